@@ -5,6 +5,7 @@
 #include "os/win32k/eng_objects.h"
 #include "os/win32k/eng_palette.h"
 #include "winnt/ddi_draw_clip.h"
+#include "winnt/gdi_path.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,41 +51,7 @@ CLIPOBJ* NewRectClip(const RECTL& bounds) {
 }  // namespace
 
 PATHOBJ* ScaledPath(PATHOBJ* ppo, float sx, float sy) {
-  PATHOBJ* out = EngCreatePath();
-  if (out == nullptr) return nullptr;
-  PATHOBJ_vEnumStart(ppo);
-  PATHDATA pd;
-  BOOL more = TRUE;
-  bool startNext = true;
-  bool ok = true;
-  std::vector<POINTFIX> points;
-  try {
-    while (more && ok) {
-      more = PATHOBJ_bEnum(ppo, &pd);
-      if (pd.count == 0) continue;
-      points.resize(pd.count);
-      for (ULONG i = 0; i < pd.count; ++i) {
-        points[i] = {ScaledFix(pd.pptfx[i].x, sx), ScaledFix(pd.pptfx[i].y, sy)};
-      }
-      size_t first = 0;
-      if ((pd.flags & PD_BEGINSUBPATH) || startNext) {
-        ok = PATHOBJ_bMoveTo(out, points[0]) != FALSE;
-        first = 1;
-      }
-      ULONG rest = static_cast<ULONG>(points.size() - first);
-      if (ok && rest != 0) {
-        ok = ((pd.flags & PD_BEZIERS) ? PATHOBJ_bPolyBezierTo(out, points.data() + first, rest)
-                                      : PATHOBJ_bPolyLineTo(out, points.data() + first, rest)) != FALSE;
-      }
-      if (ok && (pd.flags & PD_CLOSEFIGURE)) ok = PATHOBJ_bCloseFigure(out) != FALSE;
-      startNext = (pd.flags & PD_ENDSUBPATH) != 0;
-    }
-  } catch (const std::bad_alloc&) {
-    ok = false;
-  }
-  if (ok) return out;
-  EngDeletePath(out);
-  return nullptr;
+  return MappedPath(ppo, [sx, sy](POINTFIX p) { return POINTFIX{ScaledFix(p.x, sx), ScaledFix(p.y, sy)}; });
 }
 
 GBandManagerNT::~GBandManagerNT() { Destroy(); }

@@ -27,37 +27,9 @@ RECTL Moved(const RECTL& r, POINTL shift) {
 
 // A copy of the path moved by shift (pixels); null without memory.
 PATHOBJ* MovedPath(PATHOBJ* ppo, POINTL shift) {
-  PATHOBJ* out = EngCreatePath();
-  if (out == nullptr) return nullptr;
   const FIX dx = FIX(shift.x * 16);
   const FIX dy = FIX(shift.y * 16);
-  PATHOBJ_vEnumStart(ppo);
-  PATHDATA pd;
-  BOOL more = TRUE;
-  bool startNext = true;
-  bool ok = true;
-  std::vector<POINTFIX> points;
-  while (more && ok) {
-    more = PATHOBJ_bEnum(ppo, &pd);
-    if (pd.count == 0) continue;
-    points.resize(pd.count);
-    for (ULONG i = 0; i < pd.count; ++i) points[i] = {pd.pptfx[i].x + dx, pd.pptfx[i].y + dy};
-    size_t first = 0;
-    if ((pd.flags & PD_BEGINSUBPATH) || startNext) {
-      ok = PATHOBJ_bMoveTo(out, points[0]) != FALSE;
-      first = 1;
-    }
-    const ULONG rest = ULONG(points.size() - first);
-    if (ok && rest != 0) {
-      ok = ((pd.flags & PD_BEZIERS) ? PATHOBJ_bPolyBezierTo(out, points.data() + first, rest)
-                                    : PATHOBJ_bPolyLineTo(out, points.data() + first, rest)) != FALSE;
-    }
-    if (ok && (pd.flags & PD_CLOSEFIGURE)) ok = PATHOBJ_bCloseFigure(out) != FALSE;
-    startNext = (pd.flags & PD_ENDSUBPATH) != 0;
-  }
-  if (ok) return out;
-  EngDeletePath(out);
-  return nullptr;
+  return MappedPath(ppo, [dx, dy](POINTFIX p) { return POINTFIX{p.x + dx, p.y + dy}; });
 }
 
 }  // namespace

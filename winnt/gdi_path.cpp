@@ -164,3 +164,39 @@ GGraphic* GdiPathToGraphic(PATHOBJ* path, MPersistentObject* attributes) {
   }
   return result;
 }
+
+PATHOBJ* MappedPath(PATHOBJ* ppo, const std::function<POINTFIX(POINTFIX)>& map) {
+  PATHOBJ* out = EngCreatePath();
+  if (out == nullptr) return nullptr;
+  PATHOBJ_vEnumStart(ppo);
+  PATHDATA pd;
+  BOOL more = TRUE;
+  bool startNext = true;
+  bool ok = true;
+  std::vector<POINTFIX> points;
+  try {
+    while (more && ok) {
+      more = PATHOBJ_bEnum(ppo, &pd);
+      if (pd.count == 0) continue;
+      points.resize(pd.count);
+      for (ULONG i = 0; i < pd.count; ++i) points[i] = map(pd.pptfx[i]);
+      size_t first = 0;
+      if ((pd.flags & PD_BEGINSUBPATH) || startNext) {
+        ok = PATHOBJ_bMoveTo(out, points[0]) != FALSE;
+        first = 1;
+      }
+      const ULONG rest = ULONG(points.size() - first);
+      if (ok && rest != 0) {
+        ok = ((pd.flags & PD_BEZIERS) ? PATHOBJ_bPolyBezierTo(out, points.data() + first, rest)
+                                      : PATHOBJ_bPolyLineTo(out, points.data() + first, rest)) != FALSE;
+      }
+      if (ok && (pd.flags & PD_CLOSEFIGURE)) ok = PATHOBJ_bCloseFigure(out) != FALSE;
+      startNext = (pd.flags & PD_ENDSUBPATH) != 0;
+    }
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  if (ok) return out;
+  EngDeletePath(out);
+  return nullptr;
+}

@@ -7,6 +7,7 @@
 #include "os/win32k/eng_objects.h"
 
 #include <cstdint>
+#include <functional>
 
 class GGraphic;
 class MPersistentObject;
@@ -25,3 +26,7 @@ GRect OrderedDeviceRect(const RECTL& rectangle);
 // graphics bundle, may be null).  Null when the path holds no points or memory runs out; the
 // answer is unreferenced and belongs to the caller.
 GGraphic* GdiPathToGraphic(PATHOBJ* path, MPersistentObject* attributes);
+
+// A copy of the path with every point put through the mapping: the figures, their closes and the
+// curves stay as they were.  Null when memory runs out.
+PATHOBJ* MappedPath(PATHOBJ* ppo, const std::function<POINTFIX(POINTFIX)>& map);

@@ -7,7 +7,6 @@
 #include "engine/core/value_attribute.h"
 #include "engine/devices/pdl_device.h"
 #include "engine/pclxl/tamsel_fonts.h"
-#include "engine/pclxl/xl_operators.h"
 
 TRV_DEFINE_CLASS(GTamsel, GPdlGenerator);
 
@@ -199,7 +198,7 @@ void GTamsel::WriteStreamHeader(int emptyComment) {
 // A font sent in this session leaves the printer; when it is the selected one, the next text
 // selects its font again.
 GStatus GTamsel::RemoveFont(const RWCString& name) {
-  if (Stream()) XLRemoveFont(Stream(), reinterpret_cast<const uint8_t*>(name.data()), uint16_t(name.length()));
+  writer_.RemoveFont(reinterpret_cast<const uint8_t*>(name.data()), uint16_t(name.length()));
   if (name == textState_.fontName) textState_.fontName = kNoFontName;
   return TakeWriteError();
 }

@@ -8,7 +8,6 @@
 #include "engine/graphics/pdl_generator.h"
 #include "engine/graphics/rect.h"
 #include "engine/pclxl/xl_encoding.h"
-#include "engine/pclxl/xl_stream.h"
 #include "engine/pclxl/xl_writer.h"
 
 #include <cstdint>
@@ -235,8 +234,8 @@ class GTamsel : public GPdlGenerator {
   [[nodiscard]] GStatus WriteToChannel(const uint8_t* data, int32_t length);
   // Hands what is buffered to the channel.
   void Flush() { writer_.Flush(); }
-  // The writer's stream, null when it could not be made.
-  XLStream* Stream() const { return writer_.Stream(); }
+  // The writer every byte of the job goes through.
+  const GXLWriter& Writer() const { return writer_; }
   // The writer's first failure since the last call, which clears it.
   [[nodiscard]] GStatus TakeWriteError() override { return writer_.TakeError(); }
 

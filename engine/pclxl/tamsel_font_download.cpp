@@ -14,7 +14,6 @@
 #include "engine/graphics/transform.h"
 #include "engine/pclxl/tamsel.h"
 #include "engine/pclxl/tamsel_fonts.h"
-#include "engine/pclxl/xl_operators.h"
 #include "os/kit/rwbyteorder.h"
 
 #include <algorithm>
@@ -117,11 +116,10 @@ GStatus GTamsel::MakeDownloadRecord(GFont* font, int32_t encoding, GTamselDownlo
 }
 
 void GTamsel::SendFontHeaderData(const uint8_t* data, uint32_t length) {
-  XLStream* stream = Stream();
-  if (!stream) return;
+  if (!writer_.HasStream()) return;
   for (uint32_t sent = 0; sent < length;) {
     const uint32_t chunk = std::min(kMostHeaderChunk, length - sent);
-    XLReadFontHeader(stream, uint16_t(chunk));
+    writer_.ReadFontHeader(uint16_t(chunk));
     writer_.EmbeddedData(chunk);
     writer_.RawBytes(data + sent, chunk);
     sent += chunk;
@@ -136,8 +134,7 @@ void GTamsel::SendBitmapFontHeader(GTamselDownloadedFontProxy& record, uint16_t 
   HeaderPages(characters, &pages, &wide);
   const uint32_t estimate = (uint32_t(GetPrinterMemory().GetOverheadKB()) + pages + wide) * 1024;
   (void)FreeFontMemory(kBitmapHeaderNeed + estimate);
-  XLStream* stream = Stream();
-  if (!stream) return;
+  if (!writer_.HasStream()) return;
 
   uint8_t descriptor[8] = {0, 0, 0, 0, kBitmapFormat, 0, 0, 0};
   byteorder::StoreBig16(descriptor + 2, GetSymbolSetValue(record.GetEncoding()));
@@ -148,11 +145,11 @@ void GTamsel::SendBitmapFontHeader(GTamselDownloadedFontProxy& record, uint16_t 
   static const uint8_t kNullSegment[6] = {0xFF, 0xFF, 0, 0, 0, 0};
 
   const RWCString& name = record.GetName();
-  XLBeginFontHeader(stream, BytesOf(name), uint16_t(name.length()), 0);
+  writer_.BeginFontHeader(BytesOf(name), uint16_t(name.length()), 0);
   SendFontHeaderData(descriptor, sizeof descriptor);
   SendFontHeaderData(resolution, sizeof resolution);
   SendFontHeaderData(kNullSegment, sizeof kNullSegment);
-  XLEndFontHeader(stream);
+  writer_.EndFontHeader();
   record.AddBytes(uint32_t(sizeof descriptor + sizeof resolution + sizeof kNullSegment));
   record.AddBytes(kFontRecordBytes + estimate);
   StampRecord(record);
@@ -160,14 +157,13 @@ void GTamsel::SendBitmapFontHeader(GTamselDownloadedFontProxy& record, uint16_t 
 
 uint32_t GTamsel::SendBitmapCharacter(uint16_t code, int16_t left, int16_t top, uint16_t width, uint16_t height,
                                       const uint8_t* rows, uint32_t length) {
-  XLStream* stream = Stream();
-  if (!stream) return 0;
+  if (!writer_.HasStream()) return 0;
   uint8_t header[kCharacterHeaderBytes] = {0, 0};
   byteorder::StoreBig16(header + 2, uint16_t(left));
   byteorder::StoreBig16(header + 4, uint16_t(top));
   byteorder::StoreBig16(header + 6, width);
   byteorder::StoreBig16(header + 8, height);
-  XLReadChar(stream, code, length + kCharacterHeaderBytes);
+  writer_.ReadChar(code, length + kCharacterHeaderBytes);
   writer_.EmbeddedData(length + kCharacterHeaderBytes);
   writer_.RawBytes(header, kCharacterHeaderBytes);
   writer_.RawBytes(rows, length);
@@ -224,13 +220,13 @@ GStatus GTamsel::DrawBitmapText(GTamselDownloadedFontProxy& record, GTextStringG
           glyph_rows::Pack(image->GetData(), held, placement.rowBits, placement.rows, width);
       if (!begun) {
         const RWCString& name = record.GetName();
-        XLBeginChar(Stream(), BytesOf(name), uint16_t(name.length()));
+        writer_.BeginChar(BytesOf(name), uint16_t(name.length()));
         begun = true;
       }
       total += SendBitmapCharacter(code, placement.x, placement.y, uint16_t(width), uint16_t(placement.rows),
                                    rows.data(), uint32_t(rows.size()));
     }
-    if (begun) XLEndChar(Stream());
+    if (begun) writer_.EndChar();
     record.AddBytes(total);
   }
 

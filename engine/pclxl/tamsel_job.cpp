@@ -12,7 +12,6 @@
 #include "engine/core/value_attribute.h"
 #include "engine/graphics/dither.h"
 #include "engine/graphics/transform.h"
-#include "engine/pclxl/xl_operators.h"
 #include "engine/services/output_channel.h"
 
 #include <algorithm>
@@ -84,16 +83,16 @@ void GTamsel::ReadDocumentSettings(GState* document) {
 GStatus GTamsel::StartDocument(GDocumentStart* command) {
   GStatus status = GPdlGenerator::StartDocument(command);
   if (status != kStatusOk) return status;
-  if (!Stream()) return kStatusNoStream;
+  if (!writer_.HasStream()) return kStatusNoStream;
   GState* document = GetStateFor(keys::peripheral::kDocumentState);
   WriteStreamHeader(0);
   ReadDocumentSettings(document);
-  XLBeginSessionErrorReport(Stream(), resolutionX_, resolutionY_, 0, 3);
-  XLOpenDataSourceDataOrg(Stream(), 0, 1);
+  writer_.BeginSessionErrorReport(resolutionX_, resolutionY_, 0, 3);
+  writer_.OpenDataSourceDataOrg(0, 1);
   lastMediaSource_ = -1;
   lastMediaType_ = RWCString();
   int32_t value = 0;
-  if (NumberSetting(document, keys::document::kDeviceHalftone, &value)) XLVendorUnique2002(Stream(), uint8_t(value));
+  if (NumberSetting(document, keys::document::kDeviceHalftone, &value)) writer_.VendorUnique2002(uint8_t(value));
   if (NumberSetting(document, keys::document::kFontMemory, &value)) GetPrinterMemory().SetOverheadKB(uint16_t(value));
   if (document) document->ClearAllChanged();
   EnterDocument();
@@ -115,7 +114,7 @@ GStatus GTamsel::FlushWriter() {
 GStatus GTamsel::StartPage(GPageStart* command) {
   GStatus status = GPdlGenerator::StartPage(command);
   if (status != kStatusOk) return status;
-  if (!Stream()) return kStatusNoStream;
+  if (!writer_.HasStream()) return kStatusNoStream;
   if (GOutputChannel* channel = GetOutputChannel()) {
     if ((status = channel->StartJob()) != kStatusOk) return status;
   }
@@ -125,7 +124,7 @@ GStatus GTamsel::StartPage(GPageStart* command) {
   SelectHalftone();
   WriteBeginPage(page);
   WriteHalftoneMethod();
-  XLSetClipMode(Stream(), 0);
+  writer_.SetClipMode(0);
   if (page) page->ClearAllChanged();
   EnterPage();
   return TakeWriteError();
@@ -192,7 +191,7 @@ void GTamsel::WriteHalftoneMethod() {
   if (!matrix || matrix->GetFlags() == 0) return;
   const uint16_t width = uint16_t(matrix->GetWidth());
   const uint16_t height = uint16_t(matrix->GetHeight());
-  XLSetHalftoneMethodDither(Stream(), width, height, 2, 0);
+  writer_.SetHalftoneMethodDither(width, height, 2, 0);
   std::vector<uint8_t> thresholds(size_t(width) * height);
   const uint32_t copied = matrix->CopyThresholds(thresholds.data(), width, height);
   writer_.EmbeddedData(uint32_t(thresholds.size()));
@@ -202,11 +201,11 @@ void GTamsel::WriteHalftoneMethod() {
 }
 
 GStatus GTamsel::EndPage(GPageEnd*) {
-  if (!Stream()) return kStatusNoStream;
+  if (!writer_.HasStream()) return kStatusNoStream;
   EnterDocument();
   int32_t copies = 1;
   if (!NumberSetting(GetStateFor(keys::peripheral::kPageState), keys::page::kCopies, &copies)) copies = 1;
-  XLEndPageCopies(Stream(), uint16_t(copies));
+  writer_.EndPageCopies(uint16_t(copies));
   Flush();
   SetPathDepth(0);
   SetDefiningClipPath(0);
@@ -215,12 +214,12 @@ GStatus GTamsel::EndPage(GPageEnd*) {
 }
 
 GStatus GTamsel::EndDocument(GDocumentEnd*) {
-  if (!Stream()) return kStatusNoStream;
+  if (!writer_.HasStream()) return kStatusNoStream;
   const GStatus written = WriteRawJobStrings();
   EnterIdle();
   ResetFontCache();
-  XLCloseDataSource(Stream());
-  XLEndSession(Stream());
+  writer_.CloseDataSource();
+  writer_.EndSession();
   ResetTextState();
   Flush();
   SetDocumentStarted(0);
@@ -236,9 +235,9 @@ GStatus GTamsel::EndDocument(GDocumentEnd*) {
 
 GStatus GTamsel::AbortJob(GJobAbort* command) {
   EnterIdle();
-  if (IsInDocument() && Stream()) {
-    XLCloseDataSource(Stream());
-    XLEndSession(Stream());
+  if (IsInDocument() && writer_.HasStream()) {
+    writer_.CloseDataSource();
+    writer_.EndSession();
     Flush();
   }
   if (IsInDocument()) {
@@ -256,10 +255,10 @@ GStatus GTamsel::AbortJob(GJobAbort* command) {
 }
 
 GStatus GTamsel::EndManualDuplexFirstHalf(GManualDuplexFirstHalf*) {
-  if (!Stream()) return kStatusNoStream;
+  if (!writer_.HasStream()) return kStatusNoStream;
   uint8_t text[kDuplexBreakText];
   std::fill(std::begin(text), std::end(text), uint8_t('H'));
-  writer_.Comment(text, kDuplexBreakText);
+  writer_.ByteCountedComment(text, kDuplexBreakText);
   Flush();
   GStatus error = TakeWriteError();
   if (error != kStatusOk) return error;

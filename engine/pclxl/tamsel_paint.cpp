@@ -7,7 +7,6 @@
 #include "engine/graphics/color_paint.h"
 #include "engine/graphics/grey_converters.h"
 #include "engine/graphics/raster_paint.h"
-#include "engine/pclxl/xl_operators.h"
 
 namespace {
 
@@ -41,50 +40,50 @@ GGreyConverter GTamsel::GetGreyConverter() const {
 
 GStatus GTamsel::SetPenColorPaint(GColorPaint* paint) {
   penSourceKind_ = kXLSourceColour;
-  if (!Stream()) return TakeWriteError();
+  if (!writer_.HasStream()) return TakeWriteError();
   const Rgb c = colourOf(paint);
   if (colourOutput_) {
     const uint8_t rgb[3] = {c.red, c.green, c.blue};
-    XLSetColorSpace(Stream(), kColorSpaceRGB);
-    XLSetPenSourceRGB(Stream(), rgb, 3);
+    writer_.SetColorSpace(kColorSpaceRGB);
+    writer_.SetPenSourceRGB(rgb, 3);
   } else {
-    XLSetColorSpace(Stream(), kColorSpaceGray);
-    XLSetPenSourceGray(Stream(), GetGreyConverter()(c.red, c.green, c.blue));
+    writer_.SetColorSpace(kColorSpaceGray);
+    writer_.SetPenSourceGray(GetGreyConverter()(c.red, c.green, c.blue));
   }
   return TakeWriteError();
 }
 
 GStatus GTamsel::SetBrushColorPaint(GColorPaint* paint) {
   brushSourceKind_ = kXLSourceColour;
-  if (!Stream()) return TakeWriteError();
+  if (!writer_.HasStream()) return TakeWriteError();
   const Rgb c = colourOf(paint);
   if (colourOutput_) {
     const uint8_t rgb[3] = {c.red, c.green, c.blue};
-    XLSetColorSpace(Stream(), kColorSpaceRGB);
-    XLSetBrushSourceRGB(Stream(), rgb, 3);
+    writer_.SetColorSpace(kColorSpaceRGB);
+    writer_.SetBrushSourceRGB(rgb, 3);
   } else {
-    XLSetColorSpace(Stream(), kColorSpaceGray);
-    XLSetBrushSourceGray(Stream(), GetGreyConverter()(c.red, c.green, c.blue));
+    writer_.SetColorSpace(kColorSpaceGray);
+    writer_.SetBrushSourceGray(GetGreyConverter()(c.red, c.green, c.blue));
   }
   return TakeWriteError();
 }
 
 GStatus GTamsel::SetPenRasterPaint(GRasterPaint* paint) {
   penSourceKind_ = rasterKind(paint);
-  if (!Stream()) return TakeWriteError();
+  if (!writer_.HasStream()) return TakeWriteError();
   if (DownloadPattern(paint, kPaintPatternId))
-    XLSetPenSourcePattern(Stream(), kPaintPatternId);
+    writer_.SetPenSourcePattern(kPaintPatternId);
   else
-    XLSetPenSourceNull(Stream(), 0);
+    writer_.SetPenSourceNull(0);
   return TakeWriteError();
 }
 
 GStatus GTamsel::SetBrushRasterPaint(GRasterPaint* paint) {
   brushSourceKind_ = rasterKind(paint);
-  if (!Stream()) return TakeWriteError();
+  if (!writer_.HasStream()) return TakeWriteError();
   if (DownloadPattern(paint, kPaintPatternId))
-    XLSetBrushSourcePattern(Stream(), kPaintPatternId);
+    writer_.SetBrushSourcePattern(kPaintPatternId);
   else
-    XLSetBrushSourceNull(Stream(), 0);
+    writer_.SetBrushSourceNull(0);
   return TakeWriteError();
 }

@@ -13,7 +13,6 @@
 #include "engine/graphics/row_encoder.h"
 #include "engine/graphics/white_fill.h"
 #include "engine/pclxl/tamsel.h"
-#include "engine/pclxl/xl_operators.h"
 #include "engine/pclxl/xl_raster_blocks.h"
 
 #include <algorithm>
@@ -68,7 +67,7 @@ const GRGBColor* entryOf(const GPaletteTable& palette, size_t index) {
 }  // namespace
 
 GStatus GTamsel::DrawRaster(GRasterGraphic* command) {
-  if (!command || !Stream()) return TakeWriteError();
+  if (!command || !writer_.HasStream()) return TakeWriteError();
   GRect source;
   GRect destination;
   if (!ClipRasterGraphic(*command, GetStateFor(keys::peripheral::kGraphicsState), pageMedia_, source, destination))
@@ -87,7 +86,7 @@ GStatus GTamsel::DrawRaster(const GBitmap& bitmap, const GRect& source, const GR
 }
 
 int GTamsel::DownloadPattern(GRasterPaint* paint, int16_t patternId) {
-  if (!paint || !Stream()) return 0;
+  if (!paint || !writer_.HasStream()) return 0;
   const GBitmap bitmap = paint->GetBitmap();
   const GRect bounds = bitmap.GetBounds();
   if (bitmap.IsNull() || IsEmptyRect(bounds)) return 0;
@@ -108,7 +107,7 @@ int16_t GTamsel::GetEffectiveImageCompression() {
 
 bool GTamsel::SendRaster(const GBitmap& bitmap, const GRect& source, const GRect& destination, bool pattern,
                          int16_t patternId) {
-  if (!Stream() || bitmap.IsNull() || IsEmptyRect(bitmap.GetBounds()) || IsEmptyRect(source) ||
+  if (!writer_.HasStream() || bitmap.IsNull() || IsEmptyRect(bitmap.GetBounds()) || IsEmptyRect(source) ||
       IsEmptyRect(destination))
     return false;
   GBitmap plain = bitmap;
@@ -129,7 +128,7 @@ uint8_t GTamsel::SendColourSpace(GPaletteTable* palette, uint8_t bitsPerPixel) {
   const uint8_t space = colour ? kColorSpaceRGB : kColorSpaceGray;
   // A palette indexes at most 8 bits: the entries of a deeper image are its own colours.
   if (!palette || bitsPerPixel == 24 || bitsPerPixel > 8) {
-    XLSetColorSpace(Stream(), space);
+    writer_.SetColorSpace(space);
     return 0;
   }
   const size_t entries = size_t(1) << bitsPerPixel;
@@ -146,7 +145,7 @@ uint8_t GTamsel::SendColourSpace(GPaletteTable* palette, uint8_t bitsPerPixel) {
       data[i] = grey(entry->GetRed(), entry->GetGreen(), entry->GetBlue());
     }
   }
-  XLSetColorSpacePalette(Stream(), space, kPaletteDepth8, data.data(), uint16_t(data.size()));
+  writer_.SetColorSpacePalette(space, kPaletteDepth8, data.data(), uint16_t(data.size()));
   return 1;
 }
 
@@ -192,21 +191,20 @@ bool GTamsel::SendImage(const GBitmap& bitmap, const GRect& source, const GRect&
   const uint8_t depth = colorDepthOf(bitsPerPixel);
   const uint16_t destinationWidth = uint16_t(RectWidth(destination));
   const uint16_t destinationHeight = uint16_t(RectHeight(destination));
-  XLSetCursorSInt16(Stream(), destination.left, destination.top);
+  writer_.SetCursorSInt16(destination.left, destination.top);
   if (pattern) {
-    XLBeginRastPatternUInt16(Stream(), mapping, depth, uint16_t(width), uint16_t(height), destinationWidth,
-                             destinationHeight, patternId, 0);
+    writer_.BeginRastPatternUInt16(mapping, depth, uint16_t(width), uint16_t(height), destinationWidth,
+                                   destinationHeight, patternId, 0);
   } else {
-    XLBeginImageUInt16(Stream(), mapping, depth, uint16_t(width), uint16_t(height), destinationWidth,
-                       destinationHeight);
+    writer_.BeginImageUInt16(mapping, depth, uint16_t(width), uint16_t(height), destinationWidth, destinationHeight);
   }
   if (encoding.encoder == XLRowEncoder::kJpeg) {
-    XLReadImageUInt16(Stream(), 0, uint16_t(height), encoding.compressMode);
-    XLWriteEmbeddedData(Stream(), jpegLength);
-    XLWriteRawBytes(Stream(), jpeg.data(), jpegLength);
+    writer_.ReadImageUInt16(0, uint16_t(height), encoding.compressMode);
+    writer_.EmbeddedData(jpegLength);
+    writer_.RawBytes(jpeg.data(), jpegLength);
   } else {
     if (encoding.encoder == XLRowEncoder::kAdaptive) static_cast<GAdaptiveRowEncoder*>(encoder)->ResetSeedRow();
-    XLRasterBlockWriter blocks(Stream(), pipeline, pattern, encoding.compressMode);
+    XLRasterBlockWriter blocks(writer_, pipeline, pattern, encoding.compressMode);
     // The interpreter counts the rows BeginImage announced: a pipeline that stops early leaves
     // the rest white rather than the job without its end.
     const uint32_t sent = blocks.Run(height);
@@ -217,8 +215,8 @@ bool GTamsel::SendImage(const GBitmap& bitmap, const GRect& source, const GRect&
     }
   }
   if (pattern)
-    XLEndRastPattern(Stream());
+    writer_.EndRastPattern();
   else
-    XLEndImage(Stream());
+    writer_.EndImage();
   return true;
 }

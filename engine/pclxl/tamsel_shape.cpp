@@ -8,7 +8,6 @@
 #include "engine/graphics/polygon_graphic.h"
 #include "engine/graphics/rectangle_graphic.h"
 #include "engine/graphics/shape.h"
-#include "engine/pclxl/xl_operators.h"
 
 #include <vector>
 
@@ -37,12 +36,12 @@ GPoint16 difference(const GPoint16& to, const GPoint16& from) {
 constexpr uint32_t kMostPointsInRun = 65535;
 
 // One LineRelPath or BezierRelPath run and its embedded data.
-void sendOneRun(XLStream* stream, bool bezier, const GPoint16* steps, uint32_t count, bool asBytes) {
+void sendOneRun(GXLWriter& writer, bool bezier, const GPoint16* steps, uint32_t count, bool asBytes) {
   const uint8_t type = asBytes ? kPointTypeByte : kPointTypeSInt16;
   if (bezier)
-    XLBezierRelPathPoints(stream, uint16_t(count), type);
+    writer.BezierRelPathPoints(uint16_t(count), type);
   else
-    XLLineRelPathPoints(stream, uint16_t(count), type);
+    writer.LineRelPathPoints(uint16_t(count), type);
   if (asBytes) {
     std::vector<uint8_t> data;
     data.reserve(size_t(count) * 2);
@@ -50,8 +49,8 @@ void sendOneRun(XLStream* stream, bool bezier, const GPoint16* steps, uint32_t c
       data.push_back(uint8_t(int8_t(steps[i].x)));
       data.push_back(uint8_t(int8_t(steps[i].y)));
     }
-    XLWriteEmbeddedData(stream, uint32_t(data.size()));
-    XLWriteRawBytes(stream, data.data(), uint32_t(data.size()));
+    writer.EmbeddedData(uint32_t(data.size()));
+    writer.RawBytes(data.data(), uint32_t(data.size()));
     return;
   }
   std::vector<uint16_t> values;
@@ -60,14 +59,14 @@ void sendOneRun(XLStream* stream, bool bezier, const GPoint16* steps, uint32_t c
     values.push_back(uint16_t(steps[i].x));
     values.push_back(uint16_t(steps[i].y));
   }
-  XLWriteEmbeddedData(stream, uint32_t(values.size()) * 2);
-  XLWriteRawUInt16s(stream, values.data(), uint32_t(values.size()));
+  writer.EmbeddedData(uint32_t(values.size()) * 2);
+  writer.RawUInt16s(values.data(), uint32_t(values.size()));
 }
 
-void sendRun(XLStream* stream, bool bezier, const GPoint16* steps, uint32_t count, bool asBytes) {
+void sendRun(GXLWriter& writer, bool bezier, const GPoint16* steps, uint32_t count, bool asBytes) {
   while (count > 0) {
     const uint32_t piece = count < kMostPointsInRun ? count : kMostPointsInRun;
-    sendOneRun(stream, bezier, steps, piece, asBytes);
+    sendOneRun(writer, bezier, steps, piece, asBytes);
     steps += piece;
     count -= piece;
   }
@@ -75,7 +74,7 @@ void sendRun(XLStream* stream, bool bezier, const GPoint16* steps, uint32_t coun
 
 // The runs of a list of steps in units of `unit` points (1 for lines, 3 for Bezier segments): a
 // unit fits when all its points fit.  Linear in the number of points.
-void sendRuns(XLStream* stream, bool bezier, const std::vector<GPoint16>& steps) {
+void sendRuns(GXLWriter& writer, bool bezier, const std::vector<GPoint16>& steps) {
   const uint32_t unit = bezier ? 3 : 1;
   const uint32_t units = uint32_t(steps.size()) / unit;
   const uint32_t candidateLength = bezier ? kBezierCandidate : kLineCandidate;
@@ -86,7 +85,7 @@ void sendRuns(XLStream* stream, bool bezier, const std::vector<GPoint16>& steps)
     return true;
   };
   auto send = [&](uint32_t from, uint32_t to, bool asBytes) {
-    sendRun(stream, bezier, steps.data() + from * unit, (to - from) * unit, asBytes);
+    sendRun(writer, bezier, steps.data() + from * unit, (to - from) * unit, asBytes);
   };
   bool wide = true;  // in a 16-bit run
   uint32_t runStart = 0;
@@ -127,22 +126,22 @@ void GTamsel::PaintPath() {
   const bool penOpaque = penSourceKind_ == kXLSourceColour || penSourceKind_ == kXLSourceRaster;
   if (IsTransparencySwitched(brushOpaque || (brushSourceKind_ == kXLSourceNone && penOpaque))) {
     SetTransparencyModes(0);
-    XLPaintPath(Stream());
+    writer_.PaintPath();
     SetTransparencyModes(1);
     return;
   }
-  XLPaintPath(Stream());
+  writer_.PaintPath();
 }
 
 bool GTamsel::IsTransparencySwitched(bool opaqueSource) const { return transparency_ == 1 && opaqueSource; }
 
 void GTamsel::SetTransparencyModes(uint8_t mode) {
-  XLSetPatternTxMode(Stream(), mode);
-  XLSetSourceTxMode(Stream(), mode);
+  writer_.SetPatternTxMode(mode);
+  writer_.SetSourceTxMode(mode);
 }
 
 void GTamsel::BeginFigure() {
-  if (!IsBuildingPath()) XLNewPath(Stream());
+  if (!IsBuildingPath()) writer_.NewPath();
 }
 
 void GTamsel::EndFigure() {
@@ -150,71 +149,70 @@ void GTamsel::EndFigure() {
 }
 
 GStatus GTamsel::DrawRectangle(GRectangleGraphic* command) {
-  if (!Stream() || !command) return TakeWriteError();
+  if (!writer_.HasStream() || !command) return TakeWriteError();
   const GRect box = command->GetBounds();
   BeginFigure();
-  XLRectanglePathSInt16(Stream(), box.left, box.top, box.right, box.bottom);
+  writer_.RectanglePathSInt16(box.left, box.top, box.right, box.bottom);
   EndFigure();
   SetCurrentPosition(GPoint16{box.left, box.top});
   return TakeWriteError();
 }
 
 GStatus GTamsel::DrawRoundRectangle(GShapeGraphic* command) {
-  if (!Stream() || !command) return TakeWriteError();
+  if (!writer_.HasStream() || !command) return TakeWriteError();
   const GRect box = command->GetBounds();
   const GPoint16 corner = *command->GetCornerSize();
   BeginFigure();
-  XLRoundRectanglePathSInt16(Stream(), box.left, box.top, box.right, box.bottom, uint16_t(corner.x),
-                             uint16_t(corner.y));
+  writer_.RoundRectanglePathSInt16(box.left, box.top, box.right, box.bottom, uint16_t(corner.x), uint16_t(corner.y));
   EndFigure();
   SetCurrentPosition(GPoint16{box.left, box.top});
   return TakeWriteError();
 }
 
 GStatus GTamsel::DrawEllipse(GEllipseGraphic* command) {
-  if (!Stream() || !command) return TakeWriteError();
+  if (!writer_.HasStream() || !command) return TakeWriteError();
   const GRect box = command->GetBounds();
   BeginFigure();
-  XLEllipsePathSInt16(Stream(), box.left, box.top, box.right, box.bottom);
+  writer_.EllipsePathSInt16(box.left, box.top, box.right, box.bottom);
   EndFigure();
   SetCurrentPosition(GPoint16{box.left, box.top});
   return TakeWriteError();
 }
 
 GStatus GTamsel::DrawArc(GShapeGraphic* command) {
-  if (!Stream() || !command) return TakeWriteError();
+  if (!writer_.HasStream() || !command) return TakeWriteError();
   const GRect box = command->GetBounds();
   const GPoint16 start = *command->GetStartPoint();
   const GPoint16 end = *command->GetEndPoint();
   BeginFigure();
-  XLArcPathSInt16(Stream(), box.left, box.top, box.right, box.bottom, start.x, start.y, end.x, end.y,
-                  command->GetArcDirection() != 0 ? 1 : 0);
+  writer_.ArcPathSInt16(box.left, box.top, box.right, box.bottom, start.x, start.y, end.x, end.y,
+                        command->GetArcDirection() != 0 ? 1 : 0);
   EndFigure();
   SetCurrentPosition(ArcEndPosition(box, end));
   return TakeWriteError();
 }
 
 GStatus GTamsel::DrawChord(GShapeGraphic* command) {
-  if (!Stream() || !command) return TakeWriteError();
+  if (!writer_.HasStream() || !command) return TakeWriteError();
   const GRect box = command->GetBounds();
   GPoint16 start = *command->GetStartPoint();
   GPoint16 end = *command->GetEndPoint();
   if (command->GetArcDirection() == 0) std::swap(start, end);
   BeginFigure();
-  XLChordPathSInt16(Stream(), box.left, box.top, box.right, box.bottom, start.x, start.y, end.x, end.y);
+  writer_.ChordPathSInt16(box.left, box.top, box.right, box.bottom, start.x, start.y, end.x, end.y);
   EndFigure();
   SetCurrentPosition(GPoint16{box.left, box.top});
   return TakeWriteError();
 }
 
 GStatus GTamsel::DrawPie(GShapeGraphic* command) {
-  if (!Stream() || !command) return TakeWriteError();
+  if (!writer_.HasStream() || !command) return TakeWriteError();
   const GRect box = command->GetBounds();
   GPoint16 start = *command->GetStartPoint();
   GPoint16 end = *command->GetEndPoint();
   if (command->GetArcDirection() == 0) std::swap(start, end);
   BeginFigure();
-  XLPiePathSInt16(Stream(), box.left, box.top, box.right, box.bottom, start.x, start.y, end.x, end.y);
+  writer_.PiePathSInt16(box.left, box.top, box.right, box.bottom, start.x, start.y, end.x, end.y);
   EndFigure();
   SetCurrentPosition(GPoint16{box.left, box.top});
   return TakeWriteError();
@@ -248,7 +246,7 @@ GPoint16 GTamsel::ArcEndPosition(const GRect& box, const GPoint16& end) {
 }
 
 GStatus GTamsel::DrawPath(GPathGraphic* command) {
-  if (!Stream() || !command) return TakeWriteError();
+  if (!writer_.HasStream() || !command) return TakeWriteError();
   BeginFigure();
   RaisePathDepth();
   GStatus status = kStatusOk;
@@ -258,7 +256,7 @@ GStatus GTamsel::DrawPath(GPathGraphic* command) {
   }
   LowerPathDepth();
   if (IsBuildingPath()) {
-    if (command->IsClosed()) XLCloseSubPath(Stream());
+    if (command->IsClosed()) writer_.CloseSubPath();
   } else if (!IsDefiningClipPath()) {
     PaintPath();
   }
@@ -273,27 +271,27 @@ void GTamsel::SendLineSteps(const GPoint16* points, uint32_t count, GPoint16 fro
     from = points[i];
   }
   if (count) SetCurrentPosition(points[count - 1]);
-  sendRuns(Stream(), false, steps);
+  sendRuns(writer_, false, steps);
 }
 
 GStatus GTamsel::DrawPolygon(GPolygonGraphic* command) {
-  if (!Stream() || !command) return TakeWriteError();
+  if (!writer_.HasStream() || !command) return TakeWriteError();
   const GPointList& list = command->GetPointList();
   if (list.Count() == 0) return TakeWriteError();
   const GPoint16* points = list.Current();
   BeginFigure();
-  XLSetCursorSInt16(Stream(), points[0].x, points[0].y);
+  writer_.SetCursorSInt16(points[0].x, points[0].y);
   SendLineSteps(points, list.Count(), points[0]);
-  XLCloseSubPath(Stream());
+  writer_.CloseSubPath();
   EndFigure();
   return TakeWriteError();
 }
 
 GStatus GTamsel::DrawPolyLine(GPolyLineGraphic* command) {
-  if (!Stream() || !command) return TakeWriteError();
+  if (!writer_.HasStream() || !command) return TakeWriteError();
   const GPoint16 start = *command->GetStartPoint();
   BeginFigure();
-  XLSetCursorSInt16(Stream(), start.x, start.y);
+  writer_.SetCursorSInt16(start.x, start.y);
   SetCurrentPosition(start);
   SendLineSteps(command->GetPointList().Current(), command->GetPointCount(), start);
   EndFigure();
@@ -301,7 +299,7 @@ GStatus GTamsel::DrawPolyLine(GPolyLineGraphic* command) {
 }
 
 GStatus GTamsel::DrawPolyLineTo(GPolyLineToGraphic* command) {
-  if (!Stream() || !command) return TakeWriteError();
+  if (!writer_.HasStream() || !command) return TakeWriteError();
   SendLineSteps(command->GetPointList().Current(), command->GetPointCount(), CurrentPosition());
   EndFigure();
   return TakeWriteError();
@@ -314,22 +312,22 @@ void GTamsel::SendBezierSteps(const GPoint16* points, uint32_t count, GPoint16 f
     for (uint32_t k = 0; k < 3; ++k) steps[i + k] = difference(points[i + k], from);
     from = points[i + 2];
   }
-  sendRuns(Stream(), true, steps);
+  sendRuns(writer_, true, steps);
   const uint32_t left = count - whole;
   if (left == 1) {
-    XLLinePathSInt16(Stream(), points[whole].x, points[whole].y);
+    writer_.LinePathSInt16(points[whole].x, points[whole].y);
   } else if (left == 2) {
-    XLBezierPathSInt16(Stream(), points[whole].x, points[whole].y, points[whole].x, points[whole].y,
-                       points[whole + 1].x, points[whole + 1].y);
+    writer_.BezierPathSInt16(points[whole].x, points[whole].y, points[whole].x, points[whole].y, points[whole + 1].x,
+                             points[whole + 1].y);
   }
   if (count) SetCurrentPosition(points[count - 1]);
 }
 
 GStatus GTamsel::DrawPolyBezier(GPolyBezierGraphic* command) {
-  if (!Stream() || !command) return TakeWriteError();
+  if (!writer_.HasStream() || !command) return TakeWriteError();
   const GPoint16 start = *command->GetStartPoint();
   BeginFigure();
-  XLSetCursorSInt16(Stream(), start.x, start.y);
+  writer_.SetCursorSInt16(start.x, start.y);
   SetCurrentPosition(start);
   SendBezierSteps(command->GetPointList().Current(), command->GetPointCount(), start);
   EndFigure();
@@ -337,25 +335,25 @@ GStatus GTamsel::DrawPolyBezier(GPolyBezierGraphic* command) {
 }
 
 GStatus GTamsel::DrawPolyBezierTo(GPolyBezierToGraphic* command) {
-  if (!Stream() || !command) return TakeWriteError();
+  if (!writer_.HasStream() || !command) return TakeWriteError();
   SendBezierSteps(command->GetPointList().Current(), command->GetPointCount(), CurrentPosition());
   EndFigure();
   return TakeWriteError();
 }
 
 GStatus GTamsel::BeginScanLines(GShapeGraphic*) {
-  if (!Stream()) return TakeWriteError();
+  if (!writer_.HasStream()) return TakeWriteError();
   const bool switched =
       IsTransparencySwitched(brushSourceKind_ == kXLSourceColour || brushSourceKind_ == kXLSourceRaster);
   if (switched) SetTransparencyModes(0);
   scanTransparencySwitched_ = switched;
-  XLBeginScan(Stream());
+  writer_.BeginScan();
   return TakeWriteError();
 }
 
 GStatus GTamsel::EndScanLines(GShapeGraphic*) {
-  if (!Stream()) return TakeWriteError();
-  XLEndScan(Stream());
+  if (!writer_.HasStream()) return TakeWriteError();
+  writer_.EndScan();
   if (scanTransparencySwitched_) SetTransparencyModes(1);
   scanTransparencySwitched_ = false;
   return TakeWriteError();
@@ -364,11 +362,11 @@ GStatus GTamsel::EndScanLines(GShapeGraphic*) {
 // A line of runs: the first point holds the line's y as its second value; every later point is
 // a run (start, end), sent as the gap from the previous run's end and the run's length.
 GStatus GTamsel::DrawScanLine(GShapeGraphic* command) {
-  if (!Stream() || !command) return TakeWriteError();
+  if (!writer_.HasStream() || !command) return TakeWriteError();
   const uint32_t count = command->GetPointCount();
   if (count < 2 || count - 1 > 0xFFFF) return TakeWriteError();
   const GPoint16* points = command->GetPointList().Current();
-  XLScanLineRelHeader(Stream(), uint16_t(points[1].x), uint16_t(points[0].y), uint16_t(count - 1));
+  writer_.ScanLineRelHeader(uint16_t(points[1].x), uint16_t(points[0].y), uint16_t(count - 1));
   std::vector<uint16_t> values;
   values.reserve(size_t(count - 1) * 2);
   int32_t previous = points[1].x;
@@ -377,6 +375,6 @@ GStatus GTamsel::DrawScanLine(GShapeGraphic* command) {
     values.push_back(uint16_t(points[i].y - points[i].x));
     previous = points[i].y;
   }
-  XLWriteRawUInt16s(Stream(), values.data(), uint32_t(values.size()));
+  writer_.RawUInt16s(values.data(), uint32_t(values.size()));
   return TakeWriteError();
 }

@@ -22,7 +22,6 @@
 #include "engine/graphics/raster_clip.h"
 #include "engine/graphics/raster_operation.h"
 #include "engine/graphics/transform.h"
-#include "engine/pclxl/xl_operators.h"
 
 #include <vector>
 
@@ -52,12 +51,12 @@ GStatus GTamsel::SetBrush(GBrush* attribute) {
   return either(status, TakeWriteError());
 }
 
-void GTamsel::SendPenWidth(GPen* attribute) { XLSetPenWidthUInt16(Stream(), uint16_t(attribute->GetWidth())); }
+void GTamsel::SendPenWidth(GPen* attribute) { writer_.SetPenWidthUInt16(uint16_t(attribute->GetWidth())); }
 
 GStatus GTamsel::SetPen(GPen* attribute) {
   attribute->SetChanged(0);
-  if (!Stream()) return TakeWriteError();
-  XLSetLineDashSolid(Stream(), 0);
+  if (!writer_.HasStream()) return TakeWriteError();
+  writer_.SetLineDashSolid(0);
   SendPenWidth(attribute);
   GPaint* paint = attribute->GetPaint();
   GStatus status = paint ? paint->SendAsPenPaint(this) : kStatusOk;
@@ -69,11 +68,11 @@ GStatus GTamsel::SetPen(GPen* attribute) {
 GStatus GTamsel::SetDashedPen(GDashedPen* attribute) {
   if (DashesDrawSolid(attribute->GetDashes(), attribute->GetDashCount())) return SetPen(attribute);
   attribute->SetChanged(0);
-  if (!Stream()) return TakeWriteError();
+  if (!writer_.HasStream()) return TakeWriteError();
   const uint16_t count = uint16_t(std::min<int32_t>(attribute->GetDashCount(), 0xFFFF));
   const std::vector<int16_t> lengths = DashLengthsForPrinter(attribute->GetDashes(), count);
   std::vector<uint16_t> dashes(lengths.begin(), lengths.end());
-  XLSetLineDashOffset(Stream(), dashes.data(), count, uint16_t(attribute->GetDashOffset()));
+  writer_.SetLineDashOffset(dashes.data(), count, uint16_t(attribute->GetDashOffset()));
   SendPenWidth(attribute);
   GPaint* paint = attribute->GetPaint();
   GStatus status = paint ? paint->SendAsPenPaint(this) : kStatusOk;
@@ -83,14 +82,14 @@ GStatus GTamsel::SetDashedPen(GDashedPen* attribute) {
 GStatus GTamsel::SetNoBrush(GNoBrush* attribute) {
   attribute->SetChanged(0);
   brushSourceKind_ = kXLSourceNone;
-  if (Stream()) XLSetBrushSourceNull(Stream(), 0);
+  writer_.SetBrushSourceNull(0);
   return TakeWriteError();
 }
 
 GStatus GTamsel::SetNoPen(GNoPen* attribute) {
   attribute->SetChanged(0);
   penSourceKind_ = kXLSourceNone;
-  if (Stream()) XLSetPenSourceNull(Stream(), 0);
+  writer_.SetPenSourceNull(0);
   return TakeWriteError();
 }
 
@@ -110,134 +109,132 @@ GStatus GTamsel::SetCap(GCap* attribute) {
     default:
       break;
   }
-  if (cap >= 0 && Stream()) XLSetLineCap(Stream(), uint8_t(cap));
+  if (cap >= 0) writer_.SetLineCap(uint8_t(cap));
   return TakeWriteError();
 }
 
 GStatus GTamsel::SetJoint(GJoint* attribute) {
   attribute->SetChanged(0);
   const int32_t join = attribute->GetStyle();
-  if (join >= kJointMiter && join <= kJointNone && Stream()) XLSetLineJoin(Stream(), uint8_t(join));
+  if (join >= kJointMiter && join <= kJointNone) writer_.SetLineJoin(uint8_t(join));
   return TakeWriteError();
 }
 
 GStatus GTamsel::SetMiterJoint(GMiterJoint* attribute) {
   attribute->SetChanged(0);
-  if (Stream()) {
-    XLSetMiterLimitUInt16(Stream(), uint16_t(attribute->GetMiterLimit().ToLong()));
-    XLSetLineJoin(Stream(), 0);
-  }
+  writer_.SetMiterLimitUInt16(uint16_t(attribute->GetMiterLimit().ToLong()));
+  writer_.SetLineJoin(0);
   return TakeWriteError();
 }
 
 GStatus GTamsel::SetFillMode(GFillMode* attribute) {
   attribute->SetChanged(0);
-  if (Stream() && attribute->GetMode() == kFillAlternate)
-    XLSetFillMode(Stream(), 1);
-  else if (Stream() && attribute->GetMode() == kFillWinding)
-    XLSetFillMode(Stream(), 0);
+  if (attribute->GetMode() == kFillAlternate)
+    writer_.SetFillMode(1);
+  else if (attribute->GetMode() == kFillWinding)
+    writer_.SetFillMode(0);
   return TakeWriteError();
 }
 
 void GTamsel::SendClipMode(const GClip& clip) {
   if (clip.GetFillRule() == kClipFillEvenOdd)
-    XLSetClipMode(Stream(), 1);
+    writer_.SetClipMode(1);
   else if (clip.GetFillRule() == kClipFillWinding)
-    XLSetClipMode(Stream(), 0);
+    writer_.SetClipMode(0);
 }
 
 // The printer's page is its whole sheet to some interpreters: the page clip is cut to the
 // printable area, as every raster of the page is, so that a shape crossing the edge stops there.
 GStatus GTamsel::SetClipToPage(GClipToPage* attribute) {
   attribute->SetChanged(0);
-  if (!Stream()) return TakeWriteError();
-  XLSetClipToPage(Stream());
+  if (!writer_.HasStream()) return TakeWriteError();
+  writer_.SetClipToPage();
   if (pageMedia_) {
     const GRect area = RasterPrintableArea(GetStateFor(keys::peripheral::kGraphicsState), pageMedia_);
-    XLSetClipRectangleSInt16(Stream(), area.left, area.top, area.right, area.bottom, 0);  // region 0: inside
+    writer_.SetClipRectangleSInt16(area.left, area.top, area.right, area.bottom, 0);  // region 0: inside
   }
   return TakeWriteError();
 }
 
 GStatus GTamsel::SetClipToPath(GClipToPath* attribute) {
   attribute->SetChanged(0);
-  if (!Stream()) return TakeWriteError();
+  if (!writer_.HasStream()) return TakeWriteError();
   SetDefiningClipPath(1);
   SendClipMode(*attribute);
   GStatus status = kStatusOk;
   if (GPathGraphic* path = attribute->GetPath()) status = path->Execute(this);
-  XLSetClipReplace(Stream(), clipRegion(*attribute));
+  writer_.SetClipReplace(clipRegion(*attribute));
   SetDefiningClipPath(0);
   return either(TakeWriteError(), status);
 }
 
 GStatus GTamsel::SetClipToRectangle(GClipToRectangle* attribute) {
   attribute->SetChanged(0);
-  if (!Stream()) return TakeWriteError();
+  if (!writer_.HasStream()) return TakeWriteError();
   const std::vector<GRect>& rectangles = attribute->GetRectangles();
   if (rectangles.empty()) return TakeWriteError();
   SendClipMode(*attribute);
   if (rectangles.size() == 1) {
     const GRect& r = rectangles.front();
-    XLSetClipRectangleSInt16(Stream(), r.left, r.top, r.right, r.bottom, clipRegion(*attribute));
+    writer_.SetClipRectangleSInt16(r.left, r.top, r.right, r.bottom, clipRegion(*attribute));
     return TakeWriteError();
   }
-  XLNewPath(Stream());
-  for (const GRect& r : rectangles) XLRectanglePathSInt16(Stream(), r.left, r.top, r.right, r.bottom);
-  XLSetClipReplace(Stream(), clipRegion(*attribute));
+  writer_.NewPath();
+  for (const GRect& r : rectangles) writer_.RectanglePathSInt16(r.left, r.top, r.right, r.bottom);
+  writer_.SetClipReplace(clipRegion(*attribute));
   return TakeWriteError();
 }
 
 GStatus GTamsel::SetClipToSingleRectangle(GClipToSingleRectangle* attribute) {
   attribute->SetChanged(0);
-  if (!Stream()) return TakeWriteError();
+  if (!writer_.HasStream()) return TakeWriteError();
   SendClipMode(*attribute);
   const GRect& r = attribute->GetRectangle();
-  XLSetClipRectangleSInt16(Stream(), r.left, r.top, r.right, r.bottom, clipRegion(*attribute));
+  writer_.SetClipRectangleSInt16(r.left, r.top, r.right, r.bottom, clipRegion(*attribute));
   return TakeWriteError();
 }
 
 GStatus GTamsel::SetRasterOperation(GRasterOperation* attribute) {
   attribute->SetChanged(0);
-  if (!Stream()) return TakeWriteError();
+  if (!writer_.HasStream()) return TakeWriteError();
   const uint16_t rop = attribute->GetRop();
   if (attribute->GetRopKind() == kRopTernary) {
-    XLSetROP(Stream(), uint8_t(rop));
+    writer_.SetROP(uint8_t(rop));
   } else if (attribute->GetRopKind() == kRopForeBack) {
     // A background of the form 0xAx leaves the destination alone: source and pattern are
     // transparent.
     transparency_ = (rop >> 12) == 0xA ? 1 : 0;
     SetTransparencyModes(uint8_t(transparency_));
-    XLSetROP(Stream(), uint8_t(rop));
+    writer_.SetROP(uint8_t(rop));
   }
   return TakeWriteError();
 }
 
 GStatus GTamsel::SetHalftone(GHalftone* attribute) {
   attribute->SetChanged(0);
-  if (!Stream()) return TakeWriteError();
+  if (!writer_.HasStream()) return TakeWriteError();
   const GCountedHandle configuration(GetConfiguration());
-  XLVendorUnique2002(Stream(), uint8_t(attribute->ResolveEntry(configuration)));
+  writer_.VendorUnique2002(uint8_t(attribute->ResolveEntry(configuration)));
   return TakeWriteError();
 }
 
 GStatus GTamsel::SetColorMap(GColorMap* attribute) {
   attribute->SetChanged(0);
-  if (!Stream()) return TakeWriteError();
+  if (!writer_.HasStream()) return TakeWriteError();
   const GCountedHandle configuration(GetConfiguration());
-  XLVendorUnique2001(Stream(), uint8_t(attribute->ResolveEntry(configuration)), kColorMapSecondAttribute);
+  writer_.VendorUnique2001(uint8_t(attribute->ResolveEntry(configuration)), kColorMapSecondAttribute);
   return TakeWriteError();
 }
 
 // Outside a page the transform stays marked, so that it goes out with the page's first graphic.
 GStatus GTamsel::SetTransform(GTransformAttribute* attribute) {
-  if (!IsInPage() || !Stream()) return TakeWriteError();
+  if (!IsInPage() || !writer_.HasStream()) return TakeWriteError();
   const GPoint16 offset = attribute->GetOffset();
   const GRealPoint scale = attribute->GetScale();
-  XLSetPageDefaultCTM(Stream());
-  XLSetPageOriginSInt16(Stream(), offset.x, offset.y);
-  XLSetPageRotationSInt16(Stream(), attribute->GetRotation());
-  XLSetPageScale(Stream(), scale.GetX(), scale.GetY());
+  writer_.SetPageDefaultCTM();
+  writer_.SetPageOriginSInt16(offset.x, offset.y);
+  writer_.SetPageRotationSInt16(attribute->GetRotation());
+  writer_.SetPageScale(scale.GetX(), scale.GetY());
   attribute->SetChanged(0);
   return TakeWriteError();
 }

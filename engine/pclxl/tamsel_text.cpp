@@ -11,7 +11,6 @@
 #include "engine/graphics/text_graphic.h"
 #include "engine/pclxl/tamsel.h"
 #include "engine/pclxl/tamsel_fonts.h"
-#include "engine/pclxl/xl_operators.h"
 
 #include <algorithm>
 #include <cstring>
@@ -141,12 +140,11 @@ uint8_t GTamsel::QueryDeviceFontSupport(const GFontInfo* information, int32_t so
 }
 
 void GTamsel::SetTextState(const XLTextState& wanted) {
-  XLStream* stream = Stream();
-  if (!stream) return;
+  if (!writer_.HasStream()) return;
   XLTextState& held = textState_;
   if (!(wanted.bold == held.bold)) {
     held.bold = wanted.bold;
-    XLSetCharBoldValue(stream, wanted.bold);
+    writer_.SetCharBoldValue(wanted.bold);
   }
   if (!(wanted.shearX == held.shearX) || !(wanted.shearY == held.shearY) || !(wanted.scaleX == held.scaleX) ||
       !(wanted.scaleY == held.scaleY) || !(wanted.angle == held.angle)) {
@@ -155,37 +153,36 @@ void GTamsel::SetTextState(const XLTextState& wanted) {
     held.scaleX = wanted.scaleX;
     held.scaleY = wanted.scaleY;
     held.angle = wanted.angle;
-    XLSetCharShearReal32(stream, wanted.shearX, wanted.shearY);
-    XLSetCharScale(stream, wanted.scaleX, wanted.scaleY);
-    XLSetCharAngleReal32(stream, wanted.angle);
+    writer_.SetCharShearReal32(wanted.shearX, wanted.shearY);
+    writer_.SetCharScale(wanted.scaleX, wanted.scaleY);
+    writer_.SetCharAngleReal32(wanted.angle);
   }
   if (wanted.subMode != held.subMode) {
     held.subMode = wanted.subMode;
-    XLSetCharSubMode(stream, &held.subMode, 1);
+    writer_.SetCharSubMode(&held.subMode, 1);
   }
   if (wanted.writingMode != held.writingMode) {
     held.writingMode = wanted.writingMode;
-    XLSetCharAttributes(stream, wanted.writingMode);
+    writer_.SetCharAttributes(wanted.writingMode);
   }
   if (!(wanted.fontName == held.fontName) || !(wanted.size == held.size) || wanted.symbolSet != held.symbolSet) {
     held.fontName = wanted.fontName;
     held.size = wanted.size;
     held.symbolSet = wanted.symbolSet;
     const GReal size = wanted.size <= GReal(0.0f) ? GReal(kSmallestSize) : wanted.size;
-    XLSetFont(stream, BytesOf(wanted.fontName), uint16_t(wanted.fontName.length()), size, wanted.symbolSet);
+    writer_.SetFont(BytesOf(wanted.fontName), uint16_t(wanted.fontName.length()), size, wanted.symbolSet);
   }
 }
 
 GStatus GTamsel::WriteText(GPoint16 start, const GTextString& codes, const GTextEscapements& escapements) {
   const int32_t kind = codes.GetKind();
   if (kind != GTextString::kByteCodes && kind != GTextString::kWordCodes) return kStatusXLTextNotPrintable;
-  XLStream* stream = Stream();
-  if (!stream) return kStatusNoStream;
+  if (!writer_.HasStream()) return kStatusNoStream;
   const uint16_t count = codes.GetLength();
   if (count == 0) return kStatusOk;
   int32_t x = start.x;
   if (printableOrigin_ && pageMedia_) x += pageMedia_->GetPrintableOrigin().x;
-  XLSetCursorSInt16(stream, int16_t(std::clamp<int32_t>(x, INT16_MIN, INT16_MAX)), start.y);
+  writer_.SetCursorSInt16(int16_t(std::clamp<int32_t>(x, INT16_MIN, INT16_MAX)), start.y);
 
   // The printer takes as many spacing values as codes.
   std::vector<int16_t> xSpacing;
@@ -204,26 +201,26 @@ GStatus GTamsel::WriteText(GPoint16 start, const GTextString& codes, const GText
     std::vector<uint8_t> bytes(count);
     for (uint16_t i = 0; i < count; ++i) bytes[i] = uint8_t(codes.GetCode(i));
     if (hasX && hasY) {
-      XLTextXYSpacing(stream, bytes.data(), count, xSpacing.data(), count, ySpacing.data(), count);
+      writer_.TextXYSpacing(bytes.data(), count, xSpacing.data(), count, ySpacing.data(), count);
     } else if (hasX) {
-      XLTextXSpacing(stream, bytes.data(), count, xSpacing.data(), count);
+      writer_.TextXSpacing(bytes.data(), count, xSpacing.data(), count);
     } else if (hasY) {
-      XLTextYSpacing(stream, bytes.data(), count, ySpacing.data(), count);
+      writer_.TextYSpacing(bytes.data(), count, ySpacing.data(), count);
     } else {
-      XLText(stream, bytes.data(), count);
+      writer_.Text(bytes.data(), count);
     }
     return kStatusOk;
   }
   std::vector<uint16_t> words(count);
   for (uint16_t i = 0; i < count; ++i) words[i] = codes.GetCode(i);
   if (hasX && hasY) {
-    XLTextUInt16XYSpacing(stream, words.data(), count, xSpacing.data(), count, ySpacing.data(), count);
+    writer_.TextUInt16XYSpacing(words.data(), count, xSpacing.data(), count, ySpacing.data(), count);
   } else if (hasX) {
-    XLTextUInt16XSpacing(stream, words.data(), count, xSpacing.data(), count);
+    writer_.TextUInt16XSpacing(words.data(), count, xSpacing.data(), count);
   } else if (hasY) {
-    XLTextUInt16YSpacing(stream, words.data(), count, ySpacing.data(), count);
+    writer_.TextUInt16YSpacing(words.data(), count, ySpacing.data(), count);
   } else {
-    XLTextUInt16(stream, words.data(), count);
+    writer_.TextUInt16(words.data(), count);
   }
   return kStatusOk;
 }
@@ -279,7 +276,7 @@ void GTamsel::StampRecord(GDownloadedFontProxy& record) {
 }
 
 GStatus GTamsel::DrawTextString(GTextStringGraphic* command) {
-  if (!Stream()) return kStatusNoStream;
+  if (!writer_.HasStream()) return kStatusNoStream;
   if (!command || !command->GetText() || command->GetText()->GetLength() == 0) return TakeWriteError();
   const GTextString& text = *command->GetText();
   if (text.GetKind() != GTextString::kByteCodes && text.GetKind() != GTextString::kWordCodes) {
@@ -297,7 +294,7 @@ GStatus GTamsel::DrawTextString(GTextStringGraphic* command) {
     return status;
   }
 
-  if (!IsBuildingPath()) XLNewPath(Stream());
+  if (!IsBuildingPath()) writer_.NewPath();
   const bool switched =
       (brushSourceKind_ == kXLSourceColour || brushSourceKind_ == kXLSourceRaster) && transparency_ == 1;
   if (switched) SetTransparencyModes(0);

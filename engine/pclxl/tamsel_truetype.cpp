@@ -15,7 +15,6 @@
 #include "engine/graphics/text_graphic.h"
 #include "engine/pclxl/tamsel.h"
 #include "engine/pclxl/tamsel_fonts.h"
-#include "engine/pclxl/xl_operators.h"
 #include "os/kit/rwbyteorder.h"
 
 #include <algorithm>
@@ -200,17 +199,16 @@ void GTamsel::SendTrueTypeFontHeader(GTamselDownloadedFontProxy& record, GTTFont
       4 * ((uint64_t(GetPrinterMemory().GetOverheadKB()) + pages + wide) * 256 + header.glyphCount);
   const uint64_t need = kTrueTypeHeaderNeed + uint64_t(header.tableFileSize) + estimate;
   (void)FreeFontMemory(uint32_t(std::min<uint64_t>(need, std::numeric_limits<uint32_t>::max())));
-  XLStream* stream = Stream();
-  if (!stream) return;
+  if (!writer_.HasStream()) return;
 
   const RWCString& name = record.GetName();
-  XLBeginFontHeader(stream, BytesOf(name), uint16_t(name.length()), 0);
+  writer_.BeginFontHeader(BytesOf(name), uint16_t(name.length()), 0);
   uint64_t sent = 0;
   for (const std::vector<uint8_t>& piece : header.pieces) {
     SendFontHeaderData(piece.data(), uint32_t(piece.size()));
     sent += piece.size();
   }
-  XLEndFontHeader(stream);
+  writer_.EndFontHeader();
   record.AddBytes(uint32_t(std::min<uint64_t>(sent, std::numeric_limits<uint32_t>::max())));
   record.AddBytes(uint32_t(std::min<uint64_t>(kFontRecordBytes + estimate, std::numeric_limits<uint32_t>::max())));
   StampRecord(record);
@@ -230,14 +228,13 @@ void GTamsel::SendInitialTrueTypeCharacters(GTamselDownloadedFontProxy& record, 
       total += SendTrueTypeGlyph(record, font, glyph, kGalleyCode, &begun, &cut);
     }
   }
-  if (begun) XLEndChar(Stream());
+  if (begun) writer_.EndChar();
   record.AddBytes(total);
 }
 
 uint32_t GTamsel::SendTrueTypeCharacter(const GTamselDownloadedFontProxy& record, GTTFont& font, uint16_t glyph,
                                         uint16_t code, const uint8_t* data, uint32_t length, bool* cut) {
-  XLStream* stream = Stream();
-  if (!stream) return 0;
+  if (!writer_.HasStream()) return 0;
   const bool vertical = record.Record().GetFlags() & GTamselDownloadedFont::kVerticalFlag;
   const uint32_t headerSize = vertical ? kClass2Header : kClass1Header;
   // The character header's size field is 16 bits and counts itself and the metrics: a longer
@@ -266,7 +263,7 @@ uint32_t GTamsel::SendTrueTypeCharacter(const GTamselDownloadedFontProxy& record
     byteorder::AppendBig16(head, uint16_t(topBearing));
   }
   byteorder::AppendBig16(head, glyph);
-  XLReadChar(stream, code, length + headerSize);
+  writer_.ReadChar(code, length + headerSize);
   writer_.EmbeddedData(length + headerSize);
   writer_.RawBytes(head.data(), uint32_t(head.size()));
   if (length) writer_.RawBytes(data, length);
@@ -286,7 +283,7 @@ uint32_t GTamsel::SendTrueTypeGlyph(GTamselDownloadedFontProxy& record, GTTFont&
       [&](uint16_t sent, uint16_t under, const uint8_t* data, uint32_t length) -> uint32_t {
         if (!*begun) {
           const RWCString& name = record.GetName();
-          XLBeginChar(Stream(), BytesOf(name), uint16_t(name.length()));
+          writer_.BeginChar(BytesOf(name), uint16_t(name.length()));
           *begun = true;
         }
         return SendTrueTypeCharacter(record, font, sent, under, data, length, cut);
@@ -335,7 +332,7 @@ GStatus GTamsel::DrawTrueTypeText(GTamselDownloadedFontProxy& record, GTextStrin
       record.AddGlyphs(1);
       total += SendTrueTypeGlyph(record, *font, GlyphOf(*font, text, i), code, &begun, &cut);
     }
-    if (begun) XLEndChar(Stream());
+    if (begun) writer_.EndChar();
     record.AddBytes(total);
   }
 

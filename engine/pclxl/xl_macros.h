@@ -76,6 +76,22 @@
     XLWriteOperator(stream, tag);              \
   }
 
+// The writer's member of a row: the same parameters without the stream, handed on by name to the
+// row's operator function.
+#define XL_ARGUMENTS_Value(name) , name
+#define XL_ARGUMENTS_XY(name) , name##X, name##Y
+#define XL_ARGUMENTS_Box(name) , name##Left, name##Top, name##Right, name##Bottom
+#define XL_ARGUMENTS_Array(name) , name, name##Count
+#define XL_ARGUMENTS_Triple(name) , name##Red, name##Green, name##Blue
+#define XL_ARGUMENTS_Spacing(name) , name, name##Count
+#define XL_ARGUMENTS_Fixed(name)
+#define XL_ARGUMENT(coordinate, shape, type, name, id) XL_CAT(XL_ARGUMENTS_, shape)(name)
+#define XL_DROP_FIRST(first, ...) __VA_ARGS__
+#define XL_INVOKE(macro, arguments) macro arguments
+#define XL_MEMBER_SIGNATURE(member, coordinate, ...) \
+  void member(XL_INVOKE(XL_DROP_FIRST, (XL_EACH(XL_PARAMETER, coordinate, __VA_ARGS__))))
+#define XL_MEMBER_CALL(stream, name, coordinate, ...) XL##name(stream XL_EACH(XL_ARGUMENT, coordinate, __VA_ARGS__))
+
 // The row forms of xl_operators.def; the includer defines XL_ROW(name, coordinate, tag, ...)
 // and XL_BARE_ROW(name, tag).
 #define XL_OPERATOR(name, tag, ...) XL_ROW(name, None, tag, __VA_ARGS__)

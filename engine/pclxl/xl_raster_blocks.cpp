@@ -1,12 +1,10 @@
 // Gathering encoded rows into ReadImage and ReadRastPattern blocks.
 #include "engine/pclxl/xl_raster_blocks.h"
 
-#include "engine/pclxl/xl_operators.h"
-
 #include <algorithm>
 
-XLRasterBlockWriter::XLRasterBlockWriter(XLStream* stream, GRasterStage& pipeline, bool pattern, uint8_t compressMode)
-    : stream_(stream),
+XLRasterBlockWriter::XLRasterBlockWriter(GXLWriter& writer, GRasterStage& pipeline, bool pattern, uint8_t compressMode)
+    : writer_(writer),
       pipeline_(pipeline),
       pattern_(pattern),
       compressMode_(compressMode),
@@ -42,11 +40,11 @@ void XLRasterBlockWriter::SendBlock(uint32_t startLine, uint32_t rows) { SendBlo
 
 void XLRasterBlockWriter::SendBlock(uint32_t startLine, uint32_t rows, uint8_t compressMode) {
   if (pattern_)
-    XLReadRastPatternUInt16(stream_, uint16_t(startLine), uint16_t(rows), compressMode);
+    writer_.ReadRastPatternUInt16(uint16_t(startLine), uint16_t(rows), compressMode);
   else
-    XLReadImageUInt16(stream_, uint16_t(startLine), uint16_t(rows), compressMode);
-  XLWriteEmbeddedData(stream_, uint32_t(block_.size()));
-  XLWriteRawBytes(stream_, block_.data(), uint32_t(block_.size()));
+    writer_.ReadImageUInt16(uint16_t(startLine), uint16_t(rows), compressMode);
+  writer_.EmbeddedData(uint32_t(block_.size()));
+  writer_.RawBytes(block_.data(), uint32_t(block_.size()));
   block_.clear();
 }
 

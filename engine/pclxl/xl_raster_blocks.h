@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/graphics/raster_stage.h"
-#include "engine/pclxl/xl_stream.h"
+#include "engine/pclxl/xl_writer.h"
 
 #include <cstdint>
 #include <vector>
@@ -13,7 +13,7 @@ class XLRasterBlockWriter {
   // The first block size; it doubles until it holds the largest encoded row.
   static constexpr uint32_t kFirstBlockSize = 16384;
 
-  XLRasterBlockWriter(XLStream* stream, GRasterStage& pipeline, bool pattern, uint8_t compressMode);
+  XLRasterBlockWriter(GXLWriter& writer, GRasterStage& pipeline, bool pattern, uint8_t compressMode);
 
   // Sends rows until `height` of them have gone out or the pipeline has no more; answers the
   // rows sent.  Every block holds at least one piece and no piece is cut; the repetitions of a
@@ -34,7 +34,7 @@ class XLRasterBlockWriter {
   void SendBlock(uint32_t startLine, uint32_t rows);
   void SendBlock(uint32_t startLine, uint32_t rows, uint8_t compressMode);
 
-  XLStream* stream_;
+  GXLWriter& writer_;
   GRasterStage& pipeline_;
   bool pattern_;
   uint8_t compressMode_;

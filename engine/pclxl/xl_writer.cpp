@@ -2,6 +2,7 @@
 #include "engine/pclxl/xl_writer.h"
 
 #include "engine/graphics/pdl_stream.h"
+#include "engine/pclxl/xl_operators.h"
 
 #include <cstdio>
 
@@ -54,13 +55,29 @@ void GXLWriter::Attribute(XLAttributeId id) {
 }
 
 // The text's count goes out as a ubyte rather than the usual tagged uint16.
-void GXLWriter::Comment(const uint8_t* text, uint8_t length) {
+void GXLWriter::ByteCountedComment(const uint8_t* text, uint8_t length) {
   if (!stream_) return;
   XLWriteRawUByte(stream_, kXLUByteArray);
   XLWriteUByte(stream_, length);
   XLWriteRawBytes(stream_, text, length);
   XLWriteAttribute(stream_, kXLCommentData);
   XLWriteOperator(stream_, kXLComment);
+}
+
+#define XL_ROW(name, coordinate, tag, ...)                               \
+  XL_MEMBER_SIGNATURE(GXLWriter::name, coordinate, __VA_ARGS__) {        \
+    if (stream_) XL_MEMBER_CALL(stream_, name, coordinate, __VA_ARGS__); \
+  }
+#define XL_BARE_ROW(name, tag)      \
+  void GXLWriter::name() {          \
+    if (stream_) XL##name(stream_); \
+  }
+#include "engine/pclxl/xl_operators.def"
+#undef XL_ROW
+#undef XL_BARE_ROW
+
+void GXLWriter::ScanLineRelHeader(uint16_t first, uint16_t second, uint16_t count) {
+  if (stream_) XLScanLineRelHeader(stream_, first, second, count);
 }
 
 void GXLWriter::UByte(uint8_t value) {

@@ -1,8 +1,10 @@
-// The one writer of PCL XL bytes.  It owns the generator's 8192-byte stream and offers typed
-// writes for every item the language has: operator tags, attribute ids, tagged values, embedded
-// data blocks with their headers, raw little- and big-endian fields, comments, the pass-through
-// frame and raw job bytes.  The operator functions of xl_operators.h write into the same stream
-// (Stream()), so every byte of a job leaves through this writer's sink.
+// The one writer of PCL XL bytes.  It owns the generator's 8192-byte stream, which nothing else
+// sees, and offers typed writes for every item the language has: a member for each operator
+// function of xl_operators.def (the same name without the prefix, the same arguments without the
+// stream), operator tags, attribute ids, tagged values, embedded data blocks with their headers,
+// raw little-endian fields, comments, the pass-through frame and raw job bytes.  Every byte of a
+// job leaves through this writer's sink.  Without a stream (it could not be made) every put does
+// nothing.
 //
 // Errors are latched: the first sink failure is kept until TakeError hands it back, once, and
 // after it nothing more reaches the sink.  Faults of the stream library itself (an operator or
@@ -12,6 +14,7 @@
 
 #include "engine/core/real.h"
 #include "engine/core/status.h"
+#include "engine/pclxl/xl_macros.h"
 #include "engine/pclxl/xl_names.h"
 #include "engine/pclxl/xl_stream.h"
 
@@ -33,8 +36,16 @@ class GXLWriter : private XLFlushCallback {
   ~GXLWriter() override;
 
   bool HasStream() const { return stream_ != nullptr; }
-  // The stream the operator functions write into; null when it could not be made.
-  XLStream* Stream() const { return stream_; }
+
+  // ---- Operators: one member per row of the operator table
+#define XL_ROW(name, coordinate, tag, ...) XL_MEMBER_SIGNATURE(name, coordinate, __VA_ARGS__);
+#define XL_BARE_ROW(name, tag) void name();
+#include "engine/pclxl/xl_operators.def"
+#undef XL_ROW
+#undef XL_BARE_ROW
+  // The ScanLineRel tag, its block header and the line header with 16-bit pairs; the caller puts
+  // the 2 x count values with RawUInt16s.
+  void ScanLineRelHeader(uint16_t first, uint16_t second, uint16_t count);
 
   // ---- Structure
   // ") QX-PCL XL;<class>;<revision>;Comment<comment>" and a line feed.
@@ -45,7 +56,7 @@ class GXLWriter : private XLFlushCallback {
   // 0xF8 and the id.
   void Attribute(XLAttributeId id);
   // A Comment operator whose text, a ubyte array counted by a ubyte, is the given bytes.
-  void Comment(const uint8_t* text, uint8_t length);
+  void ByteCountedComment(const uint8_t* text, uint8_t length);
 
   // ---- Tagged values
   void UByte(uint8_t value);

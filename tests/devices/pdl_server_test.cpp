@@ -5,8 +5,8 @@
 #include "engine/services/provider.h"
 #include "engine/services/spooler_provider.h"
 #include "tests/support/server_fixture.h"
+#include "tests/support/temp_dir.h"
 
-#include <fstream>
 #include <iterator>
 
 namespace {
@@ -103,8 +103,7 @@ TEST_F(ServerTest, AnEmptyPageReachesTheSpoolFileBetweenThePjlHeaderAndTrailer) 
 
   std::string path;
   ASSERT_EQ(Spooler::GetSpoolFile(printer, path), ERROR_SUCCESS);
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = FileBytes(path);
   // The universal exit language opens the PJL header and closes the trailer.
   const std::string uel = "\x1B%-12345X";
   ASSERT_GT(bytes.size(), 2 * uel.size());

@@ -8,10 +8,10 @@
 #include "tests/fonts/cmap_builder.h"
 #include "tests/fonts/font_factory.h"
 #include "tests/support/memory_font_file.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <iterator>
 #include <memory>
 
@@ -38,8 +38,7 @@ class CmapTest : public ::testing::Test {
 };
 
 TEST_F(CmapTest, DejaVuSansAgreesWithHostGlyphHandles) {
-  std::ifstream in(kDejaVuSans, std::ios::binary);
-  const Bytes image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const Bytes image = FileByteVector(kDejaVuSans);
   ASSERT_FALSE(image.empty()) << "fonts-dejavu-core provides " << kDejaVuSans;
   std::u16string text;
   for (char16_t c = 0x20; c <= 0x7E; ++c) text.push_back(c);

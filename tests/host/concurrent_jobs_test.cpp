@@ -8,6 +8,7 @@
 // each thread and leaves every OUT.k as it was; an OUT.k that cannot be put in place fails that
 // job only; a bad count is refused.
 #include "tests/host/chosen_job.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -81,8 +82,7 @@ class ConcurrentJobs : public ChosenJobTest {
 
 TEST_F(ConcurrentJobs, EveryThreadPrintsTheLoneRunsBytes) {
   // The sample names its bitmap beside itself.
-  std::ifstream sampleFile(std::string(TRV_FIXTURES) + "/../../tools/trvhost/sample.trv", std::ios::binary);
-  std::string sample((std::istreambuf_iterator<char>(sampleFile)), std::istreambuf_iterator<char>());
+  std::string sample = FileBytes(std::string(TRV_FIXTURES) + "/../../tools/trvhost/sample.trv");
   ASSERT_FALSE(sample.empty());
   const std::string picture = std::string(TRV_FIXTURES) + "/../../tools/trvhost/sample.png";
   const std::string named = "file=\"sample.png\"";

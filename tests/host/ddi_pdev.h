@@ -17,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <iterator>
 #include <string>
 
@@ -69,8 +68,7 @@ class DdiPdevTest : public ::testing::Test {
   std::string Spooled() {
     std::string path;
     if (Spooler::GetSpoolFile(printer_, path) != ERROR_SUCCESS) return std::string();
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return FileBytes(path);
   }
 
   // The printer's driver data file; a test that prints for another model sets it in its

@@ -41,8 +41,7 @@ TEST(FolderInput, EveryToolNamesTheFolderItCannotRead) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
     const int raw = std::system((c.command + " >/dev/null 2>" + Quoted(dir.File("stderr"))).c_str());
-    std::ifstream errors(dir.File("stderr"));
-    const std::string text((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
+    const std::string text = FileBytes(dir.File("stderr"));
     ASSERT_TRUE(WIFEXITED(raw)) << text;
     EXPECT_EQ(WEXITSTATUS(raw), c.status) << text;
     EXPECT_NE(text.find(c.message + ": it is a folder, not a file"), std::string::npos) << text;

@@ -1,5 +1,5 @@
-// A flush callback for PCL XL stream tests that keeps every buffer it is handed, and a stream
-// owner around it.
+// A flush callback for PCL XL stream tests that keeps every buffer it is handed, a stream owner
+// around it, and a writer's sink that keeps what it is given.
 #pragma once
 
 #include <memory>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/pclxl/xl_stream.h"
+#include "engine/pclxl/xl_writer.h"
 
 namespace pclxl_test {
 
@@ -46,6 +47,15 @@ class CollectedStream {
  private:
   CollectingCallback callback_;
   StreamPtr stream_;
+};
+
+class StringSink : public GXLSink {
+ public:
+  GStatus Write(const uint8_t* data, int32_t length) override {
+    bytes.append(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
+    return kStatusOk;
+  }
+  std::string bytes;
 };
 
 }  // namespace pclxl_test

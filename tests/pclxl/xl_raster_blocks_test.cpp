@@ -69,14 +69,16 @@ std::vector<Block> Blocks(uint32_t announced, std::vector<Piece> pieces, uint32_
   GRasterPipelineStages stages;
   stages.source = new ScriptedStage(announced, std::move(pieces));
   GRasterPipelineBuilder pipeline(stages);
-  pclxl_test::CollectedStream stream;
-  XLRasterBlockWriter writer(stream.get(), pipeline, pattern, 3);
+  pclxl_test::StringSink sink;
+  GXLWriter out(&sink);
+  XLRasterBlockWriter writer(out, pipeline, pattern, 3);
   *sent = writer.Run(height);
   if (padWidth) writer.PadRows(*sent, height, padWidth, 1, 0xFF);
   if (blockSize) *blockSize = writer.GetBlockSize();
   pclxl_test::Options options;
   options.header = false;
-  const pclxl_test::Decoded decoded = pclxl_test::Decode(stream.Bytes(), options);
+  out.Flush();
+  const pclxl_test::Decoded decoded = pclxl_test::Decode(sink.bytes, options);
   EXPECT_TRUE(decoded.ok()) << decoded.error;
   std::vector<Block> blocks;
   for (const pclxl_test::Record& record : decoded.records) {

@@ -15,6 +15,7 @@
 #include "tests/postscript/ps_page.h"
 #include "tests/support/ghostscript.h"
 #include "tests/support/memory_font_file.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/test_font.h"
 
 #include <gtest/gtest.h>
@@ -585,9 +586,8 @@ TEST_F(Type42, FaceDownloadOfATrueTypeFaceSendsTheWholeFont) {
 // DejaVu Sans, 200 pixels high on the 600-dpi page, under Ghostscript: each glyph's ink lies
 // inside its glyf box scaled to the size and placed at its origin, and fills it.
 TEST_F(Type42, DejaVuSansRendersInsideEachGlyphBox) {
-  std::ifstream file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
-  ASSERT_TRUE(file) << "fonts-dejavu-core provides DejaVu Sans";
-  const FontBytes image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const FontBytes image = FileByteVector("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  ASSERT_FALSE(image.empty()) << "fonts-dejavu-core provides DejaVu Sans";
   StartType42Page();
   const uint16_t height = 200;
   GTTFont* font = Font(&image, 11, height);

@@ -73,8 +73,7 @@ inline Bytes SaveKitFile(const MPersistentObject* object) {
     rwSaveObject(file, object);
     EXPECT_FALSE(file.Error());
   }
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return FileByteVector(path);
 }
 
 // The object restored from the bytes (null when the restore failed).

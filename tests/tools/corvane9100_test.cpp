@@ -21,11 +21,11 @@
 #include "engine/pcl5e/pcl5e.h"
 #include "os/kit/rwbstream.h"
 #include "os/kit/rwmembuf.h"
+#include "tests/support/temp_dir.h"
 #include "tools/lib/object_dump.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -34,10 +34,7 @@
 
 namespace {
 
-std::vector<uint8_t> readBuiltFile() {
-  std::ifstream file(TRV_DRIVER_DATA_FILE, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
+std::vector<uint8_t> readBuiltFile() { return FileByteVector(TRV_DRIVER_DATA_FILE); }
 
 MPersistentObject* restore(const std::vector<uint8_t>& bytes) {
   RWMemInBuf buffer(bytes.data(), bytes.size());

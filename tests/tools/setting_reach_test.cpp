@@ -14,12 +14,12 @@
 #include "os/kit/rwbstream.h"
 #include "os/kit/rwmembuf.h"
 #include "tests/support/extension_host_double.h"
+#include "tests/support/temp_dir.h"
 #include "tools/lib/corvane9100.h"
 #include "tools/lib/job_choices.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -306,8 +306,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 }
 
 std::unique_ptr<MPersistentObject> RestoreDataFile(const char* path) {
-  std::ifstream file(path, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> bytes = FileByteVector(path);
   RWMemInBuf buffer(bytes.data(), bytes.size());
   RWbistream stream(&buffer);
   std::unique_ptr<MPersistentObject> object(RestoreObjectAs<MPersistentObject>(stream));

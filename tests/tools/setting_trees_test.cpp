@@ -9,11 +9,11 @@
 #include "engine/devices/devmode_settings.h"
 #include "os/kit/rwbstream.h"
 #include "os/kit/rwmembuf.h"
+#include "tests/support/temp_dir.h"
 #include "tools/lib/corvane9100.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -138,8 +138,7 @@ std::vector<std::string> Walk(MPersistentObject& root) {
 }
 
 MPersistentObject* RestoreShippedModel() {
-  std::ifstream file(TRV_DRIVER_DATA_FILE, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> bytes = FileByteVector(TRV_DRIVER_DATA_FILE);
   RWMemInBuf buffer(bytes.data(), bytes.size());
   RWbistream stream(&buffer);
   MPersistentObject* object = RestoreObjectAs<MPersistentObject>(stream);

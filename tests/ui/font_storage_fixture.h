@@ -55,10 +55,7 @@ class FontStorageTest : public ::testing::Test {
   }
 
   // The file's bytes; empty when it cannot be read.
-  static std::string FileBytes(const RWWString& path) {
-    std::ifstream in(Utf16ToUtf8(path.std()), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  static std::string FileBytes(const RWWString& path) { return ::FileBytes(Utf16ToUtf8(path.std())); }
   // Writes a file into the driver directory.
   void WriteFile(const std::string& name, const std::string& bytes) {
     std::ofstream out(drivers_.File(name), std::ios::binary | std::ios::trunc);

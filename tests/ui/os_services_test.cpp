@@ -309,9 +309,7 @@ TEST_F(OsServicesTest, FileStreamsWriteAndReadBack) {
   struct stat info;
   ASSERT_EQ(stat(dir_.File("stream.bin").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0644u);
-  std::ifstream file(dir_.File("stream.bin"), std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(bytes, (std::vector<char>{4, 3, 2, 1}));
+  EXPECT_EQ(FileByteVector(dir_.File("stream.bin")), (std::vector<uint8_t>{4, 3, 2, 1}));
 
   std::unique_ptr<GInputStreamWrapper> in(factory_->CreateFileInputStream(path, kStreamBinary));
   ASSERT_NE(in, nullptr);

@@ -20,6 +20,7 @@
 #include "os/win32k/utf.h"
 #include "tests/support/program_run.h"
 #include "tests/support/round_trip.h"
+#include "tests/support/temp_dir.h"
 #include "tests/ui/instance_fixture.h"
 #include "ui/core/network_registry_agent_provider.h"
 #include "ui/core/platform_version.h"
@@ -655,7 +656,7 @@ TEST_F(RegistryAgentTest, TheConfigureTabShowsWhatDiscoveryFound) {
                               Quoted(script) + " " + Quoted(out) + " >" + Quoted(dir_.File("stdout")) + " 2>" +
                               Quoted(dir_.File("stderr"));
   const int raw = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << std::ifstream(dir_.File("stderr")).rdbuf();
+  ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << FileBytes(dir_.File("stderr"));
   EXPECT_TRUE(std::filesystem::exists(dir_.File("configure.png")));
 
   // OK stored what the tab's controls held (a memory size the list lacks would come back as the

@@ -20,12 +20,12 @@
 #include "os/win32/user.h"
 #include "os/win32/version.h"
 #include "os/win32k/utf.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -987,8 +987,7 @@ TEST_F(UiResources, TranslationsReadUsEnglishAndTheTestModulesJapanese) {
 // The printer model names its texts by string ids of this module: every one of them loads, and
 // the accessories' names read as the model's own display texts.
 TEST_F(UiResources, EveryStringIdOfThePrinterModelLoads) {
-  std::ifstream file(TRV_DRIVER_DATA_FILE, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> bytes = FileByteVector(TRV_DRIVER_DATA_FILE);
   RWMemInBuf buffer(bytes.data(), bytes.size());
   RWbistream stream(&buffer);
   std::unique_ptr<MPersistentObject> root(RestoreObjectAs<MPersistentObject>(stream));

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace {
@@ -19,13 +18,6 @@ namespace {
 std::u16string Wide(const std::string& text) { return Utf8ToUtf16(text); }
 
 void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::vector<std::string> Search(const std::string& pattern) {
   std::vector<std::string> names;
@@ -53,7 +45,7 @@ TEST(Files, ExistenceAndCreateAlways) {
   file = CreateFileW(path.c_str(), 0, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   ASSERT_NE(file, InvalidHandleValue());
   EXPECT_TRUE(CloseHandle(file));
-  EXPECT_EQ(Read(dir.File("probe.dat")), "");
+  EXPECT_EQ(FileBytes(dir.File("probe.dat")), "");
   // A folder is not a file.
   EXPECT_EQ(CreateFileW(Wide(dir.Path()).c_str(), 0, 0, nullptr, OPEN_EXISTING, 0, nullptr), InvalidHandleValue());
   EXPECT_EQ(CreateFileW(path.c_str(), 0, 0, nullptr, 4, 0, nullptr), InvalidHandleValue());
@@ -109,9 +101,9 @@ TEST(Files, CopiesFromTheServersDriverFolder) {
   std::u16string to = Wide(local.File("DIMMFonts1.fls"));
   EXPECT_FALSE(CopyFileW(from.c_str(), to.c_str(), TRUE));
   EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
-  EXPECT_EQ(Read(local.File("DIMMFonts1.fls")), "stale");
+  EXPECT_EQ(FileBytes(local.File("DIMMFonts1.fls")), "stale");
   ASSERT_TRUE(CopyFileW(from.c_str(), to.c_str(), FALSE));
-  EXPECT_EQ(Read(local.File("DIMMFonts1.fls")), "server list");
+  EXPECT_EQ(FileBytes(local.File("DIMMFonts1.fls")), "server list");
   std::u16string unknown = u"\\\\elsewhere\\print$\\w32x86\\2\\DIMMFonts1.fls";
   EXPECT_FALSE(CopyFileW(unknown.c_str(), to.c_str(), FALSE));
   EXPECT_EQ(GetLastError(), ERROR_BAD_NETPATH);

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 namespace {
@@ -40,10 +38,7 @@ TEST(Spawn, RealProgramReceivesEachArgumentWhole) {
   std::string text;
   for (int i = 0; i < 200 && text.size() < 38; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    std::ifstream in(out);
-    std::stringstream read;
-    read << in.rdbuf();
-    text = read.str();
+    text = FileBytes(out);
   }
   EXPECT_EQ(text, "/G\n/P\nCorvane \"9100\" Floor 2\n/D\nLPT1:\n");
   EXPECT_FALSE(Win32StartProgram("/nonexistent/TRVSTAT.exe", kArguments));

@@ -8,7 +8,6 @@
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
-#include <fstream>
 #include <iterator>
 #include <vector>
 
@@ -135,8 +134,7 @@ TEST_F(EngPrintTest, WritePrinterAppendsToTheJob) {
   ASSERT_TRUE(EngWritePrinter(printer_, const_cast<char*>("abc"), 3, &written));
   EXPECT_EQ(written, 3u);
   ASSERT_EQ(Spooler::EndDoc(printer_), ERROR_SUCCESS);
-  std::ifstream in(dir_.File("out.prn"), std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+  EXPECT_EQ(FileBytes(dir_.File("out.prn")),
             "\x1B"
             "Eabc");
 }

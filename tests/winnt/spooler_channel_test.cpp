@@ -3,8 +3,8 @@
 #include "engine/services/provider.h"
 #include "engine/services/spooler_provider.h"
 #include "tests/support/nt_fixture.h"
+#include "tests/support/temp_dir.h"
 
-#include <fstream>
 #include <iterator>
 #include <memory>
 
@@ -23,8 +23,7 @@ class SpoolerChannelTest : public NtServicesTest {
   std::string SpoolFileBytes() {
     std::string path;
     EXPECT_EQ(Spooler::GetSpoolFile(device_.printer, path), ERROR_SUCCESS);
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return FileBytes(path);
   }
 
   GSpoolerProvider provider_;
