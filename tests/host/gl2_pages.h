@@ -11,6 +11,8 @@
 // values, source and pattern transparency), so that an XOR rectangle inverts what lies beneath.
 #pragma once
 
+#include "tests/support/figure_scan.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -106,37 +108,9 @@ using Outline = std::vector<Point>;  // a closed figure in page dots
 template <class PaintDot>
 void FillOutlines(const std::vector<Outline>& outlines, bool nonZero, int left, int top, int right, int bottom,
                   PaintDot paint) {
-  double minY = 1e18, maxY = -1e18;
-  for (const Outline& o : outlines) {
-    for (const Point& p : o) minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
-  }
-  if (minY > maxY) return;
-  const int firstRow = std::max(top, int(std::floor(minY)));
-  const int lastRow = std::min(bottom - 1, int(std::ceil(maxY)));
-  std::vector<std::pair<double, int>> crossings;
-  for (int y = firstRow; y <= lastRow; ++y) {
-    const double cy = y + 0.5;
-    crossings.clear();
-    for (const Outline& o : outlines) {
-      for (size_t i = 0; i < o.size(); ++i) {
-        const Point& a = o[i];
-        const Point& b = o[(i + 1) % o.size()];
-        if ((a.y <= cy) == (b.y <= cy)) continue;
-        const double x = a.x + (cy - a.y) * (b.x - a.x) / (b.y - a.y);
-        crossings.push_back({x, b.y > a.y ? 1 : -1});
-      }
-    }
-    std::sort(crossings.begin(), crossings.end());
-    int winding = 0;
-    for (size_t i = 0; i + 1 < crossings.size(); ++i) {
-      winding += nonZero ? crossings[i].second : 1;
-      const bool inside = nonZero ? winding != 0 : (winding & 1) != 0;
-      if (!inside) continue;
-      const int from = std::max(left, int(std::ceil(crossings[i].first - 0.5)));
-      const int to = std::min(right, int(std::ceil(crossings[i + 1].first - 0.5)));
-      for (int x = from; x < to; ++x) paint(x, y);
-    }
-  }
+  figurescan::ScanFigures(outlines, nonZero, left, top, right, bottom, [&paint](int y, int from, int to) {
+    for (int x = from; x < to; ++x) paint(x, y);
+  });
 }
 
 // The figures a pen of `width` dots draws along a polyline: a quadrilateral a segment, and a

@@ -11,6 +11,7 @@
 // dpi is large.
 #pragma once
 
+#include "tests/support/figure_scan.h"
 #include "tests/support/pclxl_decoder.h"
 
 // jpeglib.h uses FILE and size_t without declaring them.
@@ -300,37 +301,8 @@ class Renderer {
   template <typename Span>
   void Scan(const std::vector<Contour>& contours, int rule, Span span) {
     const Page& page = Current();
-    double top = 1e300, bottom = -1e300;
-    for (const Contour& c : contours) {
-      for (const Point& p : c) top = std::min(top, p.y), bottom = std::max(bottom, p.y);
-    }
-    if (top > bottom) return;
-    const int y0 = std::max(page.top, int(std::floor(top - 0.5)));
-    const int y1 = std::min(page.top + page.height - 1, int(std::ceil(bottom)));
-    std::vector<std::pair<double, int>> crossings;
-    for (int y = y0; y <= y1; ++y) {
-      const double cy = y + 0.5;
-      crossings.clear();
-      for (const Contour& c : contours) {
-        for (size_t i = 0; i < c.size(); ++i) {
-          const Point& a = c[i];
-          const Point& b = c[(i + 1) % c.size()];
-          if ((a.y <= cy) == (b.y <= cy)) continue;
-          const double x = a.x + (cy - a.y) * (b.x - a.x) / (b.y - a.y);
-          crossings.push_back({x, b.y > a.y ? 1 : -1});
-        }
-      }
-      std::sort(crossings.begin(), crossings.end());
-      int winding = 0;
-      for (size_t i = 0; i + 1 < crossings.size(); ++i) {
-        winding += rule == 1 ? 1 : crossings[i].second;
-        const bool inside = rule == 1 ? (winding & 1) != 0 : winding != 0;
-        if (!inside) continue;
-        const int x0 = std::max(page.left, int(std::ceil(crossings[i].first - 0.5)));
-        const int x1 = std::min(page.left + page.width, int(std::ceil(crossings[i + 1].first - 0.5)));
-        if (x0 < x1) span(y, x0, x1);
-      }
-    }
+    figurescan::ScanFigures(contours, rule != 1, page.left, page.top, page.left + page.width, page.top + page.height,
+                            span);
   }
 
   // The ROP3 code on whole bytes: the union of the minterms its bits select.

@@ -47,15 +47,6 @@ class Surface {
   SURFOBJ* surface_ = nullptr;
 };
 
-PathPtr Rectangle(LONG l, LONG t, LONG r, LONG b) {
-  PathPtr path(EngCreatePath());
-  POINTFIX rest[3] = {{r * 16, t * 16}, {r * 16, b * 16}, {l * 16, b * 16}};
-  EXPECT_TRUE(PATHOBJ_bMoveTo(path.get(), {l * 16, t * 16}));
-  EXPECT_TRUE(PATHOBJ_bPolyLineTo(path.get(), rest, 3));
-  EXPECT_TRUE(PATHOBJ_bCloseFigure(path.get()));
-  return path;
-}
-
 BandHatch Hatch(const uint8_t* rows, LONG cell, POINTL origin = {0, 0}) {
   BandHatch hatch;
   hatch.rows = rows;
@@ -109,7 +100,7 @@ TEST(BandHatch, LaysThePatternAtItsCellFromItsOrigin) {
     SCOPED_TRACE(c.name);
     Surface band(SIZEL{160, 150});
     ASSERT_NE(band.get(), nullptr);
-    PathPtr path = Rectangle(10, 20, 150, 140);
+    PathPtr path = RectanglePath(10, 20, 150, 140);
     ASSERT_TRUE(
         FillHatchInBand(Hatch(c.rows, c.cell, c.origin), band.get(), path.get(), nullptr, 0x0D0D, FP_ALTERNATEMODE));
     ExpectHatched(band, RECTL{10, 20, 150, 140}, c.rows, c.cell, c.origin);
@@ -122,7 +113,7 @@ TEST(BandHatch, KeepsToTheClip) {
   ClipPtr clip(EngCreateClip());
   RECTL shown = {40, 30, 100, 90};
   ASSERT_TRUE(EngHostSetClipRegion(clip.get(), &shown, 1));
-  PathPtr path = Rectangle(0, 0, 128, 128);
+  PathPtr path = RectanglePath(0, 0, 128, 128);
   ASSERT_TRUE(FillHatchInBand(Hatch(kHorizontal, 4), band.get(), path.get(), clip.get(), 0x0D0D, FP_ALTERNATEMODE));
   ExpectHatched(band, shown, kHorizontal, 4, POINTL{0, 0});
 }
@@ -132,7 +123,7 @@ TEST(BandHatch, CombinesWithTheBandByTheMix) {
   ASSERT_NE(band.get(), nullptr);
   RECTL black = {0, 0, 64, 32};
   ASSERT_TRUE(EngEraseSurface(band.get(), &black, 0x00));
-  PathPtr path = Rectangle(0, 0, 64, 64);
+  PathPtr path = RectanglePath(0, 0, 64, 64);
   // R2_XORPEN: over black the hatch stays as it is, over paper grey each pixel flips by it.
   ASSERT_TRUE(FillHatchInBand(Hatch(kHorizontal, 4), band.get(), path.get(), nullptr, 0x0707, FP_ALTERNATEMODE));
   for (LONG y = 0; y < 64; ++y) {

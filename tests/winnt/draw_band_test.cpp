@@ -18,15 +18,6 @@ class NullSink : public GBandSink {
 
 const HDEV kDevice = reinterpret_cast<HDEV>(0x1357);
 
-PathPtr Rectangle(LONG l, LONG t, LONG r, LONG b) {
-  PathPtr path(EngCreatePath());
-  POINTFIX rest[3] = {{r * 16, t * 16}, {r * 16, b * 16}, {l * 16, b * 16}};
-  EXPECT_TRUE(PATHOBJ_bMoveTo(path.get(), {l * 16, t * 16}));
-  EXPECT_TRUE(PATHOBJ_bPolyLineTo(path.get(), rest, 3));
-  EXPECT_TRUE(PATHOBJ_bCloseFigure(path.get()));
-  return path;
-}
-
 ClipPtr Region(std::vector<RECTL> rects) {
   ClipPtr clip(EngCreateClip());
   EXPECT_TRUE(EngHostSetClipRegion(clip.get(), rects.data(), static_cast<ULONG>(rects.size())));
@@ -60,7 +51,7 @@ TEST_F(BandDrawing, ComplexClipIsCutToTheBand) {
   ASSERT_NE(band, nullptr);
   ASSERT_GE(band->sizlBitmap.cy, 41);  // the spare rows below the band exist
   ClipPtr clip = Region({{0, 0, 8, 4}, {0, 40, 8, 44}});
-  PathPtr rect = Rectangle(0, 0, 8, 50);
+  PathPtr rect = RectanglePath(0, 0, 8, 50);
   BrushPtr black(EngHostCreateSolidBrush(0));
   ASSERT_TRUE(FillPathInBand(bands_, band, rect.get(), clip.get(), black.get(), nullptr, 0x0D0D, FP_ALTERNATEMODE));
   EXPECT_EQ(Pixel(band, 0, 0), 0);
@@ -77,7 +68,7 @@ TEST_F(BandDrawing, ClipOutsideTheBandDrawsNothing) {
   StartFirstBand();
   SURFOBJ* band = bands_.GetBandSurface();
   ClipPtr clip = Region({{0, 50, 8, 60}});
-  PathPtr rect = Rectangle(0, 0, 8, 64);
+  PathPtr rect = RectanglePath(0, 0, 8, 64);
   BrushPtr black(EngHostCreateSolidBrush(0));
   ASSERT_TRUE(FillPathInBand(bands_, band, rect.get(), clip.get(), black.get(), nullptr, 0x0D0D, FP_ALTERNATEMODE));
   for (LONG y = 0; y < 32; ++y) EXPECT_EQ(Pixel(band, 0, y), 0xFF) << y;
@@ -88,7 +79,7 @@ TEST_F(BandDrawing, ScaledPageScalesPathsAndPaints) {
   SURFOBJ* band = bands_.GetBandSurface();
   ASSERT_NE(band, nullptr);
   ASSERT_EQ(band->sizlBitmap.cx, 32);
-  PathPtr rect = Rectangle(8, 8, 40, 40);  // (4, 4)-(20, 20) at half size
+  PathPtr rect = RectanglePath(8, 8, 40, 40);  // (4, 4)-(20, 20) at half size
   BrushPtr black(EngHostCreateSolidBrush(0));
   ASSERT_TRUE(FillPathInBand(bands_, band, rect.get(), nullptr, black.get(), nullptr, 0x0D0D, FP_ALTERNATEMODE));
   EXPECT_EQ(Pixel(band, 4, 4), 0);
