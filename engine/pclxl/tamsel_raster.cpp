@@ -1,6 +1,8 @@
 // The PCL XL generator's raster output: images cut to the printable area, raster patterns for
 // pens and brushes, each pulled through a row pipeline into palettes, a colour space and blocks
 // of encoded rows, or into one JPEG stream for a colour photograph.
+#include "engine/core/attribute_composite.h"
+#include "engine/graphics/clip.h"
 #include "engine/graphics/color.h"
 #include "engine/graphics/jpeg_encoder.h"
 #include "engine/graphics/lzw_bitmap.h"
@@ -11,6 +13,7 @@
 #include "engine/graphics/raster_pipeline.h"
 #include "engine/graphics/rect_operations.h"
 #include "engine/graphics/row_encoder.h"
+#include "engine/graphics/transform.h"
 #include "engine/graphics/white_fill.h"
 #include "engine/pclxl/tamsel.h"
 #include "engine/pclxl/xl_raster_blocks.h"
@@ -73,7 +76,26 @@ GStatus GTamsel::DrawRaster(GRasterGraphic* command) {
   if (!ClipRasterGraphic(*command, GetStateFor(keys::peripheral::kGraphicsState), pageMedia_, source, destination))
     return TakeWriteError();
   imageCut_ = false;
+  GState* graphics = GetStateFor(keys::peripheral::kGraphicsState);
+  const GTransformAttribute* transform =
+      graphics ? DynCast<GTransformAttribute>(graphics->FindKindOf(GTransformAttributeId)) : nullptr;
+  const GRealPoint unscaled(GReal(1), GReal(1));
+  // A band of a scaled page (two or more pages a sheet, a booklet) was drawn at the page's scale
+  // already: scaled again by the page's CTM it shrank into a corner of its cell.  It prints,
+  // with its band's clip, in the page's CTM without the scale.
+  const bool rescale = command->IsPreScaled() && transform && !(transform->GetScale() == unscaled);
+  GClip* clip = rescale ? DynCast<GClip>(graphics->FindKindOf(GClipId)) : nullptr;
+  if (rescale) {
+    GTransformAttribute flat(transform->GetRotation(), transform->GetOffset(), unscaled);
+    static_cast<void>(SetTransform(&flat));                  // write errors are taken below
+    if (clip) static_cast<void>(clip->SendToHandler(this));  // likewise
+  }
   static_cast<void>(SendRaster(command->GetBitmap(), source, destination, false, 0));  // nothing to draw is no error
+  if (rescale) {
+    GTransformAttribute page(*transform);
+    static_cast<void>(SetTransform(&page));                  // write errors are taken below
+    if (clip) static_cast<void>(clip->SendToHandler(this));  // likewise
+  }
   const GStatus error = TakeWriteError();
   if (error == kStatusOk && imageCut_) return kStatusXLImageIncomplete;
   return error;

@@ -1,6 +1,8 @@
 // The PostScript generator's raster output: images cut to the printable area and the clip, and
 // raster patterns for pens and brushes, each pulled through a row pipeline into a colour space,
 // an image or pattern header and blocks of inline data; and the raster operation.
+#include "engine/core/attribute_composite.h"
+#include "engine/graphics/clip.h"
 #include "engine/graphics/color.h"
 #include "engine/graphics/lzw_bitmap.h"
 #include "engine/graphics/palette.h"
@@ -12,6 +14,7 @@
 #include "engine/graphics/rect_operations.h"
 #include "engine/graphics/row_codec.h"
 #include "engine/graphics/row_encoder.h"
+#include "engine/graphics/transform.h"
 #include "engine/graphics/white_fill.h"
 #include "engine/postscript/postscript.h"
 #include "engine/postscript/pslib_graphics.h"
@@ -137,7 +140,22 @@ GStatus GPostScript::DrawRaster(GRasterGraphic* command) {
   request.bitmap = bitmap;
   request.source = source;
   request.destination = destination;
-  return Answer(DrawImage(request));
+  GState* graphics = GetStateFor(keys::peripheral::kGraphicsState);
+  const GTransformAttribute* transform =
+      graphics ? DynCast<GTransformAttribute>(graphics->FindKindOf(GTransformAttributeId)) : nullptr;
+  const GRealPoint unscaled(GReal(1), GReal(1));
+  // A band of a scaled page (two or more pages a sheet, a booklet) was drawn at the page's scale
+  // already: scaled again by the page matrix it shrank into a corner of its cell.  It prints,
+  // with its band's clip, in the page matrix without the scale.
+  const bool rescale = command->IsPreScaled() && transform && !(transform->GetScale() == unscaled);
+  if (!rescale) return Answer(DrawImage(request));
+  GClip* clip = DynCast<GClip>(graphics->FindKindOf(GClipId));
+  WriteTransform(GTransformAttribute(transform->GetRotation(), transform->GetOffset(), unscaled));
+  if (clip) static_cast<void>(clip->SendToHandler(this));  // its status is the output's, taken below
+  const GStatus status = DrawImage(request);
+  WriteTransform(*transform);
+  if (clip) static_cast<void>(clip->SendToHandler(this));  // likewise
+  return Answer(status);
 }
 
 GStatus GPostScript::DrawImage(const PsImageRequest& request) {

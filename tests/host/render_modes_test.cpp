@@ -14,6 +14,7 @@
 #include "tests/support/colour_pictures.h"
 #include "tests/support/ghostscript.h"
 #include "tests/support/pclxl_decoder.h"
+#include "tests/support/pclxl_render.h"
 
 #include <gtest/gtest.h>
 
@@ -433,6 +434,72 @@ TEST_F(LayeredPageTest, PclXlSendsTheRasterUnderEachLineBeforeTheLine) {
         EXPECT_TRUE(covered) << "no image before the line at " << x << "," << y;
       }
     }
+  }
+}
+
+// Four pages a sheet, each a black box over the top left quarter of its printable area: the
+// raster modes print the box as large as the vector page does.  The bands of a scaled page are
+// drawn at the page's scale already; a printer that scaled them again by the page's matrix put
+// each page at a quarter of its cell's size (PostScript and PCL XL; PCL 5e places its bands
+// itself).
+std::string QuarterBoxes() {
+  std::string script = "start-doc name=Quarters\n";
+  for (int page = 0; page < 4; ++page)
+    script += "start-page\npath points=\"0,0 2450,0 2450,3200 0,3200\" close fill=0\nsend-page\n";
+  return script + "end-doc\n";
+}
+
+template <typename GreyAt>
+long DarkPixels(GreyAt grey, int left, int top, int width, int height) {
+  long dark = 0;
+  for (int y = top; y < top + height; ++y) {
+    for (int x = left; x < left + width; ++x) {
+      const int value = grey(x, y);
+      if (value >= 0 && value < 128) ++dark;
+    }
+  }
+  return dark;
+}
+
+TEST_F(RenderModesTest, BandsOfFourPagesASheetKeepThePagesSize) {
+  struct Case {
+    const char* name;
+    const char* data;
+    bool postscript;
+  };
+  const Case cases[] = {{"PostScript", TRV_DRIVER_DATA_FILE_PS, true}, {"PCL XL", TRV_DRIVER_DATA_FILE_PCLXL, false}};
+  for (const Case& model : cases) {
+    settingsData_ = model.data;
+    std::vector<long> dark;
+    for (int mode : {1, 3}) {
+      SCOPED_TRACE(std::string(model.name) + ", render mode " + std::to_string(mode));
+      const std::string devmode =
+          ChosenDevMode({"render-mode=" + std::to_string(mode), "pages-per-sheet=4"}, "quarters.dm");
+      ProgramRun run = Print(devmode, QuarterBoxes(), model.data);
+      ASSERT_EQ(run.status, 0) << run.stderrText;
+      if (model.postscript) {
+        ghostscript::Options options;
+        options.resolution = 100;
+        const ghostscript::Result result = ghostscript::Run(run.output, options);
+        ASSERT_TRUE(result.Ok()) << result.output;
+        ASSERT_EQ(result.pages.size(), 1u);
+        const ghostscript::Page& sheet = result.pages[0];
+        dark.push_back(DarkPixels([&](int x, int y) { return sheet.Gray(x, y); }, 0, 0, sheet.width, sheet.height) *
+                       36);
+      } else {
+        const pclxl_render::Result result = pclxl_render::Render(run.output);
+        ASSERT_TRUE(result.ok()) << result.error;
+        ASSERT_EQ(result.pages.size(), 1u);
+        const pclxl_render::Page& sheet = result.pages[0];
+        dark.push_back(DarkPixels([&](int x, int y) { return sheet.Grey(x, y); }, sheet.left, sheet.top, sheet.width,
+                                  sheet.height));
+      }
+    }
+    ASSERT_EQ(dark.size(), 2u);
+    // Four boxes of a quarter page each at the cells' scale (about 0.48): near 4 x 0.23 x
+    // 2450 x 3200 dots at 600 dpi.
+    EXPECT_GT(dark[0], 6000000) << model.name;
+    EXPECT_NEAR(double(dark[1]), double(dark[0]), 0.05 * double(dark[0])) << model.name << ": the raster page's boxes";
   }
 }
 
