@@ -606,6 +606,8 @@ namespace {
 // resolution: sent at full size, four pictures a sheet cost four sheets of data and the
 // printer throws most of it away.
 bool ShrinkToCell(GRasterGraphic& raster, const GTransformAttribute& placement) {
+  // A band of the page was drawn at the page's scale: it holds the cell's pixels already.
+  if (raster.IsPreScaled()) return false;
   const float x = std::fabs(placement.GetScale().GetX().ToFloat());
   const float y = std::fabs(placement.GetScale().GetY().ToFloat());
   // (0, 0) is an unscaled page.

@@ -438,10 +438,11 @@ TEST_F(LayeredPageTest, PclXlSendsTheRasterUnderEachLineBeforeTheLine) {
 }
 
 // Four pages a sheet, each a black box over the top left quarter of its printable area: the
-// raster modes print the box as large as the vector page does.  The bands of a scaled page are
-// drawn at the page's scale already; a printer that scaled them again by the page's matrix put
-// each page at a quarter of its cell's size (PostScript and PCL XL; PCL 5e places its bands
-// itself).
+// raster modes print the boxes as large as the vector page does, and nothing beneath them.  The
+// bands of a scaled page are drawn at the page's scale already: a printer that scaled them again
+// by the page's matrix put each page at a quarter of its cell's size (PostScript and PCL XL; PCL
+// 5e places its bands itself), and a colour band shrunk again to the cell's pixels came out at
+// half the resolution with a black bar under each page.
 std::string QuarterBoxes() {
   std::string script = "start-doc name=Quarters\n";
   for (int page = 0; page < 4; ++page)
@@ -449,16 +450,30 @@ std::string QuarterBoxes() {
   return script + "end-doc\n";
 }
 
+// Dark dots of a sheet, counted in 600-dpi dots: the whole sheet, and the lower two fifths of
+// each row of cells and what follows it (Letter, margins 100, gutter 30: rows from 102 to 3283
+// and 3315 to 6496),
+// which the boxes leave white.
+struct DarkDots {
+  long all = 0;
+  long belowBoxes = 0;
+};
+
 template <typename GreyAt>
-long DarkPixels(GreyAt grey, int left, int top, int width, int height) {
-  long dark = 0;
-  for (int y = top; y < top + height; ++y) {
-    for (int x = left; x < left + width; ++x) {
+DarkDots CountDark(GreyAt grey, int width, int height, int dotsPerPixel) {
+  DarkDots dots;
+  const long area = long(dotsPerPixel) * dotsPerPixel;
+  for (int y = 0; y < height; ++y) {
+    const int dotY = y * dotsPerPixel;
+    const bool below = (dotY >= 2011 && dotY < 3315) || dotY >= 5224;
+    for (int x = 0; x < width; ++x) {
       const int value = grey(x, y);
-      if (value >= 0 && value < 128) ++dark;
+      if (value < 0 || value >= 128) continue;
+      dots.all += area;
+      if (below) dots.belowBoxes += area;
     }
   }
-  return dark;
+  return dots;
 }
 
 TEST_F(RenderModesTest, BandsOfFourPagesASheetKeepThePagesSize) {
@@ -467,10 +482,13 @@ TEST_F(RenderModesTest, BandsOfFourPagesASheetKeepThePagesSize) {
     const char* data;
     bool postscript;
   };
-  const Case cases[] = {{"PostScript", TRV_DRIVER_DATA_FILE_PS, true}, {"PCL XL", TRV_DRIVER_DATA_FILE_PCLXL, false}};
+  const Case cases[] = {{"PostScript", TRV_DRIVER_DATA_FILE_PS, true},
+                        {"PostScript colour", TRV_DRIVER_DATA_FILE_PS_COLOUR, true},
+                        {"PCL XL", TRV_DRIVER_DATA_FILE_PCLXL, false},
+                        {"PCL XL colour", TRV_DRIVER_DATA_FILE_PCLXL_COLOUR, false}};
   for (const Case& model : cases) {
     settingsData_ = model.data;
-    std::vector<long> dark;
+    std::vector<DarkDots> dark;
     for (int mode : {1, 3}) {
       SCOPED_TRACE(std::string(model.name) + ", render mode " + std::to_string(mode));
       const std::string devmode =
@@ -484,22 +502,25 @@ TEST_F(RenderModesTest, BandsOfFourPagesASheetKeepThePagesSize) {
         ASSERT_TRUE(result.Ok()) << result.output;
         ASSERT_EQ(result.pages.size(), 1u);
         const ghostscript::Page& sheet = result.pages[0];
-        dark.push_back(DarkPixels([&](int x, int y) { return sheet.Gray(x, y); }, 0, 0, sheet.width, sheet.height) *
-                       36);
+        dark.push_back(CountDark([&](int x, int y) { return sheet.Gray(x, y); }, sheet.width, sheet.height, 6));
       } else {
         const pclxl_render::Result result = pclxl_render::Render(run.output);
         ASSERT_TRUE(result.ok()) << result.error;
         ASSERT_EQ(result.pages.size(), 1u);
         const pclxl_render::Page& sheet = result.pages[0];
-        dark.push_back(DarkPixels([&](int x, int y) { return sheet.Grey(x, y); }, sheet.left, sheet.top, sheet.width,
-                                  sheet.height));
+        ASSERT_EQ(sheet.left, 0);
+        ASSERT_EQ(sheet.top, 0);
+        dark.push_back(CountDark([&](int x, int y) { return sheet.Grey(x, y); }, sheet.width, sheet.height, 1));
       }
     }
     ASSERT_EQ(dark.size(), 2u);
     // Four boxes of a quarter page each at the cells' scale (about 0.48): near 4 x 0.23 x
-    // 2450 x 3200 dots at 600 dpi.
-    EXPECT_GT(dark[0], 6000000) << model.name;
-    EXPECT_NEAR(double(dark[1]), double(dark[0]), 0.05 * double(dark[0])) << model.name << ": the raster page's boxes";
+    // 2450 x 3200 dots.
+    EXPECT_GT(dark[0].all, 6000000) << model.name;
+    EXPECT_NEAR(double(dark[1].all), double(dark[0].all), 0.05 * double(dark[0].all))
+        << model.name << ": the raster page's boxes";
+    EXPECT_EQ(dark[0].belowBoxes, 0) << model.name;
+    EXPECT_EQ(dark[1].belowBoxes, 0) << model.name << ": the raster page beneath its boxes";
   }
 }
 
