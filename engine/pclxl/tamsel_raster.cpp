@@ -1,6 +1,8 @@
 // The PCL XL generator's raster output: images cut to the printable area, raster patterns for
 // pens and brushes, each pulled through a row pipeline into palettes, a colour space and blocks
 // of encoded rows, or into one JPEG stream for a colour photograph.
+#include "engine/core/attribute_composite.h"
+#include "engine/graphics/clip.h"
 #include "engine/graphics/color.h"
 #include "engine/graphics/jpeg_encoder.h"
 #include "engine/graphics/lzw_bitmap.h"
@@ -11,6 +13,7 @@
 #include "engine/graphics/raster_pipeline.h"
 #include "engine/graphics/rect_operations.h"
 #include "engine/graphics/row_encoder.h"
+#include "engine/graphics/transform.h"
 #include "engine/graphics/white_fill.h"
 #include "engine/pclxl/tamsel.h"
 #include "engine/pclxl/xl_raster_blocks.h"
@@ -68,12 +71,27 @@ const GRGBColor* entryOf(const GPaletteTable& palette, size_t index) {
 
 GStatus GTamsel::DrawRaster(GRasterGraphic* command) {
   if (!command || !writer_.HasStream()) return TakeWriteError();
+  GState* graphics = GetStateFor(keys::peripheral::kGraphicsState);
   GRect source;
   GRect destination;
-  if (!ClipRasterGraphic(*command, GetStateFor(keys::peripheral::kGraphicsState), pageMedia_, source, destination))
-    return TakeWriteError();
+  if (!ClipRasterGraphic(*command, graphics, pageMedia_, source, destination)) return TakeWriteError();
+  // The printer scales whatever it is sent by the page scale: a band the device drew at the
+  // scaled page's size goes out, with its clip, under the page transform without that scale,
+  // and the scaled transform and the clip in its units are put back for what follows.
+  GTransformAttribute* scaled = ScaledPageTransformFor(*command, graphics);
+  GAttribute* clip = graphics ? DynCast<GAttribute>(graphics->FindKindOf(GClipId)) : nullptr;
+  if (scaled) {
+    GTransformAttribute unscaled(*scaled);
+    unscaled.SetScale(GRealPoint(GReal(1), GReal(1)));
+    static_cast<void>(SetTransform(&unscaled));
+    if (clip) static_cast<void>(clip->SendToHandler(this));
+  }
   imageCut_ = false;
   static_cast<void>(SendRaster(command->GetBitmap(), source, destination, false, 0));  // nothing to draw is no error
+  if (scaled) {
+    static_cast<void>(SetTransform(scaled));
+    if (clip) static_cast<void>(clip->SendToHandler(this));
+  }
   const GStatus error = TakeWriteError();
   if (error == kStatusOk && imageCut_) return kStatusXLImageIncomplete;
   return error;

@@ -1,6 +1,8 @@
 // The PostScript generator's raster output: images cut to the printable area and the clip, and
 // raster patterns for pens and brushes, each pulled through a row pipeline into a colour space,
 // an image or pattern header and blocks of inline data; and the raster operation.
+#include "engine/core/attribute_composite.h"
+#include "engine/graphics/clip.h"
 #include "engine/graphics/color.h"
 #include "engine/graphics/lzw_bitmap.h"
 #include "engine/graphics/palette.h"
@@ -12,6 +14,7 @@
 #include "engine/graphics/rect_operations.h"
 #include "engine/graphics/row_codec.h"
 #include "engine/graphics/row_encoder.h"
+#include "engine/graphics/transform.h"
 #include "engine/graphics/white_fill.h"
 #include "engine/postscript/postscript.h"
 #include "engine/postscript/pslib_graphics.h"
@@ -118,14 +121,32 @@ const GRGBColor* entryOf(const GPaletteTable& palette, size_t index) {
 
 GStatus GPostScript::DrawRaster(GRasterGraphic* command) {
   if (!command) return TakeOutputStatus();
+  GState* graphics = GetStateFor(keys::peripheral::kGraphicsState);
   GRect source;
   GRect destination;
-  if (!ClipRasterGraphic(*command, GetStateFor(keys::peripheral::kGraphicsState), currentMedium_, source,
-                         destination)) {
-    return TakeOutputStatus();
-  }
+  if (!ClipRasterGraphic(*command, graphics, currentMedium_, source, destination)) return TakeOutputStatus();
   SelectCoordinateSpace(kPsSpaceDriver);
-  GBitmap bitmap = command->GetBitmap();
+  // The page matrix scales whatever is drawn by the page scale: a band the device drew at the
+  // scaled page's size is drawn, with its clip, under the page transform without that scale, and
+  // the scaled transform and the clip in its units are put back for what follows.
+  GTransformAttribute* scaled = ScaledPageTransformFor(*command, graphics);
+  GAttribute* clip = graphics ? DynCast<GAttribute>(graphics->FindKindOf(GClipId)) : nullptr;
+  if (scaled) {
+    GTransformAttribute unscaled(*scaled);
+    unscaled.SetScale(GRealPoint(GReal(1), GReal(1)));
+    WriteTransform(unscaled);
+    if (clip) static_cast<void>(clip->SendToHandler(this));
+  }
+  const GStatus status = DrawPlacedRaster(*command, source, destination);
+  if (scaled) {
+    WriteTransform(*scaled);
+    if (clip) static_cast<void>(clip->SendToHandler(this));
+  }
+  return Answer(status);
+}
+
+GStatus GPostScript::DrawPlacedRaster(const GRasterGraphic& command, const GRect& source, const GRect& destination) {
+  GBitmap bitmap = command.GetBitmap();
   // The mask operations draw 1-bit images as masks in the brush colour: two-colour images are
   // brought down to one bit first.
   if (PslibRopNeedsMask(*writer_) && bitmap.GetBitsPerPixel() >= 1) {
