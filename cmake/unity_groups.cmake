@@ -1036,15 +1036,16 @@ trv_unity_group(testhost7
   tests/host/kept_fonts_test.cpp
   tests/host/nup_test.cpp
   tests/host/reduce_job_test.cpp
+  tests/host/scaled_bands_test.cpp
   tests/host/sheets_side_by_side_test.cpp
-  tests/host/text_colour_test.cpp
   tests/host/text_resolution_test.cpp
-  tests/host/trvhost_vdp_test.cpp
   tests/host/trvuihost_test.cpp
 )
 trv_unity_group(testhost8
   tests/host/page_margins_test.cpp
   tests/host/settings_round_trip_test.cpp
+  tests/host/text_colour_test.cpp
+  tests/host/trvhost_vdp_test.cpp
   tests/host/watermark_job_test.cpp
 )
 trv_unity_group(testhost9
