@@ -1,0 +1,90 @@
+// Text through a clip of several rectangles on the PCL 5e model: the printer's window is one
+// rectangle and its characters are never cut, so such a clip must still keep every character
+// it hides off the page.  A line of capitals is drawn through two rectangles with a gap between
+// them, in a face sent as a TrueType soft font, in one sent as glyph images and with TrueType
+// sent as bitmaps, at 300, 600 and 1200 dpi; the tests' own PCL 5e reader draws the page
+// (characters of both soft-font kinds, GL/2 through its window) and the ink is read in each
+// rectangle, in the gap and beyond the second rectangle.
+#include "tests/host/chosen_job.h"
+#include "tests/host/raster_pages.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Box {
+  int left, top, right, bottom;
+};
+
+// In script units at 600 dpi: the clip's two rectangles, the gap between them and the page
+// beyond the second one, each kept a little inside so that a dot's rounding does not count.
+const Box kFirstPiece = {300, 700, 1100, 1100};
+const Box kSecondPiece = {1500, 700, 2300, 1100};
+const Box kGap = {1120, 650, 1480, 1150};
+const Box kBeyond = {2320, 650, 4400, 1150};
+
+struct Case {
+  const char* what;
+  const char* font;  // empty: the default face, DejaVu Sans
+  const char* choice;
+};
+
+const Case kCases[] = {
+    {"TrueType soft font", "", ""},
+    {"glyph images (FreeSerif)", "/usr/share/fonts/truetype/freefont/FreeSerif.ttf", ""},
+    {"TrueType as bitmaps", "", "364/293=1"},
+};
+
+std::string Script(const Case& c, int resolution) {
+  auto at = [resolution](int v) { return std::to_string(v * resolution / 600); };
+  auto rect = [&at](const Box& b) { return at(b.left) + "," + at(b.top) + "," + at(b.right) + "," + at(b.bottom); };
+  std::string font = *c.font ? std::string(" font=\"") + c.font + "\"" : "";
+  return "start-doc name=Clipped\nstart-page\n"
+         "text \"HHHHHHHHHHHHHHHHHHHHHHHHHHHHHH\" x=" +
+         at(300) + " y=" + at(1000) + " size=" + at(200) + font + " clip=\"" + rect(kFirstPiece) + " " +
+         rect(kSecondPiece) + "\"\nsend-page\nend-doc\n";
+}
+
+// A box of the script on the page: the printable area starts a sixth of an inch in.
+Box OnPage(const Box& b, int resolution) {
+  auto at = [resolution](int v) { return (v + 100) * resolution / 600; };
+  return {at(b.left), at(b.top), at(b.right), at(b.bottom)};
+}
+
+double InkShare(const rasterpages::Page& page, const Box& b) {
+  const long area = long(b.right - b.left) * long(b.bottom - b.top);
+  return double(page.CountInk(b.left, b.top, b.right, b.bottom)) / double(area);
+}
+
+class ClippedTextTest : public ChosenJobTest {};
+
+TEST_F(ClippedTextTest, TextThroughSeveralRectanglesMarksOnlyInsideThem) {
+  for (const Case& c : kCases) {
+    for (const int resolution : {300, 600, 1200}) {
+      SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(resolution) + " dpi");
+      std::vector<std::string> choices = {"resolution=" + std::to_string(resolution)};
+      if (*c.choice) choices.push_back(c.choice);
+      ProgramRun run = Print(ChosenDevMode(choices), Script(c, resolution));
+      ASSERT_EQ(run.status, 0) << run.stderrText;
+      rasterpages::Geometry letter = {resolution * 17 / 2, resolution * 11, 0, 0};
+      letter.vectors = true;
+      letter.resolution = resolution;
+      std::vector<rasterpages::Page> pages;
+      std::string error;
+      ASSERT_TRUE(rasterpages::ReadPages(run.output, letter, &pages, &error)) << error;
+      ASSERT_EQ(pages.size(), 1u);
+      const rasterpages::Page& page = pages[0];
+      // The capitals wholly inside a rectangle print there as characters.
+      EXPECT_GT(InkShare(page, OnPage(kFirstPiece, resolution)), 0.05);
+      EXPECT_GT(InkShare(page, OnPage(kSecondPiece, resolution)), 0.05);
+      // Those the clip hides print nowhere.
+      EXPECT_EQ(InkShare(page, OnPage(kGap, resolution)), 0.0);
+      EXPECT_EQ(InkShare(page, OnPage(kBeyond, resolution)), 0.0);
+    }
+  }
+}
+
+}  // namespace
