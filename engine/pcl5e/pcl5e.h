@@ -575,7 +575,7 @@ class GPcl5e : public GPdlGenerator {
   // The select string run as a template with the font's height, the resolution, the angle flag,
   // the ID's length and the average width.
   void SendDeviceFontSelectString(const GFont& font, const GDeviceFontDescription& description,
-                                  const DeviceFontSelection& selection);
+                                  const DeviceFontSelection& selection, bool forLabels);
   // One character as a GL/2 label: rotated text, or a glyph the clip cuts.
   void DrawRotatedLabel(uint16_t code, bool wideCodes, int32_t x, int32_t y);
   void DrawClippedLabel(GPcl5eDownloadedFontProxy& record, const GFont& font, int32_t encoding, uint16_t code,

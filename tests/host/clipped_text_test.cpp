@@ -7,6 +7,7 @@
 // rectangle, in the gap and beyond the second rectangle.
 #include "tests/host/chosen_job.h"
 #include "tests/host/raster_pages.h"
+#include "tests/support/pcl_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,41 @@ TEST_F(ClippedTextTest, TextThroughSeveralRectanglesMarksOnlyInsideThem) {
       EXPECT_EQ(InkShare(page, OnPage(kBeyond, resolution)), 0.0);
     }
   }
+}
+
+// The characters a clip cuts go as GL/2 labels, each in its font as GL/2 knows it.  A face sent
+// as a soft font is chosen by its ID (FI), which stays GL/2's label font until another font is
+// designated; a line in the printer's Courier (the model lists DejaVu Sans Mono as its Courier)
+// after it must designate Courier by its attributes, each kind of HP-GL/2's SD: 1 the symbol
+// set (19U, 629), 2 fixed spacing (0), 3 the pitch (Courier's advance is 0.6 em: 120 / 18 =
+// 6.66 characters an inch, two decimals cut), 4 the height in points (150 dots at 600 dpi is
+// 18), 5 upright (0), 6 medium stroke weight (0), 7 the typeface (4099, Courier).  A PCL escape
+// inside a GL/2 passage selects nothing there: the labels printed in the soft font's glyphs.
+TEST_F(ClippedTextTest, ResidentFontCharactersTheClipCutsAreLabelsInTheirOwnFont) {
+  const std::string script =
+      "start-doc name=Clipped\nstart-page\n"
+      "text \"Sans clipped\" x=300 y=300 size=150 clip=\"300,100,1800,270\"\n"
+      "text \"Courier clipped\" x=300 y=600 size=150 font=\"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf\" "
+      "clip=\"300,400,1800,570\"\n"
+      "send-page\nend-doc\n";
+  ProgramRun run = Print("", script);
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  std::vector<std::string> commands;
+  ASSERT_TRUE(pclcommands::SplitPcl(pclcommands::PclOf(run.output), &commands));
+  const std::string courier = "SD1,629,2,0,3,6.66,4,18.00,5,0,6,0,7,4099;";
+  int courierLabels = 0;
+  for (const std::string& command : commands) {
+    const size_t enter = command.compare(0, 2, "\x1b%") == 0 ? command.find_first_not_of("0123456789", 2) : 0;
+    if (enter == 0 || enter >= command.size() || command[enter] != 'B') continue;
+    // The passage holds no escape but the one that leaves it.
+    const size_t leave = command.rfind("\x1b%");
+    EXPECT_EQ(command.find('\x1b', 1), leave) << command;
+    for (size_t at = command.find("SD1,"); at != std::string::npos; at = command.find("SD1,", at + 1)) {
+      EXPECT_EQ(command.compare(at, courier.size(), courier), 0) << command.substr(at, 60);
+      ++courierLabels;
+    }
+  }
+  EXPECT_GT(courierLabels, 0);
 }
 
 }  // namespace
