@@ -1001,6 +1001,7 @@ trv_unity_group(testhost2
   tests/host/family_table_test.cpp
 )
 trv_unity_group(testhost3
+  tests/host/clipped_text_test.cpp
   tests/host/ddi_font_test.cpp
   tests/host/filtered_postscript_text_test.cpp
   tests/host/folder_input_test.cpp
@@ -1008,21 +1009,21 @@ trv_unity_group(testhost3
   tests/host/library_heap_test.cpp
   tests/host/library_test.cpp
   tests/host/manual_duplex_test.cpp
-  tests/host/nup_copies_test.cpp
 )
 trv_unity_group(testhost4
   tests/host/filtered_text_test.cpp
   tests/host/font_file_change_test.cpp
+  tests/host/nup_copies_test.cpp
   tests/host/nup_pictures_test.cpp
   tests/host/printer_wide_test.cpp
   tests/host/raster_pages_test.cpp
   tests/host/reverse_test.cpp
   tests/host/scale_job_test.cpp
-  tests/host/script_test.cpp
 )
 trv_unity_group(testhost5
   tests/host/font_glyph_test.cpp
   tests/host/geometry_test.cpp
+  tests/host/script_test.cpp
   tests/host/tool_help_test.cpp
   tests/host/trvhost_interrupt_test.cpp
   tests/host/trvhost_pclxl_test.cpp
