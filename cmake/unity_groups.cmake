@@ -711,6 +711,7 @@ trv_unity_group(toolslib11
 trv_unity_group(trvhost1
   tools/trvhost/draw_play.cpp
   tools/trvhost/fallback.cpp
+  tools/trvhost/family_table.cpp
   tools/trvhost/main.cpp
   tools/trvhost/picture_mask.cpp
   tools/trvhost/run_length.cpp
@@ -997,53 +998,56 @@ trv_unity_group(testhost2
   tests/host/decoration_job_test.cpp
   tests/host/extension_job_test.cpp
   tests/host/extension_sheet_test.cpp
-  tests/host/filtered_postscript_text_test.cpp
+  tests/host/family_table_test.cpp
 )
 trv_unity_group(testhost3
+  tests/host/clipped_text_test.cpp
   tests/host/ddi_font_test.cpp
-  tests/host/filtered_text_test.cpp
+  tests/host/filtered_postscript_text_test.cpp
   tests/host/folder_input_test.cpp
   tests/host/gl2_pages_test.cpp
   tests/host/library_heap_test.cpp
   tests/host/library_test.cpp
   tests/host/manual_duplex_test.cpp
-  tests/host/nup_copies_test.cpp
 )
 trv_unity_group(testhost4
+  tests/host/filtered_text_test.cpp
   tests/host/font_file_change_test.cpp
-  tests/host/geometry_test.cpp
-  tests/host/job_safety_test.cpp
+  tests/host/nup_copies_test.cpp
+  tests/host/nup_pictures_test.cpp
   tests/host/printer_wide_test.cpp
-  tests/host/script_test.cpp
-  tests/host/trvhost_pclxl_test.cpp
+  tests/host/raster_pages_test.cpp
+  tests/host/reverse_test.cpp
+  tests/host/scale_job_test.cpp
 )
 trv_unity_group(testhost5
   tests/host/font_glyph_test.cpp
-  tests/host/raster_pages_test.cpp
+  tests/host/geometry_test.cpp
+  tests/host/script_test.cpp
   tests/host/tool_help_test.cpp
   tests/host/trvhost_interrupt_test.cpp
-  tests/host/trvhost_ps_test.cpp
+  tests/host/trvhost_pclxl_test.cpp
   tests/host/trvhost_test.cpp
 )
 trv_unity_group(testhost6
-  tests/host/kept_fonts_test.cpp
-  tests/host/nup_pictures_test.cpp
-  tests/host/scale_job_test.cpp
-  tests/host/sheets_side_by_side_test.cpp
-  tests/host/text_colour_test.cpp
-  tests/host/text_resolution_test.cpp
-  tests/host/trvhost_vdp_test.cpp
-  tests/host/watermark_job_test.cpp
+  tests/host/job_safety_test.cpp
+  tests/host/trvhost_ps_test.cpp
 )
 trv_unity_group(testhost7
+  tests/host/kept_fonts_test.cpp
   tests/host/nup_test.cpp
   tests/host/reduce_job_test.cpp
-  tests/host/reverse_test.cpp
+  tests/host/scaled_bands_test.cpp
+  tests/host/sheets_side_by_side_test.cpp
+  tests/host/text_resolution_test.cpp
   tests/host/trvuihost_test.cpp
 )
 trv_unity_group(testhost8
   tests/host/page_margins_test.cpp
   tests/host/settings_round_trip_test.cpp
+  tests/host/text_colour_test.cpp
+  tests/host/trvhost_vdp_test.cpp
+  tests/host/watermark_job_test.cpp
 )
 trv_unity_group(testhost9
   tests/host/postscript_text_test.cpp
@@ -1377,47 +1381,47 @@ trv_unity_group(testwin32k3
 trv_unity_group(testwinnt1
   tests/winnt/band_hatch_test.cpp
   tests/winnt/band_test.cpp
+  tests/winnt/bitmap_font_manager_nt_test.cpp
   tests/winnt/ddi_enable_test.cpp
   tests/winnt/ddi_error_test.cpp
   tests/winnt/ddi_guard_test.cpp
   tests/winnt/ddi_route_test.cpp
   tests/winnt/device_nt_pclxl_test.cpp
-  tests/winnt/device_nt_postscript_test.cpp
 )
 trv_unity_group(testwinnt2
-  tests/winnt/bitmap_font_manager_nt_test.cpp
   tests/winnt/ddi_order_test.cpp
   tests/winnt/device_nt_escape_test.cpp
+  tests/winnt/draw_band_test.cpp
   tests/winnt/draw_font_test.cpp
-  tests/winnt/draw_route_test.cpp
+  tests/winnt/escape_record_test.cpp
   tests/winnt/file_test.cpp
+  tests/winnt/font_charset_test.cpp
   tests/winnt/font_geometry_test.cpp
-  tests/winnt/kernel_forms_test.cpp
 )
 trv_unity_group(testwinnt3
+  tests/winnt/device_nt_postscript_test.cpp
   tests/winnt/device_nt_soft_font_test.cpp
-  tests/winnt/device_nt_vdp_test.cpp
-  tests/winnt/draw_band_test.cpp
+  tests/winnt/draw_entry_test.cpp
+  tests/winnt/draw_route_test.cpp
   tests/winnt/error_device_nt_test.cpp
   tests/winnt/escape_parse_test.cpp
   tests/winnt/font_classify_test.cpp
-  tests/winnt/gdi_draw_test.cpp
-  tests/winnt/heap_free_test.cpp
+  tests/winnt/font_instance_cache_nt_test.cpp
 )
 trv_unity_group(testwinnt4
-  tests/winnt/draw_entry_test.cpp
-  tests/winnt/escape_record_test.cpp
-  tests/winnt/font_charset_test.cpp
-  tests/winnt/font_instance_cache_nt_test.cpp
-  tests/winnt/font_select_test.cpp
+  tests/winnt/device_nt_vdp_test.cpp
+  tests/winnt/gdi_bits_test.cpp
+  tests/winnt/gdi_draw_test.cpp
+  tests/winnt/glyph_set_test.cpp
+  tests/winnt/heap_free_test.cpp
   tests/winnt/heap_test.cpp
   tests/winnt/kernel_new_test.cpp
   tests/winnt/newhndlr_test.cpp
 )
 trv_unity_group(testwinnt5
   tests/winnt/font_registry_test.cpp
-  tests/winnt/gdi_bits_test.cpp
-  tests/winnt/glyph_set_test.cpp
+  tests/winnt/font_select_test.cpp
+  tests/winnt/kernel_forms_test.cpp
   tests/winnt/nt_services_test.cpp
   tests/winnt/pdev_nt_test.cpp
   tests/winnt/printer_data_test.cpp

@@ -35,7 +35,7 @@ GRect RasterPrintableArea(const GState* graphics, const GMedia* medium) {
 
 bool ClipRasterGraphic(const GRasterGraphic& graphic, const GState* graphics, const GMedia* medium, GRect& source,
                        GRect& destination) {
-  GRect area = RasterPrintableArea(graphics, medium);
+  GRect area = RasterPrintableArea(graphic.IsPreScaled() ? nullptr : graphics, medium);
   const GClip* clip = graphics ? DynCast<GClip>(graphics->FindKindOf(GClipId)) : nullptr;
   GRect bounds;
   if (clip && clip->GetClipRegion() != kClipOutside && clip->GetBounds(bounds)) {
@@ -49,4 +49,14 @@ bool ClipRasterGraphic(const GRasterGraphic& graphic, const GState* graphics, co
   // the printer's own clip trims what is left over.
   static_cast<void>(graphic.ClipRects(&areaClip, source, destination));
   return !IsEmptyRect(source) && !IsEmptyRect(destination);
+}
+
+GTransformAttribute* ScaledPageTransformFor(const GRasterGraphic& graphic, GState* graphics) {
+  if (!graphic.IsPreScaled() || !graphics) return nullptr;
+  auto* transform = DynCast<GTransformAttribute>(graphics->FindKindOf(GTransformAttributeId));
+  if (!transform) return nullptr;
+  const GReal x = transform->GetScale().GetX();
+  const GReal y = transform->GetScale().GetY();
+  if (x == GReal(0) || y == GReal(0) || (x == GReal(1) && y == GReal(1))) return nullptr;
+  return transform;
 }

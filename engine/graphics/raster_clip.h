@@ -8,6 +8,7 @@
 class GMedia;
 class GRasterGraphic;
 class GState;
+class GTransformAttribute;
 
 // The printable area in the graphic's units: (0, 0, width / sx, height / sy) with the scale of
 // the bundle's transform (1 for a missing or zero scale), each side truncated and kept to
@@ -15,6 +16,13 @@ class GState;
 GRect RasterPrintableArea(const GState* graphics, const GMedia* medium);
 
 // Sets source and destination to the graphic's rectangles cut to the printable area and to the
-// bounds of the bundle's inside clip; false when nothing is left to draw.
+// bounds of the bundle's inside clip; false when nothing is left to draw.  A pre-scaled graphic
+// is cut to the printable area as it is, unscaled: its units are the scaled page's.
 [[nodiscard]] bool ClipRasterGraphic(const GRasterGraphic& graphic, const GState* graphics, const GMedia* medium,
                                      GRect& source, GRect& destination);
+
+// The page transform of the graphics state when the graphic is pre-scaled and the page is scaled
+// (a scale other than 1 and not 0); null otherwise.  A generator whose printer applies the page
+// transform to everything it is sent draws such a graphic, and its clip, without that scale: the
+// device drew the band at the scaled page's size already.
+GTransformAttribute* ScaledPageTransformFor(const GRasterGraphic& graphic, GState* graphics);

@@ -229,6 +229,8 @@ class GPcl5e : public GPdlGenerator {
   // simulated style or codes (without 16-bit soft fonts), else its record found, its glyphs
   // downloaded, the font selected and the characters sent.  Answers the first write error.
   [[nodiscard]] GStatus DrawTextString(GTextStringGraphic* command) override;
+  // The text drawn within the clip box, the one clip rectangle or the printable area.
+  [[nodiscard]] GStatus DrawTextInClipBox(GTextStringGraphic& command);
   using GPdlGenerator::DrawText;
   // Sends the characters of a selected font: `codes` as the printer takes them, `text` as the
   // command gave them (the glyphs' placements), PCL characters with cursor moves, as one run
@@ -573,7 +575,7 @@ class GPcl5e : public GPdlGenerator {
   // The select string run as a template with the font's height, the resolution, the angle flag,
   // the ID's length and the average width.
   void SendDeviceFontSelectString(const GFont& font, const GDeviceFontDescription& description,
-                                  const DeviceFontSelection& selection);
+                                  const DeviceFontSelection& selection, bool forLabels);
   // One character as a GL/2 label: rotated text, or a glyph the clip cuts.
   void DrawRotatedLabel(uint16_t code, bool wideCodes, int32_t x, int32_t y);
   void DrawClippedLabel(GPcl5eDownloadedFontProxy& record, const GFont& font, int32_t encoding, uint16_t code,

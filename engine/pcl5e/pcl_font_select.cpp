@@ -201,13 +201,15 @@ void GPcl5e::StoreDeviceFont(const DeviceFontSelection& selection) {
 }
 
 void GPcl5e::SendDeviceFontSelectString(const GFont& font, const GDeviceFontDescription& description,
-                                        const DeviceFontSelection& selection) {
+                                        const DeviceFontSelection& selection, bool forLabels) {
   const bool upright = selection.angle == GReal(0.0f);
   const RWCString& id = description.GetSelectString();
   const int16_t averageWidth = font.GetAverageWidth();
+  // C tells the string where it runs: 1 in GL/2, for the labels of turned text and of the
+  // characters a clip cuts, upright or not, which need the font in GL/2's terms.
   const std::initializer_list<int32_t> variables = {
       HeightInCentipoints(font.GetHeight()), int32_t(float(resolutionX_) * GetPageScale().GetX().ToFloat()),
-      upright ? 0 : 1, int32_t(id.length()), averageWidth ? averageWidth : kDefaultAverageWidth};
+      upright && !forLabels ? 0 : 1, int32_t(id.length()), averageWidth ? averageWidth : kDefaultAverageWidth};
   if (selection.disk) {
     // The ID is data from the font list: its bytes go out as they stand, never as a template.
     writer_.Template(kDiskFontSize, variables);
@@ -251,7 +253,7 @@ void GPcl5e::SelectDeviceFont(const GFont& font, const GDeviceFontDescription& d
   } else {
     EnterGL2(0);
   }
-  SendDeviceFontSelectString(font, description, selection);
+  SendDeviceFontSelectString(font, description, selection, false);
   SetLabelDirection(selection.angle);
 }
 
@@ -267,5 +269,5 @@ void GPcl5e::SelectDeviceFontForLabels(const GFont& font, const GDeviceFontDescr
     writer_.Template("SD1,%fA%A0", {selection.symbolSet});
   }
   if (selection.angle != GReal(0.0f)) EnterGL2(0);
-  SendDeviceFontSelectString(font, description, selection);
+  SendDeviceFontSelectString(font, description, selection, true);
 }

@@ -2,6 +2,7 @@
 // selected, and its characters sent with PCL cursor positioning, as one run of a fixed-pitch
 // string that fits or character by character, with the glyphs the clip cuts and rotated text
 // drawn as GL/2 labels (pcl_label.cpp).
+#include "engine/core/attribute_composite.h"
 #include "engine/fonts/bitmap_font.h"
 #include "engine/fonts/device_font_description.h"
 #include "engine/fonts/font.h"
@@ -10,6 +11,8 @@
 #include "engine/fonts/text_escapements.h"
 #include "engine/fonts/text_string.h"
 #include "engine/fonts/truetype_font.h"
+#include "engine/graphics/bundle.h"
+#include "engine/graphics/clip_rectangle.h"
 #include "engine/graphics/text_graphic.h"
 #include "engine/pcl5e/pcl5e.h"
 #include "engine/pcl5e/pcl5e_downloaded_font.h"
@@ -55,6 +58,31 @@ int16_t CachedImageWidth(GBitmapFont& font, uint16_t glyph) {
 
 GStatus GPcl5e::DrawTextString(GTextStringGraphic* command) {
   if (!command || !command->GetFont() || !command->GetText() || !command->GetEscapements()) return TakeWriteError();
+  GState* graphics = GetStateFor(keys::peripheral::kGraphicsState);
+  const GClipToRectangle* clip =
+      graphics ? DynCast<GClipToRectangle>(graphics->FindByKey(keys::bundle::kClip)) : nullptr;
+  if (gl2_.clipMode != kClipWindowComplex || !clip || clip->Count() < 2) return DrawTextInClipBox(*command);
+  // The printer's window is the page, and its characters are never cut: the text is drawn once
+  // per piece of the clip, each time as if that piece were the clip, so that the characters a
+  // piece holds print whole, those its edge cuts go as labels in its window, and those outside
+  // every piece print nowhere.
+  GStatus status = kStatusOk;
+  for (const GRect& piece : clip->GetRectangles()) {
+    // An empty piece shows nothing; taken as the clip box it would stand for the whole page.
+    if (piece.right <= piece.left || piece.bottom <= piece.top) continue;
+    gl2_.clipMode = kClipWindowRectangle;
+    gl2_.clip = piece;
+    gl2_.gl2Pending |= kGL2PendingClipWindow;
+    status = DrawTextInClipBox(*command);
+    if (status != kStatusOk) break;
+  }
+  gl2_.clipMode = kClipWindowComplex;
+  gl2_.gl2Pending |= kGL2PendingClipWindow;
+  return status;
+}
+
+GStatus GPcl5e::DrawTextInClipBox(GTextStringGraphic& text) {
+  GTextStringGraphic* command = &text;
   GFont& font = *command->GetFont();
   const int32_t encoding = command->GetText()->GetEncoding();
   if (!HasCapability(capabilities::pcl5e::kWideSoftFonts)) {

@@ -71,30 +71,26 @@ const GRGBColor* entryOf(const GPaletteTable& palette, size_t index) {
 
 GStatus GTamsel::DrawRaster(GRasterGraphic* command) {
   if (!command || !writer_.HasStream()) return TakeWriteError();
+  GState* graphics = GetStateFor(keys::peripheral::kGraphicsState);
   GRect source;
   GRect destination;
-  if (!ClipRasterGraphic(*command, GetStateFor(keys::peripheral::kGraphicsState), pageMedia_, source, destination))
-    return TakeWriteError();
-  imageCut_ = false;
-  GState* graphics = GetStateFor(keys::peripheral::kGraphicsState);
-  const GTransformAttribute* transform =
-      graphics ? DynCast<GTransformAttribute>(graphics->FindKindOf(GTransformAttributeId)) : nullptr;
-  const GRealPoint unscaled(GReal(1), GReal(1));
-  // A band of a scaled page (two or more pages a sheet, a booklet) was drawn at the page's scale
-  // already: scaled again by the page's CTM it shrank into a corner of its cell.  It prints,
-  // with its band's clip, in the page's CTM without the scale.
-  const bool rescale = command->IsPreScaled() && transform && !(transform->GetScale() == unscaled);
-  GClip* clip = rescale ? DynCast<GClip>(graphics->FindKindOf(GClipId)) : nullptr;
-  if (rescale) {
-    GTransformAttribute flat(transform->GetRotation(), transform->GetOffset(), unscaled);
-    static_cast<void>(SetTransform(&flat));                  // write errors are taken below
-    if (clip) static_cast<void>(clip->SendToHandler(this));  // likewise
+  if (!ClipRasterGraphic(*command, graphics, pageMedia_, source, destination)) return TakeWriteError();
+  // The printer scales whatever it is sent by the page scale: a band the device drew at the
+  // scaled page's size goes out, with its clip, under the page transform without that scale,
+  // and the scaled transform and the clip in its units are put back for what follows.
+  GTransformAttribute* scaled = ScaledPageTransformFor(*command, graphics);
+  GAttribute* clip = graphics ? DynCast<GAttribute>(graphics->FindKindOf(GClipId)) : nullptr;
+  if (scaled) {
+    GTransformAttribute unscaled(*scaled);
+    unscaled.SetScale(GRealPoint(GReal(1), GReal(1)));
+    static_cast<void>(SetTransform(&unscaled));
+    if (clip) static_cast<void>(clip->SendToHandler(this));
   }
+  imageCut_ = false;
   static_cast<void>(SendRaster(command->GetBitmap(), source, destination, false, 0));  // nothing to draw is no error
-  if (rescale) {
-    GTransformAttribute page(*transform);
-    static_cast<void>(SetTransform(&page));                  // write errors are taken below
-    if (clip) static_cast<void>(clip->SendToHandler(this));  // likewise
+  if (scaled) {
+    static_cast<void>(SetTransform(scaled));
+    if (clip) static_cast<void>(clip->SendToHandler(this));
   }
   const GStatus error = TakeWriteError();
   if (error == kStatusOk && imageCut_) return kStatusXLImageIncomplete;

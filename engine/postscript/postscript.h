@@ -373,6 +373,8 @@ class GPostScript : public GPdlGenerator, public PslibOutputSink {
   [[nodiscard]] GStatus WritePattern(GRasterPaint* paint, int32_t kind, bool* written);
   void WriteColourSpace(GPaletteTable* palette, uint8_t bitsPerPixel, int32_t* mapping);
   [[nodiscard]] GStatus WriteImage(const PsImageRequest& request, bool* written);
+  // A raster graphic's image on its (cut) rectangles, under the transform in force.
+  [[nodiscard]] GStatus DrawPlacedRaster(const GRasterGraphic& command, const GRect& source, const GRect& destination);
   void WriteImageBlock(const std::vector<uint8_t>& block, uint32_t startRow, uint32_t rows, bool pattern);
   // The device's grey converter, the plain one when the document has no device.
   GGreyConverter GetGreyConverter() const;

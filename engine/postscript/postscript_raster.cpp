@@ -121,14 +121,32 @@ const GRGBColor* entryOf(const GPaletteTable& palette, size_t index) {
 
 GStatus GPostScript::DrawRaster(GRasterGraphic* command) {
   if (!command) return TakeOutputStatus();
+  GState* graphics = GetStateFor(keys::peripheral::kGraphicsState);
   GRect source;
   GRect destination;
-  if (!ClipRasterGraphic(*command, GetStateFor(keys::peripheral::kGraphicsState), currentMedium_, source,
-                         destination)) {
-    return TakeOutputStatus();
-  }
+  if (!ClipRasterGraphic(*command, graphics, currentMedium_, source, destination)) return TakeOutputStatus();
   SelectCoordinateSpace(kPsSpaceDriver);
-  GBitmap bitmap = command->GetBitmap();
+  // The page matrix scales whatever is drawn by the page scale: a band the device drew at the
+  // scaled page's size is drawn, with its clip, under the page transform without that scale, and
+  // the scaled transform and the clip in its units are put back for what follows.
+  GTransformAttribute* scaled = ScaledPageTransformFor(*command, graphics);
+  GAttribute* clip = graphics ? DynCast<GAttribute>(graphics->FindKindOf(GClipId)) : nullptr;
+  if (scaled) {
+    GTransformAttribute unscaled(*scaled);
+    unscaled.SetScale(GRealPoint(GReal(1), GReal(1)));
+    WriteTransform(unscaled);
+    if (clip) static_cast<void>(clip->SendToHandler(this));
+  }
+  const GStatus status = DrawPlacedRaster(*command, source, destination);
+  if (scaled) {
+    WriteTransform(*scaled);
+    if (clip) static_cast<void>(clip->SendToHandler(this));
+  }
+  return Answer(status);
+}
+
+GStatus GPostScript::DrawPlacedRaster(const GRasterGraphic& command, const GRect& source, const GRect& destination) {
+  GBitmap bitmap = command.GetBitmap();
   // The mask operations draw 1-bit images as masks in the brush colour: two-colour images are
   // brought down to one bit first.
   if (PslibRopNeedsMask(*writer_) && bitmap.GetBitsPerPixel() >= 1) {
@@ -140,22 +158,7 @@ GStatus GPostScript::DrawRaster(GRasterGraphic* command) {
   request.bitmap = bitmap;
   request.source = source;
   request.destination = destination;
-  GState* graphics = GetStateFor(keys::peripheral::kGraphicsState);
-  const GTransformAttribute* transform =
-      graphics ? DynCast<GTransformAttribute>(graphics->FindKindOf(GTransformAttributeId)) : nullptr;
-  const GRealPoint unscaled(GReal(1), GReal(1));
-  // A band of a scaled page (two or more pages a sheet, a booklet) was drawn at the page's scale
-  // already: scaled again by the page matrix it shrank into a corner of its cell.  It prints,
-  // with its band's clip, in the page matrix without the scale.
-  const bool rescale = command->IsPreScaled() && transform && !(transform->GetScale() == unscaled);
-  if (!rescale) return Answer(DrawImage(request));
-  GClip* clip = DynCast<GClip>(graphics->FindKindOf(GClipId));
-  WriteTransform(GTransformAttribute(transform->GetRotation(), transform->GetOffset(), unscaled));
-  if (clip) static_cast<void>(clip->SendToHandler(this));  // its status is the output's, taken below
-  const GStatus status = DrawImage(request);
-  WriteTransform(*transform);
-  if (clip) static_cast<void>(clip->SendToHandler(this));  // likewise
-  return Answer(status);
+  return Answer(DrawImage(request));
 }
 
 GStatus GPostScript::DrawImage(const PsImageRequest& request) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -73,7 +74,8 @@ TEST_F(KeptFontsTest, FamiliesLookedUpOnceServeEveryTextCommand) {
 
 // fontconfig is loaded when a text command first names a family, never at start-up: a job whose
 // fonts are all files maps neither it nor its XML parser.  The dynamic loader names every library
-// it maps (LD_DEBUG=files) on the standard error.
+// it maps (LD_DEBUG=files) on the standard error.  Each run has a cache folder of its own, so
+// that no family table of an earlier run answers in fontconfig's place.
 TEST_F(KeptFontsTest, FontconfigIsLoadedOnlyWhenAFamilyIsNamed) {
   struct Case {
     const char* what;
@@ -91,9 +93,12 @@ TEST_F(KeptFontsTest, FontconfigIsLoadedOnlyWhenAFamilyIsNamed) {
     std::ofstream(scriptPath, std::ios::binary) << c.script;
     const std::string out = dir_.File("job.prn");
     std::remove(out.c_str());
+    const std::string cache = dir_.File("cache");
+    std::filesystem::remove_all(cache);
     const ProgramRun run =
-        Execute("LD_DEBUG=files " + Quoted(TRV_HOST_PROGRAM) + " --driver " + Quoted(TRV_REND_LIBRARY) + " --data " +
-                    Quoted(TRV_DRIVER_DATA_FILE) + " --clock 0 " + Quoted(scriptPath) + " " + Quoted(out),
+        Execute("LD_DEBUG=files XDG_CACHE_HOME=" + Quoted(cache) + " " + Quoted(TRV_HOST_PROGRAM) + " --driver " +
+                    Quoted(TRV_REND_LIBRARY) + " --data " + Quoted(TRV_DRIVER_DATA_FILE) + " --clock 0 " +
+                    Quoted(scriptPath) + " " + Quoted(out),
                 out);
     ASSERT_EQ(run.status, 0) << run.stderrText;
     EXPECT_FALSE(run.output.empty());

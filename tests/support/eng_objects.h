@@ -8,21 +8,29 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 struct PathDeleter {
   void operator()(PATHOBJ* path) const { EngDeletePath(path); }
 };
 using PathPtr = std::unique_ptr<PATHOBJ, PathDeleter>;
 
-// A closed rectangle from (l, t) to (r, b) in device pixels, its points in 28.4 fixed point.
-inline PathPtr RectanglePath(LONG l, LONG t, LONG r, LONG b) {
+// A polygon through the points in device pixels (a polyline when not `closed`), its points in
+// 28.4 fixed point.
+inline PathPtr PolygonPath(const std::vector<POINTL>& points, bool closed = true) {
   PathPtr path(EngCreatePath());
-  POINTFIX rest[3] = {{r * 16, t * 16}, {r * 16, b * 16}, {l * 16, b * 16}};
-  EXPECT_TRUE(PATHOBJ_bMoveTo(path.get(), {l * 16, t * 16}));
-  EXPECT_TRUE(PATHOBJ_bPolyLineTo(path.get(), rest, 3));
-  EXPECT_TRUE(PATHOBJ_bCloseFigure(path.get()));
+  EXPECT_TRUE(PATHOBJ_bMoveTo(path.get(), POINTFIX{points[0].x * 16, points[0].y * 16}));
+  std::vector<POINTFIX> rest;
+  for (size_t i = 1; i < points.size(); ++i) rest.push_back(POINTFIX{points[i].x * 16, points[i].y * 16});
+  EXPECT_TRUE(PATHOBJ_bPolyLineTo(path.get(), rest.data(), ULONG(rest.size())));
+  if (closed) {
+    EXPECT_TRUE(PATHOBJ_bCloseFigure(path.get()));
+  }
   return path;
 }
+
+// A closed rectangle from (l, t) to (r, b) in device pixels.
+inline PathPtr RectanglePath(LONG l, LONG t, LONG r, LONG b) { return PolygonPath({{l, t}, {r, t}, {r, b}, {l, b}}); }
 
 struct ClipDeleter {
   void operator()(CLIPOBJ* clip) const { EngDeleteClip(clip); }

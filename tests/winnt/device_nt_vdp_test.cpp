@@ -245,8 +245,8 @@ TEST_F(VdpDeviceTest, DataEscapesPassTheInputAfterItsLengthWord) {
 
 TEST_F(VdpDeviceTest, IgnoreFlagKeepsPathsAndTextOut) {
   StartPage();
-  GdiPathPtr path = GdiPolygon({{100, 100}, {900, 100}, {900, 900}});
-  GdiBrushPtr brush(EngHostCreateSolidBrush(0));
+  PathPtr path = PolygonPath({{100, 100}, {900, 100}, {900, 900}});
+  BrushPtr brush(EngHostCreateSolidBrush(0));
   FONTOBJ* font = EngHostCreateFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 40, 6);
   ASSERT_NE(font, nullptr);
   STROBJ* text = EngHostCreateString(font, u"IGNORED", 7, POINTL{100, 200}, TRUE);

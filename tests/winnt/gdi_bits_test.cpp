@@ -71,7 +71,7 @@ class GdiBitsTest : public GdiDrawTest {
 };
 
 TEST_F(GdiBitsTest, RealisedHatchBrushRecord) {
-  GdiBrushPtr hatch(EngHostCreateHatchBrush(HS_CROSS, 0x000000, 0xFFFFFF, nullptr));
+  BrushPtr hatch(EngHostCreateHatchBrush(HS_CROSS, 0x000000, 0xFFFFFF, nullptr));
   const void* record = BRUSHOBJ_pvGetRbrush(hatch.get());
   ASSERT_NE(record, nullptr);
   // 0 pattern bytes + 2 colours x 4 + 31.
@@ -100,7 +100,7 @@ TEST_F(GdiBitsTest, RealisedPatternBrushRecord) {
   pattern.Row(1)[0] = 0x0F;
   const ULONG colours[2] = {0x112233, 0xFFFFFF};
   GdiXlatePtr xlo(EngHostCreateXlate(XO_TABLE, PAL_INDEXED, PAL_BGR, colours, 2));
-  GdiBrushPtr brush(EngHostCreatePatternBrush(pattern.get(), xlo.get(), nullptr));
+  BrushPtr brush(EngHostCreatePatternBrush(pattern.get(), xlo.get(), nullptr));
   const uint8_t* record = static_cast<const uint8_t*>(BRUSHOBJ_pvGetRbrush(brush.get()));
   ASSERT_NE(record, nullptr);
   // 8 pattern bytes + 2 colours x 4 + 31 = 47.

@@ -36,10 +36,10 @@ void ExpectRect(const GRect& r, int16_t left, int16_t top, int16_t right, int16_
 }
 
 TEST_F(GdiDrawTest, FourPointRectangleIsTheRectangleShapeWithItsBundle) {
-  GdiBrushPtr black(EngHostCreateSolidBrush(0));
+  BrushPtr black(EngHostCreateSolidBrush(0));
   // Both windings of the same rectangle.
-  GdiPathPtr clockwise = GdiPolygon({{10, 20}, {110, 20}, {110, 220}, {10, 220}});
-  GdiPathPtr counter = GdiPolygon({{110, 220}, {110, 20}, {10, 20}, {10, 220}});
+  PathPtr clockwise = PolygonPath({{10, 20}, {110, 20}, {110, 220}, {10, 220}});
+  PathPtr counter = PolygonPath({{110, 220}, {110, 20}, {10, 20}, {10, 220}});
   EXPECT_EQ(device_->FillPath(clockwise.get(), nullptr, black.get(), nullptr, 0x0D0D, FP_ALTERNATEMODE), 1);
   EXPECT_EQ(device_->FillPath(counter.get(), nullptr, black.get(), nullptr, 0x0D0D, FP_WINDINGMODE), 1);
   std::vector<GGraphic*> drawn = Drawn();
@@ -69,12 +69,12 @@ TEST_F(GdiDrawTest, FourPointRectangleIsTheRectangleShapeWithItsBundle) {
 }
 
 TEST_F(GdiDrawTest, OtherPathsAreSubPathsOfOnePath) {
-  GdiBrushPtr grey(EngHostCreateSolidBrush(0x808080));
+  BrushPtr grey(EngHostCreateSolidBrush(0x808080));
   // A fifth, closing point makes it a polygon, no longer the rectangle shortcut.
-  GdiPathPtr five = GdiPolygon({{10, 20}, {110, 20}, {110, 220}, {10, 220}, {10, 20}});
+  PathPtr five = PolygonPath({{10, 20}, {110, 20}, {110, 220}, {10, 220}, {10, 20}});
   EXPECT_EQ(device_->FillPath(five.get(), nullptr, grey.get(), nullptr, 0x0D0D, 0), 1);
   // Two figures, the second one a curve left open.
-  GdiPathPtr two = GdiPolygon({{0, 0}, {50, 0}, {0, 50}});
+  PathPtr two = PolygonPath({{0, 0}, {50, 0}, {0, 50}});
   ASSERT_TRUE(PATHOBJ_bMoveTo(two.get(), POINTFIX{100 * 16, 100 * 16}));
   POINTFIX curve[3] = {{120 * 16, 80 * 16}, {140 * 16, 120 * 16}, {160 * 16, 100 * 16}};
   ASSERT_TRUE(PATHOBJ_bPolyBezierTo(two.get(), curve, 3));
@@ -109,8 +109,8 @@ TEST_F(GdiDrawTest, OtherPathsAreSubPathsOfOnePath) {
 }
 
 TEST_F(GdiDrawTest, CoordinatesBeyondSixteenBitsAreHeldAtTheEdge) {
-  GdiBrushPtr black(EngHostCreateSolidBrush(0));
-  GdiPathPtr huge = GdiPolygon({{-40000, 10}, {70000, 10}, {70000, 65546}, {-40000, 65546}});
+  BrushPtr black(EngHostCreateSolidBrush(0));
+  PathPtr huge = PolygonPath({{-40000, 10}, {70000, 10}, {70000, 65546}, {-40000, 65546}});
   EXPECT_EQ(device_->FillPath(huge.get(), nullptr, black.get(), nullptr, 0x0D0D, 0), 1);
   std::vector<GGraphic*> drawn = Drawn();
   ASSERT_EQ(drawn.size(), 1u);
@@ -123,10 +123,10 @@ TEST_F(GdiDrawTest, CoordinatesBeyondSixteenBitsAreHeldAtTheEdge) {
 TEST_F(GdiDrawTest, ClipsByComplexity) {
   std::vector<RECTL> many;
   for (LONG i = 0; i < 101; ++i) many.push_back(RECTL{0, i * 4, 10 + i, i * 4 + 2});
-  GdiClipPtr clip101 = GdiRegion(many);
+  ClipPtr clip101 = GdiRegion(many);
   many.pop_back();
-  GdiClipPtr clip100 = GdiRegion(many);
-  GdiClipPtr single = GdiRegion({{20, 10, 40, 30}});
+  ClipPtr clip100 = GdiRegion(many);
+  ClipPtr single = GdiRegion({{20, 10, 40, 30}});
   single->rclBounds = RECTL{40, 30, 20, 10};  // corners given the other way round
 
   std::unique_ptr<GClip> pathClip(MakeGdiClip(clip101.get(), 1));
@@ -156,8 +156,8 @@ TEST_F(GdiDrawTest, ClipsByComplexity) {
 // the band's origin, whatever form the clip takes.
 TEST_F(GdiDrawTest, ClipsMoveByTheShiftOfALaterBand) {
   const POINTL shift = {3, 2192};
-  GdiClipPtr single = GdiRegion({{20, 10, 40, 30}});
-  GdiClipPtr two = GdiRegion({{10, 10, 50, 20}, {10, 20, 30, 40}});
+  ClipPtr single = GdiRegion({{20, 10, 40, 30}});
+  ClipPtr two = GdiRegion({{10, 10, 50, 20}, {10, 20, 30, 40}});
   std::unique_ptr<GClip> one(MakeGdiClip(single.get(), 0, shift));
   ASSERT_TRUE(IsA<GClipToRectangle>(one.get()));
   GRect bounds;
@@ -183,8 +183,8 @@ TEST_F(GdiDrawTest, ClipsMoveByTheShiftOfALaterBand) {
 }
 
 TEST_F(GdiDrawTest, PaintFillsTheRegionOutlineUnderThePage) {
-  GdiBrushPtr grey(EngHostCreateSolidBrush(0x404040));
-  GdiClipPtr region = GdiRegion({{10, 10, 50, 20}, {10, 20, 30, 40}});
+  BrushPtr grey(EngHostCreateSolidBrush(0x404040));
+  ClipPtr region = GdiRegion({{10, 10, 50, 20}, {10, 20, 30, 40}});
   EXPECT_EQ(device_->Paint(region.get(), grey.get(), nullptr, 0x0D0D), 1);
   std::vector<GGraphic*> drawn = Drawn();
   ASSERT_EQ(drawn.size(), 1u);
@@ -196,8 +196,8 @@ TEST_F(GdiDrawTest, PaintFillsTheRegionOutlineUnderThePage) {
 }
 
 TEST_F(GdiDrawTest, StrokeCarriesPenJoinAndCap) {
-  GdiBrushPtr black(EngHostCreateSolidBrush(0));
-  GdiPathPtr line = GdiPolygon({{0, 0}, {100, 50}}, false);
+  BrushPtr black(EngHostCreateSolidBrush(0));
+  PathPtr line = PolygonPath({{0, 0}, {100, 50}}, false);
   LINEATTRS la{};
   la.fl = LA_GEOMETRIC;
   la.iJoin = JOIN_MITER;
@@ -276,11 +276,11 @@ TEST(GdiPen, GeometricDashesAreLimited) {
 namespace {
 
 TEST_F(GdiDrawTest, InsideAPathBracketFiguresJoinTheOpenPath) {
-  GdiBrushPtr black(EngHostCreateSolidBrush(0));
+  BrushPtr black(EngHostCreateSolidBrush(0));
   ASSERT_EQ(device_->BeginPath(), 1);
   GPathGraphic* open = device_->GetOpenPath();
   ASSERT_NE(open, nullptr);
-  GdiPathPtr rect = GdiPolygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+  PathPtr rect = PolygonPath({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
   EXPECT_EQ(device_->FillPath(rect.get(), nullptr, black.get(), nullptr, 0x0D0D, FP_ALTERNATEMODE), 1);
   EXPECT_EQ(stage_->seen, 0) << "nothing is sent inside a bracket";
   auto* member = DynCast<GRectangleGraphic>(open->MemberAt(0));
@@ -291,8 +291,8 @@ TEST_F(GdiDrawTest, InsideAPathBracketFiguresJoinTheOpenPath) {
 TEST_F(GdiDrawTest, WatermarkFillsWithItsGreyPatternWhateverTheBrush) {
   device_->SetWatermarkMode(1);
   device_->SetWatermarkColorValue(0x00C0C0C0);
-  GdiBrushPtr black(EngHostCreateSolidBrush(0));
-  GdiPathPtr rect = GdiPolygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+  BrushPtr black(EngHostCreateSolidBrush(0));
+  PathPtr rect = PolygonPath({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
   EXPECT_EQ(device_->FillPath(rect.get(), nullptr, black.get(), nullptr, 0x0D0D, 0), 1);
   std::vector<GGraphic*> drawn = Drawn();
   ASSERT_EQ(drawn.size(), 1u);
@@ -317,8 +317,8 @@ TEST_F(GdiDrawTest, WatermarkFillsWithItsGreyPatternWhateverTheBrush) {
 TEST_F(GdiDrawTest, WatermarkPatternTakesTheColourOfItsColorref) {
   device_->SetWatermarkMode(1);
   device_->SetWatermarkColorValue(0x000000FF);
-  GdiBrushPtr black(EngHostCreateSolidBrush(0));
-  GdiPathPtr rect = GdiPolygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+  BrushPtr black(EngHostCreateSolidBrush(0));
+  PathPtr rect = PolygonPath({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
   EXPECT_EQ(device_->FillPath(rect.get(), nullptr, black.get(), nullptr, 0x0D0D, 0), 1);
   std::vector<GGraphic*> drawn = Drawn();
   ASSERT_EQ(drawn.size(), 1u);
@@ -336,8 +336,8 @@ TEST_F(GdiDrawTest, WatermarkPatternTakesTheColourOfItsColorref) {
 
 TEST_F(GdiDrawTest, FailedCommandFailsTheJob) {
   stage_->failWith = 3;
-  GdiBrushPtr black(EngHostCreateSolidBrush(0));
-  GdiPathPtr rect = GdiPolygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+  BrushPtr black(EngHostCreateSolidBrush(0));
+  PathPtr rect = PolygonPath({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
   EXPECT_EQ(device_->FillPath(rect.get(), nullptr, black.get(), nullptr, 0x0D0D, 0), -1);
   EXPECT_EQ(device_->GetJobState(), kJobFailed);
   // A failed job takes no more drawing: the call is refused with the failed job's error.
@@ -349,8 +349,8 @@ TEST_F(GdiDrawTest, FailedCommandFailsTheJob) {
 // No realisation hook: the hatch brush has no realised record, so the device has no paint for
 // it.  Nothing of such a drawing would print: each call is refused with ERROR_NOT_SUPPORTED.
 TEST_F(GdiDrawTest, ABrushTheDeviceCannotRealiseIsRefusedWithAnError) {
-  GdiBrushPtr hatch(EngHostCreateHatchBrush(HS_CROSS, 0, 0xFFFFFF, nullptr));
-  GdiPathPtr triangle = GdiPolygon({{0, 0}, {100, 0}, {50, 80}});
+  BrushPtr hatch(EngHostCreateHatchBrush(HS_CROSS, 0, 0xFFFFFF, nullptr));
+  PathPtr triangle = PolygonPath({{0, 0}, {100, 0}, {50, 80}});
   LINEATTRS line{};
   line.elWidth.l = 1;
   RECTL target{0, 0, 50, 50};
@@ -374,11 +374,11 @@ TEST_F(GdiDrawTest, ABrushTheDeviceCannotRealiseIsRefusedWithAnError) {
 // A drawing the clip hides entirely is done: it answers drawn and sends nothing.  A wide pen
 // reaches beyond the path's own bounds.
 TEST_F(GdiDrawTest, ADrawingClippedAwayEntirelyAnswersDrawnAndSendsNothing) {
-  GdiBrushPtr black(EngHostCreateSolidBrush(0));
-  GdiPathPtr square = GdiPolygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
-  GdiClipPtr empty = GdiRegion({});
-  GdiClipPtr elsewhere = GdiRegion({{500, 500, 600, 600}, {600, 600, 700, 700}});
-  GdiClipPtr beside = GdiRegion({{105, 0, 200, 100}});
+  BrushPtr black(EngHostCreateSolidBrush(0));
+  PathPtr square = PolygonPath({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+  ClipPtr empty = GdiRegion({});
+  ClipPtr elsewhere = GdiRegion({{500, 500, 600, 600}, {600, 600, 700, 700}});
+  ClipPtr beside = GdiRegion({{105, 0, 200, 100}});
   RECTL target{0, 0, 100, 100};
   for (CLIPOBJ* clip : {empty.get(), elsewhere.get(), beside.get()}) {
     EXPECT_EQ(device_->FillPath(square.get(), clip, black.get(), nullptr, 0x0D0D, FP_ALTERNATEMODE), 1);
@@ -396,8 +396,8 @@ TEST_F(GdiDrawTest, ADrawingClippedAwayEntirelyAnswersDrawnAndSendsNothing) {
 TEST_F(GdiDrawTest, DrawingOutsideAPageIsRefusedWithAnErrorAndSendsNothing) {
   constexpr ULONG kOutOfOrder = 31;  // ERROR_GEN_FAILURE, the error of status 401
   device_->SetInPage(0);
-  GdiBrushPtr black(EngHostCreateSolidBrush(0));
-  GdiPathPtr rect = GdiPolygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+  BrushPtr black(EngHostCreateSolidBrush(0));
+  PathPtr rect = PolygonPath({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
   EngSetLastError(0);
   EXPECT_EQ(device_->FillPath(rect.get(), nullptr, black.get(), nullptr, 0x0D0D, 0), 0);
   EXPECT_EQ(EngGetLastError(), kOutOfOrder);
@@ -416,18 +416,18 @@ TEST_F(GdiDrawTest, DrawingOutsideAPageIsRefusedWithAnErrorAndSendsNothing) {
 namespace {
 
 TEST_F(GdiDrawTest, EscapeClipPathReplacesGdiClipsAsACopy) {
-  GdiBrushPtr black(EngHostCreateSolidBrush(0));
+  BrushPtr black(EngHostCreateSolidBrush(0));
   const int16_t close = 2;
   ASSERT_EQ(device_->BeginPath(), 1);
-  GdiPathPtr triangle = GdiPolygon({{0, 0}, {100, 0}, {50, 80}});
+  PathPtr triangle = PolygonPath({{0, 0}, {100, 0}, {50, 80}});
   EXPECT_EQ(device_->FillPath(triangle.get(), nullptr, black.get(), nullptr, 0x0D0D, 0), 1);
   EXPECT_EQ(device_->EndPath(&close), 0);
   ASSERT_EQ(device_->SetClipPath(1, 2), 1);
   GAttribute* escapeClip = device_->GetClipAttribute();
   ASSERT_TRUE(IsA<GClipToPath>(escapeClip));
 
-  GdiClipPtr region = GdiRegion({{10, 10, 20, 20}});
-  GdiPathPtr rect = GdiPolygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+  ClipPtr region = GdiRegion({{10, 10, 20, 20}});
+  PathPtr rect = PolygonPath({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
   EXPECT_EQ(device_->FillPath(rect.get(), region.get(), black.get(), nullptr, 0x0D0D, 0), 1);
   std::vector<GGraphic*> drawn = Drawn();
   ASSERT_EQ(drawn.size(), 1u);

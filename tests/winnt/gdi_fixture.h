@@ -9,6 +9,7 @@
 #include "engine/graphics/bundle.h"
 #include "engine/graphics/graphic.h"
 #include "os/win32k/eng_host_objects.h"
+#include "tests/support/eng_objects.h"
 #include "winnt/device_nt.h"
 
 #include <gtest/gtest.h>
@@ -39,38 +40,13 @@ class GdiKeepingStage : public GPeripheral {
   std::vector<GCountedHandle> kept;
 };
 
-struct GdiPathDeleter {
-  void operator()(PATHOBJ* p) const { EngDeletePath(p); }
-};
-struct GdiClipDeleter {
-  void operator()(CLIPOBJ* p) const { EngDeleteClip(p); }
-};
-struct GdiBrushDeleter {
-  void operator()(BRUSHOBJ* p) const { EngHostDeleteBrush(p); }
-};
 struct GdiXlateDeleter {
   void operator()(XLATEOBJ* p) const { EngHostDeleteXlate(p); }
 };
-using GdiPathPtr = std::unique_ptr<PATHOBJ, GdiPathDeleter>;
-using GdiClipPtr = std::unique_ptr<CLIPOBJ, GdiClipDeleter>;
-using GdiBrushPtr = std::unique_ptr<BRUSHOBJ, GdiBrushDeleter>;
 using GdiXlatePtr = std::unique_ptr<XLATEOBJ, GdiXlateDeleter>;
 
-// A closed polygon through the points (device units).
-inline GdiPathPtr GdiPolygon(const std::vector<POINTL>& points, bool close = true) {
-  GdiPathPtr path(EngCreatePath());
-  EXPECT_TRUE(PATHOBJ_bMoveTo(path.get(), POINTFIX{points[0].x * 16, points[0].y * 16}));
-  std::vector<POINTFIX> rest;
-  for (size_t i = 1; i < points.size(); ++i) rest.push_back(POINTFIX{points[i].x * 16, points[i].y * 16});
-  EXPECT_TRUE(PATHOBJ_bPolyLineTo(path.get(), rest.data(), ULONG(rest.size())));
-  if (close) {
-    EXPECT_TRUE(PATHOBJ_bCloseFigure(path.get()));
-  }
-  return path;
-}
-
-inline GdiClipPtr GdiRegion(const std::vector<RECTL>& rects) {
-  GdiClipPtr clip(EngCreateClip());
+inline ClipPtr GdiRegion(const std::vector<RECTL>& rects) {
+  ClipPtr clip(EngCreateClip());
   EXPECT_TRUE(EngHostSetClipRegion(clip.get(), rects.data(), ULONG(rects.size())));
   return clip;
 }

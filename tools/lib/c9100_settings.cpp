@@ -169,7 +169,13 @@ constexpr uint32_t kStretchedOutlinesBit = 20;  // of set 127
 // set (encoding 4, PCL 19U), matched by face name, weight (the typeface field) and style.  The
 // PCL typeface numbers in the select strings are given; the list, its key and the names are
 // chosen, and the printer's Courier is listed under a face the host has as well, "DejaVu Sans
-// Mono", so that a document in that face prints with the printer's font.
+// Mono", so that a document in that face prints with the printer's font.  A select string runs
+// in PCL for upright characters and in GL/2, behind the label font's symbol set ("SD1,629"), for
+// the characters that go as labels (C = 1): there a PCL escape would leave the label font as the
+// last label left it, so the GL/2 branch designates the same font by its SD attributes (spacing,
+// pitch, height in points, style, stroke weight, typeface).
+#define TRV_GL2_PITCH "%f12000 25 2/A+25/i25*/%F2"
+#define TRV_GL2_HEIGHT "%f25 2/A+25/i25*100/%F2"
 struct ResidentFontRow {
   const char* name;
   const char* selectString;
@@ -177,11 +183,15 @@ struct ResidentFontRow {
   int32_t fixedPitch;
 };
 const ResidentFontRow kResidentFonts[] = {
-    {"DejaVu Sans Mono", "#1B(s0p#PITCHh#HEIGHTv0s0b4099T", 48, 1},
-    {"Courier", "#1B(s0p#PITCHh#HEIGHTv0s0b4099T", 48, 1},
-    {"CG Times", "#1B(s1p#HEIGHTv0s0b4101T", 16, 0},
-    {"Univers", "#1B(s1p#HEIGHTv0s0b4148T", 32, 0},
+    {"DejaVu Sans Mono",
+     "%iC%s,2,0,3," TRV_GL2_PITCH ",4," TRV_GL2_HEIGHT ",5,0,6,0,7,4099;%e#1B(s0p#PITCHh#HEIGHTv0s0b4099T%E", 48, 1},
+    {"Courier", "%iC%s,2,0,3," TRV_GL2_PITCH ",4," TRV_GL2_HEIGHT ",5,0,6,0,7,4099;%e#1B(s0p#PITCHh#HEIGHTv0s0b4099T%E",
+     48, 1},
+    {"CG Times", "%iC%s,2,1,4," TRV_GL2_HEIGHT ",5,0,6,0,7,4101;%e#1B(s1p#HEIGHTv0s0b4101T%E", 16, 0},
+    {"Univers", "%iC%s,2,1,4," TRV_GL2_HEIGHT ",5,0,6,0,7,4148;%e#1B(s1p#HEIGHTv0s0b4148T%E", 32, 0},
 };
+#undef TRV_GL2_PITCH
+#undef TRV_GL2_HEIGHT
 constexpr uint16_t kResidentFontWeight = 400;
 constexpr int32_t kWindowsLatin1 = 4;
 constexpr uint32_t kUnicodeEncoding = 16;

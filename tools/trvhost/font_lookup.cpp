@@ -1,8 +1,12 @@
 // Font files for the text command: a path is opened and its first bytes read, so that a missing,
 // unreadable or foreign file is refused with the reason; a family is asked of fontconfig, which
 // answers with the installed faces, of which the one nearest the asked style (fontconfig's own
-// syntax, "DejaVu Sans:bold"; else the upright regular one) is taken.
+// syntax, "DejaVu Sans:bold"; else the upright regular one) is taken.  A family an earlier run
+// found is answered from the user's family table while fontconfig's files are unchanged, without
+// loading fontconfig at all.
 #include "tools/trvhost/font_lookup.h"
+
+#include "tools/trvhost/family_table.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -35,6 +39,8 @@ std::string Refusal(const std::string& named, const std::string& reason) {
 struct FontconfigCalls {
   decltype(&::FcInitLoadConfigAndFonts) InitLoadConfigAndFonts = nullptr;
   decltype(&::FcConfigDestroy) ConfigDestroy = nullptr;
+  decltype(&::FcConfigGetConfigFiles) ConfigGetConfigFiles = nullptr;
+  decltype(&::FcConfigGetFontDirs) ConfigGetFontDirs = nullptr;
   decltype(&::FcFontList) FontList = nullptr;
   decltype(&::FcFontSetDestroy) FontSetDestroy = nullptr;
   decltype(&::FcNameParse) NameParse = nullptr;
@@ -45,6 +51,8 @@ struct FontconfigCalls {
   decltype(&::FcPatternDestroy) PatternDestroy = nullptr;
   decltype(&::FcPatternGetInteger) PatternGetInteger = nullptr;
   decltype(&::FcPatternGetString) PatternGetString = nullptr;
+  decltype(&::FcStrListNext) StrListNext = nullptr;
+  decltype(&::FcStrListDone) StrListDone = nullptr;
 };
 
 // Set once, under the answers' lock (FindFamilyOnce), by LoadFontconfig; every call below runs
@@ -74,6 +82,8 @@ bool LoadFontconfig(std::string* reason) {
       std::string missing;
       bool all = Bind(library, "FcInitLoadConfigAndFonts", &calls.InitLoadConfigAndFonts, &missing);
       all &= Bind(library, "FcConfigDestroy", &calls.ConfigDestroy, &missing);
+      all &= Bind(library, "FcConfigGetConfigFiles", &calls.ConfigGetConfigFiles, &missing);
+      all &= Bind(library, "FcConfigGetFontDirs", &calls.ConfigGetFontDirs, &missing);
       all &= Bind(library, "FcFontList", &calls.FontList, &missing);
       all &= Bind(library, "FcFontSetDestroy", &calls.FontSetDestroy, &missing);
       all &= Bind(library, "FcNameParse", &calls.NameParse, &missing);
@@ -84,6 +94,8 @@ bool LoadFontconfig(std::string* reason) {
       all &= Bind(library, "FcPatternDestroy", &calls.PatternDestroy, &missing);
       all &= Bind(library, "FcPatternGetInteger", &calls.PatternGetInteger, &missing);
       all &= Bind(library, "FcPatternGetString", &calls.PatternGetString, &missing);
+      all &= Bind(library, "FcStrListNext", &calls.StrListNext, &missing);
+      all &= Bind(library, "FcStrListDone", &calls.StrListDone, &missing);
       if (all) {
         fc = &calls;
       } else {
@@ -200,6 +212,24 @@ FcConfig* RunConfiguration() {
   return owner.config;
 }
 
+// The files the run's configuration was read from and the folders its faces were listed from:
+// what a family's answer holds for.  Empty when fontconfig could not read its configuration.
+const std::vector<std::string>& RunSources() {
+  static bool listed = false;
+  static std::vector<std::string> sources;
+  if (!listed) {
+    listed = true;
+    FcConfig* config = RunConfiguration();
+    if (config == nullptr) return sources;
+    for (FcStrList* list : {fc->ConfigGetConfigFiles(config), fc->ConfigGetFontDirs(config)}) {
+      if (list == nullptr) continue;
+      while (FcChar8* path = fc->StrListNext(list)) sources.emplace_back(reinterpret_cast<const char*>(path));
+      fc->StrListDone(list);
+    }
+  }
+  return sources;
+}
+
 // Whether fontconfig lists the face in a format the driver reads (TrueType, or OpenType with
 // TrueType or CFF outlines); a face it names no format for is let through to the file check.
 bool IsTrueTypeFace(FcPattern* face, std::string* format) {
@@ -310,7 +340,8 @@ bool FindFamily(const std::string& named, FontFile* file, std::string* message) 
 
 // Reading fontconfig's configuration and listing its faces costs milliseconds, far more than a
 // text command: each family is asked once a run and its answer, found or not, kept.  Jobs on
-// threads share the answers.
+// threads share the answers.  A family found is kept in the user's table for the runs after; a
+// table answer whose file no longer reads as a font is asked of fontconfig again.
 bool FindFamilyOnce(const std::string& family, FontFile* file, std::string* message) {
   struct Answer {
     bool found = false;
@@ -319,11 +350,19 @@ bool FindFamilyOnce(const std::string& family, FontFile* file, std::string* mess
   };
   static std::mutex lock;
   static std::map<std::string, Answer> answers;
+  static FamilyTable table(FamilyTableFolder());
   std::lock_guard<std::mutex> hold(lock);
   auto at = answers.find(family);
   if (at == answers.end()) {
     Answer answer;
-    answer.found = FindFamily(family, &answer.file, &answer.message);
+    std::string unusable;
+    if (table.Find(family, &answer.file) && CheckFile(answer.file.path, &unusable)) {
+      answer.found = true;
+    } else {
+      answer.file = FontFile();
+      answer.found = FindFamily(family, &answer.file, &answer.message);
+      if (answer.found) (void)table.Keep(family, answer.file, RunSources());
+    }
     at = answers.emplace(family, std::move(answer)).first;
   }
   if (at->second.found) {

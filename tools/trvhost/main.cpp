@@ -106,7 +106,10 @@ constexpr const char* kOptionsHelp =
     "  -h, --help       prints this help\n"
     "\nExit status: 0 printed, 1 a call of the job failed, 2 bad usage, a mistake of the script (a command,\n"
     "font, picture or argument it cannot use) or an OUT that cannot be written, 3 the driver or the printer\n"
-    "could not be set up.\n\n";
+    "could not be set up.\n"
+    "\nFiles: the font families a script names and fontconfig finds are kept in\n"
+    "$XDG_CACHE_HOME/trvhost/font-families (else ~/.cache/trvhost), and answered from there while\n"
+    "fontconfig's configuration and font folders are unchanged.\n\n";
 constexpr ULONG kEngineVersion = 0x00020000;
 
 struct Options {
