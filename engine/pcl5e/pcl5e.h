@@ -230,7 +230,7 @@ class GPcl5e : public GPdlGenerator {
   // downloaded, the font selected and the characters sent.  Answers the first write error.
   [[nodiscard]] GStatus DrawTextString(GTextStringGraphic* command) override;
   // The text drawn within the clip box, the one clip rectangle or the printable area.
-  [[nodiscard]] GStatus DrawTextInClipBox(GTextStringGraphic& command);
+  [[nodiscard]] GStatus DrawTextInClipBox(GTextStringGraphic* command);
   using GPdlGenerator::DrawText;
   // Sends the characters of a selected font: `codes` as the printer takes them, `text` as the
   // command gave them (the glyphs' placements), PCL characters with cursor moves, as one run

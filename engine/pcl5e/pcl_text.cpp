@@ -61,7 +61,7 @@ GStatus GPcl5e::DrawTextString(GTextStringGraphic* command) {
   GState* graphics = GetStateFor(keys::peripheral::kGraphicsState);
   const GClipToRectangle* clip =
       graphics ? DynCast<GClipToRectangle>(graphics->FindByKey(keys::bundle::kClip)) : nullptr;
-  if (gl2_.clipMode != kClipWindowComplex || !clip || clip->Count() < 2) return DrawTextInClipBox(*command);
+  if (gl2_.clipMode != kClipWindowComplex || !clip || clip->Count() < 2) return DrawTextInClipBox(command);
   // The printer's window is the page, and its characters are never cut: the text is drawn once
   // per piece of the clip, each time as if that piece were the clip, so that the characters a
   // piece holds print whole, those its edge cuts go as labels in its window, and those outside
@@ -73,7 +73,7 @@ GStatus GPcl5e::DrawTextString(GTextStringGraphic* command) {
     gl2_.clipMode = kClipWindowRectangle;
     gl2_.clip = piece;
     gl2_.gl2Pending |= kGL2PendingClipWindow;
-    status = DrawTextInClipBox(*command);
+    status = DrawTextInClipBox(command);
     if (status != kStatusOk) break;
   }
   gl2_.clipMode = kClipWindowComplex;
@@ -81,8 +81,7 @@ GStatus GPcl5e::DrawTextString(GTextStringGraphic* command) {
   return status;
 }
 
-GStatus GPcl5e::DrawTextInClipBox(GTextStringGraphic& text) {
-  GTextStringGraphic* command = &text;
+GStatus GPcl5e::DrawTextInClipBox(GTextStringGraphic* command) {
   GFont& font = *command->GetFont();
   const int32_t encoding = command->GetText()->GetEncoding();
   if (!HasCapability(capabilities::pcl5e::kWideSoftFonts)) {

@@ -130,7 +130,7 @@ GStatus GPostScript::DrawRaster(GRasterGraphic* command) {
   // scaled page's size is drawn, with its clip, under the page transform without that scale, and
   // the scaled transform and the clip in its units are put back for what follows.
   GTransformAttribute* scaled = ScaledPageTransformFor(*command, graphics);
-  GAttribute* clip = graphics ? DynCast<GAttribute>(graphics->FindKindOf(GClipId)) : nullptr;
+  GAttribute* clip = scaled ? DynCast<GAttribute>(graphics->FindKindOf(GClipId)) : nullptr;
   if (scaled) {
     GTransformAttribute unscaled(*scaled);
     unscaled.SetScale(GRealPoint(GReal(1), GReal(1)));

@@ -14,13 +14,17 @@
 // to either changes it, so that no run takes another's answers.
 #include "tools/trvhost/family_table.h"
 
-#include <fcntl.h>
+#include "tools/lib/host_files.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace trvhost {
@@ -152,24 +156,12 @@ bool ParseTable(const std::string& text, std::vector<std::string>* sources, std:
   return true;
 }
 
-bool ReadWhole(const std::string& path, std::string* text) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat status {};
-  bool whole = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && size_t(status.st_size) <= kLargestTable;
-  if (whole) {
-    text->resize(size_t(status.st_size));
-    size_t done = 0;
-    while (done < text->size()) {
-      const ssize_t got = read(fd, &(*text)[done], text->size() - done);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
-      done += size_t(got);
-    }
-    whole = done == text->size();
-  }
-  close(fd);
-  return whole;
+// The table's text, when it is a regular file of a table's size.  A FIFO or a folder in its
+// place is no table: it is passed over rather than read (a FIFO's read would wait).
+bool ReadTable(const std::string& path, std::string* text) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  return !error && size <= kLargestTable && hostfiles::ReadFile(path, text);
 }
 
 bool WriteAll(int fd, const std::string& text) {
@@ -207,7 +199,7 @@ void FamilyTable::ReadOnce() {
   std::vector<std::string> sources;
   std::string stamp;
   std::map<std::string, FontFile> answers;
-  if (!ReadWhole(FileIn(folder_), &text) || !ParseTable(text, &sources, &stamp, &answers)) return;
+  if (!ReadTable(FileIn(folder_), &text) || !ParseTable(text, &sources, &stamp, &answers)) return;
   // The answers hold while every source and variable reads as it did when they were found.
   if (sources.empty() || SourcesStamp(sources) != stamp) return;
   stamp_ = std::move(stamp);
