@@ -3,7 +3,17 @@
 
 #include "engine/core/font_list_file.h"
 #include "engine/core/mass_storage_fonts.h"
+#include "engine/services/error_report.h"
 #include "engine/services/string_convert.h"
+
+#include <string>
+
+namespace {
+
+// The source the font lists' warnings name.
+constexpr const char* kFontListSource = "fontlist";
+
+}  // namespace
 
 GMassStorageFontList::GMassStorageFontList(int index, GPlatformDevice* device)
     : device_(device), fileName_(GetMassStorageFontListPath(device, index)), index_(index) {}
@@ -71,12 +81,25 @@ GDeviceFontList* GMassStorageFontReader::BuildList(int32_t* key) {
   const int32_t storageKind = MassStorageKind(GetIndex());
   auto list = std::make_unique<GDeviceFontList>(listKey);
   GFontListHeader header;
+  uint32_t records = 0;
   const GFontListResult result =
       ReadFontListFile(Image().data(), Image().size(), &header, [&](const GFontListRecord& record) {
+        ++records;
         if (record.format & kFontListNotOffered) return;
         list->Add(MakeDeviceFontDescription(record, storageKind));
       });
   if (result != GFontListResult::read) return nullptr;
+  if (records != header.recordCount) {
+    // A list cut short or overwritten in part: the fonts it still shows are not what the printer
+    // holds either, so none of them is offered.
+    RWCString path;
+    if (!PathToHostName(GetFileName(), path)) path = RWCString("of this slot");
+    ReportError(kSeverityWarning, kErrorDamagedFontList, kFontListSource, __LINE__,
+                ("the font list " + path.std() + " names " + std::to_string(header.recordCount) + " fonts but holds " +
+                 std::to_string(records) + " whole; its fonts are not used")
+                    .c_str());
+    return nullptr;
+  }
   list->SetTimeStamp(header.timeStamp);
   if (key) *key = listKey;
   return list.release();

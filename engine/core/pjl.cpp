@@ -11,6 +11,7 @@
 #include "engine/core/paper_handling_device.h"
 #include "engine/core/string_attribute.h"
 #include "engine/core/value_attribute.h"
+#include "engine/services/error_report.h"
 #include "engine/services/os_version.h"
 #include "engine/services/osfactry.h"
 #include "engine/services/output_channel.h"
@@ -18,6 +19,9 @@
 TRV_DEFINE_CLASS(GPJL, GPeripheralComposite);
 
 namespace {
+
+// The source the job header's warnings name.
+constexpr const char* kPjlSource = "pjl";
 
 using namespace keys;
 
@@ -223,6 +227,12 @@ std::string retentionLines(const JobSettings& job, int16_t mode, const std::stri
   std::string jobName = job.SafeTextOf(document::kHoldJobName);
   if (jobName.empty()) jobName = documentName;
   std::string pin = job.SafeTextOf(document::kHoldPin);
+  const bool privateAsked = mode == 4 || (mode == 3 && job.ValueOf(document::kPrivateJob));
+  if (privateAsked && pin.empty()) {
+    ReportError(kSeverityWarning, kErrorPrivateJobWithoutPin, kPjlSource, __LINE__,
+                "the job is to be held as a private job but has no PIN (362/284, four digits) to release it with; "
+                "it is held as a public job that anyone at the printer can release");
+  }
   std::string privateLines =
       pin.empty() ? std::string() : PjlSetLine("HOLDTYPE=PRIVATE") + PjlSetLine("HOLDKEY=" + quoted(pin));
   std::string identification = PjlSetLine("USERNAME=" + quoted(user)) + PjlSetLine("JOBNAME=" + quoted(jobName));

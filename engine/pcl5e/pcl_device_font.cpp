@@ -9,7 +9,11 @@
 #include "engine/pcl5e/pcl5e_downloaded_font_cache.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -46,6 +50,46 @@ constexpr SymbolSetRow kSymbolSets[] = {
 
 constexpr uint32_t kKilobyte = 1024;
 
+// The resolution a font list's pixel heights are counted in: the heights come from the PCL
+// printer-font metrics (PFM) files the lists are imported from, which describe the printer's
+// fonts at 300 dots per inch whatever resolution a job prints at.
+constexpr float kListHeightResolution = 300.0f;
+
+// The height in points that the ESC ( s command of a select string asks for (its "V"
+// parameter), or 0 when it asks for none or leaves it to a placeholder.  A fixed-size font
+// prints at that height whatever its list says, so the string is what the text is matched
+// against.
+float SelectStringPoints(const RWCString& select) {
+  const std::string& text = select.std();
+  for (size_t at = text.find("\x1b(s"); at != std::string::npos; at = text.find("\x1b(s", at + 1)) {
+    size_t i = at + 3;
+    while (i < text.size()) {
+      const size_t start = i;
+      while (i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.' ||
+                                 text[i] == '-' || text[i] == '+')) {
+        ++i;
+      }
+      if (i >= text.size()) break;
+      const char letter = text[i++];
+      if (letter == 'v' || letter == 'V') {
+        if (i - 1 == start) return 0.0f;  // "#HEIGHTv" and the like: the height is the text's
+        return std::strtof(text.substr(start, i - 1 - start).c_str(), nullptr);
+      }
+      // An upper-case letter ends the command; a lower-case one goes on with its parameters.
+      if (letter < 'a' || letter > 'z') break;
+    }
+  }
+  return 0.0f;
+}
+
+// The height, in the text's dots, at which a fixed-size font prints: the height its select
+// string names, else its list's pixel height taken at the lists' resolution.
+float FixedFontDots(const GDeviceFontDescription& description, int16_t resolution) {
+  const float points = SelectStringPoints(description.GetSelectString());
+  if (points > 0.0f) return points * float(resolution) / 72.0f;
+  return float(description.GetHeight()) * float(resolution) / kListHeightResolution;
+}
+
 // The match callback of the device-font lists' search.
 int MatchesInfo(const GDeviceFontDescription& description, void* info) {
   return GPcl5e::MatchDeviceFont(description, *static_cast<const GFontInfo*>(info));
@@ -79,7 +123,11 @@ int GPcl5e::MatchDeviceFont(const GDeviceFontDescription& description, const GFo
   const std::vector<int32_t>& sets = description.GetSymbolSets();
   if (std::find(sets.begin(), sets.end(), info.encoding) == sets.end()) return 0;
   if (description.GetScalableKind() != 0) return 1;
-  return description.GetHeight() == info.height && info.scaleX == GReal(1.0f) && info.scaleY == GReal(1.0f);
+  if (info.scaleX != GReal(1.0f) || info.scaleY != GReal(1.0f)) return 0;
+  // Without the text's resolution the heights can only be compared as they stand.
+  if (info.resolution <= 0) return description.GetHeight() == info.height;
+  // Within a dot of the text's height: the text's height is the point size rounded to dots.
+  return std::fabs(FixedFontDots(description, info.resolution) - float(info.height)) < 1.0f;
 }
 
 const GDeviceFontDescription* GPcl5e::FindMatchingDeviceFont(const GFontInfo& info, const GDeviceFontList** list) {

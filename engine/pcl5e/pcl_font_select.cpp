@@ -10,6 +10,7 @@
 #include "engine/pcl5e/pcl5e.h"
 #include "engine/pcl5e/pcl5e_downloaded_font.h"
 
+#include <cctype>
 #include <string>
 
 namespace {
@@ -44,6 +45,88 @@ const char kDiskFontId999[] = "*c999D";
 const char kDiskFontToGL2[] = "*c6F";
 constexpr int32_t kDiskStorage = 2;
 constexpr int16_t kDefaultAverageWidth = 50;
+
+// Fonts of the flash and DIMM font lists: their select strings come from the font files the
+// user imported, so they are data, not templates of the model's own.
+constexpr int32_t kFlashStorage = 3;
+constexpr int32_t kDimmStorage = 4;
+
+bool IsImportedListFont(const GDeviceFontDescription& description) {
+  const int32_t kind = description.GetStorageKind();
+  return kind == kFlashStorage || kind == kDimmStorage;
+}
+
+// The placeholder at `at` in `text`, or null.
+const char* PlaceholderAt(const std::string& text, size_t at) {
+  for (const char* placeholder : {kHeightPlaceholder, kWidthPlaceholder, kPitchPlaceholder}) {
+    if (text.compare(at, std::char_traits<char>::length(placeholder), placeholder) == 0) return placeholder;
+  }
+  return nullptr;
+}
+
+// An imported font's select string as a template that writes its bytes as they stand: "%" and
+// "#" become the byte escapes of the template language; only the placeholders keep their meaning.
+RWCString ImportedSelectTemplate(const RWCString& select) {
+  const std::string& text = select.std();
+  std::string result;
+  result.reserve(text.size() + 8);
+  for (size_t at = 0; at < text.size();) {
+    if (const char* placeholder = PlaceholderAt(text, at)) {
+      result += placeholder;
+      at += std::char_traits<char>::length(placeholder);
+      continue;
+    }
+    const char c = text[at++];
+    if (c == '%') {
+      result += "#25";
+    } else if (c == '#') {
+      result += "#23";
+    } else {
+      result += c;
+    }
+  }
+  return RWCString(result.data(), result.size());
+}
+
+// What an imported font's PCL select string asks for, as the rest of a GL/2 SD command after its
+// symbol set (kind 1): the spacing (2), pitch (3), height (4), posture (5), stroke weight (6) and
+// typeface (7) of its ESC ( s command, then the terminator.  In a label the PCL escape itself
+// would designate nothing; the attributes select the same font in GL/2.
+RWCString LabelDefinitionOf(const RWCString& select) {
+  const std::string& text = select.std();
+  std::string result;
+  const size_t at = text.find("\x1b(s");
+  if (at != std::string::npos) {
+    for (size_t i = at + 3; i < text.size();) {
+      std::string value;
+      if (const char* placeholder = PlaceholderAt(text, i)) {
+        value = placeholder == kHeightPlaceholder ? kHeightTemplate : kPitchTemplate;
+        i += std::char_traits<char>::length(placeholder);
+      } else {
+        const size_t start = i;
+        while (i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.' ||
+                                   text[i] == '-' || text[i] == '+')) {
+          ++i;
+        }
+        value = text.substr(start, i - start);
+      }
+      if (i >= text.size()) break;
+      const char letter = text[i++];
+      const char lower = char(std::tolower(static_cast<unsigned char>(letter)));
+      const char* kind = lower == 'p'   ? "2"
+                         : lower == 'h' ? "3"
+                         : lower == 'v' ? "4"
+                         : lower == 's' ? "5"
+                         : lower == 'b' ? "6"
+                         : lower == 't' ? "7"
+                                        : nullptr;
+      if (kind && !value.empty()) result += std::string(",") + kind + "," + value;
+      if (letter < 'a' || letter > 'z') break;  // an upper-case letter ends the command
+    }
+  }
+  result += ";";
+  return RWCString(result.data(), result.size());
+}
 
 void ReplaceFirst(RWCString& text, const char* placeholder, const char* replacement) {
   const size_t at = text.index(placeholder);
@@ -179,7 +262,7 @@ GPcl5e::DeviceFontSelection GPcl5e::PrepareDeviceFont(const GFont& font, const G
     selection.select = RWCString(kDiskFontSize);
     for (const char* operation : kDiskFontIdOperations) selection.select += RWCString(operation) + id;
   } else {
-    selection.select = id;
+    selection.select = IsImportedListFont(description) ? ImportedSelectTemplate(id) : id;
     ReplaceFirst(selection.select, kHeightPlaceholder, kHeightTemplate);
     ReplaceFirst(selection.select, kWidthPlaceholder, kPitchTemplate);
     ReplaceFirst(selection.select, kPitchPlaceholder, kPitchTemplate);
@@ -217,6 +300,9 @@ void GPcl5e::SendDeviceFontSelectString(const GFont& font, const GDeviceFontDesc
       writer_.Template(operation);
       writer_.Raw(reinterpret_cast<const uint8_t*>(id.data()), int32_t(id.length()));
     }
+  } else if (IsImportedListFont(description) && (forLabels || !upright)) {
+    // The SD command is open after its symbol set: the font's attributes complete it.
+    writer_.Template(LabelDefinitionOf(id).data(), variables);
   } else {
     writer_.Template(selection.select.data(), variables);
   }

@@ -18,6 +18,12 @@ constexpr int kErrorManualDuplexFirstHalfOpen = 621;
 // A DEVMODE of this driver holds a settings blob that cannot be read; the printer's default
 // settings stand in for it.
 constexpr int kErrorUnreadableSettings = 622;
+// A job to be held as a private job has no PIN it could be released with (none, or one the
+// job header cannot carry); it is held as a public job.
+constexpr int kErrorPrivateJobWithoutPin = 623;
+// A printer font list (a DIMM's, a disk's) holds fewer whole font records than its header
+// counts; none of its fonts is used.
+constexpr int kErrorDamagedFontList = 624;
 
 // Severity 1 takes the abort step; severity 2 first marks the driver server critical; other
 // severities only format the message.

@@ -3,6 +3,7 @@
 #include "engine/core/error_command.h"
 #include "engine/core/media.h"
 #include "engine/core/pjl_text.h"
+#include "engine/services/error_report.h"
 #include "tests/support/pjl_testing.h"
 
 namespace {
@@ -138,6 +139,33 @@ TEST_F(PjlHeader, RowsInTableOrder) {
         std::string(PjlUel()) + PjlJobLine("Doc") + PjlNoContext() + PjlClockLine() + c.added + set("RESOLUTION=600");
     EXPECT_EQ(header, expected) << c.name;
   }
+}
+
+// A job to be held privately whose PIN the header cannot carry is held as a public job, and the
+// header's writer says so: the user learns that anyone at the printer can release it.
+std::vector<int> reportedIds;
+void RecordReport(const ErrorReport& report) { reportedIds.push_back(report.errorId); }
+
+TEST_F(PjlHeader, APrivateJobWithoutAPinIsHeldPubliclyAndSaysSo) {
+  const struct {
+    const char* name;
+    std::vector<Setting> settings;
+    bool warned;
+  } cases[] = {
+      {"private without a PIN", {{287, 4, nullptr}}, true},
+      {"private with an unsafe PIN", {{287, 4, nullptr}, {284, 0, "12\"3"}}, true},
+      {"stored private without a PIN", {{287, 3, nullptr}, {290, 1, nullptr}}, true},
+      {"private with a PIN", {{287, 4, nullptr}, {284, 0, "1234"}}, false},
+      {"stored without the private flag", {{287, 3, nullptr}}, false},
+      {"held publicly", {{287, 1, nullptr}}, false},
+  };
+  const ErrorObserver previous = SetErrorObserver(&RecordReport);
+  for (const auto& c : cases) {
+    reportedIds.clear();
+    Run(c.settings);
+    EXPECT_EQ(reportedIds, c.warned ? std::vector<int>{kErrorPrivateJobWithoutPin} : std::vector<int>{}) << c.name;
+  }
+  SetErrorObserver(previous);
 }
 
 // Without names of its own a held job carries the job's user (the one the accounting lines

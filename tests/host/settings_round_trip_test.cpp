@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -67,14 +68,15 @@ class SettingsRoundTripTest : public ChosenJobTest {
   }
   // The job played through the driver folder's rendering library, whose folder the font lists
   // of the printer's data are named in, with the UI library's document events.
-  ProgramRun PrintFromDriverFolder(const std::string& script) {
+  ProgramRun PrintFromDriverFolder(const std::string& script, const std::string& devmode = "") {
     const std::string scriptPath = dir_.File("fonts.trv");
     std::ofstream(scriptPath, std::ios::binary) << script;
     const std::string out = dir_.File("fonts.prn");
     std::remove(out.c_str());
     return Execute(Quoted(TRV_HOST_PROGRAM) + " --driver " + Quoted(RenderLibrary()) + " --ui " + Quoted(UiLibrary()) +
                        " --data " + Quoted(TRV_DRIVER_DATA_FILE) + " --clock " + kClock + " --store " + Quoted(store_) +
-                       " " + Quoted(scriptPath) + " " + Quoted(out),
+                       (devmode.empty() ? "" : " --devmode " + Quoted(devmode)) + " " + Quoted(scriptPath) + " " +
+                       Quoted(out),
                    out);
   }
   ProgramRun Dump(const std::string& devmode) {
@@ -280,18 +282,26 @@ TEST_F(SettingsRoundTripTest, AScaleGreyedOutForPagesPerSheetDoesNotPrint) {
   }
 }
 
-// A font DIMM from a PFM, printed at 12, 24 and 36 points.  A raster PFM (dfType 0x80) of a
-// 12-point font (100 dots high at 600 dpi) is the printer's font at 12 points only; the other
-// sizes go as soft fonts of the document's own face, each at its size.  A vector PFM (dfType
-// 0x81) whose command takes the height is the printer's font at every size, each selected at
-// its height.  A DIMM list file damaged after a job used it is not used by the next.
+// A font DIMM from a PFM, printed at 12, 24 and 36 points at 300, 600 and 1200 dpi.  A raster
+// PFM (dfType 0x80) whose command selects 12 points is the printer's font at 12 points only, at
+// every resolution, whatever pixel height the PFM gives (100 here: 24 points at 300 dpi, 6 at
+// 1200); the other sizes go as soft fonts of the document's own face, each at its size.  A
+// vector PFM (dfType 0x81) whose command takes the height is the printer's font at every size,
+// each selected at its height.  A DIMM list file damaged after a job used it (cut inside its
+// first font, or short of its header) is not used by the next job.
 TEST_F(SettingsRoundTripTest, DimmFontsPrintAtTheSizeAsked) {
-  const std::string script =
-      "start-doc name=Dimm\nstart-page\n"
-      "text \"Twelve\" x=300 y=600 size=100 font=\"DejaVu Sans\"\n"
-      "text \"Twenty-four\" x=300 y=1200 size=200 font=\"DejaVu Sans\"\n"
-      "text \"Thirty-six\" x=300 y=2000 size=300 font=\"DejaVu Sans\"\n"
-      "send-page\nend-doc\n";
+  auto script = [](int resolution) {
+    auto dots = [resolution](int points) { return std::to_string(points * resolution / 72); };
+    return "start-doc name=Dimm\nstart-page\n"
+           "text \"Twelve\" x=300 y=600 size=" +
+           dots(12) +
+           " font=\"DejaVu Sans\"\n"
+           "text \"Twenty-four\" x=300 y=1200 size=" +
+           dots(24) +
+           " font=\"DejaVu Sans\"\n"
+           "text \"Thirty-six\" x=300 y=2000 size=" +
+           dots(36) + " font=\"DejaVu Sans\"\nsend-page\nend-doc\n";
+  };
   struct DimmCase {
     const char* name;
     uint16_t type;
@@ -305,6 +315,11 @@ TEST_F(SettingsRoundTripTest, DimmFontsPrintAtTheSizeAsked) {
        "\x1b(19U\x1b(s1p#HEIGHTv0s0b16602T",
        {"\x1b(s1p12.00v0s0b16602T", "\x1b(s1p24.00v0s0b16602T", "\x1b(s1p36.00v0s0b16602T"}},
   };
+  const std::string resolutions[] = {"300", "600", "1200"};
+  std::map<std::string, std::string> devmodes;
+  for (const std::string& resolution : resolutions) {
+    devmodes[resolution] = Chosen({"resolution=" + resolution}, ("dpi" + resolution + ".dm").c_str());
+  }
   for (const DimmCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string fonts = dir_.File(std::string("dimm-") + c.name);
@@ -338,24 +353,36 @@ TEST_F(SettingsRoundTripTest, DimmFontsPrintAtTheSizeAsked) {
     }
     ASSERT_FALSE(list.empty());
 
-    // The document events refresh the printer's added fonts from the list files.
-    ProgramRun printed = PrintFromDriverFolder(script);
-    ASSERT_EQ(printed.status, 0) << printed.stderrText;
-    size_t at = 0;
-    for (const std::string& selection : c.selections) {
-      const size_t found = printed.output.find(selection, at);
-      EXPECT_NE(found, std::string::npos) << selection;
-      if (found != std::string::npos) at = found + selection.size();
+    for (const std::string& resolution : resolutions) {
+      SCOPED_TRACE(resolution + " dpi");
+      // The document events refresh the printer's added fonts from the list files.
+      ProgramRun printed = PrintFromDriverFolder(script(std::stoi(resolution)), devmodes[resolution]);
+      ASSERT_EQ(printed.status, 0) << printed.stderrText;
+      size_t at = 0;
+      for (const std::string& selection : c.selections) {
+        const size_t found = printed.output.find(selection, at);
+        EXPECT_NE(found, std::string::npos) << selection;
+        if (found != std::string::npos) at = found + selection.size();
+      }
+      const std::string& twelve = c.selections[0];
+      EXPECT_EQ(printed.output.find(twelve, printed.output.find(twelve) + 1), std::string::npos)
+          << "the 12-point selection serves no other line";
     }
-    const std::string& twelve = c.selections[0];
-    EXPECT_EQ(printed.output.find(twelve, printed.output.find(twelve) + 1), std::string::npos)
-        << "the 12-point selection serves no other line";
 
-    // The list damaged (cut short of its header): the next job has no DIMM font.
-    std::filesystem::resize_file(list, 20);
-    ProgramRun after = PrintFromDriverFolder(script);
-    ASSERT_EQ(after.status, 0) << after.stderrText;
-    EXPECT_EQ(after.output.find("16602T"), std::string::npos);
+    // The list damaged: cut inside its first font, whose offset the header gives, the header
+    // itself whole; then short of the header.  The next job has no DIMM font.
+    const std::string bytes = FileBytes(list);
+    ASSERT_GT(bytes.size(), 8u);
+    const uint32_t firstFont = uint32_t(uint8_t(bytes[4])) | uint32_t(uint8_t(bytes[5])) << 8 |
+                               uint32_t(uint8_t(bytes[6])) << 16 | uint32_t(uint8_t(bytes[7])) << 24;
+    ASSERT_LT(firstFont + 10, bytes.size());
+    for (const size_t cut : {size_t(firstFont + 10), size_t(20)}) {
+      SCOPED_TRACE("cut to " + std::to_string(cut));
+      std::filesystem::resize_file(list, cut);
+      ProgramRun after = PrintFromDriverFolder(script(600));
+      ASSERT_EQ(after.status, 0) << after.stderrText;
+      EXPECT_EQ(after.output.find("16602T"), std::string::npos);
+    }
     std::filesystem::remove(list);
   }
 }

@@ -425,6 +425,48 @@ TEST_F(SettingsTest, UnknownNamesAndValuesTheModelDoesNotOfferAreRefused) {
   }
 }
 
+// A private held job is released at the printer with its PIN: the PIN is written with the
+// choice (four digits), reaches the job header, and a private job without one is refused where
+// it is chosen, by name past the sheets (--raw) and through them on a printer with job storage.
+TEST_F(SettingsTest, APrivateJobIsWrittenWithItsPinOrNotAtAll) {
+  const std::string held = "@PJL SET HOLD=ON\r\n@PJL SET HOLDTYPE=PRIVATE\r\n@PJL SET HOLDKEY=\"0427\"\r\n";
+  const std::string devmode = dir_.File("private.dm");
+  ProgramRun chosen = Choose({"job-retention=private", "job-pin=0427"}, devmode);
+  ASSERT_EQ(chosen.status, 0) << chosen.stderrText;
+  ProgramRun printed = Print(devmode);
+  ASSERT_EQ(printed.status, 0) << printed.stderrText;
+  EXPECT_NE(printed.output.find(held), std::string::npos) << printed.output.substr(0, 1200);
+
+  const std::string store = dir_.File("store");
+  const std::string settings =
+      Quoted(TRV_SETTINGS_PROGRAM) + " --data " + Quoted(TRV_DRIVER_DATA_FILE) + " --store " + Quoted(store) + " ";
+  ASSERT_EQ(Execute(settings + "printer.job-storage=1", "").status, 0);
+  const std::string sheets = dir_.File("sheets.dm");
+  ProgramRun throughSheets = Execute(settings + Quoted(sheets) + " job-retention=private job-pin=0427", sheets);
+  ASSERT_EQ(throughSheets.status, 0) << throughSheets.stderrText;
+  EXPECT_EQ(throughSheets.output, chosen.output) << "the sheets keep the PIN as the name wrote it";
+
+  struct Case {
+    std::vector<std::string> choices;
+    const char* message;
+  } refused[] = {
+      {{"job-retention=private"}, "job-retention=private needs the PIN that releases the job: give job-pin=NNNN"},
+      {{"job-pin=42"}, "job-pin takes 4 digits"},
+      {{"job-pin=12a4"}, "job-pin takes 4 digits"},
+      {{"job-pin=12345"}, "job-pin takes 4 digits"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.message);
+    ProgramRun run = Choose(c.choices, dir_.File("refused.dm"));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.stderrText.find(c.message), std::string::npos) << run.stderrText;
+    EXPECT_TRUE(run.output.empty());
+  }
+  ProgramRun withoutPin = Execute(settings + Quoted(dir_.File("nopin.dm")) + " job-retention=private", "");
+  EXPECT_EQ(withoutPin.status, 2);
+  EXPECT_NE(withoutPin.stderrText.find("needs the PIN"), std::string::npos) << withoutPin.stderrText;
+}
+
 // A DEVMODE whose settings blob cannot be read: --show refuses it, and writing on top of it
 // warns that the printer's defaults stand in for its settings.
 TEST_F(SettingsTest, ADamagedSettingsBlobIsWarnedOfWhenWritingOnTopOfIt) {

@@ -102,6 +102,48 @@ TEST(PclDeviceFontMatch, RuleByRule) {
   }
 }
 
+// A fixed-size font of an imported DIMM list prints at the height its select string names,
+// whatever resolution the job has; without one, at its list height, counted at 300 dpi (the
+// printer-font metrics files' resolution).  The text's height is its em height in its own dots.
+TEST(PclDeviceFontMatch, ImportedFixedSizeFontsAtTheSizeTheyPrint) {
+  struct Case {
+    const char* select;
+    int16_t listHeight;
+    int16_t resolution;
+    int16_t height;
+    int expected;
+  };
+  const char* twelve = "\x1b(19U\x1b(s1p12v0s0b16602T";
+  const char* unsized = "\x1b(19U\x1b(s0p10h0s0b3T";
+  const Case cases[] = {
+      {twelve, 44, 300, 50, 1},
+      {twelve, 44, 300, 100, 0},
+      {twelve, 44, 300, 44, 0},
+      {twelve, 44, 600, 100, 1},
+      {twelve, 44, 600, 44, 0},
+      {twelve, 44, 600, 99, 0},
+      {twelve, 44, 1200, 200, 1},
+      {twelve, 44, 1200, 100, 0},
+      {unsized, 50, 300, 50, 1},
+      {unsized, 50, 600, 100, 1},
+      {unsized, 50, 1200, 200, 1},
+      {unsized, 50, 600, 50, 0},
+      {"\x1b(s10V", 0, 300, 42, 1},
+      {"\x1b(s10V", 0, 300, 50, 0},
+      // Without the text's resolution the heights are compared as they stand.
+      {twelve, 44, 0, 44, 1},
+  };
+  for (const Case& c : cases) {
+    const GDeviceFontDescription description(RWCString("Courier"), RWCString(c.select), 4, {4}, 400, 0,
+                                             GFontInfo::kFamilyModern, 1, 0, c.listHeight, 0, 4);
+    GFontInfo info = CourierInfo();
+    info.resolution = c.resolution;
+    info.height = c.height;
+    EXPECT_EQ(GPcl5e::MatchDeviceFont(description, info), c.expected)
+        << c.select << " at " << c.resolution << " dpi, " << c.height << " dots";
+  }
+}
+
 TEST(PclDeviceFontMemory, OverheadAndOneKilobytePer256Characters) {
   struct Case {
     uint16_t overhead;

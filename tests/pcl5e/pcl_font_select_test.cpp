@@ -295,6 +295,31 @@ TEST_F(PclSoftFontSelect, ResidentFontSelectionRotated) {
                          "\x1b%0A\x1b*c6F\x1b%BFI999;SB0DI-8192,0");
 }
 
+// A font from an imported DIMM list: its select string is the PFM's escape, data to be sent as
+// it stands ("%" and "#" included, only the placeholders filled in).  In GL/2 (turned text, and
+// the labels of characters a clip cuts) the PCL escape would designate nothing: the SD command
+// carries the attributes of its ESC ( s command instead: spacing 1, height, style 0, stroke
+// weight 0, typeface 16602.  12 points at 600 dpi.
+TEST_F(PclSoftFontSelect, ImportedFontsSelectAsDataAndLabelsByTheirAttributes) {
+  constexpr int32_t kDimm = 4;
+  const TrueTypeCase plain = {"", 100, 0, 0, 400, 400, 0, 0, 0, "", ""};
+  Start();
+  auto upright = Font(plain);
+  generator_->SelectDeviceFont(*upright, Resident("\x1b(s1p#HEIGHTv0s0b16602T%fA#41", 1, kDimm), 4);
+  EXPECT_EQ(Bytes(), "\x1b(19U\x1b(s1p12.00v0s0b16602T%fA#41");
+  EXPECT_EQ(generator_->TakeWriteError(), kStatusOk);
+
+  NextPage();
+  auto turned = Font(plain, 90);
+  generator_->SelectDeviceFont(*turned, Resident("\x1b(s1p#HEIGHTv0s0b16602T", 1, kDimm), 4);
+  EXPECT_EQ(Bytes(), GL2SetUp() + "SD1,629,2,1,4,12.00,5,0,6,0,7,16602;SB0DI0,8192");
+
+  NextPage();
+  generator_->SelectDeviceFontForLabels(*upright, Resident("\x1b(s0p10h12v1s3b4101T", 0, kDimm), 4);
+  EXPECT_EQ(Bytes(), GL2SetUp() + "SD1,629,2,0,3,10,4,12,5,1,6,3,7,4101;");
+  EXPECT_EQ(generator_->TakeWriteError(), kStatusOk);
+}
+
 // A 1-dot font: A = 12 rounds to 0, and the pitch 12000 / 0 gets the template interpreter's
 // answer for a division by zero, reported as a write error.
 TEST_F(PclSoftFontSelect, OneDotResidentFontIsAnErrorNotACrash) {

@@ -31,6 +31,12 @@ namespace {
 constexpr int16_t kAutomaticBin = 7;
 constexpr int16_t kCustomPaper = 0x4000;
 constexpr int32_t kLimitResolution = 600;
+// The digits of a private job's PIN.
+constexpr size_t kPinLength = 4;
+// Where a job's PIN stands: the document settings.
+std::vector<int32_t> PinPath() { return {keys::settings::kDocument, keys::document::kHoldPin}; }
+// Job retention "private": held until released with the job's PIN.
+constexpr int16_t kPrivateRetention = 4;
 
 using foldedtext::Folded;
 
@@ -316,6 +322,19 @@ bool JobChoices::Add(const std::string& choice, std::string& error) {
     paths_.push_back({{keys::settings::kDocument, keys::document::kBackCoverTray}, number});
     return true;
   }
+  if (name == "job-pin") {
+    // The PIN goes into the job header as it stands: four digits, what a printer's panel takes.
+    if (!offer_.jobStorage || value.size() != kPinLength ||
+        value.find_first_not_of("0123456789") != std::string::npos) {
+      return Refuse(name, error);
+    }
+    PathChoice pin;
+    pin.path = PinPath();
+    pin.isNumber = false;
+    pin.text = value;
+    paths_.push_back(pin);
+    return true;
+  }
   if (name == "staple" || name == "job-retention") {
     const bool staple = name == "staple";
     if (!(staple ? offer_.stapler : offer_.jobStorage) || !Lookup(ConfiguredNames(name), value, number)) {
@@ -492,6 +511,14 @@ bool JobChoices::Apply(GAttributeComposite& settings, std::string& error) const 
   for (const PathChoice& choice : paths_) {
     MPersistentObject* at = &settings;
     for (int32_t key : choice.path) at = at ? at->FindByKey(key) : nullptr;
+    if (!at && !choice.isNumber && choice.path == PinPath()) {
+      // The model's settings hold no PIN until a job is given one: the DEVMODE of every other
+      // job keeps its size.
+      if (auto* document = DynCast<GAttributeComposite>(settings.FindByKey(keys::settings::kDocument))) {
+        at = new GStringAttribute("", keys::document::kHoldPin);
+        document->AddChild(at);
+      }
+    }
     if (GStringAttribute* text = DynCast<GStringAttribute>(at)) {
       text->SetValue(choice.text.c_str());
       continue;
@@ -563,6 +590,22 @@ bool JobChoices::Apply(GAttributeComposite& settings, std::string& error) const 
   return true;
 }
 
+bool JobChoices::CheckHeldJob(const MPersistentObject& settings, std::string& error) {
+  // A private job is released at the panel with its PIN: without one the printer would hold it
+  // for anyone to release, so it is not written.
+  const MPersistentObject* document = settings.FindByKey(keys::settings::kDocument);
+  const auto* retention =
+      DynCast<GValueAttribute>(document ? document->FindByKey(keys::document::kJobRetention) : nullptr);
+  const auto* pin = DynCast<GStringAttribute>(document ? document->FindByKey(keys::document::kHoldPin) : nullptr);
+  if (retention && retention->GetValue() == kPrivateRetention &&
+      (!pin || pin->GetValue().std().empty() || !IsPjlSafe(pin->GetValue().std()))) {
+    error = "job-retention=private needs the PIN that releases the job: give job-pin=" + std::string(kPinLength, 'N') +
+            " (" + std::to_string(kPinLength) + " digits)";
+    return false;
+  }
+  return true;
+}
+
 const JobOffer::Names& JobChoices::ConfiguredNames(const std::string& name) {
   static const JobOffer::Names staple = {{"off", 0}, {"on", 1}};
   // The held-job modes: held until released, proof one copy and hold the rest, stored, held as
@@ -602,6 +645,10 @@ std::string JobChoices::ValuesOf(const std::string& name) const {
   if (name == "staple") return offer_.stapler ? join(ConfiguredNames(name)) : "nothing on this printer (no stapler)";
   if (name == "job-retention") {
     return offer_.jobStorage ? join(ConfiguredNames(name)) : "nothing on this printer (no job storage)";
+  }
+  if (name == "job-pin") {
+    return offer_.jobStorage ? std::to_string(kPinLength) + " digits"
+                             : std::string("nothing on this printer (no job storage)");
   }
   if (name == "copies") return range(offer_.minimumCopies, offer_.maximumCopies, "");
   if (name == "collate") return join(offer_.collations);
@@ -646,6 +693,7 @@ std::string JobChoices::NameAt(const std::vector<int32_t>& path) {
       {"paper-type", {keys::settings::kDocument, keys::document::kPaperType}},
       {"booklet-paper", {keys::settings::kDocument, keys::document::kBookletPaper}},
       {"back-cover-tray", {keys::settings::kDocument, keys::document::kBackCoverTray}},
+      {"job-pin", {keys::settings::kDocument, keys::document::kHoldPin}},
   };
   for (const auto& place : kPlaces) {
     if (place.path == path) return place.name;
@@ -667,6 +715,7 @@ std::string JobChoices::Describe() const {
   }
   text += "  staple (362/278): " + ValuesOf("staple") + "\n";
   text += "  job-retention (362/287): " + ValuesOf("job-retention") + "\n";
+  text += "  job-pin (362/284, the PIN that releases a private job): " + ValuesOf("job-pin") + "\n";
   text += "  fit-to (362/272, with 362/270 = 1): " + ValuesOf("fit-to") + "\n";
   text += "  paper-type (362/907, with the media type 364/605 and 364/608): " + ValuesOf("paper-type") + "\n";
   text += "  booklet-paper (362/280, a paper name or code): " + ValuesOf("booklet-paper") + "\n";

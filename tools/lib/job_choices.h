@@ -63,6 +63,10 @@ class JobChoices {
   // adds none: false with a message when the settings have neither at the path.
   bool Apply(GAttributeComposite& settings, std::string& error) const;
 
+  // Whether the finished settings ask for nothing the job header cannot carry: a private held
+  // job needs its PIN.  False with a message otherwise.
+  static bool CheckHeldJob(const MPersistentObject& settings, std::string& error);
+
   // The names of the settings and what each takes, one line each.
   std::string Describe() const;
 

@@ -478,6 +478,10 @@ int WriteSettings(GDriverInstance& instance, const std::vector<uint8_t>& from, c
       return 2;
     }
   }
+  if (!JobChoices::CheckHeldJob(*settings, error)) {
+    std::cerr << "trvsettings: " << error << "\n";
+    return 2;
+  }
   if (!printerChoices.Empty()) {
     const int stored = StorePrinterWide(instance, *settings, printerChoices, storeFolder);
     if (stored != 0) return stored;
