@@ -7,7 +7,9 @@
 // a clip, text of another font, colour or box, a picture - and the page after it draws plain
 // solid lines, fills and text.  That page, drawn by the tests' PCL 5e and PCL XL readers (which
 // keep what the printer keeps from page to page) and by Ghostscript, must be the page that the
-// plain page prints as a job of its own.
+// plain page prints as a job of its own.  The rows are the pages of one job in each language,
+// so that it prints in one run: a state that leaks shows on its own row first and, when the
+// generator loses track of it, on the rows after it as well.
 #include "tests/host/chosen_job.h"
 #include "tests/host/raster_pages.h"
 #include "tests/support/colour_pictures.h"
@@ -93,9 +95,10 @@ class PageStateTest : public ChosenJobTest {
     return script + "end-doc\n";
   }
 
-  std::string Job(const char* data, bool withStates, int resolution = 300) {
+  std::string Job(const char* data, bool withStates, int resolution = 300, int mode = 1) {
     settingsData_ = data;
-    const std::string devmode = ChosenDevMode({"resolution=" + std::to_string(resolution)});
+    const std::string devmode =
+        ChosenDevMode({"resolution=" + std::to_string(resolution), "render-mode=" + std::to_string(mode)});
     std::string script = Script(withStates);
     if (resolution != 300) {
       // The same drawings at another resolution: each coordinate and size scaled.
@@ -134,19 +137,28 @@ class PageStateTest : public ChosenJobTest {
   }
 };
 
+// At 300 and 600 dpi drawn as vectors, and at 300 dpi with the graphics sent as raster.
 TEST_F(PageStateTest, PclFivePageAfterAnyStatePrintsAsTheSamePageAlone) {
-  for (const int resolution : {300, 600}) {
-    SCOPED_TRACE(resolution);
-    rasterpages::Geometry geometry = {kWindow * resolution / 300, kWindow * resolution / 300, 0, 0};
+  struct Setting {
+    int resolution;
+    int mode;
+  };
+  for (const Setting& setting : {Setting{300, 1}, Setting{600, 1}, Setting{300, 2}}) {
+    SCOPED_TRACE(std::to_string(setting.resolution) + " dpi, render mode " + std::to_string(setting.mode));
+    const int size = kWindow * setting.resolution / 300;
+    rasterpages::Geometry geometry = {size, size, 0, 0};
     geometry.vectors = true;
-    geometry.resolution = resolution;
+    geometry.resolution = setting.resolution;
     std::vector<rasterpages::Page> alone, pages;
     std::string error;
-    ASSERT_TRUE(rasterpages::ReadPages(Job(TRV_DRIVER_DATA_FILE, false, resolution), geometry, &alone, &error))
+    ASSERT_TRUE(rasterpages::ReadPages(Job(TRV_DRIVER_DATA_FILE, false, setting.resolution, setting.mode), geometry,
+                                       &alone, &error))
         << error;
     ASSERT_EQ(alone.size(), 1u);
     ASSERT_GT(alone[0].TotalInk(), 0);
-    ASSERT_TRUE(rasterpages::ReadPages(Job(TRV_DRIVER_DATA_FILE, true, resolution), geometry, &pages, &error)) << error;
+    ASSERT_TRUE(rasterpages::ReadPages(Job(TRV_DRIVER_DATA_FILE, true, setting.resolution, setting.mode), geometry,
+                                       &pages, &error))
+        << error;
     ASSERT_EQ(pages.size(), 2 * std::size(kStates));
     for (size_t i = 0; i < std::size(kStates); ++i) {
       SCOPED_TRACE(kStates[i].name);
