@@ -44,6 +44,8 @@ void GPcl5e::EnterGL2(uint32_t mask) {
                        {kUnused, kUnused, anchor, 4});
       gl2_.penNumberSent = 1;
       gl2_.penWidthSent = kGL2Unknown;
+      // The set-up's IW opened the window to the whole page.
+      gl2_.clipModeSent = kClipWindowPage;
       gl2_.setUp = 1;
     }
   }

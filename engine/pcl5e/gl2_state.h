@@ -107,11 +107,12 @@ struct GPcl5eGL2State {
   int32_t hasCachedPolygon = 0;
   std::vector<GPoint16> cachedPolygon;
 
-  // The per-page items forgotten at each page start.
+  // The per-page items forgotten at each page start.  The line type is not among them: a form
+  // feed leaves the printer's LT as it was, and the set-up sends none, so the dash flag goes on
+  // telling what the printer has until the job's reset.
   void StartPage() {
     penWidthSent = kGL2Unknown;
     rotationSent = kGL2Unknown;
-    dashed = 0;
     fillTypeSent = 0;
     printModeSent = kPrintModeNone;
   }

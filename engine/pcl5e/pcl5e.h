@@ -88,8 +88,8 @@ class GPcl5e : public GPdlGenerator {
   void SelectFontById(int32_t id);
   // Sets the text path (0 horizontal, -1 vertical) when it differs from the one sent.
   void SetTextPath(int32_t direction);
-  // What every page starts from: no font selected, no font selected by ID, text path 0, no
-  // simulated style.
+  // What every page starts from: no font selected, no font selected by ID, no simulated style.
+  // The text path is the printer's until the job's reset (a form feed keeps it), so it is kept.
   void ResetTextState();
   // Sends the GL/2 label direction of the baseline angle (degrees) when it differs from the
   // one sent: DI alone for 0, else SB0 and DI with the direction's cosine and sine.
@@ -547,6 +547,7 @@ class GPcl5e : public GPdlGenerator {
   GPcl5eGL2State gl2_;
   // Text selection state, set back at every page start.
   int16_t selectedFontId_ = -1;
+  // The text path the printer has: 0 after the job's reset, kept from page to page.
   int8_t textPath_ = 0;
   RWCString currentSelectString_;
   int32_t currentFontId_ = 0;

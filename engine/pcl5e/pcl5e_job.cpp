@@ -85,6 +85,7 @@ GStatus GPcl5e::StartDocument(GDocumentStart* command) {
   // The reset put the printer in PCL with its GL/2 defaults, whatever an aborted job left; the
   // graphics attributes are sent again at the first page.
   gl2_ = GPcl5eGL2State();
+  textPath_ = 0;
   int32_t value = 0;
   if (NumberSetting(document, keys::document::kPrintMode, &value)) writer_.Template("#1B*o%fA%A0M", {value});
   if (NumberSetting(document, keys::document::kBinding, &value)) writer_.Template("#1B&b%fA%A0F", {value});

@@ -163,7 +163,6 @@ void GPcl5e::DeleteFontById(int32_t id) {
 
 void GPcl5e::ResetTextState() {
   selectedFontId_ = -1;
-  textPath_ = 0;
   currentSelectString_ = RWCString();
   currentFontId_ = 0;
   currentSymbolSet_ = 0;

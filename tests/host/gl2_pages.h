@@ -3,9 +3,10 @@
 // the frame's corner with the y axis pointing down, pens (PW in millimetres, LA caps and joins,
 // SP, SV), polylines (PU, PD, PA, PR, PE), polygon mode (PM, FP even-odd or non-zero, EP),
 // rectangles (RA, RR, RQ, EA, ER), circles, Bezier curves, fill types (solid, shading, PCL user
-// patterns by FT 22), the input window IW, the transparency mode TR and the logical operation
-// MC.  Labels are read past without drawing.  What the reader does not know (another scaling,
-// a rotated plot, relative pen widths) stops it with a message rather than a guess.
+// patterns by FT 22), user-defined line types (UL, LT with an absolute pattern length), the
+// input window IW, the transparency mode TR and the logical operation MC.  Labels are read past without drawing.  What
+// the reader does not know (another scaling, a rotated plot, relative pen widths) stops it with a message rather than a
+// guess.
 //
 // Marks go through one rule shared with the PCL side (raster operations on white-is-one
 // values, source and pattern transparency), so that an XOR rectangle inverts what lies beneath.
@@ -237,6 +238,8 @@ class Plotter {
     anchorX_ = anchorY_ = 0;
     polygonMode_ = false;
     polygon_.clear();
+    lineType_ = 0;
+    userTypes_.clear();
   }
 
   bool Instruction(const std::string& name, const std::vector<double>& v) {
@@ -276,6 +279,29 @@ class Plotter {
     }
     if (name == "SP") {
       pen_ = int(at(0, 0));
+      return true;
+    }
+    if (name == "UL") {
+      // A user line type: dash and gap lengths, shares of the pattern.  Without a number every
+      // user type is its default again.
+      if (v.empty()) {
+        userTypes_.clear();
+        return true;
+      }
+      userTypes_[int(v[0])] = std::vector<double>(v.begin() + 1, v.end());
+      return true;
+    }
+    if (name == "LT") {
+      // Solid without a type; a user type with its pattern length in millimetres (absolute
+      // mode) is drawn; the fixed types and relative lengths are not known here.
+      if (v.empty()) {
+        lineType_ = 0;
+        return true;
+      }
+      if (at(2, 0) != 1) return Fail("a line type of relative length");
+      if (!userTypes_.count(int(v[0]))) return Fail("line type " + std::to_string(int(v[0])) + " is not drawn");
+      lineType_ = int(v[0]);
+      patternLength_ = at(1, 4) * resolution / 25.4;
       return true;
     }
     if (name == "SV") return Select(v, &screen_, true);
@@ -370,7 +396,7 @@ class Plotter {
     if (name == "AA" || name == "AR" || name == "AT" || name == "RT" || name == "WG" || name == "EW" || name == "PS" ||
         name == "SR" || name == "SI" || name == "DI" || name == "DR")
       return Fail("GL/2 " + name + " is not drawn");
-    // Character, line-type and other settings that leave no marks of their own.
+    // Character and other settings that leave no marks of their own.
     return true;
   }
 
@@ -484,11 +510,54 @@ class Plotter {
   void Stroke(const std::vector<Point>& line, bool closed) {
     if (pen_ == 0 || line.empty()) return;
     std::vector<Outline> outlines;
-    StrokeOutlines(line, closed, penWidth_, roundCaps_ || roundJoins_, &outlines);
+    if (lineType_ != 0) {
+      for (const std::vector<Point>& dash : Dashes(line, closed))
+        StrokeOutlines(dash, false, penWidth_, roundCaps_, &outlines);
+    } else {
+      StrokeOutlines(line, closed, penWidth_, roundCaps_ || roundJoins_, &outlines);
+    }
     const bool saved = solidFromPen_;
     solidFromPen_ = true;
     Fill(outlines, true, screen_);
     solidFromPen_ = saved;
+  }
+
+  // The dashes of the user line type along a line: the pattern runs on from segment to segment
+  // and starts again with each line; its first share is a dash, the next a gap, and so on.
+  std::vector<std::vector<Point>> Dashes(const std::vector<Point>& line, bool closed) const {
+    std::vector<std::vector<Point>> dashes;
+    const std::vector<double>& shares = userTypes_.at(lineType_);
+    double total = 0;
+    for (double share : shares) total += std::max(0.0, share);
+    if (shares.empty() || total <= 0 || patternLength_ <= 0) return {line};
+    size_t entry = 0;
+    double left = shares[0] / total * patternLength_;
+    std::vector<Point> dash;
+    const size_t segments = closed ? line.size() : line.size() - 1;
+    for (size_t i = 0; i < segments && line.size() > 1; ++i) {
+      Point a = line[i];
+      const Point b = line[(i + 1) % line.size()];
+      double length = std::hypot(b.x - a.x, b.y - a.y);
+      while (length > 0) {
+        const double step = std::min(left, length);
+        const Point c = {a.x + (b.x - a.x) * step / length, a.y + (b.y - a.y) * step / length};
+        if (entry % 2 == 0) {
+          if (dash.empty()) dash.push_back(a);
+          dash.push_back(c);
+        }
+        left -= step;
+        length -= step;
+        a = c;
+        if (left <= 0) {
+          if (entry % 2 == 0 && dash.size() > 1) dashes.push_back(dash);
+          dash.clear();
+          entry = (entry + 1) % shares.size();
+          left = std::max(0.0, shares[entry]) / total * patternLength_;
+        }
+      }
+    }
+    if (dash.size() > 1) dashes.push_back(dash);
+    return dashes;
   }
 
   // A polyline-encoded instruction: base-64 numbers (8-bit, or 7-bit after '7'), pairs relative
@@ -571,6 +640,10 @@ class Plotter {
   bool polygonMode_ = false;
   std::vector<Outline> polygon_;
   std::vector<Point> line_;
+  // The line type in force (0 solid) and the user types by number.
+  int lineType_ = 0;
+  double patternLength_ = 0;
+  std::map<int, std::vector<double>> userTypes_;
 };
 
 }  // namespace gl2pages

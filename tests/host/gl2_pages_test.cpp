@@ -1,7 +1,8 @@
 // The tests' PCL 5e reader drawing GL/2: small hand-written jobs whose dots are known - a
 // rectangle where the scaling puts it, the two fill rules, a polyline-encoded line of a pen
-// width in millimetres, the input window, a user pattern as the fill, an XOR that inverts,
-// and raster at half the job's resolution.  The table tests of the render modes rest on it.
+// width in millimetres, a user line type, the input window, a user pattern as the fill, an XOR
+// that inverts, and raster at half the job's resolution.  The table tests of the render modes
+// rest on it.
 #include "tests/host/raster_pages.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,18 @@ TEST(Gl2PagesTest, FillsLandWhereTheScalingPutsThem) {
     EXPECT_EQ(page.TotalInk(), c.ink);
     EXPECT_EQ(page.CountInk(c.left, c.top, c.right, c.bottom), c.ink);
   }
+}
+
+// A user line type of a 100-dot dash and a 50-dot gap, 6.35 mm (150 dots) long, along a line
+// 400 dots long and 60 wide: three dashes and two gaps; LT alone draws solid again.
+TEST(Gl2PagesTest, UserLineTypeDrawsDashesUntilSolidAgain) {
+  const rasterpages::Page page =
+      Drawn(kReset + kStart + "PW2.54UL1,100,50LT1,6.35,1PU0,300PD400,300LTPU0,500PD400,500" + kEnd);
+  EXPECT_EQ(page.CountInk(100, 370, 500, 430), 3 * 100 * 60);
+  EXPECT_EQ(page.CountInk(200, 370, 250, 430), 0);
+  EXPECT_EQ(page.CountInk(350, 370, 400, 430), 0);
+  EXPECT_EQ(page.CountInk(100, 570, 500, 630), 400 * 60);
+  EXPECT_EQ(page.TotalInk(), 3 * 100 * 60 + 400 * 60);
 }
 
 TEST(Gl2PagesTest, UserPatternFillsAndXorInverts) {

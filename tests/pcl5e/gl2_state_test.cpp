@@ -172,6 +172,30 @@ TEST_F(GL2State, DashedLineTypeAndBackToSolid) {
   EXPECT_EQ(Bytes(), "");
 }
 
+// A form feed leaves the printer's line type as it was and the page's GL/2 set-up sends none:
+// a solid pen on the page after a dashed one sets the solid line type again, and a further
+// page, solid from the start, sends no line type.
+TEST_F(GL2State, LineTypeGoesOnThroughAPageEject) {
+  auto nextPage = [this]() {
+    Send(new GPageEnd(new GState(keys::peripheral::kPageState), 0));
+    GState* page = new GState(keys::peripheral::kPageState);
+    page->AddChild(MakeLetter());
+    Send(new GPageStart(page, 0));
+    Bytes();
+  };
+  Start();
+  GDashedPen dashed(new int16_t[2]{10, 5}, 2, 0, nullptr, 0, 0);
+  EXPECT_EQ(generator_->SetDashedPen(&dashed), kStatusOk);
+  Bytes();
+  nextPage();
+  GPen thin(0, nullptr, 0);
+  EXPECT_EQ(generator_->SetPen(&thin), kStatusOk);
+  EXPECT_EQ(Bytes(), GL2SetUp() + "PW0.084LT");
+  nextPage();
+  EXPECT_EQ(generator_->SetPen(&thin), kStatusOk);
+  EXPECT_EQ(Bytes(), GL2SetUp() + "PW0.084");
+}
+
 TEST_F(GL2State, DashedPenWithoutDashesDrawsSolid) {
   Start();
   GPen thin(0, nullptr, 0);

@@ -1,5 +1,6 @@
-// Soft-font selection by ID and the text path: each sent only when it changes within a page,
-// a deleted font's ID selected again, and both set back at every page start; the GL/2 label
+// Soft-font selection by ID and the text path: each sent only when it changes, a deleted font's
+// ID selected again, the selection by ID forgotten at every page start while the text path,
+// which a page eject leaves as it was, is kept; the GL/2 label
 // direction; bitmap and TrueType soft-font selection with simulated styles and rotation.
 // Heights are worked out by hand: 100 dots at 600 dpi are 1200 hundredths of a point, 12.00
 // points; 103 dots are 1236, rounded to the quarter point 12.25.
@@ -58,12 +59,15 @@ TEST_F(PclFontSelect, TextPathOnlyWhenItChanges) {
   EXPECT_EQ(Bytes(), "\x1b&c0T");
   generator_->SetTextPath(-1);
   Bytes();
-  // A page starts horizontal.
+  // A page eject leaves the printer's text path as it was: the next page, horizontal, sets it.
+  NextPage();
+  generator_->SetTextPath(-1);
+  EXPECT_EQ(Bytes(), "");
+  generator_->SetTextPath(0);
+  EXPECT_EQ(Bytes(), "\x1b&c0T");
   NextPage();
   generator_->SetTextPath(0);
   EXPECT_EQ(Bytes(), "");
-  generator_->SetTextPath(-1);
-  EXPECT_EQ(Bytes(), "\x1b&c-1T");
 }
 
 // Deleting leaves GL/2 first: the command is PCL.
@@ -128,14 +132,15 @@ class PclSoftFontSelect : public PclFontSelect {
   }
 };
 
-// Each case after a fresh page: nothing selected, text path 0, no simulated style.
+// Each case after a fresh page: nothing selected, no simulated style; the text path is the one
+// the case before left, which a page eject keeps (the case after the vertical one sets it back).
 TEST_F(PclSoftFontSelect, TrueTypeSelectionUpright) {
   const TrueTypeCase cases[] = {
       {"proportional", 100, 0, 0, 400, 400, 0, 0, 0, "\x1b(s1p12.00V", ""},
       {"quarter point", 103, 0, 0, 400, 400, 0, 0, 0, "\x1b(s1p12.25V", ""},
       {"fixed pitch: 600 / 60 characters an inch", 100, 1, 60, 400, 400, 0, 0, 0, "\x1b(s0p10.00h12.00V", ""},
       {"vertical", 100, 0, 0, 400, 400, 0, 0, 1, "\x1b(s1p12.00V\x1b&c-1T", ""},
-      {"simulated italic", 100, 0, 0, 400, 400, 0, 1, 0, "\x1b(s1p12.00V", "\x1b(s1S"},
+      {"simulated italic", 100, 0, 0, 400, 400, 0, 1, 0, "\x1b(s1p12.00V\x1b&c0T", "\x1b(s1S"},
       {"italic face", 100, 0, 0, 400, 400, 1, 1, 0, "\x1b(s1p12.00V", ""},
       {"simulated bold", 100, 0, 0, 400, 700, 0, 0, 0, "\x1b(s1p12.00V", "\x1b(s3B"},
       {"simulated heavy bold", 100, 0, 0, 400, 800, 0, 0, 0, "\x1b(s1p12.00V", "\x1b(s4B"},
