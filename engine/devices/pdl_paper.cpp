@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <string>
 #include <utility>
 
 namespace {
@@ -79,8 +80,16 @@ GMedia* GPdlDevice::GetMediaInfo(int16_t id) {
 
 GMedia* GPdlDevice::GetJobMedia(int16_t id) {
   if (GMedia* media = GetMediaInfo(id)) return media;
-  ReportError(kSeverityWarning, kErrorNoMediumForPaper, kPaperSource, __LINE__, "");
   const int16_t fallback = static_cast<int16_t>(GetLocaleMediaClass());
+  int16_t x = 0;
+  int16_t orientation = 0;
+  NumberAt(JobSetting(keys::resolution::kX), x);
+  NumberAt(JobSetting(keys::document::kOrientation), orientation);
+  const std::string text = "the printer has no paper " + std::to_string(id) + " at " + std::to_string(x) +
+                           " dpi turned " + std::to_string(NormalizeAngle(orientation)) +
+                           " degrees; the page is laid out on the locale's paper " + std::to_string(fallback) +
+                           " instead";
+  ReportError(kSeverityWarning, kErrorNoMediumForPaper, kPaperSource, __LINE__, text.c_str());
   return fallback != id ? GetMediaInfo(fallback) : nullptr;
 }
 

@@ -174,6 +174,10 @@ TEST_F(ModelPaper, AJobPaperWithoutAMediumPrintsOnTheLocalesDefaultPaperAndIsRep
   ASSERT_EQ(Reports().size(), 1u);
   EXPECT_EQ(Reports()[0].errorId, kErrorNoMediumForPaper);
   EXPECT_EQ(Reports()[0].severity, kSeverityWarning);
+  // The report says in words what the job does about it.
+  EXPECT_EQ(Reports()[0].detail, "the printer has no paper " + std::to_string(kUnknownPaper) +
+                                     " at 600 dpi turned 90 degrees; the page is laid out on the locale's paper " +
+                                     std::to_string(corvane9100::kLetter) + " instead");
 
   // A paper the device has: no report.  Without a resolution there is no medium at all.
   Reports().clear();

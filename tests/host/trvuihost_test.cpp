@@ -1061,8 +1061,9 @@ TEST_F(UiHostTest, ACustomPaperSizeSavedUnderATypedNameIsAFormTheNextSheetLists)
 // 11x17 and A3 lie beyond the shipped printer's limits; with "Allow Scaling from Large Paper"
 // on, as by default, the Paper tab lists them by their forms (11x17 under the system's name of
 // its form, "Tabloid").  Chosen while "% of Normal Size" is 80, each asks (11014) to reset the
-// scaling: OK prints the document at 100 % with "Print Document On" on, A3 on A4 (code 23) and
-// 11x17 on the default paper, Letter (code 1); Cancel leaves every setting as it was.
+// scaling: OK prints the document at 100 % with "Print Document On" on, scaled to fit, A3 on A4
+// (code 23) and 11x17 on the default paper, Letter (code 1); Cancel leaves every setting as it
+// was.
 TEST_F(UiHostTest, OversizePaperOnTheShippedModelAsksAndPrintsTheDocumentOnPaperItTakes) {
   data_ = TRV_DRIVER_DATA_FILE;
   const struct {
@@ -1084,7 +1085,8 @@ TEST_F(UiHostTest, OversizePaperOnTheShippedModelAsksAndPrintsTheDocumentOnPaper
       ASSERT_EQ(shown.status, 0) << shown.stderrText;
       const std::vector<std::string> lines =
           ok ? std::vector<std::string>{std::string("key 260: = ") + s.code + "\n", "key 269: = 100\n",
-                                        "key 270: = 1\n", std::string("key 272: = ") + s.printedOn + "\n"}
+                                        "key 270: = 1\n", "key 271: = 1\n",
+                                        std::string("key 272: = ") + s.printedOn + "\n"}
              : std::vector<std::string>{"key 260: = 1\n", "key 269: = 80\n", "key 270: = 0\n"};
       for (const std::string& line : lines) {
         EXPECT_NE(shown.stdoutText.find("(763) " + line), std::string::npos) << line << shown.stdoutText;

@@ -480,7 +480,8 @@ TEST_F(PrintQueryTest, JobsTheModelsPrinterCanAndCannotPrint) {
     EXPECT_EQ(needed, expected.size() + 1);
   }
 
-  // Small buffers: at most room - 1 characters and the NUL; 0 and 1 get nothing, and the top
+  // Small buffers: at most room - 1 characters and the NUL (a room of 1 holds the NUL alone, so
+  // the caller reads an empty text, not the byte it left there); 0 gets nothing, and the top
   // bit of the count is no room.
   std::vector<uint8_t> job = DriverDevMode();
   job[devmode::kPaperSize] = 12;
@@ -488,7 +489,7 @@ TEST_F(PrintQueryTest, JobsTheModelsPrinterCanAndCannotPrint) {
     DWORD room;
     std::u16string shown;
   } rooms[] = {{0, u""},
-               {1, u""},
+               {1, std::u16string(1, u'\0')},
                {2, std::u16string(u"P") + u'\0'},
                {10, paper.substr(0, 9) + u'\0'},
                {0x80000000u | 10, paper.substr(0, 9) + u'\0'},

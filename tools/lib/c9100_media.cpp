@@ -39,16 +39,16 @@ const PaperRow kLimits[] = {
     {kAlternativeSmallestPaper, "Smallest custom size without Tray 1", nullptr, 5826, 8267, 0, false, O::chosen},
 };
 
-// Sizes beyond the printer's limits, at 600 dpi only: the user interface lists them when
-// scaling from large paper is allowed and prints them on Letter or A4 ("Print Document On"), and
-// offers the 11x17 and A3 booklets when both exist.  Codes given; sizes the paper standards'.
-// Their forms (Windows' DMPAPER_TABLOID 3 and DMPAPER_A3 8) put them in the paper list, where
-// choosing one turns "Print Document On" on; the form numbers are chosen.
+// Sizes beyond the printer's limits: the user interface lists them when scaling from large
+// paper is allowed and prints them on Letter or A4 ("Print Document On"), and offers the 11x17
+// and A3 booklets when both exist.  They have media at every resolution, as the printer's own
+// papers do, so that a document is laid out on the paper chosen whatever the resolution.  Codes given; sizes the paper
+// standards'. Their forms (Windows' DMPAPER_TABLOID 3 and DMPAPER_A3 8) put them in the paper list, where choosing one
+// turns "Print Document On" on; the form numbers are chosen.
 const PaperRow kOversizes[] = {
     {kTabloid, "11x17", nullptr, 11000, 17000, 3, false, O::given},
     {kA3, "A3", nullptr, 11692, 16535, 8, false, O::given},
 };
-constexpr uint16_t kOversizeResolution = 600;
 
 const uint16_t kResolutions[] = {300, 600, 1200};
 // Every orientation the printer takes (printer attribute 205) has its media: the device looks
@@ -90,9 +90,7 @@ GAttribute* BuildMediaPool() {
   GMediaPool* pool = new GMediaPool(keys::printer::kMediaPool);
   for (const PaperRow& paper : kPapers) addAllViews(*pool, paper);
   for (const PaperRow& limit : kLimits) addAllViews(*pool, limit);
-  for (const PaperRow& paper : kOversizes) {
-    for (int32_t orientation : kOrientations) pool->AddChild(newMedia(paper, orientation, kOversizeResolution));
-  }
+  for (const PaperRow& paper : kOversizes) addAllViews(*pool, paper);
   return pool;
 }
 

@@ -398,11 +398,13 @@ bool JobChoices::Add(const std::string& choice, std::string& error) {
   }
   if (name == "paper") {
     customPaper_ = number == kCustomPaper;
-    // A paper beyond the printer's own is printed fitted on one of them, as the sheet sets it.
+    // A paper beyond the printer's own is printed on one of them, scaled to fit, as the sheet
+    // sets it.
     for (const auto& large : offer_.largePapers) {
       if (large.first != number) continue;
       paths_.push_back({{keys::settings::kDocument, keys::document::kFitPaperCode}, large.second});
       paths_.push_back({{keys::settings::kDocument, keys::document::kFitToSize}, 1});
+      paths_.push_back({{keys::settings::kDocument, keys::document::kScaleToFit}, 1});
     }
   }
   return true;

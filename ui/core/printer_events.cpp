@@ -369,9 +369,9 @@ BOOL GUIDriverInstance::QueryPrintEx(DEVQUERYPRINT_INFO* info) {
   }
   const DWORD room = info->cchErrorStr & kErrorSizeMask;
   if (message.length() > 0) {
-    // The caller's count includes the terminating NUL; a buffer of one character or none gets
-    // nothing at all.
-    if (room > 1 && info->pszErrorStr) {
+    // The caller's count includes the terminating NUL: a buffer of one character holds the
+    // terminator alone, one of none gets nothing.
+    if (room >= 1 && info->pszErrorStr) {
       size_t copied = std::min<size_t>(message.length(), room - 1);
       std::copy_n(message.data(), copied, info->pszErrorStr);
       info->pszErrorStr[copied] = u'\0';

@@ -173,6 +173,7 @@ int GPaperSizeFeature::SetValue(int16_t code) {
     if (!IsOutOfRange(0)) {
       printOnSize_ = ReadValue(context, keys::document::kFitPaperCode, 0);
       printOnState_ = ReadValue(context, keys::document::kFitToSize, 0);
+      printOnScale_ = ReadValue(context, keys::document::kScaleToFit, 0);
     }
     const bool bitmapsConflict = trueTypeBitmaps && !bitmapsScale;
     if (pages != 1 || scale != 100 || bitmapsConflict || booklet) {
@@ -186,9 +187,13 @@ int GPaperSizeFeature::SetValue(int16_t code) {
     }
     settings.SetValue(keys::document::kFitToSize, 1);
     settings.SetValue(keys::document::kFitPaperCode, PrintOnSizeFor(MapCustomSizeToCode(context, code)));
+    // The printer cannot feed the paper: the whole page goes on the paper it prints on, scaled
+    // to fit, rather than its middle at full size.  The box stays the user's to clear.
+    settings.SetValue(keys::document::kScaleToFit, 1);
   } else if (IsOutOfRange(0)) {
     settings.SetValue(keys::document::kFitPaperCode, printOnSize_);
     settings.SetValue(keys::document::kFitToSize, printOnState_);
+    settings.SetValue(keys::document::kScaleToFit, printOnScale_);
   }
   settings.SetValue(keys::document::kPaperCode, code);
   // Booklets are made for the paper they were chosen with.

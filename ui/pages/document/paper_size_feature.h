@@ -50,6 +50,7 @@ class GPaperSizeFeature : public GSettingFeature {
  private:
   int16_t printOnSize_ = 0;
   int16_t printOnState_ = 0;
+  int16_t printOnScale_ = 0;
 };
 
 class GPaperSizeWrapper : public GWrapper {
