@@ -435,6 +435,34 @@ TEST_F(SettingsRoundTripTest, AnUninstalledTrayIsNotAskedFor) {
       << printed.stderrText;
 }
 
+// Manual duplex the documented way, and a back cover by name: each choice by key path lands in
+// the document settings it names, not in the job's value of the same number (the Paper tab's
+// straight paper path, the tab's back cover), and the job prints it.
+TEST_F(SettingsRoundTripTest, ChoicesByNameLandWhereTheirPathSays) {
+  const std::string v = "GValueAttribute (763) key ";
+  store_ = dir_.File("manual-store");
+  std::filesystem::create_directories(store_);
+  ProgramRun allowed = Named({"printer.manual-duplex-mode=1"}, "", store_);
+  ASSERT_EQ(allowed.status, 0) << allowed.stderrText;
+  const std::string manual = dir_.File("manual.dm");
+  ProgramRun chosen = Named({"duplex=long", "manual-duplex=1"}, manual, store_);
+  ASSERT_EQ(chosen.status, 0) << chosen.stderrText;
+  ProgramRun shown = Show(manual);
+  ASSERT_EQ(shown.status, 0) << shown.stderrText;
+  EXPECT_NE(shown.stdoutText.find("= 1  [manual-duplex, 362/905]"), std::string::npos) << shown.stdoutText;
+  ProgramRun printed = Print(manual, sheets::MarkerScript(2));
+  ASSERT_EQ(printed.status, 0) << printed.stderrText;
+  // Manual duplex: the printer is told to print one side; the driver turns the sheets.
+  EXPECT_NE(printed.output.find("@PJL SET DUPLEX=OFF\r\n"), std::string::npos);
+  EXPECT_EQ(printed.output.find("DUPLEX=ON"), std::string::npos);
+
+  const std::string cover = dir_.File("cover-named.dm");
+  ProgramRun named = Named({"back-cover=2"}, cover, store_);
+  ASSERT_EQ(named.status, 0) << named.stderrText;
+  shown = Show(cover);
+  EXPECT_NE(shown.stdoutText.find("= 2  [back-cover, 362/920]"), std::string::npos) << shown.stdoutText;
+}
+
 // Looking at a tab changes nothing: a DEVMODE with a back cover, or the printer's own, closed
 // with OK after a visit to every tab is the DEVMODE closed with OK at once, and prints the same.
 TEST_F(SettingsRoundTripTest, VisitingTheTabsChangesNothing) {
