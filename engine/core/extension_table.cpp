@@ -12,15 +12,22 @@
 #include "engine/core/string_attribute.h"
 #include "engine/core/value_attribute.h"
 #include "engine/services/dynamic_library.h"
+#include "engine/services/error_report.h"
 #include "engine/services/string_convert.h"
 
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
+
+// An extension's rendering module that cannot be loaded or does not answer its interface: the
+// job goes on without the extension.
+constexpr int kErrorExtensionModuleUnusable = 640;
+constexpr const char* kExtensionTableSource = "extension";
 
 std::mutex& liveTablesLock() {
   static std::mutex lock;
@@ -191,11 +198,19 @@ void GExtensionTable::LoadModules() {
     RWWString name;
     NarrowToWide(entries_[slot]->moduleName, name);
     modules_[slot] = new GDynamicLibrary(name);
-    if (!modules_[slot]->Load()) continue;
     GExtensionModuleQuery query =
-        reinterpret_cast<GExtensionModuleQuery>(modules_[slot]->FindExport("QXExt_QueryInterface"));
-    if (!query || query(kExtensionModuleInterfaceId, interfaces_[slot]) != 0)
+        modules_[slot]->Load()
+            ? reinterpret_cast<GExtensionModuleQuery>(modules_[slot]->FindExport("QXExt_QueryInterface"))
+            : nullptr;
+    if (!query || query(kExtensionModuleInterfaceId, interfaces_[slot]) != 0) {
       *interfaces_[slot] = GExtensionInterface{};
+      // The job prints without what the extension would add for the user's choices: say so.
+      const std::string text = std::string("extension \"") + entries_[slot]->name + "\": its rendering module " +
+                               entries_[slot]->moduleName +
+                               (query ? " refuses its interface" : " is missing or cannot be loaded") +
+                               "; the job prints without the extension's choices";
+      ReportError(kSeverityWarning, kErrorExtensionModuleUnusable, kExtensionTableSource, __LINE__, text.c_str());
+    }
   }
 }
 

@@ -143,6 +143,8 @@ constexpr EngineRead kTable[] = {
     {T::kJobAttributes, 0, job::kCollate, nullptr},
     {T::kJobAttributes, 0, document::kFirstMediaType, nullptr},
     {T::kJobAttributes, 0, document::kLaterMediaType, nullptr},
+    {T::kJobAttributes, 0, pages::kPaperTypeName, nullptr},         // the Paper tab's type, printed before 605
+    {T::kJobAttributes, 0, pages::kOtherPaperTypeName, nullptr},    // and before 608
     {T::kJobAttributes, 0, document::kRenderMode, nullptr},         // 0: from the application flags, else direct
     {T::kJobAttributes, 0, document::kTrueTypeAsBitmaps, nullptr},  // the device's text mode
     {T::kJobAttributes, 0, document::kAllTextBlack, nullptr},

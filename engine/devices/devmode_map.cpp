@@ -9,8 +9,11 @@
 #include "engine/devices/devmode_attribute.h"
 #include "engine/devices/devmode_owner.h"
 #include "engine/devices/devmode_settings.h"
+#include "engine/devices/installed_trays.h"
+#include "engine/services/error_report.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 using namespace devmode;
@@ -19,6 +22,9 @@ namespace field = devmodesettings;
 namespace printer = keys::printer;
 
 namespace {
+
+// Windows' automatic source (DMBIN_AUTO), the tray the printer chooses by paper type.
+constexpr int16_t kAutomaticSource = 7;
 
 bool IsLandscape(int16_t orientation) { return orientation == 90 || orientation == 270; }
 
@@ -245,6 +251,18 @@ void GDevMode::LoadSettings(const uint8_t* b, GAttributeComposite& settings) con
     int32_t tray = 0;
     int16_t source = GetLittleS16(b, kDefaultSource);
     if (owner_ && owner_->TrayFromSource(source, tray)) {
+      // A tray of an accessory the printer lacks: the printer chooses one by paper type, and the
+      // settings say so at once, so that the sheets show and keep what the job prints.
+      int32_t automatic = 0;
+      if (IsUninstalledTray(owner_->GetPrinterAttributes(), static_cast<int16_t>(tray)) &&
+          owner_->TrayFromSource(kAutomaticSource, automatic)) {
+        const std::string text = "the DEVMODE's paper source " + std::to_string(source) + " is tray " +
+                                 std::to_string(tray) +
+                                 ", which is not installed in the printer; the printer "
+                                 "chooses the tray by paper type";
+        ReportError(kSeverityWarning, kErrorSourceNotInstalled, "devmode", __LINE__, text.c_str());
+        tray = automatic;
+      }
       SetSetting(&settings, field::kDefaultSource.key, static_cast<int16_t>(tray));
     } else {
       RWCString name;

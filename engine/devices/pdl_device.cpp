@@ -19,15 +19,18 @@
 #include "engine/core/string_attribute.h"
 #include "engine/core/tintwise_attribute.h"
 #include "engine/core/value_attribute.h"
+#include "engine/devices/installed_trays.h"
 #include "engine/fonts/font_instance_cache.h"
 #include "engine/fonts/ftdtabse.h"
 #include "engine/graphics/bundle.h"
 #include "engine/graphics/command_composite_on_disk.h"
 #include "engine/graphics/grey_selection.h"
+#include "engine/services/error_report.h"
 #include "engine/services/osfactry.h"
 
 #include <memory>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -45,6 +48,9 @@ constexpr uint32_t kAppFlagXlNoDownload = 0x8;
 const GValueAttribute* ValueAt(const MPersistentObject* parent, int32_t key) {
   return parent ? DynCast<GValueAttribute>(parent->FindByKey(key)) : nullptr;
 }
+
+// The tray the printer picks by paper type.
+constexpr int16_t kTrayByPaperType = 19;
 
 const GCapabilities* CapsAt(const MPersistentObject* parent, int32_t key) {
   return parent ? DynCast<GCapabilities>(parent->FindByKey(key)) : nullptr;
@@ -275,6 +281,20 @@ bool GPdlDevice::IsBanding(int strict) const {
 
 GState* GPdlDevice::MakeDocumentSettings() {
   ApplyJobPageSettings();
+  // An application's DEVMODE may name a tray of an accessory this printer does not have: the
+  // pages are fed from what the printer has, and the user is told.
+  GAttributeComposite* jobSettings = GetJobSettings();
+  MPersistentObject* sources = jobSettings ? jobSettings->FindByKey(keys::settings::kJobAttributes) : nullptr;
+  for (int32_t key : {keys::job::kSource, keys::job::kLaterSource}) {
+    GValueAttribute* source = sources ? DynCast<GValueAttribute>(sources->FindByKey(key)) : nullptr;
+    if (!source || !IsUninstalledTray(GetPrinterAttributes(), source->GetValue())) continue;
+    const std::string text = "the job's " +
+                             std::string(key == keys::job::kSource ? "paper source" : "other pages' source") +
+                             ", tray " + std::to_string(source->GetValue()) +
+                             ", is not installed in the printer; the printer chooses the tray by paper type";
+    ReportError(kSeverityWarning, kErrorSourceNotInstalled, "pdldevice", __LINE__, text.c_str());
+    source->SetValue(kTrayByPaperType);
+  }
   GState* state = StateFrom(JobItem(keys::settings::kDocument), keys::peripheral::kDocumentState);
   const MPersistentObject* job = JobItem(keys::settings::kJobAttributes);
   AddCopy(state, GetJobSettings(), keys::document::kEdgeToEdge);

@@ -188,9 +188,17 @@ void GPdlDevice::ApplyPaperStep(GState& state) {
   }
   media->SetKey(keys::document::kMedium);
   const MPersistentObject* job = JobItem(keys::settings::kJobAttributes);
-  const int32_t typeKey =
-      (pageCount_ < 2 || firstPage_ == 1) ? keys::document::kFirstMediaType : keys::document::kLaterMediaType;
-  const GStringAttribute* type = job ? DynCast<GStringAttribute>(job->FindByKey(typeKey)) : nullptr;
+  const bool first = pageCount_ < 2 || firstPage_ == 1;
+  // The paper type the Paper tab shows is the one printed: its name, where the settings hold
+  // it, stands before the media-type name, so that settings whose two forms disagree print what
+  // the user sees.
+  const GStringAttribute* type = job ? DynCast<GStringAttribute>(job->FindByKey(
+                                           first ? keys::pages::kPaperTypeName : keys::pages::kOtherPaperTypeName))
+                                     : nullptr;
+  if (!type && job) {
+    type = DynCast<GStringAttribute>(
+        job->FindByKey(first ? keys::document::kFirstMediaType : keys::document::kLaterMediaType));
+  }
   if (type) media->SetMediaType(type->GetValue());
   // Pages are drawn relative to the printable area: the transform moves them by its origin.
   if (pageCount_ != 0) {

@@ -170,11 +170,43 @@ TEST_F(ExtensionSheetTest, ThePageComesFromTheUILibraryAndTheJobLineFromTheRende
   }
 
   // The job line is the rendering module's alone: without QXRENDER.DLL in the driver folder
-  // the job prints without it, and the page library gives the job nothing.
-  std::filesystem::remove(driverFolder_ + "/" + kRenderModule);
-  ProgramRun without = Job(kept);
-  ASSERT_EQ(without.status, 0) << without.stderrText;
-  EXPECT_EQ(without.output.find("TLSTAMP"), std::string::npos);
+  // the job prints without it, and the page library gives the job nothing; the user is told
+  // that the extension's choice was not applied, whether the module is missing or damaged.
+  const std::string module = driverFolder_ + "/" + kRenderModule;
+  std::filesystem::remove(module);
+  for (const char* state : {"missing", "damaged"}) {
+    SCOPED_TRACE(state);
+    if (std::string(state) == "damaged") std::ofstream(module, std::ios::binary) << "MZ not a library";
+    ProgramRun without = Job(kept);
+    ASSERT_EQ(without.status, 0) << without.stderrText;
+    EXPECT_EQ(without.output.find("TLSTAMP"), std::string::npos);
+    EXPECT_NE(without.stderrText.find("QXRENDER.DLL is missing or cannot be loaded; the job prints without the "
+                                      "extension's choices"),
+              std::string::npos)
+        << without.stderrText;
+  }
+}
+
+// An extension whose library was damaged (or deleted) after installing is removed from what the
+// installation recorded: its slot and identifier are free again, so the library put back
+// installs anew; a library that was never installed still finds nothing to remove.
+TEST_F(ExtensionSheetTest, AnExtensionWhoseLibraryBrokeIsRemovedFromWhatWasRecorded) {
+  ASSERT_EQ(Extension("--install-extension", kPageLibrary).status, 0);
+  const std::string library = driverFolder_ + "/" + kPageLibrary;
+  // The folder's file is a link to the build's: a file of its own takes its place.
+  std::filesystem::remove(library);
+  std::ofstream(library, std::ios::binary) << "MZ damaged";
+  ProgramRun removed = Extension("--remove-extension", kPageLibrary);
+  ASSERT_EQ(removed.status, 0) << removed.stderrText;
+  EXPECT_EQ(removed.stdoutText, std::string("extension ") + kPageLibrary + " removed\n");
+  ProgramRun twice = Extension("--remove-extension", kPageLibrary);
+  EXPECT_EQ(twice.status, 1);
+  EXPECT_NE(twice.stderrText.find("status 1 "), std::string::npos) << twice.stderrText;
+
+  std::filesystem::remove(library);
+  PlaceInFolder(std::string(TRV_PLUGIN_DIR) + "/" + kPageLibrary, driverFolder_);
+  ProgramRun again = Extension("--install-extension", kPageLibrary);
+  EXPECT_EQ(again.status, 0) << again.stderrText;
 }
 
 // The installer's options are a run of their own: one extension, no script, no other mode.

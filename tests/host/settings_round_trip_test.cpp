@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,31 @@ class SettingsRoundTripTest : public ChosenJobTest {
   }
   ProgramRun Dump(const std::string& devmode) {
     return Execute(Quoted(TRV_DDFDUMP_PROGRAM) + " --devmode " + Quoted(devmode), "");
+  }
+  // trvsettings as a user names the choices: through the sheets' option constraints, with the
+  // printer's store (printer.NAME choices, or a later DEVMODE's configuration).
+  ProgramRun Named(const std::vector<std::string>& choices, const std::string& devmode, const std::string& store) {
+    std::string command = Quoted(TRV_SETTINGS_PROGRAM) + " --data " + Quoted(TRV_DRIVER_DATA_FILE) + " --store " +
+                          Quoted(store) + (devmode.empty() ? "" : " " + Quoted(devmode));
+    for (const std::string& choice : choices) command += " " + Quoted(choice);
+    if (!devmode.empty()) std::remove(devmode.c_str());
+    return Execute(command, devmode);
+  }
+  // The settings of a DEVMODE as ddfdump prints them, without its public part (the form name
+  // and fields the sheet and trvsettings may word differently) and serial numbers.
+  std::string SettingsOf(const std::string& devmode) {
+    ProgramRun dumped = Dump(devmode);
+    EXPECT_EQ(dumped.status, 0) << dumped.stderrText;
+    const std::string& text = dumped.stdoutText;
+    const size_t tree = text.find("GAttributeComposite");
+    std::istringstream lines(tree == std::string::npos ? text : text.substr(tree));
+    std::string kept;
+    for (std::string line; std::getline(lines, line);) {
+      // The Quick Set the sheet shows (its name and edit state) is the sheet's own note.
+      if (line.find(" key 376: ") != std::string::npos || line.find(" key 377: ") != std::string::npos) continue;
+      kept += line + "\n";
+    }
+    return kept;
   }
 
   static TempDir* driverFolder_;
@@ -215,6 +241,17 @@ TEST_F(SettingsRoundTripTest, DevModesThroughTheSheetComeBackAsTheyWentInAndPrin
        {v + "253: = 2", v + "291: = 2", s + "376: = \"Two-Sided Printing\"", v + "377: = 1"},
        {"@PJL SET DUPLEX=ON\r\n@PJL SET BINDING=LONGEDGE\r\n", "@PJL SET QTY=2\r\n"},
        {"SHORTEDGE"}},
+      // Windows bin 260 is Tray 3, which the 9100D lacks: the pages come from the tray the
+      // printer picks by paper type (PCL source 7), not from Tray 3 (5).
+      {"an application's Tray 3, not installed",
+       [](SettingsRoundTripTest& t) {
+         return t.Put("tray3.dm", ApplicationDevMode(0x401, 220, kDefaultSourceBit, {{kDefaultSource, 260}}));
+       },
+       "",
+       {},
+       {},
+       {"\x1b&l7H"},
+       {"\x1b&l5H"}},
       {"an older 156-byte DEVMODE: landscape A4, 2 copies",
        [](SettingsRoundTripTest& t) {
          return t.Put("older.dm", ApplicationDevMode(0x400, 156, kOrientationBit | kPaperSizeBit | kCopiesBit,
@@ -257,6 +294,201 @@ TEST_F(SettingsRoundTripTest, DevModesThroughTheSheetComeBackAsTheyWentInAndPrin
     ASSERT_EQ(printed.status, 0) << printed.stderrText;
     for (const std::string& part : c.job) EXPECT_NE(printed.output.find(part), std::string::npos) << part;
     for (const std::string& part : c.absent) EXPECT_EQ(printed.output.find(part), std::string::npos) << part;
+  }
+}
+
+// Each choice made by clicks in the document sheet and by name with trvsettings, on a printer
+// whose configuration allows it and on one that forbids it: where allowed, the two DEVMODEs hold
+// the same settings and print the same job, which carries the choice; where the sheets would not
+// let the user make it, trvsettings refuses it (exit 2, the reason named) and the sheet's
+// DEVMODE does not hold it.
+struct ChoiceCase {
+  const char* name;
+  std::vector<std::string> printer;   // printer.NAME choices stored first; none: the default 9100D
+  std::string clicks;                 // what the user does in the sheet before OK
+  std::vector<std::string> named;     // the same choices by name
+  const char* refusal;                // what trvsettings says when the sheets would not make it
+  std::vector<std::string> settings;  // lines of ddfdump's print of the sheet's DEVMODE
+  std::vector<std::string> job;       // parts of the job printed with it
+  std::vector<std::string> absent;
+};
+
+TEST_F(SettingsRoundTripTest, ChoicesByClickAndByNameHoldAndPrintTheSame) {
+  const std::string v = "GValueAttribute (763) key ";
+  const std::string s = "GStringAttribute (776) key ";
+  const std::string staple = "@PJL SET FINISH=STAPLE\r\n";
+  const std::vector<ChoiceCase> cases = {
+      {"paper type Transparency",
+       {},
+       "tab \"Paper\"\nselect 2018 \"Transparency\"\n",
+       {"paper-type=Transparency"},
+       nullptr,
+       {s + "261: = \"Transparency\"", s + "262: = \"Transparency\"", s + "605: = \"Transparency\"",
+        s + "608: = \"Transparency\""},
+       // The model's PCL media-type number of transparencies.
+       {"\x1b&l4M"},
+       {}},
+      {"paper type Bond",
+       {},
+       "tab \"Paper\"\nselect 2018 \"Bond Paper\"\n",
+       {"paper-type=Bond"},
+       nullptr,
+       {s + "261: = \"Bond\"", s + "605: = \"Bond\""},
+       {"\x1b&l1M"},
+       {"\x1b&l4M"}},
+      {"staple, with a stapler",
+       {"printer.stapler=1"},
+       "tab \"Finishing\"\nclick 3027\n",
+       {"staple=on"},
+       nullptr,
+       // The stapler staples into its own bin.
+       {v + "278: = 1", v + "248: = 3"},
+       {staple},
+       {"FINISH=NONE"}},
+      {"staple, without a stapler",
+       {},
+       "",
+       {"staple=on"},
+       "staple takes nothing on this printer (no stapler)",
+       {v + "278: = 0"},
+       {"@PJL SET FINISH=NONE\r\n"},
+       {staple}},
+      {"both sides, without a duplex unit",
+       {"printer.duplex-unit=0"},
+       "",
+       {"duplex=long"},
+       "duplex takes none (no duplex unit)",
+       {v + "253: = 0"},
+       {"@PJL SET DUPLEX=OFF\r\n"},
+       {"DUPLEX=ON"}},
+      {"both sides after Transparency",
+       {},
+       "tab \"Paper\"\nselect 2018 \"Transparency\"\n",
+       {"paper-type=Transparency", "duplex=long"},
+       "duplex=long: the sheets undo it",
+       {v + "253: = 0"},
+       {"@PJL SET DUPLEX=OFF\r\n"},
+       {"DUPLEX=ON"}},
+      {"a scale after two pages per sheet",
+       {},
+       "",
+       {"pages-per-sheet=2", "scale=80"},
+       "scale=80: the sheets undo it",
+       {v + "269: = 100"},
+       {},
+       {}},
+      {"a booklet without two-sided printing",
+       {},
+       "",
+       {"booklet=1"},
+       "booklet=1: the sheets undo it",
+       {v + "279: = 0"},
+       {},
+       {}},
+  };
+  for (const ChoiceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    store_ = dir_.File("store");
+    std::filesystem::remove_all(store_);
+    std::filesystem::create_directories(store_);
+    if (!c.printer.empty()) {
+      ProgramRun configured = Named(c.printer, "", store_);
+      ASSERT_EQ(configured.status, 0) << configured.stderrText;
+    }
+    const std::string clicked = dir_.File("clicked.dm");
+    ProgramRun sheet = Sheet(c.clicks + "ok\n", "", clicked, "--store " + Quoted(store_));
+    ASSERT_EQ(sheet.status, 0) << sheet.stderrText;
+    const std::string shown = SettingsOf(clicked);
+    for (const std::string& line : c.settings) EXPECT_NE(shown.find(line + "\n"), std::string::npos) << line << shown;
+    ProgramRun printed = Print(clicked, sheets::MarkerScript(2));
+    ASSERT_EQ(printed.status, 0) << printed.stderrText;
+    for (const std::string& part : c.job) EXPECT_NE(printed.output.find(part), std::string::npos) << part;
+    for (const std::string& part : c.absent) EXPECT_EQ(printed.output.find(part), std::string::npos) << part;
+
+    const std::string byName = dir_.File("named.dm");
+    ProgramRun named = Named(c.named, byName, store_);
+    if (c.refusal) {
+      EXPECT_EQ(named.status, 2) << named.stderrText;
+      EXPECT_NE(named.stderrText.find(c.refusal), std::string::npos) << named.stderrText;
+      EXPECT_FALSE(std::filesystem::exists(byName)) << "nothing written for a refused choice";
+      continue;
+    }
+    ASSERT_EQ(named.status, 0) << named.stderrText;
+    EXPECT_EQ(SettingsOf(byName), shown) << "the same settings by name as by click";
+    const std::string clickedJob = printed.output;
+    ProgramRun namedJob = Print(byName, sheets::MarkerScript(2));
+    ASSERT_EQ(namedJob.status, 0) << namedJob.stderrText;
+    EXPECT_TRUE(namedJob.output == clickedJob) << "the same job bytes by name as by click";
+  }
+}
+
+// An application's DEVMODE naming a tray the printer lacks prints from what the printer has,
+// and the user is told.
+TEST_F(SettingsRoundTripTest, AnUninstalledTrayIsNotAskedFor) {
+  ProgramRun printed =
+      Print(Put("tray3.dm", ApplicationDevMode(0x401, 220, kDefaultSourceBit, {{kDefaultSource, 260}})),
+            sheets::MarkerScript(2));
+  ASSERT_EQ(printed.status, 0) << printed.stderrText;
+  EXPECT_EQ(printed.output.find("\x1b&l5H"), std::string::npos) << "Tray 3 asked for";
+  EXPECT_NE(printed.output.find("\x1b&l7H"), std::string::npos);
+  EXPECT_NE(printed.stderrText.find(
+                "tray 4, which is not installed in the printer; the printer chooses the tray by paper type"),
+            std::string::npos)
+      << printed.stderrText;
+}
+
+// Manual duplex the documented way, and a back cover by name: each choice by key path lands in
+// the document settings it names, not in the job's value of the same number (the Paper tab's
+// straight paper path, the tab's back cover), and the job prints it.
+TEST_F(SettingsRoundTripTest, ChoicesByNameLandWhereTheirPathSays) {
+  const std::string v = "GValueAttribute (763) key ";
+  store_ = dir_.File("manual-store");
+  std::filesystem::create_directories(store_);
+  ProgramRun allowed = Named({"printer.manual-duplex-mode=1"}, "", store_);
+  ASSERT_EQ(allowed.status, 0) << allowed.stderrText;
+  const std::string manual = dir_.File("manual.dm");
+  ProgramRun chosen = Named({"duplex=long", "manual-duplex=1"}, manual, store_);
+  ASSERT_EQ(chosen.status, 0) << chosen.stderrText;
+  ProgramRun shown = Show(manual);
+  ASSERT_EQ(shown.status, 0) << shown.stderrText;
+  EXPECT_NE(shown.stdoutText.find("= 1  [manual-duplex, 362/905]"), std::string::npos) << shown.stdoutText;
+  ProgramRun printed = Print(manual, sheets::MarkerScript(2));
+  ASSERT_EQ(printed.status, 0) << printed.stderrText;
+  // Manual duplex: the printer is told to print one side; the driver turns the sheets.
+  EXPECT_NE(printed.output.find("@PJL SET DUPLEX=OFF\r\n"), std::string::npos);
+  EXPECT_EQ(printed.output.find("DUPLEX=ON"), std::string::npos);
+
+  const std::string cover = dir_.File("cover-named.dm");
+  ProgramRun named = Named({"back-cover=2"}, cover, store_);
+  ASSERT_EQ(named.status, 0) << named.stderrText;
+  shown = Show(cover);
+  EXPECT_NE(shown.stdoutText.find("= 2  [back-cover, 362/920]"), std::string::npos) << shown.stdoutText;
+}
+
+// Looking at a tab changes nothing: a DEVMODE with a back cover, or the printer's own, closed
+// with OK after a visit to every tab is the DEVMODE closed with OK at once, and prints the same.
+TEST_F(SettingsRoundTripTest, VisitingTheTabsChangesNothing) {
+  const std::string v = "GValueAttribute (763) key ";
+  const std::string visit = "tab \"Paper\"\ntab \"Finishing\"\ntab \"Effects\"\ntab \"Basics\"\n";
+  for (const std::string& input : {Chosen({"back-cover=2"}, "cover.dm"), std::string()}) {
+    SCOPED_TRACE(input.empty() ? "the printer's DEVMODE" : "a back cover from an alternate source");
+    const std::string at = dir_.File("at-once.dm");
+    ProgramRun once = Sheet("ok\n", input, at);
+    ASSERT_EQ(once.status, 0) << once.stderrText;
+    const std::string after = dir_.File("visited.dm");
+    ProgramRun visited = Sheet(visit + "ok\n", input, after);
+    ASSERT_EQ(visited.status, 0) << visited.stderrText;
+    EXPECT_TRUE(Read(after) == Read(at)) << "the visit changed the DEVMODE";
+    ProgramRun dumped = Dump(after);
+    ASSERT_EQ(dumped.status, 0) << dumped.stderrText;
+    if (!input.empty()) {
+      EXPECT_NE(dumped.stdoutText.find(v + "920: = 2\n"), std::string::npos) << dumped.stdoutText;
+    }
+    ProgramRun first = Print(at, sheets::MarkerScript(2));
+    ASSERT_EQ(first.status, 0) << first.stderrText;
+    ProgramRun second = Print(after, sheets::MarkerScript(2));
+    ASSERT_EQ(second.status, 0) << second.stderrText;
+    EXPECT_TRUE(second.output == first.output);
   }
 }
 

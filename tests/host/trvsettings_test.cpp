@@ -210,7 +210,8 @@ TEST_F(SettingsTest, EveryChoiceReachesTheJob) {
               }),
       MakeRow("Tray 1", {"source=Tray 1"}, [](Header&, Page& p) { p.source = "4"; }),
       MakeRow("Tray 2", {"source=tray 2"}, [](Header&, Page& p) { p.source = "1"; }),
-      MakeRow("Tray 3", {"source=Tray 3"}, [](Header&, Page& p) { p.source = "5"; }),
+      // The 9100D has no Tray 3: its pages come from the tray the printer chooses by paper type.
+      MakeRow("Tray 3, not installed", {"source=Tray 3"}, [](Header&, Page&) {}),
       MakeRow("automatic", {"source=auto"}, [](Header&, Page&) {}),
       // The model collates: the printer makes the copies of the whole document.
       MakeRow("copies collated", {"copies=3"}, [](Header& h, Page&) { h.copies = "@PJL SET QTY=3\r\n"; }),

@@ -42,10 +42,6 @@ struct UnreadKey {
 const UnreadKey kUnreadByRenderer[] = {
     // Job attributes: what the pages remember between openings of the sheet.
     {T::kJobAttributes, 0, k::pages::kAskDiscoveryAtInstall, "the device sheet asks the printer at installation"},
-    {T::kJobAttributes, 0, k::pages::kPaperTypeName,
-     "the Paper tab's name of the first page's type; the job "
-     "takes the type from the media-type names 605 and 608"},
-    {T::kJobAttributes, 0, k::pages::kOtherPaperTypeName, "the Paper tab's name of the other pages' type"},
     {T::kJobAttributes, 0, k::pages::kBackCoverPaperTypeName, "the Paper tab's name of the back cover's type"},
     {T::kJobAttributes, 0, k::pages::kBinProcess,
      "the pages' flag of the multifunction mailbox; the same number in the document settings is the "

@@ -279,6 +279,15 @@ void OfferConfiguration(JobOffer& offer, const MPersistentObject* printer, const
   const MPersistentObject* options = settings ? settings->FindByKey(keys::settings::kPrinterOptions) : nullptr;
   offer.stapler = ValueIn(options, keys::options::kStapler, 0) != 0;
   offer.jobStorage = ValueIn(options, keys::pages::kJobStorage, 0) != 0;
+  // Both sides need the duplex unit, or manual duplex where the printer allows it: the sheets
+  // turn two-sided printing off on any other printer.
+  offer.twoSided =
+      ValueIn(options, keys::options::kDuplexUnit, 1) != 0 || ValueIn(options, keys::options::kManualDuplex, 0) != 0;
+  if (!offer.twoSided) {
+    offer.duplexModes.erase(std::remove_if(offer.duplexModes.begin(), offer.duplexModes.end(),
+                                           [](const auto& mode) { return mode.second != 0; }),
+                            offer.duplexModes.end());
+  }
 }
 
 bool JobChoices::Add(const std::string& choice, std::string& error) {
@@ -551,6 +560,13 @@ bool JobChoices::Apply(GAttributeComposite& settings, std::string& error) const 
       }
       type->SetValue(mediaType_.c_str());
     }
+    // The Paper tab shows the type by these names, and the job prints the type they name.
+    for (int32_t key : {keys::pages::kPaperTypeName, keys::pages::kOtherPaperTypeName}) {
+      const MPersistentObject* job = settings.FindByKey(keys::settings::kJobAttributes);
+      if (GStringAttribute* type = DynCast<GStringAttribute>(job ? job->FindByKey(key) : nullptr)) {
+        type->SetValue(mediaType_.c_str());
+      }
+    }
   }
   for (const Chosen& choice : chosen_) {
     switch (choice.key) {
@@ -654,7 +670,7 @@ std::string JobChoices::ValuesOf(const std::string& name) const {
   }
   if (name == "copies") return range(offer_.minimumCopies, offer_.maximumCopies, "");
   if (name == "collate") return join(offer_.collations);
-  if (name == "duplex") return join(offer_.duplexModes);
+  if (name == "duplex") return join(offer_.duplexModes) + (offer_.twoSided ? "" : " (no duplex unit)");
   if (name == "resolution") return join(offer_.resolutions);
   if (name == "paper-type") return join(offer_.paperTypes);
   if (name == "width") return range(offer_.minimumWidth, offer_.maximumWidth, " (tenths of a millimetre)");
@@ -719,7 +735,10 @@ std::string JobChoices::Describe() const {
   text += "  job-retention (362/287): " + ValuesOf("job-retention") + "\n";
   text += "  job-pin (362/284, the PIN that releases a private job): " + ValuesOf("job-pin") + "\n";
   text += "  fit-to (362/272, with 362/270 = 1): " + ValuesOf("fit-to") + "\n";
-  text += "  paper-type (362/907, with the media type 364/605 and 364/608): " + ValuesOf("paper-type") + "\n";
+  text +=
+      "  paper-type (362/907, with the Paper tab's names 364/261 and 364/262 and the media type 364/605 and "
+      "364/608): " +
+      ValuesOf("paper-type") + "\n";
   text += "  booklet-paper (362/280, a paper name or code): " + ValuesOf("booklet-paper") + "\n";
   text += "  back-cover-tray (362/921, a tray name or id): " + ValuesOf("source") + "\n";
   text +=

@@ -35,6 +35,9 @@ struct JobOffer {
   // values only then.
   bool stapler = true;
   bool jobStorage = true;
+  // Whether the printer prints both sides (its duplex unit, or manual duplex): "duplex" offers
+  // only "none" otherwise.
+  bool twoSided = true;
 };
 
 // Reads the offer from the printer attributes and the Windows bin map (automatic selection is

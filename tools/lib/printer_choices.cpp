@@ -30,7 +30,9 @@ const PrinterSetting kSettings[] = {
     {"manual-duplex-mode", keys::options::kManualDuplex, 0, 3,
      "0 not allowed, 1 or 2 the face sheets leave the printer on, 3 the output bin's face"},
     {"duplex-unit", keys::options::kDuplexUnit, 0, 1, "1 when the duplex unit is installed"},
-    {"stapler", keys::options::kStapler, 0, 1, "1 when the stapler is installed"},
+    {"stapler", keys::options::kStapler, 0, 1,
+     "1 when the stapler is installed (with its output accessory, the stapler bin, where no other output accessory "
+     "is)"},
     {"job-storage", keys::pages::kJobStorage, 0, 1, "1 when the printer keeps jobs on its disk (job storage)"},
     {"memory-kb", keys::options::kMemoryKB, 0, 32767,
      "the printer's memory in KB, which extensions read as job value 262"},
@@ -45,6 +47,9 @@ constexpr size_t kLongestQuickSetName = 63;
 // The extension entry keeps the module's file name in a field of 30 characters with its zero.
 constexpr size_t kLongestModuleName = 29;
 constexpr int16_t kExtensionSlot = 0;
+// The stapler's output accessory and its one configuration.
+constexpr const char* kStaplerAccessory = "Z9005";
+constexpr int16_t kStaplerConfiguration = 1;
 
 // A bare file name that fits the entry: the driver loads it from its own folder only.
 bool IsModuleName(const std::string& text) {
@@ -128,6 +133,24 @@ void PrinterChoices::Apply(MPersistentObject& options) const {
     // Another kind of attribute under the key would shadow the value the device copies.
     DestroyIfUnreferenced(options.RemoveDescendantByKey(chosen.key));
     options.AddChild(new GValueAttribute(chosen.value, chosen.key));
+  }
+  // The stapler staples into the bin of its output accessory: a printer said to have a stapler
+  // has that accessory, unless another output accessory is installed, and one said to have none
+  // loses it.
+  for (const Chosen& chosen : chosen_) {
+    if (chosen.key != keys::options::kStapler) continue;
+    GStringAttribute* unit = DynCast<GStringAttribute>(options.FindByKey(keys::options::kSelectedOutputUnit));
+    if (!unit) continue;
+    const std::string installed = unit->GetValue().std();
+    if (chosen.value != 0 && installed.empty()) {
+      unit->SetValue(kStaplerAccessory);
+      if (GValueAttribute* configuration =
+              DynCast<GValueAttribute>(options.FindByKey(keys::printer::kSelectedOutputConfiguration))) {
+        configuration->SetValue(kStaplerConfiguration);
+      }
+    } else if (chosen.value == 0 && installed == kStaplerAccessory) {
+      unit->SetValue("");
+    }
   }
 }
 

@@ -214,7 +214,7 @@ std::string SilentReason(const std::vector<int32_t>& path) {
     case keys::document::kBackCoverTray:
       return "the tray is not installed in the printer's configuration";
     case keys::document::kOutputBin:
-      return "the printer's configuration has no such output bin";
+      return "the output bin follows stapling and the printer's output bins";
     default:
       return "the sheets' option constraints";
   }
@@ -274,7 +274,7 @@ class SheetRun {
     for (const Leaf& leaf : writes) {
       // Unrecorded: the sheets find these in the settings they open with.
       GAttributeCursor cursor(&settings_, nullptr, 0);
-      if (!Write(cursor, leaf)) {
+      if (!Write(cursor, leaf, nullptr)) {
         outcome.error = "the settings hold nothing to take " + PathText(leaf.path);
         return false;
       }
@@ -297,7 +297,7 @@ class SheetRun {
         GAttributeCursor cursor = context_->GetSettingsCursor();
         // A setting the defaults lack (a custom size's width and length) is added, as a DEVMODE
         // that carries it brings it: the cursors write only what is there.
-        if (!Write(cursor, leaf) && !Add(leaf)) {
+        if (!Write(cursor, leaf, context_.get()) && !Add(leaf)) {
           outcome.error = "the sheets cannot write " + PathText(leaf.path);
           return false;
         }
@@ -312,11 +312,15 @@ class SheetRun {
   // Writes a leaf as a page writes it: through a cursor (on the context's settings it is
   // recorded, so that the constraints see its key changed and a notice can undo it), at the
   // nearest composite that holds it where a cursor can enter one.
-  static bool Write(GAttributeCursor& cursor, const Leaf& leaf) {
-    if (leaf.path.size() >= 2) static_cast<void>(cursor.EnterComposite(leaf.path[leaf.path.size() - 2]));
+  static bool Write(GAttributeCursor& cursor, const Leaf& leaf, GUIContext* context) {
+    // The leaf's own composite: the document settings (a state, which a cursor does not enter)
+    // and the job attributes hold keys of the same number, and a search from the top would write
+    // the first it meets.
+    MPersistentObject* parent = cursor.GetComposite();
+    for (size_t i = 0; parent && i + 1 < leaf.path.size(); ++i) parent = parent->FindByKey(leaf.path[i]);
+    GAttributeCursor at = parent && leaf.path.size() >= 2 ? GAttributeCursor(parent, context, 0) : cursor;
     const int32_t key = leaf.path.back();
-    return leaf.isText ? cursor.SetString(key, RWCString(leaf.text.c_str())) == 1
-                       : cursor.SetValue(key, leaf.value) == 1;
+    return leaf.isText ? at.SetString(key, RWCString(leaf.text.c_str())) == 1 : at.SetValue(key, leaf.value) == 1;
   }
 
   bool Add(const Leaf& leaf) {
@@ -384,6 +388,21 @@ class SheetRun {
     }
 
     const std::vector<Leaf> changed = Differences(intended, after);
+    for (const Leaf& leaf : written) {
+      // The choice's own setting put back or changed again: the sheets do not let the user make
+      // it, and a DEVMODE without it would print something else without a word.
+      const Leaf* now = FindLeaf(after, leaf);
+      const Leaf* chosen = FindLeaf(intended, leaf);
+      if (!chosen || (now && now->SameValue(*chosen))) continue;
+      std::vector<std::string> reasons = asked;
+      for (const std::string& reason : LevelReasons(*context_, leaf.path.back())) reasons.push_back(reason);
+      if (reasons.empty()) reasons.push_back(SilentReason(leaf.path));
+      std::string because;
+      for (const std::string& reason : reasons) because += (because.empty() ? "" : "; ") + reason;
+      outcome.refusal = what + ": the sheets undo it (they make " + PathText(leaf.path) + " " + Shown(now) +
+                        " in place of " + Shown(chosen) + "): " + because;
+      return false;
+    }
     for (const Leaf& leaf : changed) {
       std::vector<std::string> reasons = asked;
       for (const std::string& reason : LevelReasons(*context_, leaf.path.back())) reasons.push_back(reason);

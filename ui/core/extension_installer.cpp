@@ -17,6 +17,7 @@
 #include "engine/devices/device_help.h"
 #include "engine/services/osfactry.h"
 
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -512,8 +513,48 @@ int GUIExtensionInstaller::Install(GExtensionHost* host, const char* name) {
   return kExtensionInstalled;
 }
 
+namespace {
+
+// A file name compared as the file system of the driver's folder compares it: without case.
+bool SameFileName(const std::string& a, const char* b) {
+  const size_t length = std::strlen(b);
+  if (a.size() != length) return false;
+  for (size_t i = 0; i < length; ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// An extension whose library no longer loads (damaged or deleted after installing) is removed
+// from what the installation recorded: its entry in the list, found by the library's file name,
+// and its settings string.  The library cannot be asked for its paper units, so trays or bins it
+// brought stay until it is installed again and removed.
+int GUIExtensionInstaller::RemoveRecorded(GExtensionHost* host, const char* name) {
+  GDevice* device = dynamic_cast<GDevice*>(host);
+  GAttributeComposite* settings = device ? device->GetJobSettings() : nullptr;
+  if (!settings || !name) return kExtensionMissing;
+  MPersistentObject* item = settings->FindByKey(keys::settings::kPrinterItem368);
+  MPersistentObject* installed = item ? item->FindByKey(ext::kInstalled) : nullptr;
+  int index = -1;
+  for (MPersistentObject* element : ElementsOf(installed)) {
+    if (SameFileName(TextOf(element, kExtensionUIModuleKey), name)) {
+      index = ExtensionIndexOf(element);
+      break;
+    }
+  }
+  if (index < 0 || index >= kExtensionLimit) return kExtensionMissing;
+  RemoveIndex(*installed, index);
+  MPersistentObject* own = settings->FindByKey(ext::kDocumentSettings);
+  MPersistentObject* strings = own ? own->FindByKey(ext::kSettingsList) : nullptr;
+  if (strings && !IsExtensionPlaceholderList(strings)) RemoveIndex(*strings, index);
+  return kExtensionInstalled;
+}
+
 int GUIExtensionInstaller::Remove(GExtensionHost* host, const char* name) {
   DescribedExtension extension(host, name);
+  if (extension.status == kExtensionMissing) return RemoveRecorded(host, name);
   if (extension.status != 0) return extension.status;
   GDevice* device = extension.device;
   GAttributeComposite* settings = extension.settings;

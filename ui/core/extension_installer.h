@@ -80,4 +80,8 @@ class GUIExtensionInstaller : public GExtensionInstaller {
                                   const GExtensionRecord& record, uint16_t pdlKind);
   // The language the printer speaks, as the install calls are told.
   static uint16_t PdlKind(const GDevice& device);
+
+ private:
+  // Removes the listed extension whose library NAME no longer loads, from its list entry.
+  static int RemoveRecorded(GExtensionHost* device, const char* name);
 };

@@ -153,7 +153,11 @@ void GDiffFirstTabsWrapper::Fill() {
   GDiffFirstTabsFeature* feature = Feature();
   if (!feature->IsDifferentFirstPage()) {
     strip_.SetTabText(0, ResourceString(kAllPagesText));
-    feature->ResetBackCover();
+    // Only the user's turning the first page's own paper off takes the back cover with it: a
+    // back cover the settings came with stays when the tab is merely shown.
+    if (feature->GetContext()->GetSettingsCursor().IsChanged(keys::job::kOwnFirstPageSource)) {
+      feature->ResetBackCover();
+    }
     return;
   }
   strip_.AddTab(ResourceString(kOtherPagesText));

@@ -93,13 +93,27 @@ int GPaperTypeFeature::SetValue(const RWCString& text, uint16_t stringId) {
   // user gave it, so that the list shows it selected again.
   RWCString name = type ? RWCString(type->storedName) : stringId >= kFirstUserPaperType ? text : RWCString("Plain");
   GAttributeCursor settings = GetContext()->GetSettingsCursor();
-  if (Page() == 0) {
+  // The job prints the media type of the first and of the later pages: each follows the name
+  // the tab shows for those pages, so that a DEVMODE carries one answer in both forms.
+  // They stand in the job attributes: the PostScript models use the same numbers in the document
+  // settings for other values.
+  GAttributeCursor job = settings;
+  if (job.EnterComposite(keys::settings::kJobAttributes) != 1) job = GAttributeCursor(nullptr, nullptr, 1);
+  auto setFirst = [&settings, &job, &name]() {
     settings.SetString(keys::pages::kPaperTypeName, name);
+    job.SetString(keys::document::kFirstMediaType, name);
+  };
+  auto setOther = [&settings, &job, &name]() {
+    settings.SetString(keys::pages::kOtherPaperTypeName, name);
+    job.SetString(keys::document::kLaterMediaType, name);
+  };
+  if (Page() == 0) {
+    setFirst();
     int16_t differentFirst = 0;
     settings.GetValue(keys::job::kOwnFirstPageSource, &differentFirst);
-    if (differentFirst == 0) settings.SetString(keys::pages::kOtherPaperTypeName, name);
+    if (differentFirst == 0) setOther();
   } else {
-    settings.SetString(keys::pages::kOtherPaperTypeName, name);
+    setOther();
   }
   if (stringId == kCardstockPaperType) {
     RWCString message = ResourceStringAnsi(kCardstockText) + ResourceStringAnsi(kCardstockAdvice);

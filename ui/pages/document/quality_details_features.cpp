@@ -67,6 +67,10 @@ int16_t ResolutionIndexOf(int16_t x, int16_t y, int16_t depth, int16_t screen, b
 GImagesLighterFeature::GImagesLighterFeature(GUIContext* context) : GSettingFeature(context, kHalftoneKey) {}
 
 int16_t GImagesLighterFeature::GetState() {
+  // A printer whose settings hold no halftone has nowhere to keep the choice: a tick would be
+  // lost, so the box is not offered.
+  int16_t halftone = 0;
+  if (!GetContext()->GetSettingsCursor().GetValue(kHalftoneKey, &halftone)) return kControlHidden;
   int16_t needsScreen = 0;
   if (!GetContext()->GetSettingsCursor().GetValue(keys::pages::kLighterNeedsScreen, &needsScreen) || needsScreen != 1) {
     return kControlShown;

@@ -367,6 +367,20 @@ TEST_F(PaperTabTest, TurningTheFirstPageOffCollapsesTheSelectorAndCopiesTheFirst
   EXPECT_EQ(other.std(), "Bond");
 }
 
+// Looking at the tab changes nothing: a back cover the settings came with, without a first page
+// of its own, stays with its source.
+TEST_F(PaperTabTest, ShowingTheTabKeepsTheBackCover) {
+  Set(keys::job::kOwnFirstPageSource, 0);
+  Set(keys::job::kSource, 19);
+  Set(keys::pages::kBackCover, 2);
+  Set(keys::pages::kBackCoverSource, 6);
+  Rebuild();
+  Show();
+  UserHostPaintWindow(window_);
+  EXPECT_EQ(Value(keys::pages::kBackCover), 2);
+  EXPECT_EQ(Value(keys::pages::kBackCoverSource), 6);
+}
+
 TEST_F(PaperTabTest, TurningTheFirstPageOffOnTheOtherPagesPageFallsBackToTabZeroAtTheNextRedraw) {
   Set(keys::job::kOwnFirstPageSource, 1);
   Show();

@@ -73,6 +73,11 @@ class PaperTypeTest : public PaperTest {
                  LPARAM(GetDlgItem(dialog_, kPaperTypeListControl)));
   }
   std::u16string Shown() { return ItemText(dialog_, kPaperTypeListControl); }
+  // The media-type name the job prints for the first or the later pages (job attributes 605, 608).
+  GStringAttribute* MediaType(int32_t key) {
+    MPersistentObject* job = context_->GetSettings()->FindByKey(keys::settings::kJobAttributes);
+    return job ? DynCast<GStringAttribute>(job->FindByKey(key)) : nullptr;
+  }
 
   HWND dialog_ = nullptr;
   std::unique_ptr<GPaperTypeWrapper> wrapper_;
@@ -131,6 +136,10 @@ TEST_F(PaperTypeTest, AChoiceWritesTheNamesOfThePageAndTheMediaTypeCode) {
     SCOPED_TRACE(c.name);
     SetName(keys::pages::kPaperTypeName, "Bond");
     SetName(keys::pages::kOtherPaperTypeName, "Bond");
+    for (int32_t key : {keys::document::kFirstMediaType, keys::document::kLaterMediaType}) {
+      ASSERT_NE(MediaType(key), nullptr) << key;
+      MediaType(key)->SetValue("Bond");
+    }
     Set(keys::document::kPaperType, 7);
     Set(keys::job::kOwnFirstPageSource, c.differentFirst);
     SetUIState(kUIStatePageSelector, c.page);
@@ -138,6 +147,9 @@ TEST_F(PaperTypeTest, AChoiceWritesTheNamesOfThePageAndTheMediaTypeCode) {
     Choose(c.type);
     EXPECT_EQ(Name(keys::pages::kPaperTypeName), c.first);
     EXPECT_EQ(Name(keys::pages::kOtherPaperTypeName), c.other);
+    // The job's media types follow the names the tab shows.
+    EXPECT_EQ(MediaType(keys::document::kFirstMediaType)->GetValue().std(), c.first);
+    EXPECT_EQ(MediaType(keys::document::kLaterMediaType)->GetValue().std(), c.other);
     EXPECT_EQ(Value(keys::document::kPaperType), c.code);
     wrapper_->Refresh(1);
     LRESULT selected = SendDlgItemMessageW(dialog_, kPaperTypeListControl, CB_GETCURSEL, 0, 0);

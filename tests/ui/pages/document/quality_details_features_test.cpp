@@ -151,6 +151,11 @@ TEST_F(DetailsTest, ResolutionValuesStopAtTheFirstMissingOne) {
 
 TEST_F(DetailsTest, ImagesLighterIsDisabledWithoutAScreen) {
   GImagesLighterFeature feature(context_.get());
+  EXPECT_EQ(feature.GetState(), 2) << "no 910 keeps the choice: the box is not offered";
+  Add(settings_, {{953, 1}});
+  EXPECT_EQ(feature.GetState(), 2) << "hidden whatever the screen";
+  delete settings_->RemoveDescendantByKey(953);
+  HoldHalftone();
   EXPECT_EQ(feature.GetState(), 0) << "no 953";
   Add(settings_, {{953, 1}});
   EXPECT_EQ(feature.GetState(), 1);

@@ -76,6 +76,12 @@ TEST_F(DetailsPageTest, ImagesLighterIsWrittenNormalWhileDisabled) {
   EXPECT_EQ(Value(910), 22);
 }
 
+TEST_F(DetailsPageTest, ImagesLighterIsHiddenWhereNoSettingKeepsIt) {
+  Attach(new GImagesLighterWrapper(new GImagesLighterFeature(context_.get()), kLighter), dialog_);
+  EXPECT_FALSE(Visible(dialog_, 9028)) << "the settings hold no 910: a tick would be lost";
+  EXPECT_EQ(settings_->FindByKey(910), nullptr) << "nothing is written for it";
+}
+
 TEST_F(DetailsPageTest, BlocksHideWhenThePrinterOffersNoChoice) {
   Add(Capabilities(), {{566, 0}, {610, 0}});
   Attach(new GComplexGraphicsWrapper(new GComplexGraphicsFeature(context_.get()), kGraphics), dialog_);
