@@ -236,6 +236,14 @@ TEST_F(ToolMistakesTest, WhatIsNoMistakeGoesOnAndSaysSo) {
                             "printer's default settings stand in for it"),
             std::string::npos)
       << warned.err;
+  // The sheets open it as the job does, with the UI library's own warning.
+  const Outcome opened = Shell(UiHost("--devmode " + Quoted(damaged) + " " + Quoted(Write("opened.ui", "ok\n")) + " " +
+                                      Quoted(dir_.File("opened.dm"))));
+  EXPECT_EQ(opened.status, 0) << opened.err;
+  EXPECT_NE(opened.err.find("trvuihost: driver: TRVUIE: warning 622 (devmode): the DEVMODE's settings blob cannot be "
+                            "read; the printer's default settings stand in for it"),
+            std::string::npos)
+      << opened.err;
   // The sound DEVMODE it was made of raises no warning.
   const Outcome sound =
       Shell(Host("--devmode " + Quoted(good) + " " + Quoted(dir_.File("plain.trv")) + " " + Quoted(out)));

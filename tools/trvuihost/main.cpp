@@ -74,6 +74,7 @@
 #include "os/win32/user.h"
 #include "os/win32/winspool.h"
 #include "os/win32k/eng_code_page.h"
+#include "os/win32k/eng_debug.h"
 #include "os/win32k/eng_image.h"
 #include "os/win32k/utf.h"
 #include "tools/lib/host_code_pages.h"
@@ -966,6 +967,9 @@ int Run(const Options& options) {
 
   ApplyHostSettings(options);
   SetDriverFolders(options);
+  // What the UI library tells the debugger (a DEVMODE whose settings it cannot read, a watermark
+  // the printer lacks) is shown, as trvhost shows the rendering library's.
+  EngHostSetDebugSink([](const char* text) { std::cerr << std::string("trvuihost: driver: ") + text << std::flush; });
   if (sheet) runfiles::RemoveStaleRuns("trvuihost", options.output);
   const runfiles::RunFolder run("trvuihost");
   if (run.Path().empty()) {
