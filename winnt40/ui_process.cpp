@@ -4,6 +4,7 @@
 #include "engine/devices/drvrsrvr.h"
 #include "engine/services/error_report.h"
 #include "engine/services/provider.h"
+#include "os/win32/basics.h"
 #include "os/win32/modules.h"
 #include "os/win32/runtime_locale.h"
 #include "os/win32/system_info.h"
@@ -44,10 +45,18 @@ void Step(const char* name) {
   if (observer) observer(name);
 }
 
-// In this library a fatal report ends the process: nothing could carry on after it.
+// In this library a fatal report ends the process: nothing could carry on after it.  Its
+// warnings (a fallback the sheet took, such as a DEVMODE's settings that cannot be read) go to
+// a listening debugger, as the rendering library's do, so that a host can say why.
 struct FatalReports {
   FatalReports() {
     SetAbortStep([] { std::_Exit(EXIT_FAILURE); });
+    SetErrorObserver([](const ErrorReport& report) {
+      if (report.severity != kSeverityWarning) return;
+      const std::string text = "TRVUIE: warning " + std::to_string(report.errorId) + " (" + report.source +
+                               "): " + (report.detail.empty() ? report.message : report.detail) + "\n";
+      OutputDebugStringA(text.c_str());
+    });
   }
 } fatalReports;
 

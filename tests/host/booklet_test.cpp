@@ -108,7 +108,7 @@ TEST_F(BookletJobTest, SettingsAreWrittenAndChecked) {
     EXPECT_NE(shown.stdoutText.find(line), std::string::npos) << line << "\n" << shown.stdoutText;
   }
   ExpectRefused({
-      {"booklet=3", "booklet takes 0 to 2"},
+      {"booklet=3", "booklet takes off (0), left-binding (1), right-binding (2)"},
       {"booklet-order=middle", "booklet-order takes outermost, innermost"},
       {"booklet-paper=custom", "booklet-paper takes Letter"},
       {"booklet-paper=Folio", "or a paper code"},

@@ -52,7 +52,8 @@ TEST_F(NupJobTest, NamesAndValuesOutsideTheSettingsAreRefused) {
   ExpectRefused({
       {"pages-per-sheet=0", "pages-per-sheet takes 1 to 16"},
       {"pages-per-sheet=17", "pages-per-sheet takes 1 to 16"},
-      {"page-order=4", "page-order takes 0 to 3"},
+      {"page-order=4",
+       "page-order takes right-then-down (0), down-then-right (1), left-then-down (2), down-then-left (3)"},
       {"page-borders=thick", "page-borders takes off, on"},
       {"pages-across=2", "unknown setting \"pages-across\""},
       {"362/329/999=1", "the settings of this model hold no value at 362/329/999"},

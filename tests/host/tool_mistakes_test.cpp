@@ -41,8 +41,12 @@ class ToolMistakesTest : public ::testing::Test {
     }
     std::error_code missing;
     typeOne_ = std::filesystem::copy_file(kTypeOneFace, dir_.File("fonts/NimbusRoman-Regular.t1"), missing);
+    // Arial stands for its metric twin as the desktop's configuration has it (there Liberation
+    // Sans; here the one face there is).
     Write("fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig>\n<dir>" + dir_.File("fonts") + "</dir>\n<cachedir>" +
-                            dir_.File("fontcache") + "</cachedir>\n</fontconfig>\n");
+                            dir_.File("fontcache") +
+                            "</cachedir>\n<alias binding=\"same\"><family>Arial</family><accept><family>DejaVu Sans"
+                            "</family></accept></alias>\n</fontconfig>\n");
   }
 
   Outcome Shell(const std::string& command) {
@@ -59,6 +63,10 @@ class ToolMistakesTest : public ::testing::Test {
   std::string Host(const std::string& options) {
     return Quoted(TRV_HOST_PROGRAM) + " --driver " + Quoted(TRV_REND_LIBRARY) + " --data " +
            Quoted(TRV_DRIVER_DATA_FILE) + " --clock " + kClock + " " + options;
+  }
+  std::string UiHost(const std::string& options) {
+    return Quoted(TRV_UIHOST_PROGRAM) + " --ui " + Quoted(TRV_UIE_LIBRARY) + " --data " + Quoted(TRV_DRIVER_DATA_FILE) +
+           " " + options;
   }
   std::string Settings(const std::string& options) {
     return Quoted(TRV_SETTINGS_PROGRAM) + " --data " + Quoted(TRV_DRIVER_DATA_FILE) + " " + options;
@@ -86,6 +94,17 @@ TEST_F(ToolMistakesTest, EachMistakeSaysWhatWasWrongWithTheStatusOfItsGroup) {
                                     "start-doc\nstart-page\nbitmap file=\"picture.png\" x=0 y=0\n"
                                     "send-page\nend-doc\n");
   ASSERT_EQ(Shell(Settings(Quoted(dir_.File("good.dm")) + " copies=2")).status, 0);
+  const std::string folder = dir_.File("folder");
+  std::filesystem::create_directory(folder);
+  const std::string okSheet = Write("ok.ui", "ok\n");
+  // A printer's store damaged after it was written (its header overwritten).
+  const std::string damagedStore = dir_.File("damaged-store");
+  ASSERT_EQ(Shell(Settings("--store " + Quoted(damagedStore) + " printer.duplex-unit=1")).status, 0);
+  const std::string storeFile = damagedStore + "/Corvane%209100.trvstore";
+  std::string storeBytes = FileBytes(storeFile);
+  ASSERT_GT(storeBytes.size(), 60u);
+  storeBytes.replace(20, 40, 40, '\xaa');
+  std::ofstream(storeFile, std::ios::binary) << storeBytes;
   struct Mistake {
     const char* what;
     std::string command;
@@ -126,6 +145,39 @@ TEST_F(ToolMistakesTest, EachMistakeSaysWhatWasWrongWithTheStatusOfItsGroup) {
       {"OUT forgotten in trvhost", Host(Quoted(blank)), 2, "trvhost: a SCRIPT and an OUT are wanted; 1 was given", ""},
       {"OUT is the picture the script draws", Host(Quoted(drawing) + " " + Quoted(picture)), 2,
        "OUT " + picture + " is the same file as " + picture + ", which " + drawing + ":3 draws with", "picture.png"},
+      {"OUT is a folder", Host(Quoted(blank) + " " + Quoted(folder)), 2,
+       "trvhost: cannot write " + folder + ": it is a folder, not a file", "folder"},
+      {"trvsettings' OUT is a folder", Settings(Quoted(folder) + " copies=2"), 2,
+       "trvsettings: cannot write " + folder + ": it is a folder, not a file", "folder"},
+      {"a script saved in Latin-1",
+       Host(Quoted(Write("latin1.trv",
+                         "start-doc\nstart-page\ntext \"Gr\xf6\xdf"
+                         "e\" x=300 y=600\nsend-page\nend-doc\n")) +
+            " " + Quoted(out)),
+       2, "latin1.trv:3: the line is not UTF-8 text (byte 0xF6 at column 9); save the script as UTF-8", "job.prn"},
+      {"a UI script saved in Latin-1",
+       UiHost(Quoted(Write("latin1.ui",
+                           "tab \"Gr\xf6\xdf"
+                           "e\"\nok\n")) +
+              " " + Quoted(dir_.File("sheet.dm"))),
+       2, "trvuihost: " + dir_.File("latin1.ui") + ":1: the line is not UTF-8 text (byte 0xF6 at column 8)",
+       "sheet.dm"},
+      {"a misspelt style", Host(Quoted(TextJob("bolt.trv", "DejaVu Sans:bolt")) + " " + Quoted(out)), 2,
+       "bolt.trv:3: cannot use the font \"DejaVu Sans:bolt\": the style \"bolt\" is unknown to fontconfig", "job.prn"},
+      {"an extension installed without a store", UiHost("--install-extension QXPAGE.DLL"), 2,
+       "trvuihost: an extension's installation is kept in a printer's store: name it with --store DIR", ""},
+      {"trvuihost's OUT in a folder that is not there",
+       UiHost(Quoted(okSheet) + " " + Quoted(dir_.File("missing/sheet.dm"))), 2,
+       "trvuihost: cannot write " + dir_.File("missing/sheet.dm") + ": there is no folder " + dir_.File("missing"),
+       "missing"},
+      {"a folder as a picture",
+       Host(Quoted(Write("folder-picture.trv",
+                         "start-doc\nstart-page\nbitmap file=\"folder\" x=0 y=0\nsend-page\nend-doc\n")) +
+            " " + Quoted(out)),
+       2, "folder-picture.trv:3: cannot read PNG \"" + folder + "\": it is a folder, not a file", "job.prn"},
+      {"a damaged printer's store in trvuihost",
+       UiHost("--store " + Quoted(damagedStore) + " " + Quoted(okSheet) + " " + Quoted(dir_.File("sheet.dm"))), 2,
+       "trvuihost: cannot read the printer's store " + storeFile + "; nothing written", "sheet.dm"},
       {"a DEVMODE read as an object stream", Quoted(TRV_DDFDUMP_PROGRAM) + " " + Quoted(dir_.File("good.dm")), 1,
        "; it reads as a DEVMODE: ddfdump --devmode " + dir_.File("good.dm"), "good.dm"},
   };
@@ -184,11 +236,49 @@ TEST_F(ToolMistakesTest, WhatIsNoMistakeGoesOnAndSaysSo) {
                             "printer's default settings stand in for it"),
             std::string::npos)
       << warned.err;
+  // The sheets open it as the job does, with the UI library's own warning.
+  const Outcome opened = Shell(UiHost("--devmode " + Quoted(damaged) + " " + Quoted(Write("opened.ui", "ok\n")) + " " +
+                                      Quoted(dir_.File("opened.dm"))));
+  EXPECT_EQ(opened.status, 0) << opened.err;
+  EXPECT_NE(opened.err.find("trvuihost: driver: TRVUIE: warning 622 (devmode): the DEVMODE's settings blob cannot be "
+                            "read; the printer's default settings stand in for it"),
+            std::string::npos)
+      << opened.err;
   // The sound DEVMODE it was made of raises no warning.
   const Outcome sound =
       Shell(Host("--devmode " + Quoted(good) + " " + Quoted(dir_.File("plain.trv")) + " " + Quoted(out)));
   EXPECT_EQ(sound.status, 0) << sound.err;
   EXPECT_EQ(sound.err.find("warning"), std::string::npos) << sound.err;
+
+  // A byte-order mark an editor put before the first command is no command: the job is the
+  // plain one.
+  ASSERT_EQ(Shell(Host(Quoted(dir_.File("plain.trv")) + " " + Quoted(out))).status, 0);
+  const std::string plain = FileBytes(out);
+  const Outcome marked =
+      Shell(Host(Quoted(Write("marked.trv", "\xef\xbb\xbf" + std::string(kBlankJob))) + " " + Quoted(out)));
+  EXPECT_EQ(marked.status, 0) << marked.err;
+  EXPECT_EQ(FileBytes(out), plain);
+
+  // A family that is not installed but that fontconfig's configuration gives a stand-in for
+  // prints in the stand-in, and says so once.
+  ASSERT_EQ(Shell(Host(Quoted(TextJob("twin.trv", "DejaVu Sans")) + " " + Quoted(out))).status, 0);
+  const std::string twin = FileBytes(out);
+  const Outcome substituted = Shell(Host(Quoted(TextJob("arial.trv", "Arial")) + " " + Quoted(out)));
+  EXPECT_EQ(substituted.status, 0) << substituted.err;
+  const std::string said =
+      "arial.trv:3: no font family \"Arial\" is installed; fontconfig's substitute \"DejaVu Sans\" prints in its "
+      "place\n";
+  const size_t at = substituted.err.find(said);
+  EXPECT_NE(at, std::string::npos) << substituted.err;
+  EXPECT_EQ(substituted.err.find(said, at + 1), std::string::npos) << substituted.err;
+  EXPECT_EQ(FileBytes(out), twin);
+
+  // The sheet's Help button opens no help viewer here: the call is listed where a user sees it.
+  const Outcome help =
+      Shell(UiHost(Quoted(Write("help.ui", "tab \"Basics\"\nclick 9\nok\n")) + " " + Quoted(dir_.File("help.dm"))));
+  EXPECT_EQ(help.status, 0) << help.err;
+  EXPECT_NE(help.out.find("help: "), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("drvtips.hlp, topic 100\n"), std::string::npos) << help.out;
 }
 
 // OUT that cannot take the whole job is an OUT problem (2), not a failed call (1): here the file
@@ -272,3 +362,41 @@ TEST_F(ToolMistakesTest, AFamilyWithAStyleTakesThatFace) {
 }
 
 }  // namespace
+
+// The settings the sheets offer by name are taken by the sheet's names and, as before, by their
+// numbers, which --help shows beside the names.
+TEST_F(ToolMistakesTest, SettingsWithNamesTakeTheNamesAndTheNumbers) {
+  const Outcome help = Shell(Settings("--help"));
+  ASSERT_EQ(help.status, 0) << help.err;
+  const struct {
+    const char* setting;
+    const char* listed;
+    std::vector<std::string> names;
+  } settings[] = {
+      {"page-order",
+       "page-order (362/329/268): right-then-down (0), down-then-right (1), left-then-down (2), "
+       "down-then-left (3)\n",
+       {"right-then-down", "down-then-right", "left-then-down", "down-then-left"}},
+      {"render-mode",
+       "render-mode (364/255): auto (0), direct (1), graphics-as-raster (2), page-as-raster (3)\n",
+       {"auto", "direct", "graphics-as-raster", "page-as-raster"}},
+      {"booklet",
+       "booklet (362/279): off (0), left-binding (1), right-binding (2)\n",
+       {"off", "left-binding", "right-binding"}},
+      {"back-cover",
+       "back-cover (362/920): off (0), first-page-tray (1), chosen-tray (2)\n",
+       {"off", "first-page-tray", "chosen-tray"}},
+  };
+  for (const auto& setting : settings) {
+    SCOPED_TRACE(setting.setting);
+    EXPECT_NE(help.out.find(setting.listed), std::string::npos) << help.out;
+    for (size_t number = 0; number < setting.names.size(); ++number) {
+      const std::string byName = dir_.File("name.dm");
+      const std::string byNumber = dir_.File("number.dm");
+      const Outcome named = Shell(Settings(Quoted(byName) + " " + setting.setting + "=" + setting.names[number]));
+      ASSERT_EQ(named.status, 0) << named.err;
+      ASSERT_EQ(Shell(Settings(Quoted(byNumber) + " " + setting.setting + "=" + std::to_string(number))).status, 0);
+      EXPECT_EQ(FileBytes(byName), FileBytes(byNumber)) << setting.names[number];
+    }
+  }
+}

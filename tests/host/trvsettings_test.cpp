@@ -410,7 +410,7 @@ TEST_F(SettingsTest, UnknownNamesAndValuesTheModelDoesNotOfferAreRefused) {
       {{"paper=custom", "width=100", "length=1500"}, "width takes 762 to 2159"},
       {{"width=1000", "length=1500"}, "width and length are the sizes of paper=custom"},
       {{"landscape"}, "\"landscape\" is not NAME=VALUE"},
-      {{"render-mode=4"}, "render-mode takes 0 to 3"},
+      {{"render-mode=4"}, "render-mode takes auto (0), direct (1), graphics-as-raster (2), page-as-raster (3)"},
       // Literal PJL is written only as whole "@PJL" lines that keep the printer in the job's PJL.
       {{"362/240=@PJL SET A=1\r\n@PJL ENTER LANGUAGE=POSTSCRIPT\r\n"}, "362/240 (literal PJL) takes only lines"},
       {{"362/240=@PJL SET A=1\r\nshowpage\r\n"}, "362/240 (literal PJL) takes only lines"},

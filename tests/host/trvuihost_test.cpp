@@ -226,7 +226,7 @@ TEST_F(UiHostTest, AnOutputThatCannotBePutInPlaceLeavesEveryOutputAsItWas) {
                                " --sheet device " + Quoted(script) + " " + Quoted(out),
                            "");
   EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.stderrText.find("cannot put in place " + out + ": is a directory"), std::string::npos)
+  EXPECT_NE(run.stderrText.find("cannot write " + out + ": it is a folder, not a file"), std::string::npos)
       << run.stderrText;
   EXPECT_EQ(FileBytes(out + ".365"), "the earlier 365");
   EXPECT_FALSE(fs::exists(out + ".366"));

@@ -87,4 +87,45 @@ bool CheckDevModeBuffer(const Bytes& bytes, std::string* problem) {
   return true;
 }
 
+// The line a script's text stops being UTF-8 on (counted from 1), 0 when it is all UTF-8.  A
+// script saved in another encoding (Latin-1's "Gr\xf6\xdfe") would otherwise print its texts
+// as replacement marks; a UTF-8 byte-order mark an editor puts at the start is taken away, so
+// that the first command reads as itself.  `what` tells the first byte that is not UTF-8.
+inline int NotUtf8Line(std::string* text, std::string* what) {
+  if (text->compare(0, 3, "\xef\xbb\xbf") == 0) text->erase(0, 3);
+  int line = 1;
+  size_t column = 1;
+  const std::string& bytes = *text;
+  for (size_t at = 0; at < bytes.size();) {
+    const unsigned char lead = static_cast<unsigned char>(bytes[at]);
+    if (lead == '\n') {
+      ++line;
+      column = 1;
+      ++at;
+      continue;
+    }
+    size_t length = lead < 0x80             ? 1
+                    : (lead & 0xe0) == 0xc0 ? 2
+                    : (lead & 0xf0) == 0xe0 ? 3
+                    : (lead & 0xf8) == 0xf0 ? 4
+                                            : 0;
+    bool good = length != 0 && at + length <= bytes.size() && lead != 0xc0 && lead != 0xc1 && lead <= 0xf4;
+    for (size_t k = 1; good && k < length; ++k) good = (static_cast<unsigned char>(bytes[at + k]) & 0xc0) == 0x80;
+    if (good && length >= 3) {
+      // No overlong forms, no surrogates, nothing beyond U+10FFFF.
+      const unsigned char second = static_cast<unsigned char>(bytes[at + 1]);
+      good = !(lead == 0xe0 && second < 0xa0) && !(lead == 0xed && second >= 0xa0) &&
+             !(lead == 0xf0 && second < 0x90) && !(lead == 0xf4 && second >= 0x90);
+    }
+    if (!good) {
+      static const char digits[] = "0123456789ABCDEF";
+      *what = std::string("byte 0x") + digits[lead >> 4] + digits[lead & 15] + " at column " + std::to_string(column);
+      return line;
+    }
+    at += length;
+    ++column;
+  }
+  return 0;
+}
+
 }  // namespace hostfiles

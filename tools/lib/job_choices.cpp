@@ -355,8 +355,9 @@ bool JobChoices::Add(const std::string& choice, std::string& error) {
   }
   for (const PrivateSetting& setting : PrivateSettings()) {
     if (name != setting.name) continue;
-    if (setting.names.empty() ? !ParseWhole(value, setting.minimum, setting.maximum, number)
-                              : !Lookup(setting.names, value, number)) {
+    const bool byNumber = setting.names.empty() || setting.numbered;
+    if (!Lookup(setting.names, value, number) &&
+        !(byNumber && ParseWhole(value, setting.minimum, setting.maximum, number))) {
       return Refuse(name, error);
     }
     paths_.push_back({setting.path, number});
@@ -485,11 +486,13 @@ const std::vector<JobChoices::PrivateSetting>& JobChoices::PrivateSettings() {
        1,
        16,
        {}},
+      // As the sheet's Page Order offers them.
       {"page-order",
        {keys::settings::kDocument, keys::document::kPagesPerSheetGroup, keys::document::kPageOrder},
        0,
        3,
-       {}},
+       {{"right-then-down", 0}, {"down-then-right", 1}, {"left-then-down", 2}, {"down-then-left", 3}},
+       true},
       {"page-borders",
        {keys::settings::kDocument, keys::document::kPagesPerSheetGroup, keys::document::kPageBorders},
        0,
@@ -505,10 +508,28 @@ const std::vector<JobChoices::PrivateSetting>& JobChoices::PrivateSettings() {
        {{"off", 0}, {"on", 1}}},
       {"reverse-order", {keys::settings::kDocument, keys::document::kReverseOrder}, 0, 1, {}},
       {"manual-duplex", {keys::settings::kDocument, keys::document::kManualDuplexRequest}, 0, 1, {}},
-      {"back-cover", {keys::settings::kDocument, keys::document::kBackCover}, 0, 2, {}},
-      // 0 leaves the choice to the application flags; 1 direct, 2 banding when needed, 3 always.
-      {"render-mode", {keys::settings::kJobAttributes, keys::document::kRenderMode}, 0, 3, {}},
-      {"booklet", {keys::settings::kDocument, keys::document::kBooklet}, 0, 2, {}},
+      // The cover from the first page's tray, or from the one back-cover-tray names.
+      {"back-cover",
+       {keys::settings::kDocument, keys::document::kBackCover},
+       0,
+       2,
+       {{"off", 0}, {"first-page-tray", 1}, {"chosen-tray", 2}},
+       true},
+      // 0 leaves the choice to the application flags; 1 direct, 2 banding when needed ("Send
+      // Graphics as Raster"), 3 always ("Send Page as Raster").
+      {"render-mode",
+       {keys::settings::kJobAttributes, keys::document::kRenderMode},
+       0,
+       3,
+       {{"auto", 0}, {"direct", 1}, {"graphics-as-raster", 2}, {"page-as-raster", 3}},
+       true},
+      // The sheet's Booklet Printing: off, or bound at the left or the right edge.
+      {"booklet",
+       {keys::settings::kDocument, keys::document::kBooklet},
+       0,
+       2,
+       {{"off", 0}, {"left-binding", 1}, {"right-binding", 2}},
+       true},
       {"booklet-order",
        {keys::settings::kDocument, keys::document::kBookletSheetOrder},
        0,
@@ -677,7 +698,13 @@ std::string JobChoices::ValuesOf(const std::string& name) const {
   if (name == "length") return range(offer_.minimumLength, offer_.maximumLength, " (tenths of a millimetre)");
   for (const PrivateSetting& setting : PrivateSettings()) {
     if (name != setting.name) continue;
-    return setting.names.empty() ? range(setting.minimum, setting.maximum, "") : join(setting.names);
+    if (setting.names.empty()) return range(setting.minimum, setting.maximum, "");
+    if (!setting.numbered) return join(setting.names);
+    std::string text;
+    for (const auto& entry : setting.names) {
+      text += (text.empty() ? "" : ", ") + entry.first + " (" + std::to_string(entry.second) + ")";
+    }
+    return text;
   }
   return std::string();
 }

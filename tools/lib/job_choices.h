@@ -99,6 +99,9 @@ class JobChoices {
     int16_t minimum;
     int16_t maximum;
     std::vector<std::pair<std::string, int16_t>> names;
+    // Named values that are taken by their numbers too (those of minimum to maximum), as
+    // scripts wrote them before they had names.
+    bool numbered = false;
   };
   static const std::vector<PrivateSetting>& PrivateSettings();
   // The values of the settings the printer's configuration offers or not ("staple",

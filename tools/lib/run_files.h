@@ -4,17 +4,27 @@
 // and a note of the run's pending outputs.  An output is written under a temporary name beside
 // its target (".<name>.<tool>.<pid>.XXXXXX"), every write, the flush and the close checked,
 // and renamed over the target only when the whole run succeeded; otherwise the target stays as
-// it was.  A run killed outright leaves both behind: the next run of the tool whose owner is
-// gone removes them, the pending outputs through the note wherever they lie.
+// it was.  A target that is no plain file (a printer's device, a FIFO a spooler reads,
+// /dev/null) cannot be replaced: its bytes wait in the scratch folder and are written into it
+// when the run succeeded.  A symbolic link is followed, so the file it names gets the bytes.
+// A run killed outright leaves its files behind: the next run of the tool removes those whose
+// owner is gone.  The owner holds a lock (flock) on its scratch folder and on each pending
+// output for as long as it runs, which a run in another PID namespace sharing the temporary
+// folder sees as well as one beside it; a process id alone would name another process there.
 // Header only: trvhost and trvuihost link no engine code.
 #pragma once
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +60,19 @@ inline std::string RunTag(const std::string& tool) { return tool + "." + std::to
 inline bool ProcessIsAlive(long pid) {
   if (pid <= 0) return true;  // not a name we made: never touched
   return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+// Whether a run still holds its lock on the file or folder: a lock that can be taken has no
+// owner.  When the lock cannot be asked (the entry vanished or cannot be opened) the run is
+// taken for alive, as nothing may be removed on a guess.  A run of a version that took no
+// locks, or one caught between making its file and locking it, is told by its process id.
+inline bool RunIsAlive(const std::filesystem::path& path, long pid) {
+  if (pid <= 0) return true;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return true;
+  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+  ::close(fd);
+  return held || ProcessIsAlive(pid);
 }
 
 // The process id in "<prefix><tool>.<pid>.XXXXXX", or 0 when the name is not of that form.
@@ -88,7 +111,7 @@ inline bool IsPlainFile(const std::filesystem::path& path) {
 // Removes a pending output a dead run of `tool` left, when the name is one it made.
 inline void RemoveStalePending(const std::filesystem::path& path, const std::string& tool) {
   long owner = PendingOwner(path.filename().string(), tool);
-  if (owner == 0 || ProcessIsAlive(owner) || !IsPlainFile(path) || !OwnedByMe(path)) return;
+  if (owner == 0 || !IsPlainFile(path) || !OwnedByMe(path) || RunIsAlive(path, owner)) return;
   std::error_code ignored;
   std::filesystem::remove(path, ignored);
 }
@@ -102,8 +125,9 @@ inline void RemoveStaleRuns(const std::string& tool, const std::string& target =
     const std::filesystem::path folder = entries->path();
     long owner = RunOwner(folder.filename().string(), "", tool);
     std::error_code ignored;
-    if (owner == 0 || ProcessIsAlive(owner) || !OwnedByMe(folder)) continue;
+    if (owner == 0 || !OwnedByMe(folder)) continue;
     if (!std::filesystem::is_directory(std::filesystem::symlink_status(folder, ignored))) continue;
+    if (RunIsAlive(folder, owner)) continue;
     std::ifstream note(folder / kPendingNote);
     for (std::string line; std::getline(note, line);) {
       if (!line.empty()) RemoveStalePending(line, tool);
@@ -136,9 +160,16 @@ class RunFolder {
  public:
   explicit RunFolder(const std::string& tool) {
     (void)CreationMask();
+    // A file-size limit (ulimit -f) would end the run by SIGXFSZ at the first write beyond it,
+    // saying nothing and leaving its files behind.  Ignored, the write fails with EFBIG ("file
+    // too large") and the run fails as on a full disk, naming the file, with nothing left.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::string pattern = TemporaryFolder() + "/" + RunTag(tool) + "XXXXXX";
     if (mkdtemp(&pattern[0])) {
       path_ = pattern;
+      // Held until the process ends: other runs leave the folder alone meanwhile.
+      lock_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (lock_ >= 0) (void)::flock(lock_, LOCK_EX);
     } else {
       error_ = "cannot make a scratch folder in " + TemporaryFolder() + ": " + ErrorText(errno);
     }
@@ -146,6 +177,7 @@ class RunFolder {
   ~RunFolder() {
     std::error_code ignored;
     if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    if (lock_ >= 0) ::close(lock_);
   }
   RunFolder(const RunFolder&) = delete;
   RunFolder& operator=(const RunFolder&) = delete;
@@ -164,6 +196,7 @@ class RunFolder {
  private:
   std::string path_;
   std::string error_;
+  int lock_ = -1;
 };
 
 // The path of the one pending output a second interrupt removes before the process ends; a
@@ -180,29 +213,88 @@ inline std::mutex& SignalPendingPathLock() {
   return lock;
 }
 
-// One output of the run, written under a temporary name beside its target.  Every failure is
-// kept with errno's text; Commit puts the file in place only when nothing failed.  A file that
-// is not committed is removed when the object goes.
+// The path a chain of symbolic links ends at (the path itself when it is no link); a link
+// whose target is missing gives the missing path, where a new file is to be made.  More
+// links than the system follows give the path reached, for the open to fail on.
+inline std::string FollowLinks(const std::string& path) {
+  std::filesystem::path at = path;
+  for (int links = 0; links < 40; ++links) {
+    struct stat info;
+    if (lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    std::error_code error;
+    std::filesystem::path next = std::filesystem::read_symlink(at, error);
+    if (error) break;
+    at = next.is_absolute() ? next : at.parent_path() / next;
+  }
+  return at.string();
+}
+
+// One output of the run.  Every failure is kept with errno's text; Commit puts the output in
+// place only when nothing failed, and an output that is not committed is removed when the
+// object goes.  Which way the bytes reach the target depends on what the target is:
+// - a plain file, or none yet: written under a temporary name beside it and renamed over it,
+//   so that a failed run leaves the earlier file; a file that exists keeps its mode;
+// - a device, a FIFO or a socket (a printer's port, a spooler's pipe, /dev/null): it cannot be
+//   replaced, and a temporary file beside it could not always be made (in /dev), so the bytes
+//   wait in the run's scratch folder and are written into the target when the run succeeded;
+// - a symbolic link: the file it leads to, by the rules above; the link stays;
+// - a file or device the user may not write, or a folder: refused at once, kept as it is.
 class PendingFile {
  public:
   PendingFile(const std::string& target, const std::string& tool, const RunFolder& run) : target_(target) {
-    std::filesystem::path where = std::filesystem::path(target).parent_path();
-    std::string name = std::filesystem::path(target).filename().string();
+    const std::string name = std::filesystem::path(target).filename().string();
     if (name.empty() || name == "." || name == "..") {
       error_ = target + " is not a file name";
       return;
     }
-    std::string pattern =
-        (where.empty() ? std::string(".") : where.string()) + "/." + name + "." + RunTag(tool) + "XXXXXX";
-    fd_ = mkstemp(&pattern[0]);
-    if (fd_ < 0) {
+    struct stat info;
+    const bool exists = ::stat(target.c_str(), &info) == 0;
+    if (!exists && errno != ENOENT) {
       Fail("cannot write ", errno);
       return;
     }
+    if (exists && S_ISDIR(info.st_mode)) {
+      error_ = "cannot write " + target + ": it is a folder, not a file";
+      return;
+    }
+    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+      Fail("cannot write ", errno);
+      return;
+    }
+    std::string pattern;
+    if (exists && !S_ISREG(info.st_mode)) {
+      inPlace_ = true;
+      if (run.Path().empty()) {
+        error_ = "cannot write " + target + ": " + run.Error();
+        return;
+      }
+      pattern = run.Path() + "/output." + std::to_string(reinterpret_cast<uintptr_t>(this)) + ".XXXXXX";
+    } else {
+      place_ = FollowLinks(target);
+      const std::filesystem::path where = std::filesystem::path(place_).parent_path();
+      pattern = (where.empty() ? std::string(".") : where.string()) + "/." +
+                std::filesystem::path(place_).filename().string() + "." + RunTag(tool) + "XXXXXX";
+    }
+    // The name is noted before the file is made, so that a run killed at any moment leaves no
+    // pending output the next run cannot find.
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && fd_ < 0 && error == EEXIST; ++attempt) {
+      UniqueEnding(&pattern);
+      if (!inPlace_) (void)run.NotePending(pattern);
+      fd_ = ::open(pattern.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      error = fd_ < 0 ? errno : 0;
+    }
+    if (fd_ < 0) {
+      Fail("cannot write ", error);
+      return;
+    }
+    // Held while the run lasts: another run does not take the file for a dead run's.
+    (void)::flock(fd_, LOCK_EX);
     path_ = pattern;
-    (void)run.NotePending(path_);
-    // mkstemp makes the file private; the output gets the mode a plain new file would have.
-    if (fchmod(fd_, 0666 & ~CreationMask()) != 0) Fail("cannot write ", errno);
+    // mkstemp makes the file private; the output gets the mode of the file it replaces, or the
+    // one a plain new file would have.
+    const mode_t mode = exists ? (info.st_mode & 0777) : (0666 & ~CreationMask());
+    if (!inPlace_ && fchmod(fd_, mode) != 0) Fail("cannot write ", errno);
     if (path_.size() < 4096) {
       std::lock_guard<std::mutex> hold(SignalPendingPathLock());
       std::memcpy(SignalPendingPath(), path_.c_str(), path_.size() + 1);
@@ -217,74 +309,146 @@ class PendingFile {
   const std::string& Error() const { return error_; }
   const std::string& Path() const { return path_; }
   const std::string& Target() const { return target_; }
+  // Whether the target is replaced by a new file (false: it is written into, as a device is).
+  bool Replaces() const { return !inPlace_; }
+  // Where a replacing output goes: the target, its symbolic links followed.
+  const std::string& Place() const { return place_; }
 
   bool Write(const void* bytes, size_t size) {
     if (!Ok() || fd_ < 0) return false;
-    const char* at = static_cast<const char*>(bytes);
-    while (size > 0) {
-      ssize_t n = ::write(fd_, at, size);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return Fail("cannot write ", n < 0 ? errno : ENOSPC);
-      at += n;
-      size -= static_cast<size_t>(n);
-    }
+    if (!WriteAll(fd_, bytes, size)) return Fail("cannot write ", errno);
     return true;
   }
   // Appends a whole file (the file is read through; a read error is named too).
   bool Append(const std::string& path) {
     int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return Fail("cannot read " + path + " for ", errno);
-    char buffer[65536];
-    bool ok = true;
-    for (;;) {
-      ssize_t n = ::read(in, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        ok = Fail("cannot read " + path + " for ", errno);
-        break;
-      }
-      if (n == 0 || !Write(buffer, static_cast<size_t>(n))) {
-        ok = n == 0;
-        break;
-      }
-    }
+    int error = 0;
+    const bool copied = Copy(in, fd_, &error);
     ::close(in);
-    return ok && Ok();
-  }
-  // Flushes and closes the file; the bytes are then on disk.  Commit does this first.
-  bool Finish() {
-    if (!Ok() || fd_ < 0) return Ok();
-    if (::fsync(fd_) != 0 && errno != EINVAL) Fail("cannot write ", errno);
-    if (::close(fd_) != 0 && Ok()) Fail("cannot write ", errno);
-    fd_ = -1;
+    if (!copied)
+      return error == 0  ? Ok()
+             : error > 0 ? Fail("cannot write ", error)
+                         : Fail("cannot read " + path + " for ", -error);
     return Ok();
   }
-  // Renames the finished file over the target; false (and the file removed) on any failure.
+  // Flushes the file; the bytes are then on disk.  Commit does this first.
+  bool Finish() {
+    if (!Ok() || fd_ < 0 || finished_) return Ok();
+    if (::fsync(fd_) != 0 && errno != EINVAL) Fail("cannot write ", errno);
+    finished_ = true;
+    return Ok();
+  }
+  // Puts the finished output in place: renamed over the target, or written into it; false (and
+  // the file removed) on any failure.
   bool Commit() {
     if (!Finish() || path_.empty()) {
       Discard();
       return false;
     }
-    if (std::rename(path_.c_str(), target_.c_str()) != 0) {
+    if (inPlace_) {
+      if (!WriteIntoTarget()) {
+        Discard();
+        return false;
+      }
+      Discard();
+      return true;
+    }
+    if (std::rename(path_.c_str(), place_.c_str()) != 0) {
       Fail("cannot put in place ", errno);
       Discard();
       return false;
     }
     ClearSignalPath();
     path_.clear();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
     return true;
   }
   // Removes the file; the target stays as it was.
   void Discard() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    if (path_.empty()) return;
+    if (path_.empty()) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = -1;
+      return;
+    }
     ClearSignalPath();
+    // Removed before the lock goes with the close, so that no other run finds it unlocked.
     ::unlink(path_.c_str());
     path_.clear();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
   }
 
  private:
+  // The last kUniqueLength characters of the name made anew, as mkstemp makes them.
+  static void UniqueEnding(std::string* name) {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::atomic<uint64_t> counter{0};
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    uint64_t bits = (uint64_t(now.tv_nsec) ^ (uint64_t(now.tv_sec) << 30) ^ (uint64_t(getpid()) << 16)) +
+                    0x9e3779b97f4a7c15ull * ++counter;
+    for (size_t k = name->size() - kUniqueLength; k < name->size(); ++k) {
+      bits ^= bits >> 29;
+      bits *= 0xbf58476d1ce4e5b9ull;
+      (*name)[k] = letters[bits % (sizeof letters - 1)];
+    }
+  }
+  // Every byte, or false with errno set (ENOSPC for a write that takes none).
+  static bool WriteAll(int fd, const void* bytes, size_t size) {
+    const char* at = static_cast<const char*>(bytes);
+    while (size > 0) {
+      ssize_t n = ::write(fd, at, size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (n == 0) errno = ENOSPC;
+        return false;
+      }
+      at += n;
+      size -= static_cast<size_t>(n);
+    }
+    return true;
+  }
+  // Copies `in` to its end into `out`; on failure *error is errno of the write, or minus that
+  // of the read.
+  static bool Copy(int in, int out, int* error) {
+    char buffer[65536];
+    for (;;) {
+      ssize_t n = ::read(in, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        *error = -errno;
+        return false;
+      }
+      if (n == 0) return true;
+      if (!WriteAll(out, buffer, static_cast<size_t>(n))) {
+        *error = errno;
+        return false;
+      }
+    }
+  }
+  // The waiting bytes into a target that is not replaced; a FIFO's open waits for its reader.
+  bool WriteIntoTarget() {
+    if (::lseek(fd_, 0, SEEK_SET) != 0) return Fail("cannot write ", errno);
+    int out;
+    do {
+      out = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    } while (out < 0 && errno == EINTR);
+    if (out < 0) return Fail("cannot write ", errno);
+    int error = 0;
+    if (!Copy(fd_, out, &error)) {
+      ::close(out);
+      return error > 0 ? Fail("cannot write ", error) : Fail("cannot write ", -error);
+    }
+    if (::fsync(out) != 0 && errno != EINVAL && errno != EROFS) {
+      const int failed = errno;
+      ::close(out);
+      return Fail("cannot write ", failed);
+    }
+    if (::close(out) != 0 && errno != EINTR) return Fail("cannot write ", errno);
+    return true;
+  }
   bool Fail(const std::string& what, int error) {
     if (error_.empty()) error_ = what + target_ + ": " + ErrorText(error);
     return false;
@@ -295,27 +459,32 @@ class PendingFile {
   }
 
   std::string target_;
+  std::string place_;  // where a replacing output is renamed to: the target, its links followed
   std::string path_;
   std::string error_;
   int fd_ = -1;
+  bool inPlace_ = false;
+  bool finished_ = false;
 };
 
 // Puts every file in place, or none of them.  Each target that exists is first copied aside;
 // when one rename fails, the targets already replaced get their copies back and those that did
 // not exist are removed again, so a run that writes several outputs never leaves a mix of old
-// and new ones.  The first failure is in *error.
+// and new ones.  Targets written into (devices, FIFOs) come last, as what went into one cannot
+// be taken back.  The first failure is in *error.
 inline bool CommitAll(const std::vector<std::unique_ptr<PendingFile>>& files, const std::string& tool,
                       const RunFolder& run, std::string* error) {
   std::vector<std::unique_ptr<PendingFile>> kept(files.size());
+  std::vector<size_t> order;
   for (size_t i = 0; i < files.size(); ++i) {
     if (!files[i]->Finish()) {
       *error = files[i]->Error();
       return false;
     }
-    // A target that is missing is removed again on the way back; a folder cannot be replaced,
-    // so its rename fails before anything needs putting back.
+    if (files[i]->Replaces()) order.push_back(i);
+    // A target that is missing is removed again on the way back.
     struct stat status;
-    if (stat(files[i]->Target().c_str(), &status) != 0 || S_ISDIR(status.st_mode)) continue;
+    if (!files[i]->Replaces() || stat(files[i]->Target().c_str(), &status) != 0 || S_ISDIR(status.st_mode)) continue;
     kept[i].reset(new PendingFile(files[i]->Target(), tool, run));
     if (!kept[i]->Append(files[i]->Target()) || !kept[i]->Finish()) {
       *error = kept[i]->Error();
@@ -323,10 +492,19 @@ inline bool CommitAll(const std::vector<std::unique_ptr<PendingFile>>& files, co
     }
   }
   for (size_t i = 0; i < files.size(); ++i) {
+    if (!files[i]->Replaces()) order.push_back(i);
+  }
+  for (size_t at = 0; at < order.size(); ++at) {
+    const size_t i = order[at];
     if (files[i]->Commit()) continue;
     *error = files[i]->Error();
-    for (size_t done = 0; done < i; ++done) {
-      if (kept[done] ? kept[done]->Commit() : ::unlink(files[done]->Target().c_str()) == 0) continue;
+    for (size_t back = 0; back < at; ++back) {
+      const size_t done = order[back];
+      if (!files[done]->Replaces()) {
+        *error += "; " + files[done]->Target() + " was written";
+        continue;
+      }
+      if (kept[done] ? kept[done]->Commit() : ::unlink(files[done]->Place().c_str()) == 0) continue;
       *error += "; " + files[done]->Target() + " could not be put back as it was";
     }
     return false;

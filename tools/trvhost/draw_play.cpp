@@ -337,6 +337,12 @@ bool LoadPng(const std::string& path, BitmapOwner* bitmap, std::vector<uint8_t>*
     *alpha = picture.alpha;
     return true;
   }
+  // A folder opens as a file and fails at its first read, which the PNG reader calls a "Read
+  // Error": said as what it is.
+  if (known && S_ISDIR(identity.st_mode)) {
+    *message = "cannot read PNG \"" + path + "\": it is a folder, not a file";
+    return false;
+  }
   HostPngReader png;
   if (!png.OpenFile(path.c_str())) {
     *message = "cannot read PNG \"" + path + "\": " + png.Message();
@@ -537,6 +543,8 @@ bool PlayText(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& comma
   }
   FontFile file;
   if (!FindFontFile(named, &file, message)) return false;
+  // Said once the text is drawn, with the command's line.
+  const std::string note = file.note;
   FontOwner font{fonts ? fonts->Realise(e, file, size, em) : RealiseFont(e, file, size, em), fonts == nullptr};
   if (!font.p) {
     *message = "cannot use the font \"" + named + "\": FreeType cannot read a scalable face from " + file.path;
@@ -574,6 +582,7 @@ bool PlayText(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& comma
     *message = "cannot use the font \"" + named + "\": the printer model cannot print text in it (" + *call +
                " failed with Win32 error 13 (ERROR_INVALID_DATA))";
   }
+  if (ok && message->empty()) *message = note;
   if (!font.owned) return ok != FALSE;
   // GDI tells the driver when a font goes, so that it can free what it hung on it.
   if (e.destroyFont) e.destroyFont(font.p);

@@ -41,8 +41,12 @@ struct FontconfigCalls {
   decltype(&::FcConfigDestroy) ConfigDestroy = nullptr;
   decltype(&::FcConfigGetConfigFiles) ConfigGetConfigFiles = nullptr;
   decltype(&::FcConfigGetFontDirs) ConfigGetFontDirs = nullptr;
+  decltype(&::FcConfigSubstitute) ConfigSubstitute = nullptr;
+  decltype(&::FcDefaultSubstitute) DefaultSubstitute = nullptr;
+  decltype(&::FcFontMatch) FontMatch = nullptr;
   decltype(&::FcFontList) FontList = nullptr;
   decltype(&::FcFontSetDestroy) FontSetDestroy = nullptr;
+  decltype(&::FcNameConstant) NameConstant = nullptr;
   decltype(&::FcNameParse) NameParse = nullptr;
   decltype(&::FcObjectSetBuild) ObjectSetBuild = nullptr;
   decltype(&::FcObjectSetDestroy) ObjectSetDestroy = nullptr;
@@ -84,8 +88,12 @@ bool LoadFontconfig(std::string* reason) {
       all &= Bind(library, "FcConfigDestroy", &calls.ConfigDestroy, &missing);
       all &= Bind(library, "FcConfigGetConfigFiles", &calls.ConfigGetConfigFiles, &missing);
       all &= Bind(library, "FcConfigGetFontDirs", &calls.ConfigGetFontDirs, &missing);
+      all &= Bind(library, "FcConfigSubstitute", &calls.ConfigSubstitute, &missing);
+      all &= Bind(library, "FcDefaultSubstitute", &calls.DefaultSubstitute, &missing);
+      all &= Bind(library, "FcFontMatch", &calls.FontMatch, &missing);
       all &= Bind(library, "FcFontList", &calls.FontList, &missing);
       all &= Bind(library, "FcFontSetDestroy", &calls.FontSetDestroy, &missing);
+      all &= Bind(library, "FcNameConstant", &calls.NameConstant, &missing);
       all &= Bind(library, "FcNameParse", &calls.NameParse, &missing);
       all &= Bind(library, "FcObjectSetBuild", &calls.ObjectSetBuild, &missing);
       all &= Bind(library, "FcObjectSetDestroy", &calls.ObjectSetDestroy, &missing);
@@ -180,6 +188,69 @@ bool ParseFontName(const std::string& named, std::string* family, FaceStyle* sty
   (void)fc->PatternGetInteger(pattern, FC_WIDTH, 0, &style->width);
   fc->PatternDestroy(pattern);
   return namesFamily;
+}
+
+// The first word after the family that fontconfig does not know as a style ("bolt" in "DejaVu
+// Sans:bolt"), which it would pass over in silence; empty when every word is known.  Elements
+// written as name=value are fontconfig's to read.
+std::string UnknownStyleWord(const std::string& named) {
+  std::vector<std::string> parts(1);
+  for (size_t i = 0; i < named.size(); ++i) {
+    if (named[i] == '\\' && i + 1 < named.size()) {
+      parts.back() += named[++i];
+    } else if (named[i] == ':') {
+      parts.emplace_back();
+    } else {
+      parts.back() += named[i];
+    }
+  }
+  for (size_t k = 1; k < parts.size(); ++k) {
+    if (parts[k].empty() || parts[k].find('=') != std::string::npos) continue;
+    int value = 0;
+    if (!fc->NameConstant(reinterpret_cast<const FcChar8*>(parts[k].c_str()), &value)) return parts[k];
+  }
+  return std::string();
+}
+
+// The families fontconfig's configuration puts in the place of `family` when it is not
+// installed (its metric twins: "Liberation Sans" for "Arial"), nearest first.  The families its
+// rules add to any name whatever (the default sans-serif faces) are none of them.
+std::vector<std::string> SubstituteFamilies(FcConfig* config, const std::string& family) {
+  auto substituted = [config](const std::string& name) {
+    std::vector<std::string> names;
+    FcPattern* pattern =
+        fc->PatternBuild(nullptr, FC_FAMILY, FcTypeString, reinterpret_cast<const FcChar8*>(name.c_str()), nullptr);
+    if (pattern == nullptr) return names;
+    if (fc->ConfigSubstitute(config, pattern, FcMatchPattern)) {
+      FcChar8* value = nullptr;
+      for (int i = 1; fc->PatternGetString(pattern, FC_FAMILY, i, &value) == FcResultMatch && value; ++i) {
+        names.emplace_back(reinterpret_cast<const char*>(value));
+      }
+    }
+    fc->PatternDestroy(pattern);
+    return names;
+  };
+  const std::vector<std::string> anyName = substituted("trvhost no such family");
+  std::vector<std::string> own;
+  for (const std::string& name : substituted(family)) {
+    if (std::find(anyName.begin(), anyName.end(), name) == anyName.end()) own.push_back(name);
+  }
+  // The one fontconfig itself would show (fc-match), weighing its rules' bindings, goes first.
+  FcPattern* pattern =
+      fc->PatternBuild(nullptr, FC_FAMILY, FcTypeString, reinterpret_cast<const FcChar8*>(family.c_str()), nullptr);
+  if (pattern && fc->ConfigSubstitute(config, pattern, FcMatchPattern)) {
+    fc->DefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = fc->FontMatch(config, pattern, &result);
+    FcChar8* name = nullptr;
+    if (match && fc->PatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch && name) {
+      const auto at = std::find(own.begin(), own.end(), std::string(reinterpret_cast<const char*>(name)));
+      if (at != own.end()) std::rotate(own.begin(), at, at + 1);
+    }
+    if (match) fc->PatternDestroy(match);
+  }
+  if (pattern) fc->PatternDestroy(pattern);
+  return own;
 }
 
 // How far a face is from the style asked for; the nearest is taken.
@@ -282,6 +353,12 @@ bool FindFamily(const std::string& named, FontFile* file, std::string* message) 
     *message = Refusal(named, "not a family with a style as fontconfig writes it, \"DejaVu Sans:bold\"");
     return false;
   }
+  if (const std::string word = UnknownStyleWord(named); !word.empty()) {
+    *message = Refusal(named, "the style \"" + word +
+                                  "\" is unknown to fontconfig; a style is a word such as bold, italic, light or "
+                                  "condensed, \"DejaVu Sans:bold:italic\"");
+    return false;
+  }
   FcConfig* config = RunConfiguration();
   if (config == nullptr) {
     *message = Refusal(family, "fontconfig could not read its configuration");
@@ -289,31 +366,50 @@ bool FindFamily(const std::string& named, FontFile* file, std::string* message) 
   }
   bool found = false;
   {
-    FontSetOwner faces{ListFaces(config, family)};
-    FcPattern* best = nullptr;
-    int bestDistance = 0;
-    std::string bestPath;
     std::string otherFormat;  // of a face of the family the driver cannot read
-    for (int i = 0; faces.set && i < faces.set->nfont; ++i) {
-      FcPattern* face = faces.set->fonts[i];
-      FcChar8* path = nullptr;
-      if (fc->PatternGetString(face, FC_FILE, 0, &path) != FcResultMatch || path == nullptr) continue;
-      if (!IsTrueTypeFace(face, &otherFormat)) continue;
-      const int distance = DistanceFromStyle(face, style);
-      const std::string candidate(reinterpret_cast<const char*>(path));
-      // Equal faces in several files: the first path in order, so that the choice is stable.
-      if (best == nullptr || distance < bestDistance || (distance == bestDistance && candidate < bestPath)) {
-        best = face;
-        bestDistance = distance;
-        bestPath = candidate;
+    // The face of `name` nearest the style, when it has one the driver reads.
+    auto take = [&](const std::string& name) {
+      FontSetOwner faces{ListFaces(config, name)};
+      FcPattern* best = nullptr;
+      int bestDistance = 0;
+      std::string bestPath;
+      for (int i = 0; faces.set && i < faces.set->nfont; ++i) {
+        FcPattern* face = faces.set->fonts[i];
+        FcChar8* path = nullptr;
+        if (fc->PatternGetString(face, FC_FILE, 0, &path) != FcResultMatch || path == nullptr) continue;
+        if (!IsTrueTypeFace(face, &otherFormat)) continue;
+        const int distance = DistanceFromStyle(face, style);
+        const std::string candidate(reinterpret_cast<const char*>(path));
+        // Equal faces in several files: the first path in order, so that the choice is stable.
+        if (best == nullptr || distance < bestDistance || (distance == bestDistance && candidate < bestPath)) {
+          best = face;
+          bestDistance = distance;
+          bestPath = candidate;
+        }
       }
-    }
-    if (best != nullptr) {
+      if (best == nullptr) return false;
       int index = 0;
       (void)fc->PatternGetInteger(best, FC_INDEX, 0, &index);
       file->path = bestPath;
       file->face = unsigned(std::max(index, 0));
-      found = true;
+      return true;
+    };
+    found = take(family);
+    const std::string ownFormat = otherFormat;
+    if (!found && ownFormat.empty()) {
+      // Not installed, but fontconfig has a stand-in of the same metrics, as the desktop would
+      // show: it prints, and the user is told.
+      for (const std::string& substitute : SubstituteFamilies(config, family)) {
+        if (!take(substitute)) continue;
+        found = true;
+        file->note = "no font family \"" + family + "\" is installed; fontconfig's substitute \"" + substitute +
+                     "\" prints in its place";
+        break;
+      }
+    }
+    otherFormat = ownFormat;
+    if (found) {
+      // The face is in *file.
     } else if (!otherFormat.empty()) {
       *message = Refusal(named, "fontconfig lists the family's faces as " + otherFormat +
                                     " fonts, not TrueType or OpenType, which the driver prints; name a TrueType family "
@@ -361,12 +457,14 @@ bool FindFamilyOnce(const std::string& family, FontFile* file, std::string* mess
     } else {
       answer.file = FontFile();
       answer.found = FindFamily(family, &answer.file, &answer.message);
-      if (answer.found) (void)table.Keep(family, answer.file, RunSources());
+      // A substitute is asked again each run, so that each run says so.
+      if (answer.found && answer.file.note.empty()) (void)table.Keep(family, answer.file, RunSources());
     }
     at = answers.emplace(family, std::move(answer)).first;
   }
   if (at->second.found) {
     *file = at->second.file;
+    at->second.file.note.clear();  // said once a run
   } else {
     *message = at->second.message;
   }

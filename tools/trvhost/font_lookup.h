@@ -10,6 +10,7 @@ namespace trvhost {
 struct FontFile {
   std::string path;
   unsigned face = 0;  // the face's index in a font collection
+  std::string note;   // what the user is told about the choice (a substitute family), once a run
 };
 
 // True with the file; false with a message that names the font and the reason.

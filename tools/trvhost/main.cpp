@@ -309,6 +309,11 @@ int Run(const Options& options) {
     std::cerr << "trvhost: cannot read the script " << options.script << ": " << reason << "\n";
     return 2;
   }
+  if (std::string what; const int line = hostfiles::NotUtf8Line(&text, &what)) {
+    std::cerr << "trvhost: " << options.script << ":" << line << ": the line is not UTF-8 text (" << what
+              << "); save the script as UTF-8\n";
+    return 2;
+  }
   std::vector<trvhost::ScriptCommand> commands;
   trvhost::ScriptError scriptError;
   if (!trvhost::ReadScript(text, &commands, &scriptError)) {

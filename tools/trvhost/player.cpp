@@ -13,6 +13,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <cstdio>
 #include <iostream>
 
@@ -152,6 +154,15 @@ bool JobPlayer::Failed(const ScriptCommand* command, const char* call) {
   const std::string failure = Spooler::GetJobFailure(setup_.printer);
   if (!failure.empty()) text += ": " + failure;
   Note(command, text);
+  // A file-size limit (ulimit -f) holds for every file of the run alike: the spool file meets it
+  // first, and OUT, which takes the same bytes, could not hold them either.  Said as OUT's
+  // problem, as a full disk under OUT is.
+  const std::string tooLarge = ": " + runfiles::ErrorText(EFBIG);
+  if (setup_.output && failure.size() >= tooLarge.size() &&
+      failure.compare(failure.size() - tooLarge.size(), tooLarge.size(), tooLarge) == 0) {
+    Note(nullptr, "cannot write " + setup_.output->Target() + tooLarge + " (the file-size limit, ulimit -f)");
+    failureStatus_ = 2;
+  }
   // A call out of order is the likeliest cause in a hand-written script: say what is missing.
   const std::string order = command ? OrderProblem(*command) : std::string();
   if (!order.empty()) Note(command, order);

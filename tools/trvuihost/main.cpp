@@ -52,7 +52,8 @@
 // names its status).
 //
 // Exit status: 0 the sheet ran to the end of the script and the files are written; 1 the sheet
-// could not be shown (no UI module gave a page) or the extension was refused; 2 bad usage, an unreadable file or a
+// could not be shown (no UI module gave a page) or the extension was refused; 2 bad usage, an unreadable file (a
+// damaged printer's store too), an OUT that cannot be written or a
 // script that does not read or play (the message names the script's line); 3 the printer could not be configured or the
 // UI library not loaded.  OUT and the OUT.NAME files are written under temporary names and put in place together only
 // when everything succeeded, every write checked; on any failure they are left as they were, with one line naming the
@@ -73,6 +74,7 @@
 #include "os/win32/user.h"
 #include "os/win32/winspool.h"
 #include "os/win32k/eng_code_page.h"
+#include "os/win32k/eng_debug.h"
 #include "os/win32k/eng_image.h"
 #include "os/win32k/utf.h"
 #include "tools/lib/host_code_pages.h"
@@ -148,9 +150,10 @@ constexpr const char* kOptionsHelp =
     "                   does, instead of opening a sheet; prints the status (keep it with --store)\n"
     "  --version        prints the driver's version\n"
     "  -h, --help       prints this help\n"
-    "\nExit status: 0 done, 1 the sheet could not be shown or the extension was refused, 2 bad usage or a script that "
+    "\nExit status: 0 done, 1 the sheet could not be shown or the extension was refused, 2 bad usage, a script that "
     "does not read or\n"
-    "play, 3 the printer or the UI library could not be set up.\n"
+    "play, a file that does not read (a DEVMODE, a damaged printer's store) or an OUT that cannot be written, 3 the "
+    "printer or the UI\nlibrary could not be set up.\n"
     "Example: printf 'tab \"Basics\"\\nsnapshot \"basics.png\"\\nok\\n' > look.ui; trvuihost look.ui out.dm\n\n";
 
 // Sheets side by side: more would only test the machine's memory.
@@ -347,10 +350,13 @@ void ApplyHostSettings(const Options& options) {
 }
 
 // The printer's values and own forms as its store holds them; empty for a store not written
-// yet.
-bool StoredValues(HANDLE printer, std::vector<PrinterDataValue>* values, std::vector<FormRecord>* forms) {
+// yet.  A store that cannot be read (damaged) is an input that does not read: `problem` names it.
+bool StoredValues(HANDLE printer, std::vector<PrinterDataValue>* values, std::vector<FormRecord>* forms,
+                  std::string* problem) {
   std::string path;
+  *problem = "cannot read the printer's store";
   if (Spooler::GetStorePath(printer, path) != ERROR_SUCCESS) return false;
+  *problem += " " + path + "; nothing written";
   StoreContents contents;
   if (SpoolStore(path).Read(contents) != ERROR_SUCCESS) return false;
   *values = std::move(contents.values);
@@ -491,9 +497,10 @@ int SheetRun::Run(const std::vector<UiAction>& actions, const std::vector<uint8_
   }
 
   std::vector<PrinterDataValue> before;
-  if (!StoredValues(hostPrinter_, &before, &formsBefore_)) {
-    err_ << "trvuihost: " << target_.prefix << "cannot read the printer's store\n";
-    return 3;
+  std::string problem;
+  if (!StoredValues(hostPrinter_, &before, &formsBefore_, &problem)) {
+    err_ << "trvuihost: " << target_.prefix << problem << "\n";
+    return 2;
   }
 
   // The sheet writes into a buffer of the size the driver asks for, or the input's if larger.
@@ -557,24 +564,33 @@ int SheetRun::Run(const std::vector<UiAction>& actions, const std::vector<uint8_
 int SheetRun::WriteResults(const std::vector<uint8_t>& devMode, const std::vector<PrinterDataValue>& before) {
   std::vector<PrinterDataValue> after;
   std::vector<FormRecord> formsAfter;
-  if (!StoredValues(hostPrinter_, &after, &formsAfter)) {
-    err_ << "trvuihost: " << target_.prefix << "cannot read the printer's store\n";
-    return 3;
+  std::string problem;
+  if (!StoredValues(hostPrinter_, &after, &formsAfter, &problem)) {
+    err_ << "trvuihost: " << target_.prefix << problem << "\n";
+    return 2;
   }
   // Every file is written whole under a temporary name first; only when all are written do
   // they take their targets' places, so a failed run changes none of them.
   std::vector<std::unique_ptr<runfiles::PendingFile>> files;
   std::vector<std::string> listing;
+  std::unique_ptr<runfiles::PendingFile> devModeFile(new runfiles::PendingFile(target_.output, "trvuihost", run_));
+  // OUT that is a device or a FIFO (/dev/null) has no folder of its own for the printer-data
+  // files: they are listed, not written.
+  const bool besideOut = !devModeFile->Ok() || devModeFile->Replaces();
   for (const trvuihost::WrittenValue& value : trvuihost::WrittenValues(before, after)) {
     const std::string path = target_.output + "." + trvuihost::FileNamePart(value.name);
-    files.emplace_back(new runfiles::PendingFile(path, "trvuihost", run_));
-    files.back()->Write(value.data.data(), value.data.size());
     std::string line = "printer data \"" + Utf16ToUtf8(value.name) + "\" type " + std::to_string(value.type) + ", " +
                        std::to_string(value.data.size()) + " bytes";
     if (value.chunked) line += " in " + std::to_string(value.chunks) + (value.chunks == 1 ? " chunk" : " chunks");
+    if (!besideOut) {
+      listing.push_back(line + ": not written, " + target_.output + " being no plain file");
+      continue;
+    }
+    files.emplace_back(new runfiles::PendingFile(path, "trvuihost", run_));
+    files.back()->Write(value.data.data(), value.data.size());
     listing.push_back(line + ": " + path);
   }
-  files.emplace_back(new runfiles::PendingFile(target_.output, "trvuihost", run_));
+  files.push_back(std::move(devModeFile));
   files.back()->Write(devMode.data(), devMode.size());
   listing.push_back("devmode " + std::to_string(devMode.size()) + " bytes: " + target_.output);
   std::string error;
@@ -876,6 +892,13 @@ int Run(const Options& options) {
     return 2;
   }
   std::vector<UiAction> actions;
+  if (std::string what; sheet) {
+    if (const int line = hostfiles::NotUtf8Line(&text, &what)) {
+      std::cerr << "trvuihost: " << options.script << ":" << line << ": the line is not UTF-8 text (" << what
+                << "); save the script as UTF-8\n";
+      return 2;
+    }
+  }
   UiScriptError scriptError;
   if (sheet && !ReadUiScript(text, &actions, &scriptError)) {
     std::cerr << "trvuihost: " << ScriptMessage(options.script, scriptError) << "\n";
@@ -915,6 +938,20 @@ int Run(const Options& options) {
     return 2;
   }
   std::error_code ignored;
+  // The installation lives in the printer's store; a scratch store goes at the end of the run.
+  if (!options.extension.empty() && options.store.empty()) {
+    std::cerr << "trvuihost: an extension's installation is kept in a printer's store: name it with --store DIR\n";
+    return 2;
+  }
+  // OUT's folder first: the snapshots go there too unless --snapshots names another.
+  for (const PrinterTarget& target : targets) {
+    if (!sheet) break;
+    const std::filesystem::path folder = std::filesystem::path(target.output).parent_path();
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ignored)) {
+      std::cerr << "trvuihost: cannot write " << target.output << ": there is no folder " << folder.string() << "\n";
+      return 2;
+    }
+  }
   if (!std::filesystem::is_directory(options.snapshots, ignored)) {
     std::cerr << "trvuihost: no snapshot folder " << options.snapshots << "\n";
     return 2;
@@ -930,6 +967,9 @@ int Run(const Options& options) {
 
   ApplyHostSettings(options);
   SetDriverFolders(options);
+  // What the UI library tells the debugger (a DEVMODE whose settings it cannot read, a watermark
+  // the printer lacks) is shown, as trvhost shows the rendering library's.
+  EngHostSetDebugSink([](const char* text) { std::cerr << std::string("trvuihost: driver: ") + text << std::flush; });
   if (sheet) runfiles::RemoveStaleRuns("trvuihost", options.output);
   const runfiles::RunFolder run("trvuihost");
   if (run.Path().empty()) {
@@ -976,6 +1016,15 @@ int Run(const Options& options) {
       result = sheet.Run(actions, devMode);
     } else {
       result = RunSideBySide(options, targets, printers, actions, devMode, run);
+    }
+  }
+  // No help viewer is opened: the help the sheets asked for is listed instead.
+  for (const WinHelpRecord& call : UserHostWinHelpCalls()) {
+    std::cout << "help: " << call.file;
+    if (call.command == HELP_CONTEXT) {
+      std::cout << ", topic " << call.data << "\n";
+    } else {
+      std::cout << ", the topic of a control (WinHelp command " << call.command << ")\n";
     }
   }
   for (size_t k = 0; k < printers.size(); ++k) {
