@@ -43,6 +43,9 @@ class JobSettings {
   }
   std::string TextOf(int32_t key) const { return Text(key) ? Text(key)->GetValue().std() : std::string(); }
   std::string SafeTextOf(int32_t key) const { return PjlSafe(TextOf(key)); }
+  // A name (user, computer, domain) by the job name's rule: printable ISO 8859-1 bytes,
+  // '?' for any other character, then PJL-safe.
+  std::string NameOf(int32_t key) const { return PjlSafe(PrintableName(TextOf(key))); }
   MPersistentObject* Find(int32_t key) const { return document_ ? document_->FindByKey(key) : nullptr; }
   GConfiguration* Configuration() const { return configuration_; }
   // The paper-handling devices (item 90), or null.
@@ -220,11 +223,13 @@ std::string temperatureLines(const JobSettings& job) {
 // own it carries the user the accounting lines name and the document's name.  A job without a
 // PIN cannot be kept private (nobody could release it), so it is held as a public job.
 std::string retentionLines(const JobSettings& job, int16_t mode, const std::string& documentName) {
-  std::string user = job.TextOf(document::kHoldUser);
-  if (user.empty()) user = job.TextOf(document::kUserName);
+  std::string user = PrintableName(job.TextOf(document::kHoldUser));
+  if (user.empty()) user = PrintableName(job.TextOf(document::kUserName));
   if (user.empty() || !IsPjlSafe(user)) user = "?";
-  // The job name can come from a DEVMODE: like the PIN it passes only when PJL-safe.
-  std::string jobName = job.SafeTextOf(document::kHoldJobName);
+  // The job name can come from a DEVMODE: like the PIN it passes only when PJL-safe, and then
+  // by the rule of the header's names.
+  const std::string heldName = job.TextOf(document::kHoldJobName);
+  std::string jobName = IsPjlSafe(heldName) ? PjlSafe(PrintableName(heldName)) : std::string();
   if (jobName.empty()) jobName = documentName;
   std::string pin = job.SafeTextOf(document::kHoldPin);
   const bool privateAsked = mode == 4 || (mode == 3 && job.ValueOf(document::kPrivateJob));
@@ -417,11 +422,11 @@ std::string GPJL::ComposeHeader(GDocumentStart* command) {
       job.Text(document::kJobContext) ? job.TextOf(document::kJobContext) + systemSuffix() : std::string(kNoContext);
   header += kPjlCommentPrefix + quoted(context) + kPjlLineEnd;
   if (job.Text(document::kUserName)) {
-    header += kPjlCommentPrefix + quoted("Username: " + job.SafeTextOf(document::kUserName)) + kPjlLineEnd;
-    header += jobAttribute("JobAcct1=", job.SafeTextOf(document::kUserName));
+    header += kPjlCommentPrefix + quoted("Username: " + job.NameOf(document::kUserName)) + kPjlLineEnd;
+    header += jobAttribute("JobAcct1=", job.NameOf(document::kUserName));
   }
-  if (job.Text(document::kComputerName)) header += jobAttribute("JobAcct2=", job.SafeTextOf(document::kComputerName));
-  if (job.Text(document::kDomainName)) header += jobAttribute("JobAcct3=", job.SafeTextOf(document::kDomainName));
+  if (job.Text(document::kComputerName)) header += jobAttribute("JobAcct2=", job.NameOf(document::kComputerName));
+  if (job.Text(document::kDomainName)) header += jobAttribute("JobAcct3=", job.NameOf(document::kDomainName));
   if (haveClock) header += jobAttribute("JobAcct4=", PjlAccountingTime(clock));
   if (job.Text(document::kPanelMessage)) {
     const char* display = job.ValueOf(document::kPanelMessageKind) != 0 ? "OPMSG DISPLAY = " : "RDYMSG DISPLAY = ";

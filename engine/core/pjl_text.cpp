@@ -46,6 +46,13 @@ std::string PrintableJobName(const RWWString& documentName) {
   return name;
 }
 
+std::string PrintableName(const std::string& ansiName) {
+  if (ansiName.empty()) return std::string();
+  RWWString wide;
+  NarrowToWide(RWCString(ansiName), wide);
+  return PrintableJobName(wide);
+}
+
 namespace {
 
 constexpr char kLiteralPrefix[] = "@PJL";

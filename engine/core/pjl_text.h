@@ -27,6 +27,10 @@ std::string PjlSafe(const std::string& text);
 // or a C1 byte such as 1252's en dash 0x96) would end or garble the line.  The PJL header then
 // takes the name only when it is PJL-safe (no double quote).
 std::string PrintableJobName(const RWWString& documentName);
+// A name the settings hold in the ANSI code page (the user, computer and domain names the UI
+// library sends, the user and name of a held job), by the same rule: read in the code page and
+// each character given as its printable ISO 8859-1 byte, else '?'.
+std::string PrintableName(const std::string& ansiName);
 
 // Literal PJL from the settings, in the one form a job header takes it: whole lines, each
 // beginning "@PJL", none holding a control byte other than tab (so no ESC and no universal exit)

@@ -310,6 +310,10 @@ struct GdiPrinterCall {
   std::vector<INT> dx;  // ExtTextOutW's advances, in the page's pixels
   // The font selected, its lfHeight and lfWidth in the page's pixels.
   LOGFONTW font{};
+  // Text: the file of the face that draws it when that is not the font's own face (letters the
+  // face lacks are drawn, each stretch in a call of its own, in an installed face that holds
+  // them); empty for the font's own.
+  std::string fontFile;
   COLORREF textColor = 0;
   COLORREF backColor = 0;
   INT backMode = 0;

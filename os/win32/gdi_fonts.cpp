@@ -1,6 +1,8 @@
 // Logical fonts and their realisations: every face asked for is mapped onto one of the DejaVu
 // families of fonts-dejavu-core, whose files the engine's FreeType fonts read, so text looks
-// the same on every host.  Also the text metrics and the enumeration of families.
+// the same on every host; letters a DejaVu face lacks (Thai, Japanese, Chinese) are drawn from
+// an installed face that holds them, Noto Sans Thai (fonts-noto-core) and Droid Sans Fallback
+// (fonts-droid-fallback).  Also the text metrics and the enumeration of families.
 #include "os/win32/gdi_objects.h"
 
 #include "os/win32k/eng_debug.h"
@@ -18,30 +20,52 @@
 namespace {
 
 const char* const kFontFolder = "/usr/share/fonts/truetype/dejavu/";
+const char* const kNotoFolder = "/usr/share/fonts/truetype/noto/";
+const char* const kDroidFolder = "/usr/share/fonts/truetype/droid/";
 
-enum class Family { kSans, kSerif, kMono };
+enum class Family { kSans, kSerif, kMono, kThai, kCjk };
 
 struct FamilyFiles {
   Family family;
   const char16_t* name;
   const char* files[4];  // regular, bold, italic, bold italic
   BYTE pitchAndFamily;
+  const char* folder;
 };
 
 constexpr FamilyFiles kFamilies[] = {
     {Family::kSans,
      u"DejaVu Sans",
      {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSans-BoldOblique.ttf"},
-     VARIABLE_PITCH | FF_SWISS},
+     VARIABLE_PITCH | FF_SWISS,
+     kFontFolder},
     {Family::kSerif,
      u"DejaVu Serif",
      {"DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf", "DejaVuSerif-Italic.ttf", "DejaVuSerif-BoldItalic.ttf"},
-     VARIABLE_PITCH | FF_ROMAN},
+     VARIABLE_PITCH | FF_ROMAN,
+     kFontFolder},
     {Family::kMono,
      u"DejaVu Sans Mono",
      {"DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf", "DejaVuSansMono-Oblique.ttf", "DejaVuSansMono-BoldOblique.ttf"},
-     FIXED_PITCH | FF_MODERN},
+     FIXED_PITCH | FF_MODERN,
+     kFontFolder},
+    // Faces of their scripts alone: their own letters, and from the others' the fallback.
+    {Family::kThai,
+     u"Noto Sans Thai",
+     {"NotoSansThai-Regular.ttf", "NotoSansThai-Bold.ttf", "NotoSansThai-Regular.ttf", "NotoSansThai-Bold.ttf"},
+     VARIABLE_PITCH | FF_SWISS,
+     kNotoFolder},
+    {Family::kCjk,
+     u"Droid Sans Fallback",
+     {"DroidSansFallbackFull.ttf", "DroidSansFallbackFull.ttf", "DroidSansFallbackFull.ttf",
+      "DroidSansFallbackFull.ttf"},
+     VARIABLE_PITCH | FF_SWISS,
+     kDroidFolder},
 };
+
+// The faces that draw what a face lacks, in the order they are tried: the scripts' faces, then
+// DejaVu Sans for the Latin letters that those two lack.
+constexpr Family kFallbacks[] = {Family::kThai, Family::kCjk, Family::kSans};
 
 struct Alias {
   const char16_t* face;
@@ -71,6 +95,8 @@ constexpr Alias kAliases[] = {
     {u"DejaVu Sans", Family::kSans},
     {u"DejaVu Serif", Family::kSerif},
     {u"DejaVu Sans Mono", Family::kMono},
+    {u"Noto Sans Thai", Family::kThai},
+    {u"Droid Sans Fallback", Family::kCjk},
 };
 
 char16_t Fold(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
@@ -95,10 +121,17 @@ const FamilyFiles& FamilyOf(const WCHAR* face) {
   return kFamilies[0];
 }
 
-std::string FileOf(const LOGFONTW& lf) {
-  const FamilyFiles& family = FamilyOf(lf.lfFaceName);
-  const int style = (lf.lfWeight >= 600 ? 1 : 0) + (lf.lfItalic ? 2 : 0);
-  return std::string(kFontFolder) + family.files[style];
+int StyleOf(const LOGFONTW& lf) { return (lf.lfWeight >= 600 ? 1 : 0) + (lf.lfItalic ? 2 : 0); }
+
+std::string FileOf(const FamilyFiles& family, int style) { return std::string(family.folder) + family.files[style]; }
+
+std::string FileOf(const LOGFONTW& lf) { return FileOf(FamilyOf(lf.lfFaceName), StyleOf(lf)); }
+
+const FamilyFiles& FilesOf(Family wanted) {
+  for (const FamilyFiles& family : kFamilies) {
+    if (family.family == wanted) return family;
+  }
+  return kFamilies[0];
 }
 
 // Font files are read once and shared by every realisation.
@@ -179,6 +212,16 @@ TEXTMETRICW MetricsOf(const GdiFont& font, const GdiRealFont& real, double width
 
 GdiFont::~GdiFont() {
   for (auto& entry : realised) EngHostDeleteFont(entry.second.font);
+  for (auto& entry : fallbacks) {
+    if (entry.second.font) EngHostDeleteFont(entry.second.font);
+  }
+}
+
+size_t GdiHostFallbackCount() { return std::size(kFallbacks); }
+
+std::string GdiHostFallbackFile(const LOGFONTW& lf, size_t index) {
+  if (index >= std::size(kFallbacks)) return std::string();
+  return FileOf(FilesOf(kFallbacks[index]), StyleOf(lf));
 }
 
 const GdiRealFont* GdiFont::Realise(LONG deviceHeight) {
@@ -186,14 +229,48 @@ const GdiRealFont* GdiFont::Realise(LONG deviceHeight) {
   for (const auto& entry : realised) {
     if (entry.first == deviceHeight) return &entry.second;
   }
-  std::shared_ptr<const std::vector<BYTE>> image = FileImage(FileOf(logFont));
+  const std::string path = FileOf(logFont);
+  std::shared_ptr<const std::vector<BYTE>> image = FileImage(path);
   if (!image) return nullptr;
   LONG em = deviceHeight < 0 ? -deviceHeight : deviceHeight > 0 ? EmOfCell(*image, deviceHeight) : kDefaultEm;
   if (em <= 0) em = 1;
   if (em > kLargestEm) return nullptr;
-  GdiRealFont real;
+  GdiRealFont* real = RealiseImage(path, *image, em);
+  if (!real) return nullptr;
+  try {
+    realised.emplace_back(deviceHeight, *real);
+  } catch (const std::bad_alloc&) {
+    EngHostDeleteFont(real->font);
+    return nullptr;
+  }
+  return &realised.back().second;
+}
+
+const GdiRealFont* GdiFont::RealiseFallback(size_t index, LONG em) {
+  const std::string path = GdiHostFallbackFile(logFont, index);
+  if (path.empty() || path == FileOf(logFont) || em <= 0 || em > kLargestEm) return nullptr;
+  std::lock_guard<std::mutex> hold(lock);
+  for (const auto& entry : fallbacks) {
+    if (entry.first.first == index && entry.first.second == em) return entry.second.font ? &entry.second : nullptr;
+  }
+  std::shared_ptr<const std::vector<BYTE>> image = FileImage(path);
+  GdiRealFont* real = image ? RealiseImage(path, *image, em) : nullptr;
+  try {
+    // A face missing on this host is remembered as such, and not looked for again.
+    fallbacks.emplace_back(std::make_pair(index, em), real ? *real : GdiRealFont{});
+  } catch (const std::bad_alloc&) {
+    if (real) EngHostDeleteFont(real->font);
+    return nullptr;
+  }
+  return real ? &fallbacks.back().second : nullptr;
+}
+
+GdiRealFont* GdiFont::RealiseImage(const std::string& path, const std::vector<BYTE>& image, LONG em) {
+  static_cast<void>(path);
+  GdiRealFont& real = scratch;
+  real = GdiRealFont{};
   real.em = em;
-  real.font = FontOf(*image, em);
+  real.font = FontOf(image, em);
   if (!real.font) return nullptr;
   const IFIMETRICS* ifi = FONTOBJ_pifi(real.font);
   if (!ifi || ifi->fwdUnitsPerEm <= 0) {
@@ -203,14 +280,14 @@ const GdiRealFont* GdiFont::Realise(LONG deviceHeight) {
   real.ascent = Scaled(ifi->fwdWinAscender, em, ifi->fwdUnitsPerEm);
   real.descent = Scaled(ifi->fwdWinDescender, em, ifi->fwdUnitsPerEm);
   real.aveWidth = Scaled(ifi->fwdAveCharWidth, em, ifi->fwdUnitsPerEm);
+  real.file = path;
   try {
     real.glyphLock = std::make_shared<std::mutex>();
-    realised.emplace_back(deviceHeight, real);
   } catch (const std::bad_alloc&) {
     EngHostDeleteFont(real.font);
     return nullptr;
   }
-  return &realised.back().second;
+  return &real;
 }
 
 // lfWidth asks for an average character width in logical units (its sign ignored); the glyphs

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 class GdiObject : public KernelObject {
@@ -62,6 +63,7 @@ struct GdiRealFont {
   LONG ascent = 0;
   LONG descent = 0;
   LONG aveWidth = 0;  // the font's average character width at this em
+  std::string file;   // the font file it was made from
   // The engine hands out a font's glyph (bits or outline) in one buffer that the next request
   // replaces, and a realisation serves every DC that selects its logical font, on any thread:
   // glyphs are asked for and used under this lock.
@@ -77,12 +79,27 @@ class GdiFont : public GdiObject {
   // deviceHeight is lfHeight in device units, its sign kept; null when the font file cannot be
   // read or without memory.
   const GdiRealFont* Realise(LONG deviceHeight);
+  // The fallback face of that index (GdiHostFallbackFile) in the font's weight and slant at the
+  // em of a realisation, for the letters its own face lacks; null when it is the font's own
+  // face, or missing on this host.
+  const GdiRealFont* RealiseFallback(size_t index, LONG em);
 
  private:
+  // A realisation of the file's image at the em, in `scratch`; null when it cannot be made.
+  GdiRealFont* RealiseImage(const std::string& path, const std::vector<BYTE>& image, LONG em);
+
   std::mutex lock;
   // A deque: a realisation handed out stays where it is when more are made.
   std::deque<std::pair<LONG, GdiRealFont>> realised;
+  // Keyed by fallback index and em; a face missing on the host is kept with a null font.
+  std::deque<std::pair<std::pair<size_t, LONG>, GdiRealFont>> fallbacks;
+  GdiRealFont scratch;
 };
+
+// The number of fallback faces, and the file of the one of that index in the font's weight and
+// slant.
+size_t GdiHostFallbackCount();
+std::string GdiHostFallbackFile(const LOGFONTW& lf, size_t index);
 
 struct GdiState {
   std::shared_ptr<GdiPen> pen;

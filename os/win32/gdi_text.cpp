@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -25,6 +27,57 @@ const GdiRealFont* RealFontOf(GdiDc& dc) {
   const GdiRealFont* real = dc.state.font->Realise(dc.HeightToDevice(dc.state.font->logFont.lfHeight));
   if (!real) EngSetLastError(ERROR_FILE_NOT_FOUND);
   return real;
+}
+
+// A stretch of the text drawn in one face: the font's own, or a fallback that holds letters the
+// font's face lacks, as GDI links a face to others for the scripts it has no glyphs of.
+struct TextRun {
+  const GdiRealFont* real = nullptr;
+  ULONG start = 0;
+  ULONG count = 0;
+};
+
+// The runs of the text: each character in the font's face when it has a glyph there, else in the
+// first fallback face that has one (a character no face holds stays with the font's face, which
+// draws its missing-glyph box).  One run of the font's face for text it holds whole.  False
+// without memory.
+bool SplitRuns(GdiDc& dc, const GdiRealFont& primary, const WCHAR* text, ULONG c, std::vector<TextRun>& runs) {
+  runs.clear();
+  std::vector<uint8_t> face;  // 0 the font's own, else 1 + the fallback's index
+  {
+    StringOwner own;
+    own.p = EngHostCreateString(primary.font, text, c, POINTL{0, 0}, TRUE);
+    if (!own.p) return c == 0 ? (runs.push_back(TextRun{&primary, 0, 0}), true) : false;
+    bool lacking = false;
+    for (ULONG i = 0; i < c; ++i) lacking |= own.p->pgp[i].hg == 0 && text[i] >= 0x20;
+    if (!lacking) {
+      runs.push_back(TextRun{&primary, 0, c});
+      return true;
+    }
+    face.assign(c, 0);
+    std::vector<bool> open(c, false);
+    for (ULONG i = 0; i < c; ++i) open[i] = own.p->pgp[i].hg == 0 && text[i] >= 0x20;
+    for (size_t index = 0; index < GdiHostFallbackCount(); ++index) {
+      const GdiRealFont* fallback = dc.state.font->RealiseFallback(index, primary.em);
+      if (!fallback) continue;
+      StringOwner other;
+      other.p = EngHostCreateString(fallback->font, text, c, POINTL{0, 0}, TRUE);
+      if (!other.p) return false;
+      for (ULONG i = 0; i < c; ++i) {
+        if (!open[i] || other.p->pgp[i].hg == 0) continue;
+        face[i] = static_cast<uint8_t>(1 + index);
+        open[i] = false;
+      }
+    }
+  }
+  for (ULONG i = 0; i < c;) {
+    ULONG end = i + 1;
+    while (end < c && face[end] == face[i]) ++end;
+    const GdiRealFont* real = face[i] == 0 ? &primary : dc.state.font->RealiseFallback(face[i] - 1, primary.em);
+    runs.push_back(TextRun{real, i, end - i});
+    i = end;
+  }
+  return true;
 }
 
 // The string's glyphs with their origins on a baseline through (0, 0), in device units, and its
@@ -98,9 +151,9 @@ POINT Along(POINT anchor, const GdiTextLine& line, LONG u, LONG v) {
                anchor.y + static_cast<LONG>(std::lround(-u * line.sinE + v * line.cosE))};
 }
 
-// Adds the text call to a printer DC's log.
+// Adds the text call to a printer DC's log, with the file of the face that draws it.
 void Record(GdiDc& dc, const char* name, POINT anchor, POINT start, UINT options, const RECTL* rect, const WCHAR* text,
-            ULONG c, const INT* dx) {
+            ULONG c, const INT* dx, const std::string& fontFile) {
   if (!dc.printer) return;
   GdiPrinterCall call = NewPrinterCall(dc, name);
   call.points = {anchor, start};
@@ -108,7 +161,76 @@ void Record(GdiDc& dc, const char* name, POINT anchor, POINT start, UINT options
   call.options = options;
   if (c) call.text.assign(text, text + c);
   for (ULONG i = 0; dx && i < c; ++i) call.dx.push_back(dc.WidthToDevice(dx[i]) * (dx[i] < 0 ? -1 : 1));
+  call.fontFile = fontFile;
   RecordPrinterCall(dc, std::move(call));
+}
+
+// The runs of a text, each laid out in its face; their strings are the layout's own.
+struct LaidOut {
+  std::vector<TextRun> runs;
+  std::vector<STROBJ*> strings;
+  std::vector<LONG> widths;
+  LONG width = 0;
+  ~LaidOut() {
+    for (STROBJ* str : strings) EngHostDeleteString(str);
+  }
+};
+
+bool LayOutRuns(GdiDc& dc, const GdiRealFont& primary, const WCHAR* text, ULONG c, const INT* dx, LaidOut& laid) {
+  if (!SplitRuns(dc, primary, text, c, laid.runs)) {
+    EngSetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  for (const TextRun& run : laid.runs) {
+    StringOwner str;
+    LONG width = 0;
+    if (!LayOut(dc, *run.real, text + run.start, run.count, dx ? dx + run.start : nullptr, str, width)) return false;
+    laid.strings.push_back(str.p);
+    str.p = nullptr;
+    laid.widths.push_back(width);
+    laid.width += width;
+  }
+  return true;
+}
+
+// Draws one run whose baseline starts at line.start, through the clip.
+BOOL DrawRun(GdiDc& dc, GdiTextLine& line, CLIPOBJ* clip, const RECTL* opaque, bool boxOpaque, bool turned, ULONG c) {
+  const GdiRealFont* real = line.real;
+  const TextBands bands = line.width > 0 ? BandsOf(dc, *real) : TextBands{};
+  if (turned) {
+    const BOOL done = DrawTurnedText(dc, line, clip, opaque, boxOpaque, bands);
+    if (!done) EngSetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return done;
+  }
+  STROBJ* str = line.str;
+  const LONG left = line.start.x, baseline = line.start.y, width = line.width;
+  for (ULONG i = 0; i < c; ++i) {
+    str->pgp[i].ptl.x += left;
+    str->pgp[i].ptl.y += baseline;
+  }
+  RECTL box{left, baseline - real->ascent, left + width, baseline + real->descent};
+  str->rclBkGround = box;
+  RECTL lines[2] = {};
+  for (int i = 0; i < bands.count; ++i) {
+    const LONG top = baseline + bands.band[i].top;
+    lines[i] = RECTL{left, top, left + width, top + bands.band[i].thickness};
+  }
+  BOOL done = FALSE;
+  BRUSHOBJ* fore = EngHostCreateSolidBrush(dc.DeviceColor(dc.state.textColor));
+  BRUSHOBJ* back = EngHostCreateSolidBrush(dc.DeviceColor(dc.state.backColor));
+  if (fore && back) {
+    POINTL origin{0, 0};
+    RECTL given = opaque ? *opaque : RECTL{};
+    RECTL* opaqueRect = opaque ? &given : boxOpaque ? &box : nullptr;
+    std::lock_guard<std::mutex> glyphs(*real->glyphLock);
+    done = EngTextOut(dc.bitmap->bits, str, real->font, clip, bands.count ? lines : nullptr, opaqueRect, fore, back,
+                      &origin, R2_COPYPEN | (R2_COPYPEN << 8));
+  } else {
+    EngSetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  }
+  if (fore) EngHostDeleteBrush(fore);
+  if (back) EngHostDeleteBrush(back);
+  return done;
 }
 
 BOOL DrawText(GdiDc& dc, const char* name, INT x, INT y, UINT options, const RECT* lprect, const WCHAR* text, ULONG c,
@@ -119,23 +241,21 @@ BOOL DrawText(GdiDc& dc, const char* name, INT x, INT y, UINT options, const REC
   }
   const GdiRealFont* real = RealFontOf(dc);
   if (!real) return FALSE;
-  StringOwner str;
-  LONG width = 0;
-  if (!LayOut(dc, *real, text, c, dx, str, width)) return FALSE;
+  LaidOut laid;
+  if (!LayOutRuns(dc, *real, text, c, dx, laid)) return FALSE;
+  const LONG width = laid.width;
 
   GdiTextLine line;
   line.real = real;
-  line.str = str.p;
   line.width = width;
   line.widthFactor = WidthFactorOf(dc, *real);
   const LOGFONTW& lf = dc.state.font->logFont;
   Direction(lf.lfEscapement, line.cosE, line.sinE);
   // A compatible DC turns the glyphs with the baseline; an advanced one by their orientation.
   Direction(dc.state.graphicsMode == GM_ADVANCED ? lf.lfOrientation : lf.lfEscapement, line.cosO, line.sinO);
-  const bool turned = line.sinE != 0 || line.cosE != 1 || line.sinO != 0 || line.cosO != 1 || line.widthFactor != 1;
 
   // Alignment in the text's own frame: along the baseline for left, centre and right, across it
-  // for top, baseline and bottom.
+  // for top, baseline and bottom; the font's own face gives the line's ascent and descent.
   const UINT align = dc.state.textAlign;
   const bool updateCp = (align & TA_UPDATECP) != 0;
   const POINT anchor = dc.ToDevice(updateCp ? dc.state.current : POINT{x, y});
@@ -161,7 +281,15 @@ BOOL DrawText(GdiDc& dc, const char* name, INT x, INT y, UINT options, const REC
   RECT area = dc.DrawableArea();
   RECTL given{0, 0, 0, 0};
   if (lprect) given = dc.RectToDevice(lprect->left, lprect->top, lprect->right, lprect->bottom);
-  Record(dc, name, anchor, line.start, options, lprect ? &given : nullptr, text, c, dx);
+  // Each run is its own call to the printer, in its own face, as GDI hands a linked face's
+  // glyphs to the driver.
+  LONG along = u;
+  for (size_t k = 0; k < laid.runs.size(); ++k) {
+    const TextRun& run = laid.runs[k];
+    Record(dc, name, anchor, Along(anchor, line, along, v), options, lprect ? &given : nullptr, text + run.start,
+           run.count, dx ? dx + run.start : nullptr, run.real == real ? std::string() : run.real->file);
+    along += laid.widths[k];
+  }
   if (lprect && (options & ETO_CLIPPED)) area = IntersectRect(area, given);
   if (IsEmptyRect(area)) return TRUE;
   CLIPOBJ* clip = EngCreateClip();
@@ -174,39 +302,21 @@ BOOL DrawText(GdiDc& dc, const char* name, INT x, INT y, UINT options, const REC
   // the text's own box; otherwise an opaque background mode paints the box.
   const RECTL* opaque = lprect && (options & ETO_OPAQUE) ? &given : nullptr;
   const bool boxOpaque = !opaque && dc.state.backMode == OPAQUE && width > 0;
-  const TextBands bands = width > 0 ? BandsOf(dc, *real) : TextBands{};
-  BOOL done = FALSE;
-  if (turned) {
-    done = DrawTurnedText(dc, line, clip, opaque, boxOpaque, bands);
-    if (!done) EngSetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    EngDeleteClip(clip);
-    return done;
+  BOOL done = TRUE;
+  along = u;
+  for (size_t k = 0; k < laid.runs.size() && done; ++k) {
+    GdiTextLine runLine = line;
+    runLine.real = laid.runs[k].real;
+    runLine.str = laid.strings[k];
+    runLine.width = laid.widths[k];
+    runLine.widthFactor = WidthFactorOf(dc, *runLine.real);
+    runLine.start = Along(anchor, line, along, v);
+    along += laid.widths[k];
+    const bool turned =
+        runLine.sinE != 0 || runLine.cosE != 1 || runLine.sinO != 0 || runLine.cosO != 1 || runLine.widthFactor != 1;
+    // The caller's rectangle is painted once, under the first run.
+    done = DrawRun(dc, runLine, clip, k == 0 ? opaque : nullptr, boxOpaque, turned, laid.runs[k].count);
   }
-  const LONG left = line.start.x, baseline = line.start.y;
-  for (ULONG i = 0; i < c; ++i) {
-    str.p->pgp[i].ptl.x += left;
-    str.p->pgp[i].ptl.y += baseline;
-  }
-  RECTL box{left, baseline - real->ascent, left + width, baseline + real->descent};
-  str.p->rclBkGround = box;
-  RECTL lines[2] = {};
-  for (int i = 0; i < bands.count; ++i) {
-    const LONG top = baseline + bands.band[i].top;
-    lines[i] = RECTL{left, top, left + width, top + bands.band[i].thickness};
-  }
-  BRUSHOBJ* fore = EngHostCreateSolidBrush(dc.DeviceColor(dc.state.textColor));
-  BRUSHOBJ* back = EngHostCreateSolidBrush(dc.DeviceColor(dc.state.backColor));
-  if (fore && back) {
-    POINTL origin{0, 0};
-    RECTL* opaqueRect = opaque ? &given : boxOpaque ? &box : nullptr;
-    std::lock_guard<std::mutex> glyphs(*real->glyphLock);
-    done = EngTextOut(dc.bitmap->bits, str.p, real->font, clip, bands.count ? lines : nullptr, opaqueRect, fore, back,
-                      &origin, R2_COPYPEN | (R2_COPYPEN << 8));
-  } else {
-    EngSetLastError(ERROR_NOT_ENOUGH_MEMORY);
-  }
-  if (fore) EngHostDeleteBrush(fore);
-  if (back) EngHostDeleteBrush(back);
   EngDeleteClip(clip);
   return done;
 }
@@ -261,9 +371,9 @@ BOOL GetTextExtentPoint32W(HDC hdc, const WCHAR* lpString, INT c, LPSIZE psizl) 
   }
   const GdiRealFont* real = RealFontOf(*dc);
   if (!real) return FALSE;
-  StringOwner str;
-  LONG width = 0;
-  if (!LayOut(*dc, *real, lpString, static_cast<ULONG>(c), nullptr, str, width)) return FALSE;
+  LaidOut laid;
+  if (!LayOutRuns(*dc, *real, lpString, static_cast<ULONG>(c), nullptr, laid)) return FALSE;
+  const LONG width = laid.width;
   const POINT origin = dc->ToLogical(POINT{0, 0});
   const POINT corner = dc->ToLogical(POINT{width, real->ascent + real->descent});
   *psizl = SIZE{std::abs(corner.x - origin.x), std::abs(corner.y - origin.y)};

@@ -4,6 +4,7 @@
 #include "engine/core/media.h"
 #include "engine/core/pjl_text.h"
 #include "engine/services/error_report.h"
+#include "os/win32k/eng_code_page.h"
 #include "tests/support/pjl_testing.h"
 
 namespace {
@@ -230,6 +231,55 @@ TEST_F(PjlHeader, AccountingCommentsAndContext) {
                         "@PJL COMMENT \"Username: ann\"\r\n" + "@PJL SET JOBATTR=\"JobAcct1=ann\"\r\n" +
                         "@PJL SET JOBATTR=\"JobAcct2=PC1\"\r\n" + "@PJL SET JOBATTR=\"JobAcct3=CORP\"\r\n" +
                         PjlClockLine() + set("RESOLUTION=600"));
+}
+
+// Every name of the header follows the job name's rule: the ANSI bytes the UI library sent are
+// read in the machine's code page and each character goes out as its printable ISO 8859-1 byte,
+// or '?' (a C1 byte such as 1252's en dash 0x96 would garble the line); a double quote empties
+// the name.  The held job's user and name take the same rule (a held name that is not PJL-safe
+// gives way to the document's name).
+TEST_F(PjlHeader, NamesArePrintableLatin1InEveryCodePage) {
+  const struct {
+    UINT codePage;
+    const char* ansi;
+    std::string printed;
+  } cases[] = {
+      {1252, "Entwurf \x96 \xFC", "Entwurf ? \xFC"},
+      {1252, "\x80uro\x9F\x81", "?uro??"},
+      {1252,
+       "a\tb\x01"
+       "c\x7F",
+       "a?b?c?"},
+      {1252, "say \"hi\"", ""},
+      {1250,
+       "\x8A\xE8"
+       "ek",
+       "?\xE8"
+       "ek"},
+      {1251, "\xC8\xE2\xE0\xED \x85", "\xC8\xE2\xE0\xED ?"},
+      {1253, "\xC1\xED\xED\xE1 \x80", "\xC1\xED\xED\xE1 ?"},
+      {932, "\x93\xFA\x96\x7B \xB1\xB2", "?? \xB1\xB2"},
+      {936, "\xD6\xD0\xCE\xC4 li", "?? li"},
+      {874, "\xCA\xC1 \x85", "\xCA\xC1 ?"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(EngHostSetCodePages(c.codePage, c.codePage == 1252 ? 437 : c.codePage));
+    const std::string header = Run({{975, 0, c.ansi}, {1000, 0, c.ansi}, {999, 0, c.ansi}});
+    const std::string accounting =
+        "@PJL COMMENT \"Username: " + c.printed + "\"\r\n@PJL SET JOBATTR=\"JobAcct1=" + c.printed +
+        "\"\r\n@PJL SET JOBATTR=\"JobAcct2=" + c.printed + "\"\r\n@PJL SET JOBATTR=\"JobAcct3=" + c.printed + "\"\r\n";
+    EXPECT_EQ(header, std::string(PjlUel()) + PjlJobLine("Doc") + PjlNoContext() + accounting + PjlClockLine() +
+                          set("RESOLUTION=600"))
+        << c.codePage << " " << c.printed;
+    const std::string held = Run({{287, 2, nullptr}, {440, 0, c.ansi}, {282, 0, c.ansi}});
+    const std::string user = c.printed.empty() ? "?" : c.printed;
+    // A held job's name from a DEVMODE with a control byte or a quote gives way to the document's.
+    const std::string jobName = IsPjlSafe(c.ansi) ? c.printed : "Doc";
+    EXPECT_NE(held.find(set("USERNAME=\"" + user + "\"") + set("JOBNAME=\"" + jobName + "\"")), std::string::npos)
+        << c.codePage << " " << c.printed;
+    EXPECT_EQ(PrintableName(c.ansi), c.printed.empty() ? std::string("say \"hi\"") : c.printed);
+  }
+  ASSERT_TRUE(EngHostSetCodePages(1252, 437));
 }
 
 TEST_F(PjlHeader, UnsafeDocumentNameIsEmptyInBothLines) {

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -136,6 +138,110 @@ TEST_F(CodePagesJobTest, AWatermarkTypedInTheSheetPrintsAsTypedOnEachMachine) {
   }
 }
 
+// The glyphs a PCL XL job downloads for the letters of its one Text operator, by character
+// code (ReadChar, CharCode 162), each code's data as sent; empty with a problem otherwise.
+std::vector<std::vector<uint8_t>> TextGlyphs(const std::string& job, std::string* problem) {
+  const pclxl_test::Decoded decoded = pclxl_test::Decode(job);
+  if (!decoded.ok()) {
+    *problem = decoded.error;
+    return {};
+  }
+  std::map<int, std::vector<uint8_t>> glyphs;
+  std::vector<double> codes;
+  for (const pclxl_test::Record& record : decoded.records) {
+    if (record.kind != pclxl_test::Record::kOperator) continue;
+    if (record.tag == 0x53) {
+      const pclxl_test::Attribute* code = record.Find(162);
+      if (code && !code->values.empty()) glyphs[int(code->values[0])] = record.data;
+    }
+    const pclxl_test::Attribute* text = record.tag == 0xA8 ? record.Find(171) : nullptr;
+    if (text) codes.insert(codes.end(), text->values.begin(), text->values.end());
+  }
+  std::vector<std::vector<uint8_t>> found;
+  for (double code : codes) {
+    auto glyph = glyphs.find(int(code));
+    if (glyph == glyphs.end()) {
+      *problem = "no glyph downloaded for code " + std::to_string(int(code));
+      return {};
+    }
+    found.push_back(glyph->second);
+  }
+  return found;
+}
+
+// A watermark in Japanese, Chinese or Thai, typed on a machine of that code page, prints its
+// letters: the sheet shows them and the job downloads for each letter a glyph of its own from
+// an installed face that holds it (a row of missing-glyph boxes would be one glyph repeated),
+// in PCL XL and in PCL 5e alike.
+TEST_F(CodePagesJobTest, AWatermarkInJapaneseChineseOrThaiPrintsItsLetters) {
+  struct Case {
+    const char* pages;
+    const char* word;
+  } cases[] = {{"932,932", "下書き"}, {"936,936", "草稿纸"}, {"874,874", "ภาษาไทย"}};
+  const std::string job = dir_.File("blank.trv");
+  std::ofstream(job, std::ios::binary) << "start-doc name=Marked\nstart-page\nsend-page\nend-doc\n";
+  std::string runs;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const std::string folder = dir_.File("script" + std::to_string(i));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/sheet.ui", std::ios::binary) << "tab \"Effects\"\nclick 6013\nclick 5003\ntype 5006 \""
+                                                          << c.word << "\"\nsnapshot \"watermark.png\"\nok\nok\n";
+    const std::string in = "cd " + Quoted(folder) + " && ";
+    std::ofstream run(folder + "/run.sh", std::ios::binary);
+    run << in << Quoted(TRV_UIHOST_PROGRAM) << " --ui " << Quoted(TRV_UIE_LIBRARY) << " --data "
+        << Quoted(TRV_DRIVER_DATA_FILE_PCLXL) << " --code-pages " << c.pages
+        << " --store store sheet.ui typed.dm >sheet.out 2>sheet.err; echo $? >sheet.rc\n"
+        << "[ \"$(cat sheet.rc)\" = 0 ] || exit 0\n";
+    for (const char* pdl : {"xl", "pcl"}) {
+      run << in << Quoted(TRV_HOST_PROGRAM) << " --driver " << Quoted(TRV_REND_LIBRARY) << " --data "
+          << Quoted(std::string(pdl) == "xl" ? TRV_DRIVER_DATA_FILE_PCLXL : TRV_DRIVER_DATA_FILE) << " --clock "
+          << kClock << " --store store --devmode typed.dm --ui " << Quoted(TRV_UIE_LIBRARY) << " --code-pages "
+          << c.pages << " " << Quoted(job) << " " << pdl << ".prn >" << pdl << ".out 2>" << pdl << ".err; echo $? >"
+          << pdl << ".rc\n";
+    }
+    runs += folder + "/run.sh\n";
+  }
+  std::ofstream(dir_.File("runs"), std::ios::binary) << runs;
+  ProgramRun all = Execute("xargs -P 3 -n 1 sh <" + Quoted(dir_.File("runs")), "");
+  ASSERT_EQ(all.status, 0) << all.stderrText;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.pages);
+    const std::string folder = dir_.File("script" + std::to_string(i)) + "/";
+    ASSERT_EQ(FileBytes(folder + "sheet.rc"), "0\n") << FileBytes(folder + "sheet.err");
+    for (const char* pdl : {"xl", "pcl"}) {
+      ASSERT_EQ(FileBytes(folder + pdl + ".rc"), "0\n") << FileBytes(folder + pdl + ".err");
+      EXPECT_EQ(FileBytes(folder + pdl + ".err"), "") << pdl;
+    }
+    const std::u16string word = Utf8ToUtf16(c.word);
+    const std::string printed = FileBytes(folder + "xl.prn");
+    std::string problem;
+    const std::vector<std::vector<uint8_t>> glyphs = TextGlyphs(printed, &problem);
+    ASSERT_EQ(glyphs.size(), word.size()) << problem;
+    for (size_t a = 0; a < word.size(); ++a) {
+      for (size_t b = a + 1; b < word.size(); ++b) {
+        if (word[a] == word[b]) continue;
+        EXPECT_NE(glyphs[a], glyphs[b]) << "letters " << a << " and " << b << " share a glyph";
+      }
+    }
+    // An outline of its own for each letter: more than the character header of an empty glyph.
+    for (size_t a = 0; a < word.size(); ++a) EXPECT_GT(glyphs[a].size(), 24u) << "letter " << a << " has no outline";
+    // The PCL 5e job downloads a character of its own for each letter too (ESC ( s # W and its
+    // data): missing-glyph boxes would all be one character's data.
+    const std::string pcl = FileBytes(folder + "pcl.prn");
+    std::set<std::string> characters;
+    for (size_t at = pcl.find("\x1b(s"); at != std::string::npos; at = pcl.find("\x1b(s", at + 1)) {
+      const size_t end = pcl.find_first_not_of("0123456789", at + 4);
+      if (end == std::string::npos || end == at + 4 || pcl[end] != 'W') continue;
+      const size_t length = size_t(std::stoul(pcl.substr(at + 4, end - at - 4)));
+      characters.insert(pcl.substr(end + 1, length));
+    }
+    EXPECT_GE(characters.size(), std::set<char16_t>(word.begin(), word.end()).size())
+        << "one character of its own for each letter in the PCL 5e job";
+  }
+}
+
 // trvsettings takes text as the terminal types it, in UTF-8, and stores it in the machine's
 // ANSI code page (1252), as the sheets do: a watermark the sheet made is chosen by its name and
 // prints; --show gives the text back as typed; a text the page cannot hold is refused.
@@ -175,6 +281,50 @@ TEST_F(CodePagesJobTest, TrvsettingsTakesTypedTextInTheCodePageTheSettingsHold) 
   }
 }
 
+// trvsettings takes the machine's code pages as trvhost and trvuihost do: text for a 1251 or a
+// 932 printer is written in that page and shown back as typed, a text the page cannot hold is
+// refused naming the page; without the option the same bytes read as 1252.
+TEST_F(CodePagesJobTest, TrvsettingsWritesAndShowsTextInTheCodePagesItIsGiven) {
+  struct Case {
+    const char* pages;
+    const char* name;     // of the page's script
+    const char* foreign;  // that the page cannot hold
+  } cases[] = {
+      {"1251,866", "Черновик", "下書き"},
+      {"932,932", "下書き", "ภาษาไทย"},
+      {"874,874", "ภาษาไทย", "Καλή"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pages);
+    const std::string pages = std::string(" --code-pages ") + c.pages;
+    const std::string devmode = dir_.File("paged.dm");
+    std::remove(devmode.c_str());
+    ProgramRun chosen = Execute(Quoted(TRV_SETTINGS_PROGRAM) + pages + " --raw --data " + Quoted(TRV_DRIVER_DATA_FILE) +
+                                    " " + Quoted(devmode) + " " + Quoted(std::string("364/376=") + c.name),
+                                devmode);
+    ASSERT_EQ(chosen.status, 0) << chosen.stderrText;
+    ProgramRun shown = Execute(Quoted(TRV_SETTINGS_PROGRAM) + pages + " --show " + Quoted(devmode), "");
+    ASSERT_EQ(shown.status, 0) << shown.stderrText;
+    EXPECT_NE(shown.stdoutText.find(std::string("key 376: = \"") + c.name + "\""), std::string::npos)
+        << shown.stdoutText;
+    ProgramRun plain = Show(devmode);
+    ASSERT_EQ(plain.status, 0) << plain.stderrText;
+    EXPECT_EQ(plain.stdoutText.find(c.name), std::string::npos) << "read as 1252 the bytes are other letters";
+
+    ProgramRun refused =
+        Execute(Quoted(TRV_SETTINGS_PROGRAM) + pages + " --raw --data " + Quoted(TRV_DRIVER_DATA_FILE) + " " +
+                    Quoted(dir_.File("refused.dm")) + " " + Quoted(std::string("364/376=") + c.foreign),
+                dir_.File("refused.dm"));
+    EXPECT_EQ(refused.status, 2);
+    const std::string page = std::string(c.pages).substr(0, std::string(c.pages).find(','));
+    EXPECT_NE(refused.stderrText.find("takes text that the code page " + page + " holds"), std::string::npos)
+        << refused.stderrText;
+  }
+  ProgramRun bad = Execute(Quoted(TRV_SETTINGS_PROGRAM) + " --code-pages 1251 --show x.dm", "");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.stderrText.find("--code-pages takes two code pages ANSI,OEM"), std::string::npos) << bad.stderrText;
+}
+
 // The document's name reaches the printer in printable bytes only, by one rule in the PJL job
 // header and the PostScript title: a letter of the machine's ANSI page that ISO 8859-1 prints
 // stays, any other character (the en dash is 1252's C1 byte 0x96) is one '?'.
@@ -201,6 +351,34 @@ TEST_F(CodePagesJobTest, JobNamesBeyondAsciiArePrintableInPjlAndDsc) {
     ASSERT_EQ(ps.status, 0) << ps.stderrText;
     EXPECT_NE(ps.output.find("@PJL JOB NAME=\"" + c.printed + "\"\r\n"), std::string::npos) << ps.output.substr(0, 200);
     EXPECT_NE(ps.output.find("\r\n%%Title: " + c.printed + "\r\n"), std::string::npos) << ps.output.substr(0, 400);
+  }
+}
+
+// The user name the UI library sends reaches the job header by the job name's rule on every
+// machine, in the comment and the accounting line alike, and a name longer than 42 characters
+// is cut to 42 there rather than left out.
+TEST_F(CodePagesJobTest, TheUsersNameIsPrintableAndCutNeverLeftOut) {
+  const std::string longest(42, 'u');
+  struct Case {
+    const char* pages;
+    std::string user;
+    std::string printed;
+  } cases[] = {
+      {"1252,850", "Entwurf – ü", "Entwurf ? \xFC"},
+      {"1252,850", longest + "vwxyz", longest},
+      {"1251,866", "Иван", "\xC8\xE2\xE0\xED"},
+      {"932,932", "日本 Taro", "?? Taro"},
+      {"874,874", "สม", "\xCA\xC1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pages + (" " + c.user));
+    hostOptions_ = " --ui " + Quoted(TRV_UIE_LIBRARY) + " --user " + Quoted(c.user) + " --code-pages " + c.pages;
+    ProgramRun printed = Print("", "start-doc name=Doc\nstart-page\nsend-page\nend-doc\n");
+    ASSERT_EQ(printed.status, 0) << printed.stderrText;
+    EXPECT_NE(printed.output.find("@PJL COMMENT \"Username: " + c.printed +
+                                  "\"\r\n@PJL SET JOBATTR=\"JobAcct1=" + c.printed + "\"\r\n"),
+              std::string::npos)
+        << printed.output.substr(0, 300);
   }
 }
 

@@ -313,18 +313,28 @@ TEST_F(DocumentEventTest, DocumentStartSendsTheNamesThatCanBeRead) {
   EXPECT_EQ(uint32_t(calls[1].escape), 0x303EB8ECu);
   EXPECT_EQ(calls[1].input, (std::vector<BYTE>{'P', 'C', '-', '7', 0}));
 
-  // A user name longer than 42 characters cannot be read and is not sent.
-  Win32HostSetUserName(std::u16string(43, u'u'));
-  const size_t before = Calls().size();
-  StartDocument();
-  std::vector<GdiPrinterCall> again = CallsFrom(before);
-  ASSERT_EQ(again.size(), 1u);
-  EXPECT_EQ(uint32_t(again[0].escape), 0x303EB8ECu);
-  Win32HostSetUserName(std::u16string(42, u'u'));
-  const size_t longest = Calls().size();
-  StartDocument();
-  ASSERT_FALSE(CallsFrom(longest).empty());
-  EXPECT_EQ(CallsFrom(longest)[0].input.size(), 43u);
+  // A user name longer than 42 characters is cut to 42, and the job still names its user; a cut
+  // that would split a surrogate pair leaves the whole pair out.
+  struct LongName {
+    std::u16string name;
+    std::vector<BYTE> sent;
+  } names[] = {
+      {std::u16string(42, u'u'), std::vector<BYTE>(42, 'u')},
+      {std::u16string(43, u'u'), std::vector<BYTE>(42, 'u')},
+      {std::u16string(40, u'a') + u"bcdefghij", std::vector<BYTE>(40, 'a')},
+      {std::u16string(41, u'a') + u"\U0001F600z", std::vector<BYTE>(41, 'a')},
+  };
+  names[2].sent.insert(names[2].sent.end(), {'b', 'c'});
+  for (LongName& entry : names) {
+    entry.sent.push_back(0);
+    Win32HostSetUserName(entry.name);
+    const size_t before = Calls().size();
+    StartDocument();
+    std::vector<GdiPrinterCall> again = CallsFrom(before);
+    ASSERT_EQ(again.size(), 2u) << entry.name.size();
+    EXPECT_EQ(uint32_t(again[0].escape), 0x303EB8EFu);
+    EXPECT_EQ(again[0].input, entry.sent) << entry.name.size();
+  }
 }
 
 TEST_F(DocumentEventTest, PageEndDrawsTheWatermarkBetweenItsEscapesInAStateOfItsOwn) {

@@ -348,11 +348,132 @@ INT Collect(const LOGFONTW* lf, const TEXTMETRICW* tm, DWORD type, LPARAM lParam
   return static_cast<INT>(seen->names.size()) < seen->stopAfter ? 1 : 0;
 }
 
+// The pixels of a text drawn alone on a white canvas, black on white, upright.
+std::vector<COLORREF> Picture(const LOGFONTW& lf, const std::u16string& text) {
+  Canvas canvas(160, 60);
+  Selected font(canvas.dc, lf);
+  SetBkMode(canvas.dc, TRANSPARENT);
+  SetTextAlign(canvas.dc, TA_BASELINE);
+  EXPECT_TRUE(TextOutW(canvas.dc, 10, 40, text.data(), INT(text.size())));
+  std::vector<COLORREF> pixels;
+  for (INT y = 0; y < canvas.height; ++y) {
+    for (INT x = 0; x < canvas.width; ++x) pixels.push_back(GetPixel(canvas.dc, x, y));
+  }
+  return pixels;
+}
+
+bool Inked(const std::vector<COLORREF>& pixels) {
+  return std::any_of(pixels.begin(), pixels.end(), [](COLORREF c) { return c == kBlack; });
+}
+
+// Japanese, Chinese and Thai letters, which no DejaVu face holds, are drawn from an installed
+// face that holds them, in the sheets' face and the watermark's alike: each letter inks its own
+// advance, and none is the missing-glyph box that a character no face holds still gets.  Text
+// the face holds whole keeps its face; Latin letters beside the others keep theirs.
+TEST_F(GdiTextTest, LettersADejaVuFaceLacksAreDrawnFromAnInstalledFaceThatHoldsThem) {
+  const std::vector<COLORREF> box = Picture(Face(u"MS Shell Dlg", -24), u"\uFFFF");
+  ASSERT_TRUE(Inked(box));
+  const struct {
+    const char16_t* face;
+    std::u16string text;
+  } cases[] = {
+      {u"MS Shell Dlg", u"\u4E0B\u66F8\u304D"},                          // 下書き
+      {u"MS Shell Dlg", u"\u8349\u7A3F\u7EB8"},                          // 草稿纸
+      {u"MS Shell Dlg", u"\u0E20\u0E32\u0E29\u0E32\u0E44\u0E17\u0E22"},  // ภาษาไทย
+      {u"Arial", u"Draft \u4E0B\u66F8\u304D"},
+      {u"\uFF2D\uFF33 \u660E\u671D", u"\u4E0B\u66F8\u304D"},  // the 932 watermark face
+      {u"Noto Sans Thai", u"\u0E20\u0E32\u0E29\u0E32 Thai"},
+  };
+  for (const auto& c : cases) {
+    const std::string trace(c.text.begin(), c.text.end());
+    SCOPED_TRACE(trace);
+    const LOGFONTW lf = Face(c.face, -24);
+    for (char16_t letter : c.text) {
+      if (letter == u' ') continue;
+      const std::vector<COLORREF> alone = Picture(lf, std::u16string(1, letter));
+      EXPECT_TRUE(Inked(alone)) << int(letter);
+      EXPECT_NE(alone, box) << "the missing-glyph box for " << int(letter);
+    }
+    // In the whole line each letter inks the stretch of its advance that the extents give.
+    Canvas canvas(360, 60);
+    Selected font(canvas.dc, lf);
+    SetBkMode(canvas.dc, TRANSPARENT);
+    SetTextAlign(canvas.dc, TA_BASELINE);
+    ASSERT_TRUE(TextOutW(canvas.dc, 10, 40, c.text.data(), INT(c.text.size())));
+    SIZE whole{};
+    ASSERT_TRUE(GetTextExtentPoint32W(canvas.dc, c.text.data(), INT(c.text.size()), &whole));
+    EXPECT_LT(whole.cx + 10, canvas.width);
+    for (size_t i = 0; i < c.text.size(); ++i) {
+      if (c.text[i] == u' ') continue;
+      SIZE before{}, after{};
+      GetTextExtentPoint32W(canvas.dc, c.text.data(), INT(i), &before);
+      GetTextExtentPoint32W(canvas.dc, c.text.data(), INT(i + 1), &after);
+      ASSERT_GT(after.cx, before.cx) << i;
+      bool inked = false;
+      for (INT x = 10 + before.cx; x < 10 + after.cx && !inked; ++x) {
+        for (INT y = 0; y < canvas.height && !inked; ++y) inked = GetPixel(canvas.dc, x, y) == kBlack;
+      }
+      EXPECT_TRUE(inked) << "no ink in the advance of letter " << i;
+    }
+  }
+}
+
+// A printer DC hands each stretch of a line to the printer in the face that draws it (named
+// when it is not the font's own), from where the stretch before it ends: what the printer
+// prints is what the DC shows.
+TEST_F(GdiTextTest, APrinterDcTellsEachStretchOfALineWithTheFaceThatDrawsIt) {
+  HDC dc = GdiHostCreatePrinterDc(2400, 3300, 300, 1);
+  ASSERT_NE(dc, nullptr);
+  {
+    Selected font(dc, Face(u"Arial", -60));
+    SetTextAlign(dc, TA_BASELINE);
+    const std::u16string text = u"Draft \u4E0B\u66F8\u304D \u0E20\u0E32\u0E29\u0E32";
+    ASSERT_TRUE(TextOutW(dc, 100, 500, text.data(), INT(text.size())));
+    SIZE latin{}, cjk{}, space{};
+    GetTextExtentPoint32W(dc, u"Draft ", 6, &latin);
+    GetTextExtentPoint32W(dc, u"\u4E0B\u66F8\u304D", 3, &cjk);
+    GetTextExtentPoint32W(dc, u" ", 1, &space);
+    std::vector<GdiPrinterCall> calls;
+    ASSERT_TRUE(GdiHostGetPrinterCalls(dc, &calls));
+    std::vector<GdiPrinterCall> texts;
+    for (const GdiPrinterCall& call : calls) {
+      if (call.name == "TextOutW") texts.push_back(call);
+    }
+    ASSERT_EQ(texts.size(), 4u);
+    const struct {
+      std::u16string text;
+      const char* file;
+      LONG x;
+    } expected[] = {
+        {u"Draft ", "", 100},
+        {u"\u4E0B\u66F8\u304D", "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf", 100 + latin.cx},
+        {u" ", "", 100 + latin.cx + cjk.cx},
+        {u"\u0E20\u0E32\u0E29\u0E32", "/usr/share/fonts/truetype/noto/NotoSansThai-Regular.ttf",
+         100 + latin.cx + cjk.cx + space.cx},
+    };
+    for (size_t i = 0; i < texts.size(); ++i) {
+      EXPECT_EQ(std::u16string(texts[i].text.begin(), texts[i].text.end()), expected[i].text) << i;
+      EXPECT_EQ(texts[i].fontFile, expected[i].file) << i;
+      ASSERT_EQ(texts[i].points.size(), 2u);
+      EXPECT_EQ(texts[i].points[1].x, expected[i].x) << i;
+      EXPECT_EQ(texts[i].points[1].y, 500) << i;
+    }
+    // A line the face holds whole is one call in the font's own face.
+    ASSERT_TRUE(TextOutW(dc, 100, 700, u"Draft", 5));
+    calls.clear();
+    ASSERT_TRUE(GdiHostGetPrinterCalls(dc, &calls));
+    EXPECT_EQ(calls.back().name, "TextOutW");
+    EXPECT_EQ(calls.back().fontFile, "");
+  }
+  DeleteDC(dc);
+}
+
 TEST_F(GdiTextTest, EnumFontFamiliesReportsTheMappedFamilies) {
   HDC screen = GetDC(nullptr);
   Enumerated all;
   EXPECT_EQ(EnumFontFamiliesW(screen, nullptr, Collect, reinterpret_cast<LPARAM>(&all)), 1);
-  for (const char16_t* name : {u"Arial", u"Times New Roman", u"Courier New", u"DejaVu Sans"}) {
+  for (const char16_t* name :
+       {u"Arial", u"Times New Roman", u"Courier New", u"DejaVu Sans", u"Noto Sans Thai", u"Droid Sans Fallback"}) {
     EXPECT_NE(std::find(all.names.begin(), all.names.end(), name), all.names.end());
   }
   for (size_t i = 0; i < all.names.size(); ++i) {

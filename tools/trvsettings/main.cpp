@@ -5,6 +5,7 @@
 //   trvsettings [--data FILE] [--from DEVMODE] [--printer NAME] [--store DIR] OUT NAME=VALUE...
 //   trvsettings --store DIR [--data FILE] [--printer NAME] printer.NAME=VALUE...
 //   trvsettings --show FILE
+//   (each takes --code-pages ANSI,OEM, the machine's code pages, as trvhost and trvuihost do)
 //
 // The printer is configured in the host layer as trvhost configures it, its device is bound
 // through the driver server, and its job settings (those of the --from DEVMODE, else the
@@ -30,10 +31,12 @@
 #include "engine/services/string_convert.h"
 #include "os/spooler/spooler.h"
 #include "os/win32/modules.h"
+#include "os/win32k/eng_code_page.h"
 #include "os/win32k/eng_print.h"
 #include "os/win32k/utf.h"
 #include "tools/lib/devmode_show.h"
 #include "tools/lib/folded_text.h"
+#include "tools/lib/host_code_pages.h"
 #include "tools/lib/host_files.h"
 #include "tools/lib/host_printer.h"
 #include "tools/lib/host_store.h"
@@ -66,9 +69,10 @@ using hostfiles::ProgramDirectory;
 using hostfiles::ReadFile;
 
 constexpr const char* kUsage =
-    "usage: trvsettings [--data FILE] [--from DEVMODE] [--printer NAME] [--store DIR] [--raw] OUT NAME=VALUE...\n"
-    "       trvsettings --store DIR [--data FILE] [--printer NAME] printer.NAME=VALUE...\n"
-    "       trvsettings --show FILE [--data FILE]\n";
+    "usage: trvsettings [--data FILE] [--from DEVMODE] [--printer NAME] [--store DIR] [--raw] [--code-pages ANSI,OEM]\n"
+    "                   OUT NAME=VALUE...\n"
+    "       trvsettings --store DIR [--data FILE] [--printer NAME] [--code-pages ANSI,OEM] printer.NAME=VALUE...\n"
+    "       trvsettings --show FILE [--data FILE] [--code-pages ANSI,OEM]\n";
 constexpr const char* kOptionsHelp =
     "Writes to OUT the DEVMODE (the job's settings) that the printer's document properties make of the\n"
     "choices NAME=VALUE, for trvhost --devmode OUT.  The choices are made one after another as a user\n"
@@ -87,6 +91,8 @@ constexpr const char* kOptionsHelp =
     "                   every value of the model (for testing: such settings no sheet makes)\n"
     "  --show FILE      prints a DEVMODE's fields and settings, each setting with the NAME or key path\n"
     "                   that chooses it, and the page it makes\n"
+    "  --code-pages ANSI,OEM  the machine's code pages (default: 1252,437), as trvhost and trvuihost take\n"
+    "                   them: texts are written in them, and --show reads a DEVMODE's texts in them\n"
     "  --version        prints the driver's version\n"
     "  -h, --help       prints this help\n"
     "\nExit status: 0 written or shown, 1 the driver could not store the settings, 2 bad usage or a choice\n"
@@ -107,6 +113,9 @@ struct Options {
   // The values as given, past the sheets' option constraints: for tests of what the driver does
   // with settings the sheets never make.
   bool raw = false;
+  bool setCodePages = false;
+  UINT ansiCodePage = 0;
+  UINT oemCodePage = 0;
   std::vector<std::string> choices;
   std::vector<std::string> printerChoices;  // without the prefix
 };
@@ -135,7 +144,8 @@ Parsed ParseOptions(int argc, char** argv, Options* options) {
       options->raw = true;
       continue;
     }
-    if (arg == "--data" || arg == "--from" || arg == "--printer" || arg == "--show" || arg == "--store") {
+    if (arg == "--data" || arg == "--from" || arg == "--printer" || arg == "--show" || arg == "--store" ||
+        arg == "--code-pages") {
       if (i + 1 >= argc) {
         std::cerr << "trvsettings: " << arg << " needs a value\n";
         return Parsed::kBad;
@@ -145,6 +155,13 @@ Parsed ParseOptions(int argc, char** argv, Options* options) {
       if (arg == "--from") options->fromFile = value;
       if (arg == "--printer") options->printer = value;
       if (arg == "--show") options->showFile = value;
+      if (arg == "--code-pages") {
+        if (!hostcodepages::Parse(value, &options->ansiCodePage, &options->oemCodePage)) {
+          std::cerr << "trvsettings: --code-pages takes two code pages ANSI,OEM, as 1251,866\n";
+          return Parsed::kBad;
+        }
+        options->setCodePages = true;
+      }
       if (arg == "--store") {
         if (value.empty()) return Parsed::kBad;
         options->store = value;
@@ -592,6 +609,11 @@ int main(int argc, char** argv) {
   }
   if (parsed == Parsed::kBad) {
     std::cerr << kUsage;
+    return 2;
+  }
+  if (options.setCodePages && !EngHostSetCodePages(options.ansiCodePage, options.oemCodePage)) {
+    std::cerr << "trvsettings: the code pages " << options.ansiCodePage << "," << options.oemCodePage
+              << " cannot be converted\n";
     return 2;
   }
   if (!options.showFile.empty()) return Show(options);

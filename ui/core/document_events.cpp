@@ -50,6 +50,8 @@ constexpr ULONG kEventNumberMask = 0xFFFF;
 constexpr size_t kStampedDevModeSize = 264;
 constexpr size_t kDevModeSizeAt = 68;
 constexpr DWORD kUserNameUnits = 42;
+// No account name comes near this; a size beyond it is not believed.
+constexpr DWORD kLongestUserName = 32768;
 constexpr DWORD kRegistryNameBytes = 32;
 constexpr const char16_t* kComputerNameKey = u"System\\CurrentControlSet\\Control\\ComputerName\\ComputerName";
 constexpr const char16_t* kComputerNameValue = u"ComputerName";
@@ -102,6 +104,27 @@ void SendName(HDC dc, uint32_t code, const std::u16string& name) {
   if (narrow.empty()) return;
   static_cast<void>(
       ExtEscape(dc, static_cast<INT>(code), static_cast<INT>(narrow.size() + 1), narrow.c_str(), 0, nullptr));
+}
+
+// The user's name, cut to the 42 characters the job's accounting lines take: a longer name is
+// read whole (its size asked first) and cut, so the job still names its user.  A cut never
+// splits a surrogate pair.  Empty when the name cannot be read.
+std::u16string ReadUserName() {
+  std::u16string user(kUserNameUnits + 1, u'\0');
+  DWORD units = kUserNameUnits + 1;
+  if (!GetUserNameW(&user[0], &units)) {
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || units <= kUserNameUnits + 1 || units > kLongestUserName) {
+      return std::u16string();
+    }
+    user.assign(units, u'\0');
+    if (!GetUserNameW(&user[0], &units)) return std::u16string();
+  }
+  user.resize(size_t(std::find(user.begin(), user.end(), u'\0') - user.begin()));
+  if (user.size() > kUserNameUnits) {
+    user.resize(kUserNameUnits);
+    if (user.back() >= 0xD800 && user.back() <= 0xDBFF) user.pop_back();
+  }
+  return user;
 }
 
 // A string value of HKEY_LOCAL_MACHINE of at most 32 bytes; empty when it cannot be read.
@@ -293,11 +316,8 @@ void GUIDriverInstance::StartDocumentEvents(HDC dc, const DOCINFOW* document) {
 }
 
 void GUIDriverInstance::SendIdentityEscapes(HDC dc) {
-  WCHAR user[kUserNameUnits + 1] = {0};
-  DWORD units = kUserNameUnits + 1;
-  if (GetUserNameW(user, &units) && units > 0) {
-    SendName(dc, kEscapeUserName, std::u16string(user, std::find(user, user + kUserNameUnits, u'\0')));
-  }
+  const std::u16string user = ReadUserName();
+  if (!user.empty()) SendName(dc, kEscapeUserName, user);
   const std::u16string computer = ReadMachineName(kComputerNameKey, kComputerNameValue);
   if (!computer.empty()) SendName(dc, kEscapeComputerName, computer);
   const std::u16string domain = ReadMachineName(kDomainKey, kDomainValue);

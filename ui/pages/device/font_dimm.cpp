@@ -724,7 +724,22 @@ void GAddFontDimmWrapper::InitControls() {
   } else {
     Feature()->SetName(ResourceString(uint16_t(kDimmNameStringBase + slot)));
   }
-  SetDlgItemTextW(window, kDimmNameControl, Feature()->GetName().data());
+  typedName_ = Feature()->GetName();
+  SetDlgItemTextW(window, kDimmNameControl, typedName_.data());
+}
+
+void GAddFontDimmWrapper::NameChanged() {
+  HWND window = GetWindow();
+  char16_t name[kDimmNameLength + 1] = {0};
+  GetDlgItemTextW(window, kDimmNameControl, name, kDimmNameLength);
+  const RWWString typed(name);
+  if (typed.std() == typedName_.std()) return;
+  if (FitsCodePage(typed)) {
+    typedName_ = typed;
+    return;
+  }
+  RefuseBeyondCodePage(window);
+  SetDlgItemTextW(window, kDimmNameControl, typedName_.data());
 }
 
 void GAddFontDimmWrapper::Browse() {
@@ -792,11 +807,20 @@ void GAddFontDimmWrapper::Accept() {
   HWND window = GetWindow();
   char16_t name[kDimmNameLength + 1] = {0};
   GetDlgItemTextW(window, kDimmNameControl, name, kDimmNameLength);
+  // A name set without the field's notice is held to the same rule: nothing is added under it.
+  if (!FitsCodePage(RWWString(name))) {
+    RefuseBeyondCodePage(window);
+    return;
+  }
   Feature()->SetName(RWWString(name));
   if (!Feature()->ProcessFiles(location_, pattern_) || Feature()->HasRejects()) errorDialog_->DoModal(window, 0);
 }
 
 int GAddFontDimmWrapper::OnMessage(UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_COMMAND && LOWORD(wParam) == kDimmNameControl && HIWORD(wParam) == EN_CHANGE) {
+    NameChanged();
+    return 1;
+  }
   if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return 0;
   if (LOWORD(wParam) == kBrowseControl) Browse();
   if (LOWORD(wParam) == IDOK) Accept();

@@ -231,8 +231,13 @@ class GAddFontDimmWrapper : public GWrapper {
 
  private:
   void Accept();
+  // The name field changed: a name the code page cannot hold is refused with the message and
+  // the field shows the last name it could hold again (the font-list file keeps the name in
+  // that page, where the letters it lacks would be '?').
+  void NameChanged();
 
   GModalDialog* errorDialog_;
+  RWWString typedName_;
   RWWString location_;
   RWWString pattern_;
 };

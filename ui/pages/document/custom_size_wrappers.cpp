@@ -34,6 +34,16 @@ RWWString Wide(const RWCString& text) {
   return wide;
 }
 
+// The text of the name field as typed, before the code page has seen it.
+RWWString FieldText(HWND dialog) {
+  HWND field = GetDlgItem(dialog, kCustomNameControl);
+  const INT length = field ? GetWindowTextLengthW(field) : 0;
+  if (length <= 0) return RWWString();
+  std::u16string wide(size_t(length) + 1, u'\0');
+  wide.resize(size_t(GetWindowTextW(field, &wide[0], INT(wide.size()))));
+  return RWWString(wide);
+}
+
 int Ask(HWND owner, UINT text, UINT caption, UINT type) {
   return ShowMessageBox(owner, ResourceString(text), ResourceString(caption), type);
 }
@@ -173,6 +183,13 @@ void GCustomSizeNameWrapper::DeleteAction() {
 }
 
 void GCustomSizeNameWrapper::OnButton() {
+  // The size is kept under its name in the settings, which hold the code page's text: a name
+  // the page cannot hold would be saved, listed and sent as '?'.
+  if (state_ != kCustomStateDelete && !FitsCodePage(FieldText(GetWindow()))) {
+    RefuseBeyondCodePage(GetWindow());
+    SetFocus(GetDlgItem(GetWindow(), kCustomNameControl));
+    return;
+  }
   Feature()->SetName(FieldName());
   switch (state_) {
     case kCustomStateSave:

@@ -269,6 +269,7 @@ bool GQuickSetWrapper::AskName(RWCString& name) {
   GGetStringDialog dialog(GetWindow(), kQuickSetNamePrompt);
   dialog.SetLimit(kQuickSetNameLimit);
   if (dialog.Run() != IDOK) return false;
+  if (!AcceptName(dialog.GetText())) return false;
   WideToNarrow(dialog.GetText(), name);
   block_->editText = name;
   combo_.SetText(Wide(name));
@@ -286,20 +287,29 @@ bool GQuickSetWrapper::ConfirmReplace() {
   return false;
 }
 
-void GQuickSetWrapper::ReadEditName(RWCString& name) {
+bool GQuickSetWrapper::AcceptName(const RWWString& name) {
+  if (FitsCodePage(name)) return true;
+  RefuseBeyondCodePage(GetWindow());
+  FocusCombo();
+  return false;
+}
+
+bool GQuickSetWrapper::ReadEditName(RWCString& name) {
   // The edit field holds at most the limit when typed into; a text set by a program is cut
   // here, so no longer name reaches the pool.
   std::u16string wide(kQuickSetNameLimit + 1, u'\0');
   wide.resize(size_t(GetDlgItemTextW(GetWindow(), kQuickSetComboId, &wide[0], INT(wide.size()))));
   if (wide.size() == kQuickSetNameLimit && wide.back() >= 0xD800 && wide.back() <= 0xDBFF) wide.pop_back();
   name = RWCString();
+  if (!AcceptName(RWWString(wide))) return false;
   if (!wide.empty()) WideToNarrow(RWWString(wide), name);
+  return true;
 }
 
 void GQuickSetWrapper::SaveQuickSet() {
   GQuickSetFeature* feature = Feature();
   RWCString name;
-  ReadEditName(name);
+  if (!ReadEditName(name)) return;
   block_->editText = name;
   if (SameName(name, block_->untitledName) || BlankName(name)) {
     if (!AskName(name)) return;
@@ -318,7 +328,7 @@ void GQuickSetWrapper::SaveQuickSet() {
 void GQuickSetWrapper::RenameQuickSet() {
   GQuickSetFeature* feature = Feature();
   RWCString name;
-  ReadEditName(name);
+  if (!ReadEditName(name)) return;
   block_->editText = name;
   if (BlankName(name) && !AskName(name)) return;
   RWCString current;

@@ -62,15 +62,20 @@ class GQuickSetWrapper : public GWrapper {
   const GQuickSetWrapperBlock& Block() const { return *block_; }
 
  private:
-  // The name in the combo box's edit field, cut at kQuickSetNameLimit characters.
-  void ReadEditName(RWCString& name);
+  // The name in the combo box's edit field, cut at kQuickSetNameLimit characters; false (with the
+  // message, the focus back in the combo box) when the code page cannot hold it.
+  bool ReadEditName(RWCString& name);
   void SetMode(int16_t mode, uint16_t textId);
   // Enabled while access is allowed, outside the factory mode, with the box shown.
   void EnableButton();
   // The button loses the default look and OK is the default button again.
   void MakeOkDefault();
-  // A name from the name dialog; false when the user did not press OK.
+  // A name from the name dialog; false when the user did not press OK or the code page cannot
+  // hold the name (refused with the message).
   bool AskName(RWCString& name);
+  // False, with the message and the focus back in the combo box, when the code page cannot
+  // hold the name: it would be saved and shown as '?'.
+  bool AcceptName(const RWWString& name);
   // Asks whether the existing set of the name may be replaced; false (focus back in the combo
   // box) for No.
   bool ConfirmReplace();

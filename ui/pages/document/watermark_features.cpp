@@ -162,14 +162,7 @@ RWCString ToAnsi(const RWWString& text) {
   return RWCString(out);
 }
 
-bool FitsAnsi(const RWWString& text) {
-  const std::u16string& wide = text.std();
-  if (wide.empty() || wide.size() > INT_MAX) return true;
-  BOOL usedDefault = FALSE;
-  int bytes =
-      WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, &usedDefault);
-  return bytes > 0 && !usedDefault;
-}
+bool FitsAnsi(const RWWString& text) { return FitsCodePage(text); }
 
 MPersistentObject* FindList(GUIContext* context) { return context ? context->FindWatermarkList() : nullptr; }
 

@@ -7,14 +7,21 @@
 #include "engine/core/form_tray.h"
 #include "engine/devices/device_help.h"
 #include "engine/services/string_convert.h"
+#include "os/win32/code_page.h"
 #include "os/win32/modules.h"
 #include "os/win32/resources.h"
 #include "ui/pages/document/custom_paper_feature.h"
 #include "ui/pages/framework/ui_context.h"
 
+#include <climits>
 #include <string>
 
 namespace {
+
+// "That text can't be used because this computer's code page cannot hold some of its
+// characters." and "Warning".
+constexpr UINT kBeyondCodePageMessage = 13603;
+constexpr UINT kBeyondCodePageCaption = 13601;
 
 struct SizeName {
   const char16_t* name;
@@ -159,6 +166,20 @@ void DrawTransparent(HDC windowDc, HBITMAP bitmap, UINT maskId, SIZE size, POINT
 
 int ShowMessageBox(HWND owner, const RWWString& text, const RWWString& caption, UINT type) {
   return MessageBoxW(owner, text.data(), caption.data(), type);
+}
+
+bool FitsCodePage(const RWWString& text) {
+  const std::u16string& wide = text.std();
+  if (wide.empty() || wide.size() > INT_MAX) return true;
+  BOOL usedDefault = FALSE;
+  const int bytes =
+      WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, &usedDefault);
+  return bytes > 0 && !usedDefault;
+}
+
+void RefuseBeyondCodePage(HWND owner) {
+  ShowMessageBox(owner, ResourceString(kBeyondCodePageMessage), ResourceString(kBeyondCodePageCaption),
+                 MB_OK | MB_ICONEXCLAMATION);
 }
 
 int IsSimplexOnlySize(int32_t code) {

@@ -14,6 +14,13 @@
 
 int ShowMessageBox(HWND owner, const RWWString& text, const RWWString& caption, UINT type);
 
+// Whether the ANSI code page holds every character of the text.  The settings keep names and
+// texts in that page, where a character it lacks would be stored, listed and printed as '?':
+// such a text is refused with `RefuseBeyondCodePage` rather than changed behind the user's back.
+bool FitsCodePage(const RWWString& text);
+// The message that refuses such a text, owned by the dialog.
+void RefuseBeyondCodePage(HWND owner);
+
 // Sizes the printer prints on one side only (only the code's low 16 bits count).
 int IsSimplexOnlySize(int32_t code);
 

@@ -7,6 +7,7 @@
 #include "engine/core/mass_storage_fonts.h"
 #include "os/win32/commdlg.h"
 #include "os/win32/files.h"
+#include "os/win32k/eng_code_page.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/font_file_builder.h"
 #include "tests/ui/pages/document/paper_fixture.h"
@@ -15,6 +16,7 @@
 #include "ui/pages/device/configure_features.h"
 #include "ui/pages/framework/modal_dialog.h"
 
+#include <algorithm>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -510,6 +512,75 @@ TEST_F(FontDimmTest, ACartridgeUnderFontFilesIsAddedAtOnceUnderItsTitle) {
   EXPECT_EQ(RunDimmDialog(wrapper), IDOK);
   EXPECT_TRUE(steps_.empty());
   EXPECT_EQ(States(), (std::vector<int>{1, 0, 0, 0}));
+}
+
+// On machines of other code pages the DIMM's name is kept in the code page of its font-list
+// file: a name of the machine's script is taken whole, and a name the page cannot hold is
+// refused with the message where it is typed, the field showing the name before it again.
+TEST_F(FontDimmTest, ADimmNameTheCodePageCannotHoldIsRefusedAndAnyOtherIsKeptWhole) {
+  struct Case {
+    UINT ansi, oem;
+    std::u16string native, foreign;
+  } cases[] = {
+      {1250, 852, u"D\u016Fv\u011Brn\u00E9", u"\u8349\u7A3F"},
+      {1251, 866, u"\u0428\u0440\u0438\u0444\u0442\u044B", u"\u8349\u7A3F"},
+      {1252, 850, u"B\u00FCro Schriften", u"\u039A\u03B1\u03BB\u03AE"},
+      {1253, 737, u"\u0393\u03C1\u03B1\u03BC\u03BC\u03B1\u03C4\u03BF\u03C3\u03B5\u03B9\u03C1\u03AD\u03C2",
+       u"\u0427\u0435\u0440\u043D"},
+      {932, 932, u"\u66F8\u4F53", u"\u0E09\u0E1A\u0E31\u0E1A"},
+      {936, 936, u"\u5B57\u4F53", u"\u0E09\u0E1A\u0E31\u0E1A"},
+      {874, 874, u"\u0E41\u0E1A\u0E1A\u0E2D\u0E31\u0E01\u0E29\u0E23", u"\u66F8\u4F53"},
+  };
+  fontfiletest::PfmFields plain;
+  Write(fonts_.Path(), "tallow.pfm", fontfiletest::MakePfm(plain));
+  Set(keys::options::kFontDimm, 1);
+  UserHostExpectMessageBox(IDOK);  // the font manager is missing from the scratch driver folder
+  const std::u16string refusal =
+      u"That text can't be used because this computer's code page cannot hold some of its characters.";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ansi);
+    ASSERT_TRUE(EngHostSetCodePages(c.ansi, c.oem));
+    // Each machine's sheet, with every DIMM slot free.
+    for (int slot = 6; slot <= 9; ++slot) ASSERT_TRUE(SetMassStorageDeviceState(device_, slot, 0));
+    if (page_) DestroyWindow(page_);
+    Page();
+    GFontDimmWrapper wrapper(context_.get());
+    wrapper.Attach(page_);
+    size_t boxes = 0;
+    Steps({
+        {7100, [&](HWND d) { Click(d, kAddDimmControl); }},
+        {7200,
+         [&](HWND d) {
+           UserHostAnswerFileDialog(FileDialogAnswer{false, Utf8ToUtf16(fonts_.Path()), {u"tallow.pfm"}, 2});
+           Click(d, kBrowseControl);
+           const std::u16string before = ItemText(d, kDimmNameControl);
+           boxes = UserHostMessageBoxes().size();
+           UserHostExpectMessageBox(IDOK);
+           SetDlgItemTextW(d, kDimmNameControl, c.foreign.c_str());
+           ASSERT_EQ(UserHostMessageBoxes().size(), boxes + 1);
+           EXPECT_EQ(UserHostMessageBoxes().back().text, refusal);
+           EXPECT_EQ(UserHostMessageBoxes().back().caption, u"Warning");
+           EXPECT_EQ(ItemText(d, kDimmNameControl), before) << "the field shows the name before it";
+           SetDlgItemTextW(d, kDimmNameControl, c.native.c_str());
+           EXPECT_EQ(UserHostMessageBoxes().size(), boxes + 1) << "no message for a name the page holds";
+           Click(d, IDOK);
+         }},
+        {7300, [&](HWND d) { Click(d, IDOK); }},
+        {7100,
+         [&](HWND d) {
+           EXPECT_EQ(ListTexts(d, kDimmListControl), (std::vector<std::u16string>{c.native}));
+           Click(d, IDOK);
+         }},
+    });
+    EXPECT_EQ(RunDimmDialog(wrapper), IDOK);
+    EXPECT_TRUE(steps_.empty());
+    const std::vector<int> states = States();
+    ASSERT_EQ(std::count(states.begin(), states.end(), 1), 1);
+    GFontStorageList list(6 + int(std::find(states.begin(), states.end(), 1) - states.begin()), device_);
+    list.Load();
+    EXPECT_EQ(list.GetName().std(), c.native) << "kept whole in the list file";
+  }
+  ASSERT_TRUE(EngHostSetCodePages(1252, 437));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // paper size, the button's states, and the timed notice of source 18 on the fake clock.
 #include "engine/core/form_tray.h"
 #include "os/win32/clock.h"
+#include "os/win32k/eng_code_page.h"
 #include "tests/support/dynamic_type.h"
 #include "tests/ui/pages/document/paper_fixture.h"
 #include "ui/pages/document/custom_paper_feature.h"
@@ -163,6 +164,64 @@ TEST_F(PaperTabTest, CustomOpensTheDialogThatSavesASizeWhichBecomesThePaperSize)
   EXPECT_EQ(Value(keys::document::kPaperCode), wide) << "Close chose the saved size";
   EXPECT_EQ(ItemText(window_, kSizeListControl), u"Wide") << "the page refreshed its list after the dialog";
   EXPECT_EQ(ItemText(window_, kSizeDescriptionControl), u"5 by 7 inches");
+}
+
+// On machines of other code pages a custom size keeps its name in the settings' code page and
+// in the printer's form: a name of the machine's script is saved whole, the form and the paper
+// list carrying it as typed; a name the page cannot hold is refused with the message and no
+// form is added.
+TEST_F(PaperTabTest, ACustomSizeNameTheCodePageCannotHoldIsRefusedAndAnyOtherIsSavedWhole) {
+  struct Case {
+    UINT ansi, oem;
+    std::u16string native, foreign;
+  } cases[] = {
+      {1250, 852, u"Ob\u00E1lka", u"\u5C01\u7B52"},
+      {1251, 866, u"\u041A\u043E\u043D\u0432\u0435\u0440\u0442", u"\u5C01\u7B52"},
+      {1252, 850, u"Gro\u00DFer Umschlag", u"\u039A\u03B1\u03BB\u03AE \u03BC\u03AD\u03C1\u03B1"},
+      {1253, 737, u"\u03A6\u03AC\u03BA\u03B5\u03BB\u03BF\u03C2", u"\u041A\u043E\u043D"},
+      {932, 932, u"\u5C01\u7B52", u"\u0E0B\u0E2D\u0E07"},
+      {936, 936, u"\u4FE1\u5C01", u"\u0E0B\u0E2D\u0E07"},
+      {874, 874, u"\u0E0B\u0E2D\u0E07\u0E08\u0E14\u0E2B\u0E21\u0E32\u0E22", u"\u5C01\u7B52"},
+  };
+  const std::u16string refusal =
+      u"That text can't be used because this computer's code page cannot hold some of its characters.";
+  Show();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ansi);
+    ASSERT_TRUE(EngHostSetCodePages(c.ansi, c.oem));
+    // Each machine's dialog opens on a standard paper, with a new name to save.
+    Set(keys::document::kPaperCode, 1);
+    const size_t forms = Forms().size();
+    std::u16string buttonAfterRefusal, buttonAfterSave;
+    size_t boxes = 0;
+    int steps = 0;
+    UserHostOnModalIdle([&](HWND dialog) {
+      if (steps++ > 0) return false;
+      boxes = UserHostMessageBoxes().size();
+      Enter(dialog, kCustomNameControl, c.foreign.c_str(), CBN_KILLFOCUS);
+      UserHostExpectMessageBox(IDOK);
+      Command(dialog, kCustomActionButton, BN_CLICKED);
+      buttonAfterRefusal = ItemText(dialog, kCustomActionButton);
+      Enter(dialog, kCustomNameControl, c.native.c_str(), CBN_KILLFOCUS);
+      Command(dialog, kCustomActionButton, BN_CLICKED);
+      buttonAfterSave = ItemText(dialog, kCustomActionButton);
+      Command(dialog, kCustomCloseButton, BN_CLICKED);
+      return true;
+    });
+    Command(window_, kCustomSizeButtonControl, BN_CLICKED);
+    UserHostOnModalIdle(nullptr);
+    const std::vector<MessageBoxRecord> shown = UserHostMessageBoxes();
+    ASSERT_EQ(shown.size(), boxes + 1) << "one refusal, and no question for the name the page holds";
+    EXPECT_EQ(shown.back().text, refusal);
+    EXPECT_EQ(shown.back().caption, u"Warning");
+    EXPECT_EQ(buttonAfterRefusal, u"Save") << "nothing was saved";
+    EXPECT_EQ(buttonAfterSave, u"Delete") << "saved";
+    const std::vector<FormRecord> now = Forms();
+    ASSERT_EQ(now.size(), forms + 1);
+    EXPECT_EQ(now.back().name, c.native) << "the form carries the name whole";
+    EXPECT_EQ(ItemText(window_, kSizeListControl), c.native) << "the paper list shows the saved size chosen";
+  }
+  ASSERT_TRUE(EngHostSetCodePages(1252, 437));
 }
 
 TEST_F(PaperTabTest, TheCustomButtonHidesWithTheSizeListAndWaitsForPermission) {

@@ -7,7 +7,9 @@
 #include "engine/core/string_attribute.h"
 #include "engine/core/value_attribute.h"
 #include "engine/devices/device_help.h"
+#include "os/win32/code_page.h"
 #include "os/win32/modules.h"
+#include "os/win32k/eng_code_page.h"
 #include "os/win32k/utf.h"
 #include "tests/ui/pages/document/paper_fixture.h"
 #include "ui/pages/document/common_controls.h"
@@ -424,6 +426,74 @@ TEST_F(QuickSetBoxTest, AFullPoolRefusesANewSetFromTheButton) {
   EXPECT_EQ(boxes[0].caption, u"Quick Sets");
   EXPECT_EQ(PoolNames().size(), 11u);
   EXPECT_EQ(Box(page).Block().mode, 4);
+}
+
+// On machines of other code pages: a name of the machine's script is saved whole, in the bytes
+// of the code page that give it back; a name the page cannot hold is refused with the message,
+// whether typed for a new set, typed over a saved set's name or given in the name dialog, and
+// nothing is saved as '?'.
+TEST_F(QuickSetBoxTest, ANameTheCodePageCannotHoldIsRefusedAndAnyOtherIsSavedWhole) {
+  struct Case {
+    UINT ansi, oem;
+    std::u16string native, foreign;
+  } cases[] = {
+      {1250, 852, u"D\u016Fv\u011Brn\u00E9", u"\u8349\u7A3F"},
+      {1251, 866, u"\u0427\u0435\u0440\u043D\u043E\u0432\u0438\u043A", u"\u8349\u7A3F"},
+      {1252, 850, u"\u00DCbergr\u00F6\u00DFe", u"\u039A\u03B1\u03BB\u03AE \u03BC\u03AD\u03C1\u03B1"},
+      {1253, 737, u"\u039A\u03B1\u03BB\u03AE \u03BC\u03AD\u03C1\u03B1", u"\u0427\u0435\u0440\u043D"},
+      {932, 932, u"\u4E0B\u66F8\u304D", u"\u0E09\u0E1A\u0E31\u0E1A"},
+      {936, 936, u"\u8349\u7A3F\u7EB8", u"\u0E09\u0E1A\u0E31\u0E1A"},
+      {874, 874, u"\u0E09\u0E1A\u0E31\u0E1A\u0E23\u0E48\u0E32\u0E07", u"\u4E0B\u66F8\u304D"},
+  };
+  const std::u16string refusal =
+      u"That text can't be used because this computer's code page cannot hold some of its characters.";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ansi);
+    ASSERT_TRUE(EngHostSetCodePages(c.ansi, c.oem));
+    FreshContext();
+    HWND page = OpenPage(1000);
+    const size_t sets = PoolNames().size();
+    auto refused = [&](const char* how, size_t kept) {
+      const std::vector<MessageBoxRecord> boxes = UserHostMessageBoxes();
+      ASSERT_FALSE(boxes.empty()) << how;
+      EXPECT_EQ(boxes.back().text, refusal) << how;
+      EXPECT_EQ(boxes.back().caption, u"Warning") << how;
+      EXPECT_EQ(PoolNames().size(), kept) << how;
+      for (const std::string& name : PoolNames()) EXPECT_EQ(name.find('?'), std::string::npos) << how;
+    };
+
+    Type(page, c.foreign);
+    UserHostExpectMessageBox(IDOK);
+    Click(page);
+    refused("typed for a new set", sets);
+    EXPECT_EQ(GetFocus(), GetDlgItem(page, kCombo));
+
+    Type(page, u" ");
+    AnswerNameDialog(c.foreign, true);
+    UserHostExpectMessageBox(IDOK);
+    Click(page);
+    UserHostOnModalIdle(nullptr);
+    refused("given in the name dialog", sets);
+
+    const size_t before = UserHostMessageBoxes().size();
+    Type(page, c.native);
+    Click(page);
+    EXPECT_EQ(UserHostMessageBoxes().size(), before) << "no question for a name the page holds";
+    const std::vector<std::string> names = PoolNames();
+    ASSERT_EQ(names.size(), sets + 1);
+    std::u16string stored;
+    ASSERT_TRUE(CodePageToUtf16(CP_ACP, names.back().data(), names.back().size(), stored));
+    EXPECT_EQ(stored, c.native) << "saved whole, in the code page's bytes";
+    EXPECT_EQ(Box(page).Block().mode, 1);
+
+    Type(page, c.foreign);
+    EXPECT_EQ(Box(page).Block().mode, 3);
+    UserHostExpectMessageBox(IDOK);
+    Click(page);
+    refused("typed over the saved set's name", sets + 1);
+    EXPECT_EQ(PoolNames().back(), names.back());
+  }
+  ASSERT_TRUE(EngHostSetCodePages(1252, 437));
 }
 
 TEST_F(QuickSetBoxTest, TheFactorySetFollowsTheOutputSwitchOnTheSheet) {
