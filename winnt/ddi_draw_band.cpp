@@ -27,6 +27,27 @@ PATHOBJ* BandPath(GBandManagerNT& band, PATHOBJ* ppo, PathOwner& owner) {
   return owner.path;
 }
 
+// A geometric pen's width and dashes, which are in page pixels, at the scale the band is drawn
+// at: the scaled page's lines keep the thickness the printer gives them when they go as
+// vectors.  A cosmetic pen stays one pixel wide.
+struct BandLine {
+  LINEATTRS attributes{};
+  std::vector<FLOAT_LONG> style;
+};
+
+LINEATTRS* BandLineAttributes(GBandManagerNT& band, LINEATTRS* given, BandLine& held) {
+  if (given == nullptr || !band.IsScaling() || (given->fl & LA_GEOMETRIC) == 0) return given;
+  const float scale = std::sqrt(band.GetScaleX().ToFloat() * band.GetScaleY().ToFloat());
+  held.attributes = *given;
+  held.attributes.elWidth.e = given->elWidth.e * scale;
+  if (given->pstyle != nullptr && given->cstyle > 0) {
+    held.style.assign(given->pstyle, given->pstyle + given->cstyle);
+    for (FLOAT_LONG& length : held.style) length.e *= scale;
+    held.attributes.pstyle = held.style.data();
+  }
+  return &held.attributes;
+}
+
 }  // namespace
 
 BOOL ForEachBandClip(GBandManagerNT& band, CLIPOBJ* pco, const std::function<BOOL(CLIPOBJ*)>& draw) {
@@ -59,8 +80,10 @@ BOOL StrokePathInBand(GBandManagerNT& band, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ*
   PathOwner scaled{nullptr};
   PATHOBJ* path = BandPath(band, ppo, scaled);
   if (path == nullptr) return FALSE;
+  BandLine line;
+  LINEATTRS* attributes = BandLineAttributes(band, plineattrs, line);
   return ForEachBandClip(band, pco, [&](CLIPOBJ* clip) {
-    return EngStrokePath(pso, path, clip, pxo, pbo, pptlBrushOrg, plineattrs, mix);
+    return EngStrokePath(pso, path, clip, pxo, pbo, pptlBrushOrg, attributes, mix);
   });
 }
 
@@ -81,13 +104,15 @@ BOOL StrokeAndFillPathInBand(GBandManagerNT& band, SURFOBJ* pso, PATHOBJ* ppo, C
   PathOwner scaled{nullptr};
   PATHOBJ* path = BandPath(band, ppo, scaled);
   if (path == nullptr) return FALSE;
+  BandLine line;
+  LINEATTRS* attributes = BandLineAttributes(band, plineattrs, line);
   return ForEachBandClip(band, pco, [&](CLIPOBJ* clip) {
     if (!hatch) {
-      return EngStrokeAndFillPath(pso, path, clip, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg, mixFill,
+      return EngStrokeAndFillPath(pso, path, clip, pxo, pboStroke, attributes, pboFill, pptlBrushOrg, mixFill,
                                   flOptions);
     }
     return FillHatchInBand(*hatch, pso, path, clip, mixFill, flOptions) &&
-                   EngStrokePath(pso, path, clip, pxo, pboStroke, pptlBrushOrg, plineattrs, mixFill)
+                   EngStrokePath(pso, path, clip, pxo, pboStroke, pptlBrushOrg, attributes, mixFill)
                ? TRUE
                : FALSE;
   });

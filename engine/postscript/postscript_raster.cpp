@@ -37,6 +37,8 @@ constexpr int32_t kPsRawRows = 0;
 constexpr int32_t kPsRunLengthRows = kPslibRunLengthData;
 // A ROP4 whose background half (the high byte's upper nibble) is 0xA leaves the page as it is.
 constexpr uint16_t kPsBackgroundKeepsPage = 0xA;
+// The raster operation that ANDs an image onto the page (a band of the page's graphics).
+constexpr uint16_t kPsAndRop = 136;
 
 // Bits per component the procset reads for a pipeline depth; 0 for a depth it cannot take.
 int32_t componentDepthOf(uint8_t bitsPerPixel) {
@@ -194,8 +196,28 @@ GStatus GPostScript::WritePattern(GRasterPaint* paint, int32_t kind, bool* writt
   return WriteImage(request, written);
 }
 
+namespace {
+
+// A palette of 256 greys in order, each index its own grey level: the rows are grey levels as
+// they stand.
+bool IsGreyRamp(const GPaletteTable& palette, uint8_t bitsPerPixel) {
+  if (bitsPerPixel != 8 || palette.Count() != 256) return false;
+  for (size_t i = 0; i < 256; ++i) {
+    const GRGBColor* entry = entryOf(palette, i);
+    if (!entry || entry->GetRed() != i || entry->GetGreen() != i || entry->GetBlue() != i) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void GPostScript::WriteColourSpace(GPaletteTable* palette, uint8_t bitsPerPixel, int32_t* mapping) {
-  const bool indexed = palette && bitsPerPixel <= 8;
+  // An image ANDed onto the page keeps what is beneath its white only in a device colour space
+  // (the printer masks the white level there, not an index): a band of the page held as 8-bit
+  // grey, or banded at 1200 dpi, goes as the grey levels its ramp stands for, so that the text
+  // sent beneath it stays.
+  const bool maskedWhite = writer_->ropCode == kPsAndRop && palette && IsGreyRamp(*palette, bitsPerPixel);
+  const bool indexed = palette && bitsPerPixel <= 8 && !maskedWhite;
   // Rows of one component without a palette are grey levels, in colour mode as well: read as
   // RGB they would take three times the data there is.
   const bool grey = colour_ != 1 || (indexed && palette->IsGray()) || (!indexed && bitsPerPixel != 24);

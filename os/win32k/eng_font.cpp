@@ -303,6 +303,9 @@ void SetGlyphTransform(FontObject& font, const XFORML& m) {
   const double length = std::hypot(static_cast<double>(m.eM11), static_cast<double>(m.eM12));
   font.baselineX = m.eM11 / length;
   font.baselineY = m.eM12 / length;
+  const double upLength = std::hypot(static_cast<double>(m.eM21), static_cast<double>(m.eM22));
+  font.upX = -m.eM21 / upLength;
+  font.upY = -m.eM22 / upLength;
 }
 
 FONTOBJ* CreateFont(std::shared_ptr<FontFileData> file, const ENGHOSTFONT& desc) {

@@ -66,6 +66,10 @@ struct FontObject : FONTOBJ {
   // The device's image of the baseline's unit vector, y growing downwards.
   double baselineX = 1;
   double baselineY = 0;
+  // The device's image of the notional up (towards the ascender), y growing downwards: a
+  // mirroring matrix turns it to the other side of the baseline than a rotation would.
+  double upX = 0;
+  double upY = -1;
   FLONG simulations = 0;  // FO_SIM_BOLD, FO_SIM_ITALIC
   std::mutex lock;        // a FreeType face serves one caller at a time
   // Each glyph asked for as a bitmap: its GLYPHBITS and metrics, rendered once.

@@ -55,7 +55,7 @@ STROBJ* EngHostCreateStringEx(FONTOBJ* pfo, const WCHAR* pwsz, ULONG c, POINTL p
     // whole run, bounded on the device; "up" is the device's image of the notional up.
     const FT_Size_Metrics& metrics = font->face->size->metrics;
     const double up = static_cast<double>(metrics.ascender), down = static_cast<double>(-metrics.descender);
-    const double upX = font->baselineY, upY = -font->baselineX;
+    const double upX = font->upX, upY = font->upY;
     const double xs[] = {double(x0), double(penX)}, ys[] = {double(y0), double(penY)};
     double left = xs[0], right = xs[0], top = ys[0], bottom = ys[0];
     for (int end = 0; end < 2; ++end) {

@@ -121,6 +121,8 @@ struct State {
   std::string font;
   double charSize = 0;
   int symbolSet = 0;
+  // The characters' own transform: scaled, then sheared, then turned (degrees, counter-clockwise).
+  double charScaleX = 1, charScaleY = 1, charShearX = 0, charShearY = 0, charAngle = 0;
 };
 
 inline int Value(const pclxl_test::Record& r, uint8_t id, int fallback = 0) {
@@ -992,8 +994,16 @@ class Renderer {
           std::vector<Contour> units;
           Outline(*font, g.glyf, OriginShift(g), 0, 0, &units);
           const double scale = state_.charSize / font->unitsPerEm;
+          const double turn = state_.charAngle * 3.14159265358979323846 / 180;
+          const double cosine = std::cos(turn), sine = std::sin(turn);
           for (Contour& c : units) {
-            for (Point& p : c) p = {at.x + p.x * scale * state_.scaleX, at.y - p.y * scale * state_.scaleY};
+            for (Point& p : c) {
+              // In the glyph's space, y upwards.
+              const double sx = p.x * state_.charScaleX, sy = p.y * state_.charScaleY;
+              const double hx = sx + state_.charShearX * sy, hy = sy + state_.charShearY * sx;
+              const double rx = hx * cosine - hy * sine, ry = hx * sine + hy * cosine;
+              p = {at.x + rx * scale * state_.scaleX, at.y - ry * scale * state_.scaleY};
+            }
             contours.push_back(std::move(c));
           }
         } else {
@@ -1068,6 +1078,21 @@ class Renderer {
         break;
       case 0x63:
         SetPaint(r, &state_.brush, 0x04);
+        break;
+      case 0x64:  // SetCharAngle
+        state_.charAngle = r.Find(0xA1) && !r.Find(0xA1)->values.empty() ? r.Find(0xA1)->values[0] : 0;
+        break;
+      case 0x65:  // SetCharScale
+        if (const pclxl_test::Attribute* a = r.Find(0xA4); a && a->values.size() >= 2) {
+          state_.charScaleX = a->values[0];
+          state_.charScaleY = a->values[1];
+        }
+        break;
+      case 0x66:  // SetCharShear
+        if (const pclxl_test::Attribute* a = r.Find(0xA5); a && a->values.size() >= 2) {
+          state_.charShearX = a->values[0];
+          state_.charShearY = a->values[1];
+        }
         break;
       case 0x67:
         ClipToPath(r, true);
