@@ -403,8 +403,10 @@ std::string GPJL::ComposeHeader(GDocumentStart* command) {
   jobName_ = RWCString(PjlSafe(PrintableJobName(command->GetDocumentName())));
   header += std::string(kPjlPrefix) + "JOB NAME=" + quoted(jobName_.std()) + kPjlLineEnd;
 
-  std::string context =
-      job.Text(document::kJobContext) ? job.TextOf(document::kJobContext) + systemSuffix() : std::string(kNoContext);
+  // The context can come from a DEVMODE: like the other texts of the comments it passes only
+  // when PJL-safe.
+  std::string context = job.Text(document::kJobContext) ? job.SafeTextOf(document::kJobContext) + systemSuffix()
+                                                        : std::string(kNoContext);
   header += kPjlCommentPrefix + quoted(context) + kPjlLineEnd;
   if (job.Text(document::kUserName)) {
     header += kPjlCommentPrefix + quoted("Username: " + job.SafeTextOf(document::kUserName)) + kPjlLineEnd;
