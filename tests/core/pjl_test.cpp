@@ -305,6 +305,19 @@ TEST_F(PjlHeader, ResolutionDepthExtrasAndLanguage) {
   EXPECT_EQ(trailer, std::string(PjlUel()) + "@PJL SET A=1\r\n" + "@PJL EOJ NAME=\"Doc\"\r\n" + PjlUel());
 }
 
+// The language switch names the printer's language: a name the document or page settings carry
+// (a DEVMODE's) neither replaces it nor adds lines after the switch.
+TEST_F(PjlHeader, TheLanguageIsThePrintersNotTheDocuments) {
+  extra_ = [](GPJL& writer) {
+    writer.GetStateFor(keys::peripheral::kPageState)
+        ->AddChild(new GStringAttribute("POSTSCRIPT", keys::printer::kLanguageName));
+    writer.GetCurrentState()->AddChild(new GStringAttribute("PCL", keys::printer::kLanguageName));
+  };
+  const std::string header = Run({{373, 0, "PCL\r\n@PJL INITIALIZE"}});
+  EXPECT_EQ(header, std::string(PjlUel()) + PjlJobLine("Doc") + PjlNoContext() + PjlClockLine() +
+                        set("RESOLUTION=600") + "@PJL ENTER LANGUAGE=PCL\r\n");
+}
+
 TEST_F(PjlHeader, SwitchOffWritesNothing) {
   std::string trailer;
   EXPECT_EQ(Run({{579, 0, nullptr}}, nullptr, u"Doc", &trailer), "");
