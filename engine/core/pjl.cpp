@@ -308,10 +308,23 @@ GStatus writeText(GOutputChannel* channel, const std::string& text) {
   return channel->Write(RWCString(text), &written);
 }
 
-// The job enters PostScript (the language name 373 of the printer's state).
+// The language the job switches to (373): the generator's name, which the printer stage puts
+// among the shared current state's own items.  The document and page settings inside that state
+// come from a DEVMODE, which must neither name another language nor carry lines after the switch,
+// so the name is not looked for in them.
+const GStringAttribute* languageName(GState* current) {
+  if (!current) return nullptr;
+  std::unique_ptr<MPersistentIterator> it(current->CreateIterator());
+  while (it->Next()) {
+    const GStringAttribute* name = DynCast<GStringAttribute>(it->Current());
+    if (name && name->GetKey() == printer::kLanguageName) return name;
+  }
+  return nullptr;
+}
+
+// The job enters PostScript.
 bool entersPostScript(GState* current) {
-  const GStringAttribute* language =
-      current ? DynCast<GStringAttribute>(current->FindByKey(printer::kLanguageName)) : nullptr;
+  const GStringAttribute* language = languageName(current);
   return language && language->GetValue().std() == "POSTSCRIPT";
 }
 
@@ -418,8 +431,10 @@ std::string GPJL::ComposeHeader(GDocumentStart* command) {
   jobName_ = RWCString(PjlSafe(PrintableJobName(command->GetDocumentName())));
   header += std::string(kPjlPrefix) + "JOB NAME=" + quoted(jobName_.std()) + kPjlLineEnd;
 
-  std::string context =
-      job.Text(document::kJobContext) ? job.TextOf(document::kJobContext) + systemSuffix() : std::string(kNoContext);
+  // The context can come from a DEVMODE: like the other texts of the comments it passes only
+  // when PJL-safe.
+  std::string context = job.Text(document::kJobContext) ? job.SafeTextOf(document::kJobContext) + systemSuffix()
+                                                        : std::string(kNoContext);
   header += kPjlCommentPrefix + quoted(context) + kPjlLineEnd;
   if (job.Text(document::kUserName)) {
     header += kPjlCommentPrefix + quoted("Username: " + job.NameOf(document::kUserName)) + kPjlLineEnd;
@@ -472,9 +487,7 @@ std::string GPJL::ComposeHeader(GDocumentStart* command) {
   }
   passToChildren(*this, command);
   header += extraLines(job);
-  GState* current = GetCurrentState();
-  GStringAttribute* language =
-      current ? DynCast<GStringAttribute>(current->FindByKey(printer::kLanguageName)) : nullptr;
+  const GStringAttribute* language = languageName(GetCurrentState());
   // Without a language name there is nothing to switch to.
   if (language) header += kPjlEnterLanguage + language->GetValue().std() + kPjlLineEnd;
   return header;

@@ -3,7 +3,9 @@
 
 #include "engine/services/string_convert.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 const char kPjlUel[] = "\x1b%-12345X";
 const char kPjlLineEnd[] = "\r\n";
@@ -75,6 +77,12 @@ bool ForEachLiteralLine(const std::string& text, Take take) {
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
+// The commands a job's header does not carry: those that change the printer's defaults or its
+// stored files (INITIALIZE, DEFAULT, RESET, the file-system and device-management commands),
+// and those that end this job's PJL or open another job inside it (EOJ, JOB, ENTER).
+const char* const kRefusedPjlCommands[] = {"DEFAULT",    "DMCMD",  "ENTER",   "EOJ",        "FSAPPEND", "FSDELETE",
+                                           "FSDOWNLOAD", "FSINIT", "FSMKDIR", "INITIALIZE", "JOB",      "RESET"};
+
 }  // namespace
 
 bool IsSafeLiteralPjlLine(const std::string& line) {
@@ -84,11 +92,18 @@ bool IsSafeLiteralPjlLine(const std::string& line) {
   for (char c : line) {
     if (static_cast<unsigned char>(c) < 0x20 && c != '\t') return false;
   }
-  // The command word, as the printer reads it: case does not count.
+  // The command word, as the printer reads it: case does not count.  A word with any byte but a
+  // letter (a no-break space before LANGUAGE=, a digit) is no command of this job's: a printer
+  // may read it up to that byte.
   size_t at = line.find_first_not_of(" \t", prefix);
   std::string word;
-  while (at < line.size() && line[at] != ' ' && line[at] != '\t') word += Upper(line[at++]);
-  return word != "ENTER";
+  while (at < line.size() && line[at] != ' ' && line[at] != '\t') {
+    const char c = Upper(line[at++]);
+    if (c < 'A' || c > 'Z') return false;
+    word += c;
+  }
+  return std::none_of(std::begin(kRefusedPjlCommands), std::end(kRefusedPjlCommands),
+                      [&word](const char* refused) { return word == refused; });
 }
 
 bool IsSafeLiteralPjl(const std::string& text) {

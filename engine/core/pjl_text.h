@@ -33,9 +33,14 @@ std::string PrintableJobName(const RWWString& documentName);
 std::string PrintableName(const std::string& ansiName);
 
 // Literal PJL from the settings, in the one form a job header takes it: whole lines, each
-// beginning "@PJL", none holding a control byte other than tab (so no ESC and no universal exit)
-// and none switching the printer's language (ENTER).  A DEVMODE that comes with a document must
-// not be able to end the job's PJL and send the printer anything after it.
+// beginning "@PJL", none holding a control byte other than tab (so no ESC and no universal exit),
+// each with a command word of letters only (or none), and that word none of the commands that
+// reach beyond this job: INITIALIZE, DEFAULT, RESET, the file-system commands (FSAPPEND,
+// FSDELETE, FSDOWNLOAD, FSINIT, FSMKDIR) and DMCMD change the printer's defaults or its stored
+// files; EOJ, JOB and ENTER end the job's PJL or open another job.  SET, COMMENT, JOBATTR and
+// the other lines that act on this job alone pass.  A DEVMODE that comes with a document must
+// not be able to end the job's PJL, send the printer anything after it, or change the printer
+// for the jobs after it.
 bool IsSafeLiteralPjlLine(const std::string& line);
 // True when every line of the text (lines end with "\n" or "\r\n"; empty lines are skipped) is
 // safe.

@@ -296,6 +296,12 @@ GState* GPdlDevice::MakeDocumentSettings() {
     source->SetValue(kTrayByPaperType);
   }
   GState* state = StateFrom(JobItem(keys::settings::kDocument), keys::peripheral::kDocumentState);
+  // The extra PJL lines and the bytes written unchanged into the job are the installed
+  // extensions' own, which add them to the document start; a DEVMODE comes with documents from
+  // anywhere, and what it carries under these keys would go to the printer as commands.
+  for (int32_t key : {keys::document::kPjlLines, keys::document::kRawJobStrings}) {
+    while (MPersistentObject* carried = state->RemoveDescendantByKey(key)) DeleteUnheld(carried);
+  }
   const MPersistentObject* job = JobItem(keys::settings::kJobAttributes);
   AddCopy(state, GetJobSettings(), keys::document::kEdgeToEdge);
   ApplyPaperStep(*state);

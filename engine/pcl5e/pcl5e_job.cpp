@@ -306,9 +306,12 @@ GStatus GPcl5e::SendMediaType(const GMedia& media) {
       }
     }
   }
-  // A name without a number of its own is selected by name, so that no page loses its type.
+  // A name without a number of its own is selected by name, so that no page loses its type.  The
+  // name is the user's text (a DEVMODE carries it): it goes out as the command's data, byte for
+  // byte, counted with the operation byte "d", never run as a template, whose "#HH" and "%"
+  // would make other bytes than the count says.
   writer_.Template("#1B&n%fA%A0Wd", {int32_t(name.length()) + 1});
-  if (!writer_.Failed()) writer_.Template(name.data());
+  if (!writer_.Failed()) writer_.Raw(reinterpret_cast<const uint8_t*>(name.data()), int32_t(name.length()));
   return writer_.TakeError();
 }
 

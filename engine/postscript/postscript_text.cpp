@@ -36,16 +36,6 @@ const char kTextPaint[] = "BRUSH_TYPE psisfill pop\r\n";
 
 bool IsSymbolFontSet(int32_t encoding) { return encoding >= 53 && encoding <= 55; }
 
-// The name as a PostScript string body: parentheses and backslashes escaped.
-std::string StringBody(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '(' || c == ')' || c == '\\') out.push_back('\\');
-    out.push_back(c);
-  }
-  return out;
-}
-
 // The resident font's name as the procset selects it: its select string, else the first name of
 // its list.
 std::string ResidentName(const GDeviceFontDescription& description) {
@@ -328,7 +318,9 @@ GStatus GPostScript::SelectFont(GFont& font, int32_t textEncoding, int32_t kind,
   if (kind == kPsResidentFont) {
     const GDeviceFontDescription* resident = record.GetDeviceFont();
     if (!resident) return kStatusPsTextUnprintable;
-    name = "(" + StringBody(ResidentName(*resident)) + PslibFormat("%03d", {MappingOfEncoding(textEncoding)}) + ")";
+    // The font list's name is text from outside the driver (a user's font list): it goes out
+    // as a string whatever bytes it holds.
+    name = PslibStringLiteral(ResidentName(*resident) + PslibFormat("%03d", {MappingOfEncoding(textEncoding)}));
   } else {
     name = PslibFormat("/F%03d%03d", {FontNumberOfRecord(record.GetName()), block});
   }

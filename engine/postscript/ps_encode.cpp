@@ -188,3 +188,24 @@ size_t PsQuoteBinary(const uint8_t* bytes, size_t count, uint8_t* out) {
   }
   return static_cast<size_t>(p - out);
 }
+
+size_t PsEncodeStringLiteral(const uint8_t* bytes, size_t count, uint8_t* out) {
+  size_t n = 0;
+  out[n++] = '(';
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t byte = bytes[i];
+    if (byte == '(' || byte == ')' || byte == '\\') {
+      out[n++] = '\\';
+      out[n++] = byte;
+    } else if (byte >= 0x20 && byte < 0x7F) {
+      out[n++] = byte;
+    } else {
+      out[n++] = '\\';
+      out[n++] = uint8_t('0' + (byte >> 6));
+      out[n++] = uint8_t('0' + ((byte >> 3) & 7));
+      out[n++] = uint8_t('0' + (byte & 7));
+    }
+  }
+  out[n++] = ')';
+  return n;
+}

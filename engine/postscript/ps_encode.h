@@ -75,3 +75,13 @@ size_t PsEncodeAscii85(const uint8_t* bytes, size_t count, bool final, PsAscii85
 // the byte exclusive-or 0x40, every other byte as it is.  At most 2 x count.
 bool PsNeedsQuoting(uint8_t byte);
 size_t PsQuoteBinary(const uint8_t* bytes, size_t count, uint8_t* out);
+
+// Text from the settings or the host (a paper type's name, a font's name) as one PostScript
+// string object, parentheses included, that the interpreter reads back as exactly those bytes
+// and as nothing else: "(", ")" and "\" are escaped with a backslash, every byte outside the
+// printable ASCII range (control bytes, line ends, ESC, bytes of two-byte text) as a backslash
+// and three octal digits, so that no byte of the text can end the string, run as code, make a
+// line that a spooler takes for a comment, or reach the printer's I/O layer as a control code.
+// At most PsStringLiteralMaxSize(count) bytes.
+constexpr size_t PsStringLiteralMaxSize(size_t count) { return 4 * count + 2; }
+size_t PsEncodeStringLiteral(const uint8_t* bytes, size_t count, uint8_t* out);

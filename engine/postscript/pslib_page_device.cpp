@@ -174,7 +174,7 @@ void PslibWriteSetPageDevice(PslibWriter& writer) {
   Entry(text, f.pageSizePending,
         "/PageSize [" + Number(f.pageWidth) + " " + Number(f.pageHeight) + "] /ImagingBBox null");
   Entry(text, f.mediaTypePending,
-        "/MediaType " + (f.mediaType.isNull() ? std::string("null") : "(" + f.mediaType.std() + ")"));
+        "/MediaType " + (f.mediaType.isNull() ? std::string("null") : PslibStringLiteral(f.mediaType.std())));
   Entry(text, f.manualFeedPending, std::string("/ManualFeed ") + Bool(f.manualFeed == 1));
   Entry(text, f.mediaPositionPending, "/MediaPosition " + Number(f.mediaPosition));
   Entry(text, f.copiesPending, "/NumCopies " + Number(f.copies));

@@ -45,6 +45,14 @@ void AppendNumber(std::string& out, int64_t value, int base, size_t width) {
 
 }  // namespace
 
+std::string PslibStringLiteral(const std::string& text) {
+  std::string out(PsStringLiteralMaxSize(text.size()), '\0');
+  const size_t length = PsEncodeStringLiteral(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                                              reinterpret_cast<uint8_t*>(&out[0]));
+  out.resize(length);
+  return out;
+}
+
 std::string PslibFormat(const char* pattern, std::initializer_list<int64_t> values) {
   std::string out;
   const int64_t* next = values.begin();

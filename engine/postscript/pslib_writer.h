@@ -159,6 +159,11 @@ void PslibWriteIntArray(PslibWriter& writer, const int32_t* values, int32_t coun
 // and halftone texts are written this way.
 std::string PslibFormat(const char* pattern, std::initializer_list<int64_t> values);
 
+// A text the job does not make itself (the paper type's name, a resident font's name) as a
+// PostScript string object, "(" and ")" included: data to the interpreter whatever its bytes
+// (PsEncodeStringLiteral).
+std::string PslibStringLiteral(const std::string& text);
+
 // Hex: digits only; "<" digits ">"; digits that continue the writer's hex line.
 void PslibWriteHexBytes(PslibWriter& writer, const uint8_t* bytes, int32_t count);
 void PslibWriteHexLiteral(PslibWriter& writer, const uint8_t* bytes, int32_t count);

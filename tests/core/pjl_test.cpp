@@ -212,6 +212,23 @@ TEST_F(PjlHeader, LiteralPjlKeepsOnlySafePjlLines) {
        "@PJL COMMENT \"ok\"\r\n"},
       {"a carriage return inside a line", "@PJL SET A=1\r@PJL ENTER LANGUAGE=PCL\n", ""},
       {"a form feed", "@PJL SET A=\f\r\n", ""},
+      {"commands that change the printer's defaults",
+       "@PJL INITIALIZE\r\n@PJL DEFAULT COPIES=9\r\n@pjl reset\r\n@PJL SET A=1\r\n@PJL FSDELETE NAME=\"0:\\x\"\r\n"
+       "@PJL FSINIT VOLUME=\"0:\"\r\n@PJL DMCMD ASCIIHEX=\"00\"\r\n",
+       set("A=1")},
+      {"commands that end this job or open another",
+       "@PJL EOJ\r\n@PJL EOJ NAME=\"x\"\r\n@PJL JOB NAME=\"y\"\r\n@PJL SET B=2\r\n@PJL ENTER LANGUAGE=PCL\r\n",
+       set("B=2")},
+      {"a command word that is not all letters",
+       "@PJL ENTER\xa0LANGUAGE=POSTSCRIPT\r\n@PJL SET\xa0"
+       "A=1\r\n@PJL EO\xcaJ\r\n@PJL 1SET A=1\r\n@PJL SET-A=1\r\n"
+       "@PJL COMMENT ok\r\n",
+       "@PJL COMMENT ok\r\n"},
+      {"the lines of this job alone",
+       "@PJL SET JOBATTR=\"x\"\r\n@PJL COMMENT \"\xa0two-byte \xe5\x8e\x9a\"\r\n@PJL RDYMSG DISPLAY=\"hi\"\r\n"
+       "@PJL Set Qty=2\r\n@PJL JOBATTR \"y\"\r\n",
+       "@PJL SET JOBATTR=\"x\"\r\n@PJL COMMENT \"\xa0two-byte \xe5\x8e\x9a\"\r\n@PJL RDYMSG DISPLAY=\"hi\"\r\n"
+       "@PJL Set Qty=2\r\n@PJL JOBATTR \"y\"\r\n"},
   };
   for (const auto& c : cases) {
     const std::string header = Run({{240, 0, c.literal}});
@@ -223,6 +240,22 @@ TEST_F(PjlHeader, LiteralPjlKeepsOnlySafePjlLines) {
   EXPECT_TRUE(IsSafeLiteralPjl("@PJL SET A=1\r\n\r\n@PJL\r\n@PJL\tINFO STATUS\n"));
   EXPECT_FALSE(IsSafeLiteralPjl("@PJL SET A=1\r\nSET B=2"));
   EXPECT_FALSE(IsSafeLiteralPjl("@PJL Enter Language=PCL"));
+  EXPECT_FALSE(IsSafeLiteralPjl("@PJL SET A=1\r\n@PJL INITIALIZE\r\n"));
+  EXPECT_FALSE(IsSafeLiteralPjl("@PJL DEFAULT DUPLEX=ON"));
+  EXPECT_FALSE(IsSafeLiteralPjl("@PJL EOJ"));
+  EXPECT_FALSE(IsSafeLiteralPjl("@PJL ENTER\xa0LANGUAGE=PCL"));
+  EXPECT_TRUE(IsSafeLiteralPjl("@PJL SET OUTBINPROCESS=0\r\n@PJL COMMENT x\r\n@PJL SET JOBATTR=\"a\"\r\n"));
+}
+
+// The first comment's context is a text a DEVMODE can carry: a quote or a line end in it would
+// end the comment and start a command, so an unsafe context goes out empty, with the system.
+TEST_F(PjlHeader, UnsafeContextIsLeftOutOfTheComment) {
+  for (const char* context : {"a\"b", "a\r\n@PJL INITIALIZE", "\x1b%-12345X"}) {
+    SCOPED_TRACE(context);
+    EXPECT_EQ(Run({{956, 0, context}}), std::string(PjlUel()) + PjlJobLine("Doc") +
+                                            "@PJL COMMENT \" (WinNT Kernel)\"\r\n" + PjlClockLine() +
+                                            set("RESOLUTION=600"));
+  }
 }
 
 TEST_F(PjlHeader, AccountingCommentsAndContext) {
@@ -348,6 +381,19 @@ TEST_F(PjlHeader, ResolutionDepthExtrasAndLanguage) {
                         set("RESOLUTION=600") + set("BITSPERPIXEL=1") + set("EDGETOEDGE=YES") + "@PJL SET A=1\r\n" +
                         "@PJL ENTER LANGUAGE=PCL\r\n");
   EXPECT_EQ(trailer, std::string(PjlUel()) + "@PJL SET A=1\r\n" + "@PJL EOJ NAME=\"Doc\"\r\n" + PjlUel());
+}
+
+// The language switch names the printer's language: a name the document or page settings carry
+// (a DEVMODE's) neither replaces it nor adds lines after the switch.
+TEST_F(PjlHeader, TheLanguageIsThePrintersNotTheDocuments) {
+  extra_ = [](GPJL& writer) {
+    writer.GetStateFor(keys::peripheral::kPageState)
+        ->AddChild(new GStringAttribute("POSTSCRIPT", keys::printer::kLanguageName));
+    writer.GetCurrentState()->AddChild(new GStringAttribute("PCL", keys::printer::kLanguageName));
+  };
+  const std::string header = Run({{373, 0, "PCL\r\n@PJL INITIALIZE"}});
+  EXPECT_EQ(header, std::string(PjlUel()) + PjlJobLine("Doc") + PjlNoContext() + PjlClockLine() +
+                        set("RESOLUTION=600") + "@PJL ENTER LANGUAGE=PCL\r\n");
 }
 
 TEST_F(PjlHeader, SwitchOffWritesNothing) {

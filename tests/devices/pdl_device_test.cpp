@@ -15,6 +15,7 @@
 #include "engine/core/peripheral.h"
 #include "engine/core/printer.h"
 #include "engine/core/range_attribute.h"
+#include "engine/core/string_attribute.h"
 #include "engine/core/value_attribute.h"
 #include "engine/graphics/command_composite_on_disk.h"
 #include "engine/services/identity.h"
@@ -295,6 +296,31 @@ TEST(PdlDevice, TheFirstPageMayTakeItsOwnPaper) {
     EXPECT_EQ(ValueIn(second->GetAttributesPointer(), 258), c.paperOfPage2) << c.ownPaper264 << c.firstPageWord;
     EXPECT_EQ(ValueIn(second->GetAttributesPointer(), 263), -1);
   }
+}
+
+// The extra PJL lines (985) and the bytes written unchanged into the job (986) are the installed
+// extensions' to add: a DEVMODE that carries them, at the top of its document settings or inside
+// one of their items, sends neither, while the texts beside them stay.
+TEST(PdlDevice, ADevModeCarriesNoExtensionLinesIntoTheJob) {
+  TestPdlDevice device;
+  for (int32_t key : {keys::document::kPjlLines, keys::document::kRawJobStrings}) {
+    GAttributeComposite* lines = new GAttributeComposite(key);
+    lines->AddChild(new GStringAttribute("\x1b%-12345X@PJL ENTER LANGUAGE=POSTSCRIPT\r\n", 0));
+    device.SetDocumentSetting(lines);
+  }
+  GAttributeComposite* group = new GAttributeComposite(keys::document::kPagesPerSheetGroup);
+  group->AddChild(new GStringAttribute("showpage", keys::document::kRawJobStrings));
+  device.SetDocumentSetting(group);
+  device.SetDocumentSetting(new GStringAttribute("Office", keys::document::kJobContext));
+  device.SetUpJob();
+  std::unique_ptr<GDocumentStart> start(device.MakeDocumentStart(RWWString(u"D"), RWWString(u"P")));
+  MPersistentObject* settings = start->GetAttributesPointer();
+  EXPECT_EQ(settings->FindByKey(keys::document::kPjlLines), nullptr);
+  EXPECT_EQ(settings->FindByKey(keys::document::kRawJobStrings), nullptr);
+  auto* context = DynCast<GStringAttribute>(settings->FindByKey(keys::document::kJobContext));
+  ASSERT_NE(context, nullptr);
+  EXPECT_EQ(context->GetValue().std(), "Office");
+  EXPECT_NE(settings->FindByKey(keys::document::kPagesPerSheetGroup), nullptr);
 }
 
 // A page filter may change the binding edge on the document start (manual duplex turns it off);

@@ -415,6 +415,12 @@ TEST_F(SettingsTest, UnknownNamesAndValuesTheModelDoesNotOfferAreRefused) {
       {{"362/240=@PJL SET A=1\r\n@PJL ENTER LANGUAGE=POSTSCRIPT\r\n"}, "362/240 (literal PJL) takes only lines"},
       {{"362/240=@PJL SET A=1\r\nshowpage\r\n"}, "362/240 (literal PJL) takes only lines"},
       {{"362/240=%-12345X@PJL SET A=1\r\n"}, "362/240 (literal PJL) takes only lines"},
+      // Nor commands that change the printer's defaults or end the job, nor a word of other bytes.
+      {{"362/240=@PJL SET A=1\r\n@PJL INITIALIZE\r\n"}, "362/240 (literal PJL) takes only lines"},
+      {{"362/240=@PJL DEFAULT COPIES=9\r\n"}, "362/240 (literal PJL) takes only lines"},
+      {{"362/240=@pjl reset\r\n"}, "362/240 (literal PJL) takes only lines"},
+      {{"362/240=@PJL EOJ\r\n"}, "362/240 (literal PJL) takes only lines"},
+      {{"362/240=@PJL ENTER\xc2\xa0LANGUAGE=POSTSCRIPT\r\n"}, "362/240 (literal PJL) takes only lines"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

@@ -160,6 +160,32 @@ TEST_F(Pcl5ePage, MediaTypeMissingFromTheListGoesByName) {
                 kLetterPage.substr(5));
 }
 
+// A name is the user's text: its bytes are the command's data, as many as its count says, and
+// none of them is read as a template ("#HH", "%") or reaches the printer outside the data.
+TEST_F(Pcl5ePage, MediaTypeNameIsCountedDataWhateverItHolds) {
+  struct Case {
+    const char* name;
+    const char* command;
+  };
+  const Case cases[] = {
+      {"Card #2 heavy", "\x1b&n14WdCard #2 heavy"},
+      {"50% Recycled", "\x1b&n13Wd50% Recycled"},
+      {"%%-12345X", "\x1b&n10Wd%%-12345X"},
+      {"Plain#1B%%-12345X@PJL ENTER LANGUAGE=POSTSCRIPT#0D#0A",
+       "\x1b&n54WdPlain#1B%%-12345X@PJL ENTER LANGUAGE=POSTSCRIPT#0D#0A"},
+      {"a\x1b%-12345X\r\n", "\x1b&n13Wda\x1b%-12345X\r\n"},
+      {"\xe5\x8e\x9a\xe7\xba\xb8", "\x1b&n7Wd\xe5\x8e\x9a\xe7\xba\xb8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Make();
+    StartJob();
+    EXPECT_EQ(StartPage(Settings(keys::peripheral::kPageState, {}, MakeLetter(keys::document::kMedium, c.name))),
+              std::string("\x1b&l0O") + c.command + kLetterPage.substr(5));
+    EndPage();
+  }
+}
+
 TEST_F(Pcl5ePage, MediaTypeSentByNameWithoutTheList) {
   Make();
   StartJob();

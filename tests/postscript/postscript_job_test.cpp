@@ -401,6 +401,34 @@ TEST_F(PostScriptJob, TraysAndPageSizes) {
   }
 }
 
+// The paper type's name is the user's text: whatever it holds, the request carries it as one
+// string, so that it can neither end the string nor the request and run as code.
+TEST_F(PostScriptJob, MediaTypeNameIsAStringWhateverItHolds) {
+  struct Case {
+    const char* name;
+    const char* entry;
+  };
+  const Case cases[] = {
+      {"Heavy (160g", "/MediaType (Heavy \\(160g)\r\n"},
+      {"Plain) >> setpagedevice } stopped cleartomark (INJECTED-PS) = flush [{ << /MediaType (Plain",
+       "/MediaType (Plain\\) >> setpagedevice } stopped cleartomark \\(INJECTED-PS\\) = flush [{ << /MediaType "
+       "\\(Plain)\r\n"},
+      {"back\\slash", "/MediaType (back\\\\slash)\r\n"},
+      {"50% #1B", "/MediaType (50% #1B)\r\n"},
+      {"\x1b%-12345X@PJL\r\n%%EOF", "/MediaType (\\033%-12345X@PJL\\015\\012%%EOF)\r\n"},
+      {"\xe5\x8e\x9a\xe7\xba\xb8", "/MediaType (\\345\\216\\232\\347\\272\\270)\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    generator_ = nullptr;
+    Start();
+    (void)Page();
+    const std::string page = Page(Settings(keys::peripheral::kPageState, {}, {Letter(c.name)}));
+    const std::string request = std::string("[{\r\n<<") + c.entry + ">> setpagedevice\r\n} stopped cleartomark\r\n";
+    EXPECT_EQ(page, PageSetup(2, request) + PageTrailer(2));
+  }
+}
+
 TEST_F(PostScriptJob, PageCopiesAndOrientation) {
   Start();
   (void)Page();

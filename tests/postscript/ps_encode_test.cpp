@@ -273,3 +273,41 @@ TEST(PsEncodeTest, QuotingTakesExactlyTheProtocolBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PsEncodeTest, StringLiteralsCarryEveryByteAsData) {
+  struct Case {
+    std::string text;
+    std::string literal;
+  };
+  const Case cases[] = {
+      {"", "()"},
+      {"Plain", "(Plain)"},
+      {"Heavy (160g", "(Heavy \\(160g)"},
+      {"a)b", "(a\\)b)"},
+      {"back\\slash", "(back\\\\slash)"},
+      {"50% Recycled", "(50% Recycled)"},
+      {"Card #1B", "(Card #1B)"},
+      {"%%EOF", "(%%EOF)"},
+      {std::string("a\x1b%-12345X", 10), "(a\\033%-12345X)"},
+      {"line\r\nend", "(line\\015\\012end)"},
+      {std::string("\x00\x04\x7f", 3), "(\\000\\004\\177)"},
+      {"\xe6\x97\xa5", "(\\346\\227\\245)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.literal);
+    std::vector<uint8_t> out(PsStringLiteralMaxSize(c.text.size()));
+    const size_t n = PsEncodeStringLiteral(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size(), out.data());
+    ASSERT_LE(n, out.size());
+    out.resize(n);
+    EXPECT_EQ(Bytes(out), c.literal);
+  }
+  // The largest promise is kept: every byte written as an octal escape.
+  const std::string controls(64, '\x01');
+  std::vector<uint8_t> out(PsStringLiteralMaxSize(controls.size()));
+  EXPECT_EQ(PsEncodeStringLiteral(reinterpret_cast<const uint8_t*>(controls.data()), controls.size(), out.data()),
+            out.size());
+}
+
+}  // namespace

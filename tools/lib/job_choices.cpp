@@ -622,8 +622,9 @@ bool JobChoices::Apply(GAttributeComposite& settings, std::string& error) const 
       DynCast<GStringAttribute>(document ? document->FindByKey(keys::document::kLiteralPjl) : nullptr);
   if (literal && !IsSafeLiteralPjl(literal->GetValue().std())) {
     error = PathText({keys::settings::kDocument, keys::document::kLiteralPjl}) +
-            " (literal PJL) takes only lines that begin \"@PJL\", without control codes other than tab and "
-            "without ENTER LANGUAGE";
+            " (literal PJL) takes only lines that begin \"@PJL\" and a command word of letters, without control "
+            "codes other than tab, and none of the commands that reach beyond the job (INITIALIZE, DEFAULT, RESET, "
+            "EOJ, JOB, ENTER, the file-system commands, DMCMD)";
     return false;
   }
   return true;
