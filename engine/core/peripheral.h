@@ -120,7 +120,9 @@ class GPeripheral : public GAttribute {
   // Walks the members of a composite command through ProcessCommand; answers the composite.
   virtual GCountedHandle ProcessComposite(GCountedHandle& handle);
   virtual void ApplyAttributes(GAttributeComposite* attributes);
-  virtual void SendChangedAttributes(int32_t key);
+  // Sends the changed attributes of the sub-state for the key to this stage's handlers; answers
+  // the first failure of a handler (a write that failed in one), else 0.
+  virtual GStatus SendChangedAttributes(int32_t key);
   virtual void AddParent(GPeripheral* parent);
   virtual void RemoveParent(GPeripheral* parent);
   virtual void ConfigurationChanged(GPeripheral* peripheral);

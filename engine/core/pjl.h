@@ -48,7 +48,9 @@ class GPJL : public GPeripheralComposite {
 
  private:
   void EnsureSubStates();
-  std::string ComposeHeader(GDocumentStart* command);
+  // The job header; the first failure of the children, which see the document start on the way,
+  // goes to childFailure.
+  std::string ComposeHeader(GDocumentStart* command, GStatus* childFailure);
   // Item 90 of the writer's configuration, else of its printer's.
   MPersistentObject* FindPaperHandlingDevices() const;
   template <class Stream>

@@ -37,7 +37,7 @@ class GPrinter : public GPeripheralComposite {
   // (ExecuteCommand), rather than walking its children as other composites do.
   GCommand* ProcessCommand(GCommand* command) override;
   GCountedHandle ExecuteCommand(GCountedHandle& handle) override;
-  void SendChangedAttributes(int32_t key) override;
+  GStatus SendChangedAttributes(int32_t key) override;
   void ConfigurationChanged(GPeripheral* peripheral) override;
   GStatus StartDocument(GDocumentStart* command) override;
   GStatus EndDocument(GDocumentEnd* command) override;

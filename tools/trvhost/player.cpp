@@ -148,9 +148,15 @@ bool JobPlayer::Failed(const ScriptCommand* command, const char* call) {
   } else {
     text += " (the driver set no error)";
   }
-  // The spooler knows what its files met; a full disk is named, not just "cancelled".
+  // The spooler knows what its files met; a full disk is named, not just "cancelled".  The spool
+  // file holds OUT's bytes until the job is whole: its failed write is OUT's, and the run's status
+  // says so as for OUT itself.
   const std::string failure = Spooler::GetJobFailure(setup_.printer);
-  if (!failure.empty()) text += ": " + failure;
+  if (!failure.empty()) {
+    text += ": " + failure;
+    if (setup_.output) text += "; " + setup_.output->Target() + " could not be written and is left as it was";
+    failureStatus_ = 2;
+  }
   Note(command, text);
   // A call out of order is the likeliest cause in a hand-written script: say what is missing.
   const std::string order = command ? OrderProblem(*command) : std::string();
