@@ -24,7 +24,7 @@ class GAddOnFilterBase : public GPeripheral {
   void saveGuts(RWFile& file) const override;
 
   void ApplyAttributes(GAttributeComposite*) override {}
-  GStatus SendChangedAttributes(int32_t) override { return kStatusOk; }
+  [[nodiscard]] GStatus SendChangedAttributes(int32_t) override { return kStatusOk; }
   uint32_t GetPageFlags() override { return 0; }
   // Also forgets the device.
   void Reset() override;
