@@ -17,6 +17,16 @@ namespace {
 
 constexpr const char16_t* kUntitledDocument = u"Untitled";
 
+// The band manager sends the finished band on the way to the next one: a band that could not be
+// sent failed the job, and the call answers that failure (the first of the job) rather than
+// success.  A job that had failed before the call answers as a failed job does.
+BOOL bandSent(GDeviceNT& device, bool failedBefore) {
+  if (device.GetJobState() != kJobFailed) return TRUE;
+  const GStatus first = device.GetFirstError();
+  device.SetLastErrorFromStatus(!failedBefore && first != kStatusOk ? first : kStatusJobFailed);
+  return FALSE;
+}
+
 // The document name goes into the job header twice (the job and end-of-job lines), so it is
 // cut as the user name is: PJL keeps 80 characters of a job name, and a longer one only makes
 // the header longer.  The name is read no further than that.
@@ -100,9 +110,15 @@ BOOL GDeviceNT::StartPage(SURFOBJ* pso) {
 
 BOOL GDeviceNT::SendPage() {
   if (CheckCallOrder(kOrderSendPage) != kStatusOk) return FALSE;
+  const bool failedBefore = GetJobState() == kJobFailed;
   if (IsBanding(0)) GetBandManager().FlushPage();
   GStatus status = kStatusJobFailed;
-  if (GetJobState() != kJobFailed) status = SendCommand(MakePageEnd());
+  if (GetJobState() != kJobFailed) {
+    status = SendCommand(MakePageEnd());
+  } else if (!failedBefore && GetFirstError() != kStatusOk) {
+    // A band the flush could not send failed the job here: its failure is this call's answer.
+    status = GetFirstError();
+  }
   ReleaseCachedRaster();
   SetInPage(0);
   SetPageReady(1);
@@ -145,16 +161,20 @@ BOOL GDeviceNT::EndDoc(FLONG fl) {
 
 BOOL GDeviceNT::StartBanding(POINTL* pptl) {
   if (CheckCallOrder(kOrderStartBanding) != kStatusOk) return FALSE;
+  const bool failedBefore = GetJobState() == kJobFailed;
   GBandManagerNT& bands = GetBandManager();
   bands.ResetBandIndex();
   bands.NextBand(pptl, GetPageScale());
   SetBandingFlag(1);
-  return TRUE;
+  return bandSent(*this, failedBefore);
 }
 
 BOOL GDeviceNT::NextBand(POINTL* pptl) {
   if (CheckCallOrder(kOrderNextBand) != kStatusOk) return FALSE;
-  if (GetBandManager().NextBand(pptl, GetPageScale()) != kBandLastDone) return TRUE;
+  const bool failedBefore = GetJobState() == kJobFailed;
+  const int code = GetBandManager().NextBand(pptl, GetPageScale());
+  if (GetJobState() == kJobFailed) return bandSent(*this, failedBefore);
+  if (code != kBandLastDone) return TRUE;
   SetBandingFlag(0);
   // The last band ends the page; a page end that fails must reach GDI as a failure.
   return SendPage();

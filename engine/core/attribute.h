@@ -26,7 +26,7 @@ class GAttribute : public MPersistentObject {
   // answers non-zero when it did.
   virtual int AssignFrom(GAttribute* other);
   // Calls the handler's operation for the attribute's type and answers its status.
-  virtual GStatus SendToHandler(GPeripheral* handler) = 0;
+  [[nodiscard]] virtual GStatus SendToHandler(GPeripheral* handler) = 0;
 
   int32_t IsChanged() const { return changed_; }
   void SetChanged(int32_t changed) { changed_ = changed; }

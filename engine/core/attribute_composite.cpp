@@ -166,8 +166,7 @@ GStatus GAttributeComposite::SendToHandler(GPeripheral* handler) {
   for (uint32_t i = 0; i < children_.Count(); ++i) {
     GAttribute* child = AttributeAt(i);
     if (!child || !child->IsChanged()) continue;
-    GStatus s = child->SendToHandler(handler);
-    if (s != kStatusOk) status = s;
+    status = LastFailure(status, child->SendToHandler(handler));
   }
   SetChanged(0);
   return status;

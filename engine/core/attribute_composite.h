@@ -55,7 +55,7 @@ class GAttributeComposite : public GAttribute {
   // children.
   int AssignFrom(GAttribute* other) override;
   // Sends the changed children in order; answers the last non-zero status.
-  GStatus SendToHandler(GPeripheral* handler) override;
+  [[nodiscard]] GStatus SendToHandler(GPeripheral* handler) override;
 
   // Changed flags of the direct children and of the composite itself.
   virtual void SetAllChanged();

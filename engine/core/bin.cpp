@@ -38,7 +38,7 @@ bool GBin::IsEqualTo(const MPersistentObject* other) const {
          bin->displayString_.IsEqualTo(&displayString_);
 }
 
-GStatus GBin::SendToHandler(GPeripheral*) { return 1; }
+GStatus GBin::SendToHandler(GPeripheral*) { return kStatusNotHandled; }
 
 RWspace GBin::binaryStoreSize() const {
   return GAttribute::binaryStoreSize() + 4 + name_.binaryStoreSize() + 2 + 6 * 4 + rwStoreSize(&displayString_);

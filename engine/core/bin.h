@@ -33,7 +33,7 @@ class GBin : public GAttribute {
   void saveGuts(RWFile& file) const override;
   bool IsEqualTo(const MPersistentObject* other) const override;
   // Bins never reach a handler: answers 1.
-  GStatus SendToHandler(GPeripheral* handler) override;
+  [[nodiscard]] GStatus SendToHandler(GPeripheral* handler) override;
 
   const RWCString& GetName() const { return name_; }
   void SetName(const RWCString& name) { name_ = name; }

@@ -20,7 +20,7 @@ bool GCodeListAttribute::IsEqualTo(const MPersistentObject* other) const {
   return list->selector_ == selector_ && list->entries_ == entries_;
 }
 
-GStatus GCodeListAttribute::SendToHandler(GPeripheral*) { return 1; }
+GStatus GCodeListAttribute::SendToHandler(GPeripheral*) { return kStatusNotHandled; }
 
 RWspace GCodeListAttribute::binaryStoreSize() const {
   return GAttribute::binaryStoreSize() + 4 + 2 + 2 + 4 + 2 * static_cast<RWspace>(entries_.size());

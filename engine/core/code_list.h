@@ -24,7 +24,7 @@ class GCodeListAttribute : public GAttribute {
   // Same class, key, selector and codes in order; the auxiliary value is not compared.
   bool IsEqualTo(const MPersistentObject* other) const override;
   // Answers 1 without calling the handler: these lists are read by the user interface only.
-  GStatus SendToHandler(GPeripheral* handler) override;
+  [[nodiscard]] GStatus SendToHandler(GPeripheral* handler) override;
 
   // The code at the index, or -1 when the index is negative or not below the count.
   int16_t GetEntry(int32_t index) const;

@@ -26,7 +26,7 @@ class GCommandComposite : public GCommandMembers<GCommand> {
   // Commands only; anything else is destroyed.
   void AddChild(MPersistentObject* object) override;
   void PrependChild(MPersistentObject* object) override;
-  GStatus Execute(GPeripheral* peripheral) override;
+  [[nodiscard]] GStatus Execute(GPeripheral* peripheral) override;
 
  protected:
   void MembersChanged() override { SetModified(1); }

@@ -34,7 +34,7 @@ class GCustomMediaSize : public GAttribute {
   void saveGuts(RWFile& file) const override;
   bool IsEqualTo(const MPersistentObject* other) const override;
   // Custom sizes never reach a peripheral.
-  GStatus SendToHandler(GPeripheral* handler) override;
+  [[nodiscard]] GStatus SendToHandler(GPeripheral* handler) override;
 
   int16_t GetId() const { return id_; }
   void SetId(int16_t id) { id_ = id; }

@@ -64,7 +64,7 @@ class GDisplayStringAttribute : public GAttribute {
   void saveGuts(RWFile& file) const override;
   bool IsEqualTo(const MPersistentObject* other) const override;
   // Answers 0 without calling the handler.
-  GStatus SendToHandler(GPeripheral* handler) override;
+  [[nodiscard]] GStatus SendToHandler(GPeripheral* handler) override;
 
   GDisplayString& GetDisplayString() { return *displayString_; }
   const GDisplayString& GetDisplayString() const { return *displayString_; }

@@ -77,7 +77,7 @@ class GDocumentStart : public GDocumentCommand {
   void saveGuts(RWvostream& stream) const override;
   void saveGuts(RWFile& file) const override;
   bool IsEqualTo(const MPersistentObject* other) const override;
-  GStatus Execute(GPeripheral* peripheral) override;
+  [[nodiscard]] GStatus Execute(GPeripheral* peripheral) override;
 
   // The device that started the job (not owned), or null.
   GPdlDevice* GetDevice() const { return device_; }
@@ -106,7 +106,7 @@ class GDocumentEnd : public GDocumentCommand {
   void restoreGuts(RWFile& file) override;
   void saveGuts(RWvostream& stream) const override;
   void saveGuts(RWFile& file) const override;
-  GStatus Execute(GPeripheral* peripheral) override;
+  [[nodiscard]] GStatus Execute(GPeripheral* peripheral) override;
 };
 
 class GJobAbort : public GCommand {
@@ -120,7 +120,7 @@ class GJobAbort : public GCommand {
   void restoreGuts(RWFile& file) override;
   void saveGuts(RWvostream& stream) const override;
   void saveGuts(RWFile& file) const override;
-  GStatus Execute(GPeripheral* peripheral) override;
+  [[nodiscard]] GStatus Execute(GPeripheral* peripheral) override;
 };
 
 // How a document start names its device in a stream: the driver server's id for the device,

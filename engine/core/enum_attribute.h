@@ -44,7 +44,7 @@ class GEnumAttribute : public GAttributeComposite {
   int AssignFrom(GAttribute* other) override;
   // Hands the enumeration to the handler's SetEnumAttribute, then clears its changed flag
   // whatever the handler answered.
-  GStatus SendToHandler(GPeripheral* handler) override;
+  [[nodiscard]] GStatus SendToHandler(GPeripheral* handler) override;
 
   MPersistentObject* GetCurrent() const { return current_; }
   // Makes the choice equal to the object current and answers it; null (current unchanged)

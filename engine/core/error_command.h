@@ -22,7 +22,7 @@ class GErrorCommand : public GCommand {
   void saveGuts(RWvostream& stream) const override;
   void saveGuts(RWFile& file) const override;
   bool IsEqualTo(const MPersistentObject* other) const override;
-  GStatus Execute(GPeripheral* peripheral) override;
+  [[nodiscard]] GStatus Execute(GPeripheral* peripheral) override;
 
   GStatus GetCode() const { return code_; }
   // Answers the previous code.
@@ -58,5 +58,5 @@ class GNoCommand : public GCommand {
   // A no-op never carries attributes: the object is destroyed, the handle emptied.
   void SetAttributes(MPersistentObject* object) override;
   void SetAttributesHandle(GCountedHandle& handle) override;
-  GStatus Execute(GPeripheral* peripheral) override;
+  [[nodiscard]] GStatus Execute(GPeripheral* peripheral) override;
 };

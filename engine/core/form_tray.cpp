@@ -14,7 +14,7 @@ bool GFormToTrayAssociation::IsEqualTo(const MPersistentObject* other) const {
          association->mediaType_.IsEqualTo(&mediaType_);
 }
 
-GStatus GFormToTrayAssociation::SendToHandler(GPeripheral*) { return 1; }
+GStatus GFormToTrayAssociation::SendToHandler(GPeripheral*) { return kStatusNotHandled; }
 
 RWspace GFormToTrayAssociation::binaryStoreSize() const {
   return GAttribute::binaryStoreSize() + 4 + rwStoreSize(&form_) + rwStoreSize(&tray_) + rwStoreSize(&mediaType_);
@@ -161,7 +161,7 @@ bool GFormToTrayDatabase::IsEqualTo(const MPersistentObject* other) const {
   return associations_.IsEqualTo(&static_cast<const GFormToTrayDatabase*>(other)->associations_);
 }
 
-GStatus GFormToTrayDatabase::SendToHandler(GPeripheral*) { return 1; }
+GStatus GFormToTrayDatabase::SendToHandler(GPeripheral*) { return kStatusNotHandled; }
 
 RWspace GFormToTrayDatabase::binaryStoreSize() const {
   return GAttribute::binaryStoreSize() + 4 + associations_.binaryStoreSize();

@@ -31,7 +31,7 @@ class GFormToTrayAssociation : public GAttribute {
   void saveGuts(RWFile& file) const override;
   bool IsEqualTo(const MPersistentObject* other) const override;
   // Assignments never reach a handler: answers 1.
-  GStatus SendToHandler(GPeripheral* handler) override;
+  [[nodiscard]] GStatus SendToHandler(GPeripheral* handler) override;
 
   int16_t GetTray() const { return tray_.GetValue(); }
   int16_t GetForm() const { return form_.GetValue(); }
@@ -64,7 +64,7 @@ class GFormToTrayDatabase : public GAttribute {
   // Same associations in the same order; the defaults take no part.
   bool IsEqualTo(const MPersistentObject* other) const override;
   // The database never reaches a handler: answers 1.
-  GStatus SendToHandler(GPeripheral* handler) override;
+  [[nodiscard]] GStatus SendToHandler(GPeripheral* handler) override;
 
   int16_t GetDefaultMediaType() const { return defaultMediaType_; }
   int16_t GetDefaultForm() const { return defaultForm_; }

@@ -28,7 +28,7 @@ class GMedia : public GAttribute {
   void saveGuts(RWFile& file) const override;
   bool IsEqualTo(const MPersistentObject* other) const override;
   // Hands the medium to the handler's SetMedia; the changed flag stays as it is.
-  GStatus SendToHandler(GPeripheral* handler) override;
+  [[nodiscard]] GStatus SendToHandler(GPeripheral* handler) override;
 
   const RWCString& GetName() const { return name_; }
   // In dots at this medium's resolution.

@@ -43,7 +43,7 @@ class GPageStart : public GPageCommand {
   void restoreGuts(RWFile& file) override;
   void saveGuts(RWvostream& stream) const override;
   void saveGuts(RWFile& file) const override;
-  GStatus Execute(GPeripheral* peripheral) override;
+  [[nodiscard]] GStatus Execute(GPeripheral* peripheral) override;
 };
 
 class GPageEnd : public GPageCommand {
@@ -58,5 +58,5 @@ class GPageEnd : public GPageCommand {
   void restoreGuts(RWFile& file) override;
   void saveGuts(RWvostream& stream) const override;
   void saveGuts(RWFile& file) const override;
-  GStatus Execute(GPeripheral* peripheral) override;
+  [[nodiscard]] GStatus Execute(GPeripheral* peripheral) override;
 };

@@ -166,7 +166,7 @@ bool GPaperHandlingDevice::IsEqualTo(const MPersistentObject* other) const {
          unit->configurations_.entries() == configurations_.entries();
 }
 
-GStatus GPaperHandlingDevice::SendToHandler(GPeripheral*) { return 1; }
+GStatus GPaperHandlingDevice::SendToHandler(GPeripheral*) { return kStatusNotHandled; }
 
 RWspace GPaperHandlingDevice::binaryStoreSize() const {
   RWspace size = GAttribute::binaryStoreSize() + 4 + name_.binaryStoreSize() + 3 * 4 + 2 + 4;

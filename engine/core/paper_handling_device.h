@@ -47,7 +47,7 @@ class GPaperHandlingDevice : public GAttribute {
   // Over the trays or bins of the selected configuration (nothing when it has no entry).
   MPersistentIterator* CreateIterator() const override;
   // Units never reach a handler: answers 1.
-  GStatus SendToHandler(GPeripheral* handler) override;
+  [[nodiscard]] GStatus SendToHandler(GPeripheral* handler) override;
 
   // Stores the composite under the id, releasing one stored there before; the first
   // configuration becomes the selected one.  A null composite is not stored.

@@ -27,7 +27,7 @@ class GPassThroughCommand : public GCommand {
   void saveGuts(RWFile& file) const override;
   bool IsEqualTo(const MPersistentObject* other) const override;
   void Prepare() override;
-  GStatus Execute(GPeripheral* peripheral) override;
+  [[nodiscard]] GStatus Execute(GPeripheral* peripheral) override;
 
   const uint8_t* GetData() const { return data_; }
   uint16_t GetLength() const { return length_; }
@@ -64,7 +64,7 @@ class GDownloadHeaderCommand : public GCommand {
   void saveGuts(RWvostream& stream) const override;
   void saveGuts(RWFile& file) const override;
   bool IsEqualTo(const MPersistentObject* other) const override;
-  GStatus Execute(GPeripheral* peripheral) override;
+  [[nodiscard]] GStatus Execute(GPeripheral* peripheral) override;
 
   int32_t GetKind() const { return kind_; }
 

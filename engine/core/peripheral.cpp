@@ -190,8 +190,7 @@ GStatus GPeripheral::SendToHandler(GPeripheral* handler) {
   for (uint32_t i = 0; i < count && i < state->Children().Count(); ++i) {
     GAttribute* attribute = state->AttributeAt(i);
     if (!attribute) continue;
-    GStatus sent = attribute->SendToHandler(handler);
-    if (sent != kStatusOk) status = sent;
+    status = LastFailure(status, attribute->SendToHandler(handler));
   }
   SetChanged(0);
   return status;
@@ -206,12 +205,19 @@ GCommand* GPeripheral::ProcessCommand(GCommand* command) {
     handle = result;
   } else if (command->isA() != GNoCommandId && command->isA() != GErrorCommandId) {
     GAttributeComposite* attributes = DynCast<GAttributeComposite>(command->GetAttributesPointer());
+    GStatus sent = kStatusOk;
     if (attributes) {
       ApplyAttributes(attributes);
-      SendChangedAttributes(attributes->GetKey());
+      sent = SendChangedAttributes(attributes->GetKey());
     }
-    GCountedHandle result = ExecuteCommand(handle);
-    handle = result;
+    // A handler that failed (its write met a failed channel) fails the command: drawn without
+    // the settings it carries it would not be what was asked for.
+    if (IsFailure(sent)) {
+      handle = GCountedHandle(new GErrorCommand(sent, command, 0));
+    } else {
+      GCountedHandle result = ExecuteCommand(handle);
+      handle = result;
+    }
   }
   return static_cast<GCommand*>(ReleaseWithoutDelete(handle));
 }
@@ -259,17 +265,16 @@ void GPeripheral::ApplyAttributes(GAttributeComposite* attributes) {
   if (current) current->AddChild(attributes);
 }
 
-// Handler statuses are not collected: the attributes only record the settings, and a stage
-// reports failures from the device operation that uses them.
-void GPeripheral::SendChangedAttributes(int32_t key) {
+GStatus GPeripheral::SendChangedAttributes(int32_t key) {
   GState* state = GetStateFor(key);
-  if (!state) return;
+  if (!state) return kStatusOk;
+  GStatus status = kStatusOk;
   GChildVector& children = state->Children();
   if (key == keys::peripheral::kGraphicsState) {
     for (uint32_t i = 0; i < children.Count(); ++i) {
       GAttribute* child = state->AttributeAt(i);
       if (!child || child->isA() != GTransformAttributeId || !child->IsChanged()) continue;
-      child->SendToHandler(this);
+      status = FirstFailure(status, child->SendToHandler(this));
       state->SetAllChanged();
       child->SetChanged(0);
       break;
@@ -277,8 +282,9 @@ void GPeripheral::SendChangedAttributes(int32_t key) {
   }
   for (uint32_t i = 0; i < children.Count(); ++i) {
     GAttribute* child = state->AttributeAt(i);
-    if (child && child->IsChanged()) child->SendToHandler(this);
+    if (child && child->IsChanged()) status = FirstFailure(status, child->SendToHandler(this));
   }
+  return IsFailure(status) ? status : kStatusOk;
 }
 
 GState* GPeripheral::GetStateFor(int32_t key) {

@@ -99,7 +99,7 @@ class GPeripheral : public GAttribute {
   MPersistentObject* DeepCopy() const override;
 
   // Sends every attribute of the current state; answers the last non-zero status.
-  GStatus SendToHandler(GPeripheral* handler) override;
+  [[nodiscard]] GStatus SendToHandler(GPeripheral* handler) override;
 
   // The command protocol.  The answer carries no reference of this stage: it is the same
   // command, a replacement, a GNoCommand or a GErrorCommand, and the caller takes its own.
@@ -120,7 +120,9 @@ class GPeripheral : public GAttribute {
   // Walks the members of a composite command through ProcessCommand; answers the composite.
   virtual GCountedHandle ProcessComposite(GCountedHandle& handle);
   virtual void ApplyAttributes(GAttributeComposite* attributes);
-  virtual void SendChangedAttributes(int32_t key);
+  // Sends the changed attributes of the sub-state for the key to this stage's handlers; answers
+  // the first failure of a handler (a write that failed in one), else 0.
+  [[nodiscard]] virtual GStatus SendChangedAttributes(int32_t key);
   virtual void AddParent(GPeripheral* parent);
   virtual void RemoveParent(GPeripheral* parent);
   virtual void ConfigurationChanged(GPeripheral* peripheral);

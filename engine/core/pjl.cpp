@@ -294,13 +294,18 @@ std::string extraLines(const JobSettings& job) {
   return lines;
 }
 
-// Hands a command to every child in order; what they answer is not used.
-void passToChildren(const GPeripheralComposite& writer, GCommand* command) {
+// Hands a command to every child in order (each sees it whatever the others answered); answers
+// the code of the first child that answered an error, else 0.
+GStatus passToChildren(const GPeripheralComposite& writer, GCommand* command) {
+  GStatus status = kStatusOk;
   for (uint32_t i = 0; i < writer.Children().GetCount(); ++i) {
     GPeripheral* child = writer.ChildAt(i);
     if (!child) continue;
     GCountedHandle answer(child->ProcessCommand(command));
+    const GErrorCommand* error = DynCast<GErrorCommand>(answer.Get());
+    if (error) status = FirstFailure(status, error->GetCode());
   }
+  return status;
 }
 
 GStatus writeText(GOutputChannel* channel, const std::string& text) {
@@ -422,7 +427,7 @@ MPersistentObject* GPJL::FindPaperHandlingDevices() const {
   return nullptr;
 }
 
-std::string GPJL::ComposeHeader(GDocumentStart* command) {
+std::string GPJL::ComposeHeader(GDocumentStart* command, GStatus* childFailure) {
   JobSettings job(GetStateFor(keys::peripheral::kDocumentState), GetConfiguration(), FindPaperHandlingDevices());
   PjlClock clock{};
   bool haveClock = localClock(clock);
@@ -485,7 +490,7 @@ std::string GPJL::ComposeHeader(GDocumentStart* command) {
   if (job.Has(document::kEdgeToEdge) && job.ValueOf(document::kEdgeToEdge) >= 0) {
     header += PjlSetLine(job.ValueOf(document::kEdgeToEdge) == 0 ? "EDGETOEDGE=NO" : "EDGETOEDGE=YES");
   }
-  passToChildren(*this, command);
+  *childFailure = passToChildren(*this, command);
   header += extraLines(job);
   const GStringAttribute* language = languageName(GetCurrentState());
   // Without a language name there is nothing to switch to.
@@ -507,7 +512,11 @@ GStatus GPJL::StartDocument(GDocumentStart* command) {
     GStatus status = channel->Open(command->GetDocumentName());
     if (status != kStatusOk) return status;
   }
-  GStatus status = writeText(channel, ComposeHeader(command));
+  GStatus childFailure = kStatusOk;
+  const std::string header = ComposeHeader(command, &childFailure);
+  // A child that cannot start the document fails the job before anything of it is written.
+  if (childFailure != kStatusOk) return childFailure;
+  GStatus status = writeText(channel, header);
   if (status != kStatusOk) return status;
   GStatus ignored = channel->Poll();  // a busy printer shows at the page ends
   (void)ignored;
@@ -517,7 +526,9 @@ GStatus GPJL::StartDocument(GDocumentStart* command) {
 
 GStatus GPJL::EndDocument(GDocumentEnd* command) {
   EnterIdle();
-  passToChildren(*this, command);
+  // The trailer goes out and the channel is closed whatever the children answered; a child's
+  // failure is then the answer.
+  const GStatus childFailure = passToChildren(*this, command);
   JobSettings job(GetStateFor(keys::peripheral::kDocumentState), GetConfiguration());
   std::string trailer = std::string(kPjlUel) + extraLines(job) + kPjlPrefix + "EOJ NAME=" + quoted(jobName_.std()) +
                         kPjlLineEnd + kPjlUel;
@@ -525,8 +536,8 @@ GStatus GPJL::EndDocument(GDocumentEnd* command) {
   if (!channel) return kStatusNoChannel;
   GStatus status = writeText(channel, trailer);
   if (status != kStatusOk) return status;
-  if (OwnsOutputChannel()) return channel->Close();
-  return kStatusOk;
+  if (OwnsOutputChannel()) status = channel->Close();
+  return FirstFailure(status, childFailure);
 }
 
 GStatus GPJL::AbortJob(GJobAbort* command) {

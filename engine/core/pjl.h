@@ -31,24 +31,26 @@ class GPJL : public GPeripheralComposite {
   // Only document start, document end and job abort are executed (unless attribute 579 is
   // 0); every other command passes untouched.
   GCommand* ProcessCommand(GCommand* command) override;
-  GStatus StartDocument(GDocumentStart* command) override;
-  GStatus EndDocument(GDocumentEnd* command) override;
-  GStatus AbortJob(GJobAbort* command) override;
-  GStatus SetValueAttribute(GValueAttribute* attribute) override;
-  GStatus SetStringAttribute(GStringAttribute* attribute) override;
-  GStatus SetEnumAttribute(GEnumAttribute* attribute) override;
-  GStatus SetRangeAttribute(GRangeAttribute* attribute) override;
-  GStatus SetTamsel(GTamsel* generator) override;
-  GStatus SetPcl5e(GPcl5e* generator) override;
-  GStatus SetPostScript(GPostScript* generator) override;
-  GStatus SetMedia(GMedia* attribute) override;
+  [[nodiscard]] GStatus StartDocument(GDocumentStart* command) override;
+  [[nodiscard]] GStatus EndDocument(GDocumentEnd* command) override;
+  [[nodiscard]] GStatus AbortJob(GJobAbort* command) override;
+  [[nodiscard]] GStatus SetValueAttribute(GValueAttribute* attribute) override;
+  [[nodiscard]] GStatus SetStringAttribute(GStringAttribute* attribute) override;
+  [[nodiscard]] GStatus SetEnumAttribute(GEnumAttribute* attribute) override;
+  [[nodiscard]] GStatus SetRangeAttribute(GRangeAttribute* attribute) override;
+  [[nodiscard]] GStatus SetTamsel(GTamsel* generator) override;
+  [[nodiscard]] GStatus SetPcl5e(GPcl5e* generator) override;
+  [[nodiscard]] GStatus SetPostScript(GPostScript* generator) override;
+  [[nodiscard]] GStatus SetMedia(GMedia* attribute) override;
 
   const RWCString& GetJobName() const { return jobName_; }
   const GState& GetMediaState() const { return mediaState_; }
 
  private:
   void EnsureSubStates();
-  std::string ComposeHeader(GDocumentStart* command);
+  // The job header; the first failure of the children, which see the document start on the way,
+  // goes to childFailure.
+  std::string ComposeHeader(GDocumentStart* command, GStatus* childFailure);
   // Item 90 of the writer's configuration, else of its printer's.
   MPersistentObject* FindPaperHandlingDevices() const;
   template <class Stream>

@@ -14,9 +14,11 @@ TRV_DEFINE_CLASS(GPrinter, GPeripheralComposite);
 
 namespace {
 
-// A non-zero status puts an error command holding the failed command in the handle.
+// A non-zero status puts an error command holding the failed command in the handle, unless it
+// holds one already: the first failure is the job's (closing the channel after a failed write
+// must not report the close instead).
 void wrapStatus(GCountedHandle& handle, GStatus status) {
-  if (status == kStatusOk) return;
+  if (status == kStatusOk || IsA<GErrorCommand>(handle.Get())) return;
   handle = GCountedHandle(new GErrorCommand(status, handle.Get(), 0));
 }
 
@@ -28,8 +30,11 @@ void processOn(GPeripheral* stage, GCountedHandle& handle) {
   handle = GCountedHandle(stage->ProcessCommand(command));
 }
 
-void sendChanged(GPeripheral* stage, int32_t key) {
-  if (stage) stage->SendChangedAttributes(key);
+// Sends the stage's changed attributes; a handler's failure is wrapped as any other.
+void sendChanged(GPeripheral* stage, int32_t key, GCountedHandle& handle) {
+  if (!stage) return;
+  const GStatus status = stage->SendChangedAttributes(key);
+  if (IsFailure(status)) wrapStatus(handle, status);
 }
 
 void destroyIfUnheld(MPersistentObject* object) {
@@ -152,7 +157,7 @@ MPersistentObject* GPrinter::RemoveDescendantByClassId(RWClassID id) {
   return removed;
 }
 
-void GPrinter::SendChangedAttributes(int32_t) {}
+GStatus GPrinter::SendChangedAttributes(int32_t) { return kStatusOk; }
 
 void GPrinter::ConfigurationChanged(GPeripheral* peripheral) {
   FindSubPeripherals();
@@ -172,16 +177,16 @@ GCountedHandle GPrinter::ExecuteCommand(GCountedHandle& handle) {
       if (pjl_) pjl_->CreateAddOnProxies();
       if (generator_) generator_->CreateAddOnProxies();
       wrapStatus(handle, StartDocument(static_cast<GDocumentStart*>(command)));
-      sendChanged(pjl_, key);
+      sendChanged(pjl_, key, handle);
       processOn(pjl_, handle);
-      sendChanged(generator_, key);
+      sendChanged(generator_, key, handle);
       processOn(generator_, handle);
       break;
     case GDocumentEndId:
       // Both stages end their document whether or not the command carries settings.
-      if (attributes) sendChanged(generator_, key);
+      if (attributes) sendChanged(generator_, key, handle);
       processOn(generator_, handle);
-      if (attributes) sendChanged(pjl_, key);
+      if (attributes) sendChanged(pjl_, key, handle);
       processOn(pjl_, handle);
       wrapStatus(handle, EndDocument(static_cast<GDocumentEnd*>(command)));
       if (generator_) generator_->RemoveAddOnProxies();
@@ -195,16 +200,17 @@ GCountedHandle GPrinter::ExecuteCommand(GCountedHandle& handle) {
       if (pjl_) pjl_->RemoveAddOnProxies();
       break;
     case GPageEndId:
-      if (attributes) sendChanged(generator_, key);
+      if (attributes) sendChanged(generator_, key, handle);
       processOn(generator_, handle);
-      if (attributes) sendChanged(pjl_, key);
+      if (attributes) sendChanged(pjl_, key, handle);
       processOn(pjl_, handle);
       wrapStatus(handle, EndPage(static_cast<GPageEnd*>(command)));
       break;
     default:
       if (!generator_) break;
-      if (attributes) generator_->SendChangedAttributes(key);
-      wrapStatus(handle, command->Execute(generator_));
+      const GStatus sent = attributes ? generator_->SendChangedAttributes(key) : kStatusOk;
+      // A command whose settings did not reach the printer is not drawn without them.
+      wrapStatus(handle, IsFailure(sent) ? sent : command->Execute(generator_));
       break;
   }
   return handle;

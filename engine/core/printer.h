@@ -37,17 +37,17 @@ class GPrinter : public GPeripheralComposite {
   // (ExecuteCommand), rather than walking its children as other composites do.
   GCommand* ProcessCommand(GCommand* command) override;
   GCountedHandle ExecuteCommand(GCountedHandle& handle) override;
-  void SendChangedAttributes(int32_t key) override;
+  [[nodiscard]] GStatus SendChangedAttributes(int32_t key) override;
   void ConfigurationChanged(GPeripheral* peripheral) override;
-  GStatus StartDocument(GDocumentStart* command) override;
-  GStatus EndDocument(GDocumentEnd* command) override;
-  GStatus EndManualDuplexFirstHalf(GManualDuplexFirstHalf* command) override;
-  GStatus EndPage(GPageEnd* command) override;
-  GStatus AbortJob(GJobAbort* command) override;
-  GStatus SetTamsel(GTamsel* generator) override;
-  GStatus SetPcl5e(GPcl5e* generator) override;
-  GStatus SetPostScript(GPostScript* generator) override;
-  GStatus SetPJL(GPJL* writer) override;
+  [[nodiscard]] GStatus StartDocument(GDocumentStart* command) override;
+  [[nodiscard]] GStatus EndDocument(GDocumentEnd* command) override;
+  [[nodiscard]] GStatus EndManualDuplexFirstHalf(GManualDuplexFirstHalf* command) override;
+  [[nodiscard]] GStatus EndPage(GPageEnd* command) override;
+  [[nodiscard]] GStatus AbortJob(GJobAbort* command) override;
+  [[nodiscard]] GStatus SetTamsel(GTamsel* generator) override;
+  [[nodiscard]] GStatus SetPcl5e(GPcl5e* generator) override;
+  [[nodiscard]] GStatus SetPostScript(GPostScript* generator) override;
+  [[nodiscard]] GStatus SetPJL(GPJL* writer) override;
 
   int IsModeOne() const { return mode_ == 1; }
   GPeripheral* GetPJLWriter() const { return pjl_; }

@@ -23,7 +23,7 @@ class GRangeAttribute : public GAttribute {
   // Derived classes are handled as ranges too.
   RWClassID GetAttributeType() const override { return GRangeAttributeId; }
   // Hands the attribute to the handler's SetRangeAttribute; the changed flag stays as it is.
-  GStatus SendToHandler(GPeripheral* handler) override;
+  [[nodiscard]] GStatus SendToHandler(GPeripheral* handler) override;
 
   int16_t GetMin() const { return minimum_; }
   int16_t GetMax() const { return maximum_; }

@@ -21,6 +21,10 @@ constexpr GStatus kStatusCancelled = 4;
 // The channel's write failed: the spooler cancelled the job or its output went nowhere, which
 // GDI is told as a cancel.
 constexpr GStatus kChannelWriteFailed = 5;
+// An attribute that no handler acts on (a bin, a form-to-tray entry, a code list, a
+// paper-handling device) answers this when it is sent to a stage: nothing was done and nothing
+// failed.  The network agent's discovery answers the same for an item it has no handler for.
+constexpr GStatus kStatusNotHandled = 6;
 constexpr GStatus kStatusInvalidParameter = 7;
 // A printer without a generator cannot start a document (Win32 ERROR_DEV_NOT_EXIST).
 constexpr GStatus kStatusNoGenerator = 8;
@@ -77,3 +81,22 @@ constexpr GStatus kStatusPslibBase = 1400;
 constexpr GStatus kPslibBadProcSet = kStatusPslibBase + 4;    // a procset index beyond the table
 constexpr GStatus kPslibNoSink = kStatusPslibBase + 5;        // no sink: the buffer cannot be emptied
 constexpr GStatus kPslibFormatFailed = kStatusPslibBase + 6;  // a number could not be formatted
+
+// Whether a status is a failure: anything but success and "not handled".
+constexpr bool IsFailure(GStatus status) { return status != kStatusOk && status != kStatusNotHandled; }
+
+// The status of a run of calls so far and the status of one more: the first failure stays (it is
+// the one that met the fault; what follows a failed write reports nothing new), else "not handled"
+// stays over success.
+constexpr GStatus FirstFailure(GStatus kept, GStatus next) {
+  if (IsFailure(kept)) return kept;
+  if (IsFailure(next)) return next;
+  return kept != kStatusOk ? kept : next;
+}
+
+// The same where a later failure replaces an earlier one (the attribute composites and a stage
+// handing over its state report the last): still no "not handled" hides a failure.
+constexpr GStatus LastFailure(GStatus kept, GStatus next) {
+  if (IsFailure(next)) return next;
+  return kept != kStatusOk ? kept : next;
+}

@@ -23,7 +23,7 @@ class GStringAttribute : public GAttribute {
   void saveGuts(RWFile& file) const override;
   bool IsEqualTo(const MPersistentObject* other) const override;
   // Hands the attribute to the handler's SetStringAttribute; the changed flag stays as it is.
-  GStatus SendToHandler(GPeripheral* handler) override;
+  [[nodiscard]] GStatus SendToHandler(GPeripheral* handler) override;
 
   const RWCString& GetValue() const { return value_; }
   void SetValue(const RWCString& text) { value_ = text; }

@@ -27,7 +27,7 @@ class GTintwiseAttribute : public GAttribute {
   void saveGuts(RWFile& file) const override;
   bool IsEqualTo(const MPersistentObject* other) const override;
   // Answers 0 without calling the handler: the readers take the bytes with GetSetting.
-  GStatus SendToHandler(GPeripheral* handler) override;
+  [[nodiscard]] GStatus SendToHandler(GPeripheral* handler) override;
 
   // which 0 is the kind's first setting, 1 its second.  Both answer 0 and touch nothing for a
   // kind outside 0..2 or a which outside 0..1, else 1.

@@ -34,7 +34,7 @@ class GTray : public GAttribute {
   void saveGuts(RWFile& file) const override;
   bool IsEqualTo(const MPersistentObject* other) const override;
   // Hands the tray to the handler's SetTray.
-  GStatus SendToHandler(GPeripheral* handler) override;
+  [[nodiscard]] GStatus SendToHandler(GPeripheral* handler) override;
 
   const RWCString& GetName() const { return name_; }
   // The number by which settings, the form-to-tray database and the generators name the tray.

@@ -21,7 +21,7 @@ class GValueAttribute : public GAttribute {
   // Derived classes are handled as plain values too.
   RWClassID GetAttributeType() const override { return GValueAttributeId; }
   // Hands the attribute to the handler's SetValueAttribute; the changed flag stays as it is.
-  GStatus SendToHandler(GPeripheral* handler) override;
+  [[nodiscard]] GStatus SendToHandler(GPeripheral* handler) override;
 
   int16_t GetValue() const { return value_; }
   void SetValue(int16_t value) { value_ = value; }
@@ -49,7 +49,7 @@ class GValue32Attribute : public GAttribute {
   bool IsEqualTo(const MPersistentObject* other) const override;
   RWClassID GetAttributeType() const override { return GValue32AttributeId; }
   // Answers 0 without calling the handler.
-  GStatus SendToHandler(GPeripheral* handler) override;
+  [[nodiscard]] GStatus SendToHandler(GPeripheral* handler) override;
 
   int32_t GetValue() const { return value_; }
   void SetValue(int32_t value) { value_ = value; }

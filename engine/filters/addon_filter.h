@@ -24,7 +24,7 @@ class GAddOnFilterBase : public GPeripheral {
   void saveGuts(RWFile& file) const override;
 
   void ApplyAttributes(GAttributeComposite*) override {}
-  void SendChangedAttributes(int32_t) override {}
+  [[nodiscard]] GStatus SendChangedAttributes(int32_t) override { return kStatusOk; }
   uint32_t GetPageFlags() override { return 0; }
   // Also forgets the device.
   void Reset() override;

@@ -30,7 +30,7 @@ class GBackCoverFilter : public GPeripheral {
 
   GCountedHandle ExecuteCommand(GCountedHandle& handle) override;
   void ApplyAttributes(GAttributeComposite*) override {}
-  void SendChangedAttributes(int32_t) override {}
+  [[nodiscard]] GStatus SendChangedAttributes(int32_t) override { return kStatusOk; }
   uint32_t GetPageFlags() override { return 0; }
   // Reads the cover choice; the filter works only while a cover is chosen.  Always 0.
   [[nodiscard]] GStatus StartDocument(GDocumentStart* command) override;

@@ -27,7 +27,7 @@ class GLetterheadFilter : public GPeripheral {
 
   GCountedHandle ExecuteCommand(GCountedHandle& handle) override;
   void ApplyAttributes(GAttributeComposite*) override {}
-  void SendChangedAttributes(int32_t) override {}
+  [[nodiscard]] GStatus SendChangedAttributes(int32_t) override { return kStatusOk; }
   uint32_t GetPageFlags() override { return 0; }
 
   // The orientation a page takes turned by half a turn: 0 and 180, 90 and 270 exchange; any

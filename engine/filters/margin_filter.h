@@ -31,7 +31,7 @@ class GEmulateMarginsFilter : public GPeripheral {
 
   GCountedHandle ExecuteCommand(GCountedHandle& handle) override;
   void ApplyAttributes(GAttributeComposite*) override {}
-  void SendChangedAttributes(int32_t) override {}
+  [[nodiscard]] GStatus SendChangedAttributes(int32_t) override { return kStatusOk; }
   int QueryPageFlag() override { return 1; }
   GRealPoint GetPageScale(GAttributeComposite* jobSettings, GAttributeComposite* pageSettings, uint32_t pageNumber,
                           int32_t& queryState) override;

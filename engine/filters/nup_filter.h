@@ -49,7 +49,7 @@ class GNupFilter : public GPeripheral {
   GCountedHandle ProcessComposite(GCountedHandle& handle) override;
   // The filter keeps no graphics state of its own.
   void ApplyAttributes(GAttributeComposite*) override {}
-  void SendChangedAttributes(int32_t) override {}
+  [[nodiscard]] GStatus SendChangedAttributes(int32_t) override { return kStatusOk; }
   int QueryPageFlag() override { return 1; }
   GRealPoint GetPageScale(GAttributeComposite* jobSettings, GAttributeComposite* pageSettings, uint32_t pageNumber,
                           int32_t& queryState) override;

@@ -65,7 +65,7 @@ class GReducingFilter : public GPeripheral {
 
   GCountedHandle ExecuteCommand(GCountedHandle& handle) override;
   void ApplyAttributes(GAttributeComposite*) override {}
-  void SendChangedAttributes(int32_t) override {}
+  [[nodiscard]] GStatus SendChangedAttributes(int32_t) override { return kStatusOk; }
   uint32_t GetPageFlags() override { return 0; }
   // Also drops what is held.
   void Reset() override;

@@ -46,7 +46,7 @@ class GSpoolingFilter : public GPeripheral {
   // it carries (another spooling filter's) are listed as they are, not spooled again.
   GCountedHandle ProcessComposite(GCountedHandle& handle) override;
   void ApplyAttributes(GAttributeComposite*) override {}
-  void SendChangedAttributes(int32_t) override {}
+  [[nodiscard]] GStatus SendChangedAttributes(int32_t) override { return kStatusOk; }
   // Also cleans up what an unfinished document left.
   void Reset() override;
   // 4 while a document is collected.

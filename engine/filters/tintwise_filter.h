@@ -30,7 +30,7 @@ class GTintwiseFilter : public GPeripheral {
   GCommand* ProcessCommand(GCommand* command) override;
   GCountedHandle ExecuteCommand(GCountedHandle& handle) override;
   void ApplyAttributes(GAttributeComposite*) override {}
-  void SendChangedAttributes(int32_t) override {}
+  [[nodiscard]] GStatus SendChangedAttributes(int32_t) override { return kStatusOk; }
   uint32_t GetPageFlags() override { return 0; }
   // Reads the settings afresh; deactivates the filter when they ask for nothing.  Always 0.
   [[nodiscard]] GStatus StartDocument(GDocumentStart* command) override;

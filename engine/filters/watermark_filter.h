@@ -33,7 +33,7 @@ class GWatermarkFilter : public GPeripheral {
 
   GCountedHandle ExecuteCommand(GCountedHandle& handle) override;
   void ApplyAttributes(GAttributeComposite*) override {}
-  void SendChangedAttributes(int32_t) override {}
+  [[nodiscard]] GStatus SendChangedAttributes(int32_t) override { return kStatusOk; }
   uint32_t GetPageFlags() override { return 0; }
   // Reads the watermark choice; deactivates the filter when it asks for none.  Always 0.
   [[nodiscard]] GStatus StartDocument(GDocumentStart* command) override;

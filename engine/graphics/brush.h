@@ -27,7 +27,7 @@ class GBrush : public GGraphicAttribute {
   // Keys and paints (both none, or both held and equal).
   bool IsEqualTo(const MPersistentObject* other) const override;
   RWClassID GetAttributeType() const override { return GBrushId; }
-  GStatus SendToHandler(GPeripheral* handler) override;
+  [[nodiscard]] GStatus SendToHandler(GPeripheral* handler) override;
 
   // Takes a counted reference to the new paint and releases the old one.
   virtual void SetPaint(GPaint* paint);
@@ -56,5 +56,5 @@ class GNoBrush : public GBrush {
   void saveGuts(RWFile& file) const override;
   // Keys only: a no-brush's paint does not count.
   bool IsEqualTo(const MPersistentObject* other) const override;
-  GStatus SendToHandler(GPeripheral* handler) override;
+  [[nodiscard]] GStatus SendToHandler(GPeripheral* handler) override;
 };

@@ -32,7 +32,7 @@ class GCap : public GGraphicAttribute {
   void saveGuts(RWFile& file) const override;
   bool IsEqualTo(const MPersistentObject* other) const override;
   RWClassID GetAttributeType() const override { return GCapId; }
-  GStatus SendToHandler(GPeripheral* handler) override;
+  [[nodiscard]] GStatus SendToHandler(GPeripheral* handler) override;
 
   virtual int32_t GetStyle() const { return style_; }
 
@@ -59,7 +59,7 @@ class GJoint : public GGraphicAttribute {
   void saveGuts(RWFile& file) const override;
   bool IsEqualTo(const MPersistentObject* other) const override;
   RWClassID GetAttributeType() const override { return GJointId; }
-  GStatus SendToHandler(GPeripheral* handler) override;
+  [[nodiscard]] GStatus SendToHandler(GPeripheral* handler) override;
 
   // Stored as given, 0 included.
   virtual void SetStyle(int32_t style) { style_ = style; }
@@ -90,7 +90,7 @@ class GMiterJoint : public GJoint {
   void saveGuts(RWFile& file) const override;
   // The joint conditions and the same 32-bit float limit.
   bool IsEqualTo(const MPersistentObject* other) const override;
-  GStatus SendToHandler(GPeripheral* handler) override;
+  [[nodiscard]] GStatus SendToHandler(GPeripheral* handler) override;
 
   GReal GetMiterLimit() const { return limit_; }
 

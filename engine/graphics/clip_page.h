@@ -18,7 +18,7 @@ class GClipToPage : public GClip {
   void restoreGuts(RWFile& file) override;
   void saveGuts(RWvostream& stream) const override;
   void saveGuts(RWFile& file) const override;
-  GStatus SendToHandler(GPeripheral* handler) override;
+  [[nodiscard]] GStatus SendToHandler(GPeripheral* handler) override;
   // The page has no bounds of its own: false, and the rectangle is left alone.
   bool GetBounds(GRect& bounds) const override;
 };

@@ -25,7 +25,7 @@ class GClipToPath : public GClip {
   void saveGuts(RWFile& file) const override;
   // Both paths equal, or both absent.
   bool IsEqualTo(const MPersistentObject* other) const override;
-  GStatus SendToHandler(GPeripheral* handler) override;
+  [[nodiscard]] GStatus SendToHandler(GPeripheral* handler) override;
   // The path's bounds; false without a path.
   bool GetBounds(GRect& bounds) const override;
 

@@ -23,7 +23,7 @@ class GClipToSingleRectangle : public GClip {
   void saveGuts(RWvostream& stream) const override;
   void saveGuts(RWFile& file) const override;
   bool IsEqualTo(const MPersistentObject* other) const override;
-  GStatus SendToHandler(GPeripheral* handler) override;
+  [[nodiscard]] GStatus SendToHandler(GPeripheral* handler) override;
   // The rectangle; always true.
   bool GetBounds(GRect& bounds) const override;
 
@@ -58,7 +58,7 @@ class GClipToRectangle : public GClip {
   void saveGuts(RWvostream& stream) const override;
   void saveGuts(RWFile& file) const override;
   bool IsEqualTo(const MPersistentObject* other) const override;
-  GStatus SendToHandler(GPeripheral* handler) override;
+  [[nodiscard]] GStatus SendToHandler(GPeripheral* handler) override;
   // The union of the rectangles; false for an empty list, which bounds nothing.
   bool GetBounds(GRect& bounds) const override;
 

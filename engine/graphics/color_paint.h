@@ -26,8 +26,8 @@ class GColorPaint : public GPaint {
   // any paint of the same key.
   bool IsEqualTo(const MPersistentObject* other) const override;
 
-  GStatus SendAsPenPaint(GPaintReceiver* generator) override;
-  GStatus SendAsBrushPaint(GPaintReceiver* generator) override;
+  [[nodiscard]] GStatus SendAsPenPaint(GPaintReceiver* generator) override;
+  [[nodiscard]] GStatus SendAsBrushPaint(GPaintReceiver* generator) override;
 
   // Takes ownership of the colour and destroys the one held before (unless it is the same
   // object); answers the new colour.

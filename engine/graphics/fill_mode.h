@@ -26,7 +26,7 @@ class GFillMode : public GGraphicAttribute {
   // The modes; keys are not compared.
   bool IsEqualTo(const MPersistentObject* other) const override;
   // Hands itself to the handler's SetFillMode.
-  GStatus SendToHandler(GPeripheral* handler) override;
+  [[nodiscard]] GStatus SendToHandler(GPeripheral* handler) override;
 
   int32_t GetMode() const { return mode_; }
 

@@ -25,7 +25,7 @@ class GGraphicComposite : public GCommandMembers<GGraphic> {
   // Graphics only; anything else is destroyed.
   void AddChild(MPersistentObject* object) override;
   void Clear() override { members_.Clear(); }
-  GStatus Execute(GPeripheral* peripheral) override;
+  [[nodiscard]] GStatus Execute(GPeripheral* peripheral) override;
 
  private:
   template <class Stream>

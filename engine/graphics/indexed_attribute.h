@@ -56,7 +56,7 @@ class GHalftone : public GIndexedAttribute {
   void saveGuts(RWvostream& stream) const override;
   void saveGuts(RWFile& file) const override;
   // Hands itself to the handler's SetHalftone.
-  GStatus SendToHandler(GPeripheral* handler) override;
+  [[nodiscard]] GStatus SendToHandler(GPeripheral* handler) override;
   // The entry in list 533.
   uint16_t ResolveEntry(const GCountedHandle& settings) const override;
 };
@@ -74,7 +74,7 @@ class GColorMap : public GIndexedAttribute {
   void saveGuts(RWvostream& stream) const override;
   void saveGuts(RWFile& file) const override;
   // Hands itself to the handler's SetColorMap.
-  GStatus SendToHandler(GPeripheral* handler) override;
+  [[nodiscard]] GStatus SendToHandler(GPeripheral* handler) override;
   // The entry in list 537.
   uint16_t ResolveEntry(const GCountedHandle& settings) const override;
 };

@@ -20,7 +20,7 @@ class GNullCommand : public GCommand {
   void restoreGuts(RWFile& file) override;
   void saveGuts(RWvostream& stream) const override;
   void saveGuts(RWFile& file) const override;
-  GStatus Execute(GPeripheral* peripheral) override;
+  [[nodiscard]] GStatus Execute(GPeripheral* peripheral) override;
 };
 
 class GManualDuplexFirstHalf : public GDocumentCommand {
@@ -38,5 +38,5 @@ class GManualDuplexFirstHalf : public GDocumentCommand {
   void restoreGuts(RWFile& file) override;
   void saveGuts(RWvostream& stream) const override;
   void saveGuts(RWFile& file) const override;
-  GStatus Execute(GPeripheral* peripheral) override;
+  [[nodiscard]] GStatus Execute(GPeripheral* peripheral) override;
 };

@@ -21,6 +21,6 @@ class GPaint : public MPersistentObject {
   void saveGuts(RWFile& file) const override;
 
   // Calls the generator's setter for this paint's kind and answers its status unchanged.
-  virtual GStatus SendAsPenPaint(GPaintReceiver* generator) = 0;
-  virtual GStatus SendAsBrushPaint(GPaintReceiver* generator) = 0;
+  [[nodiscard]] virtual GStatus SendAsPenPaint(GPaintReceiver* generator) = 0;
+  [[nodiscard]] virtual GStatus SendAsBrushPaint(GPaintReceiver* generator) = 0;
 };

@@ -11,8 +11,8 @@ class GPaintReceiver {
  public:
   virtual ~GPaintReceiver();
   // The current pen's or brush's paint is the given raster or colour paint; 0 = done.
-  virtual GStatus SetPenRasterPaint(GRasterPaint* paint) = 0;
-  virtual GStatus SetPenColorPaint(GColorPaint* paint) = 0;
-  virtual GStatus SetBrushRasterPaint(GRasterPaint* paint) = 0;
-  virtual GStatus SetBrushColorPaint(GColorPaint* paint) = 0;
+  [[nodiscard]] virtual GStatus SetPenRasterPaint(GRasterPaint* paint) = 0;
+  [[nodiscard]] virtual GStatus SetPenColorPaint(GColorPaint* paint) = 0;
+  [[nodiscard]] virtual GStatus SetBrushRasterPaint(GRasterPaint* paint) = 0;
+  [[nodiscard]] virtual GStatus SetBrushColorPaint(GColorPaint* paint) = 0;
 };

@@ -25,7 +25,7 @@ class GPathGraphic : public GGraphicComposite {
   // iteration (the iterator is empty).
   MPersistentObject* IsComposite() const override { return nullptr; }
   MPersistentIterator* CreateIterator() const override { return new GEmptyIterator; }
-  GStatus Execute(GPeripheral* peripheral) override;
+  [[nodiscard]] GStatus Execute(GPeripheral* peripheral) override;
 
   // The union of the bounds of the shape and path members, (0, 0, 0, 0) when there is none.
   GRect GetBounds() const;

@@ -29,7 +29,7 @@ class GPen : public GGraphicAttribute {
   // Keys, widths and paints (both none, or both held and equal).
   bool IsEqualTo(const MPersistentObject* other) const override;
   RWClassID GetAttributeType() const override { return GPenId; }
-  GStatus SendToHandler(GPeripheral* handler) override;
+  [[nodiscard]] GStatus SendToHandler(GPeripheral* handler) override;
 
   virtual void SetWidth(int16_t width) { width_ = width; }
   // Takes a counted reference to the new paint and releases the old one.
@@ -66,7 +66,7 @@ class GNoPen : public GPen {
   void saveGuts(RWFile& file) const override;
   // The pen conditions, and this pen holds no paint.
   bool IsEqualTo(const MPersistentObject* other) const override;
-  GStatus SendToHandler(GPeripheral* handler) override;
+  [[nodiscard]] GStatus SendToHandler(GPeripheral* handler) override;
 };
 
 class GDashedPen : public GPen {
@@ -87,7 +87,7 @@ class GDashedPen : public GPen {
   void saveGuts(RWFile& file) const override;
   // The pen conditions, equal counts and offsets, and every dash length equal.
   bool IsEqualTo(const MPersistentObject* other) const override;
-  GStatus SendToHandler(GPeripheral* handler) override;
+  [[nodiscard]] GStatus SendToHandler(GPeripheral* handler) override;
 
   // The array itself, not a copy; null when there are no dashes.
   const int16_t* GetDashes() const { return dashes_; }

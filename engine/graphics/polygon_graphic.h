@@ -19,7 +19,7 @@ class GPolygonGraphic : public GFigureGraphic {
   explicit GPolygonGraphic(const GPointList& points, MPersistentObject* attributes = nullptr, int32_t key = 0);
   GPolygonGraphic(const GPolygonGraphic& other) = default;
 
-  GStatus Execute(GPeripheral* peripheral) override;
+  [[nodiscard]] GStatus Execute(GPeripheral* peripheral) override;
 };
 
 // Lines from the start point (the first point given) through the remaining points.
@@ -30,7 +30,7 @@ class GPolyLineGraphic : public GFigureGraphic {
   explicit GPolyLineGraphic(const GPointList& points, MPersistentObject* attributes = nullptr, int32_t key = 0);
   GPolyLineGraphic(const GPolyLineGraphic& other) = default;
 
-  GStatus Execute(GPeripheral* peripheral) override;
+  [[nodiscard]] GStatus Execute(GPeripheral* peripheral) override;
 
  protected:
   bool HasStartPoint() const override { return true; }
@@ -45,7 +45,7 @@ class GPolyLineToGraphic : public GFigureGraphic {
       : GFigureGraphic(points, attributes, key) {}
   GPolyLineToGraphic(const GPolyLineToGraphic& other) = default;
 
-  GStatus Execute(GPeripheral* peripheral) override;
+  [[nodiscard]] GStatus Execute(GPeripheral* peripheral) override;
 };
 
 // Bezier segments from the start point (the first point given); the remaining points come in
@@ -57,7 +57,7 @@ class GPolyBezierGraphic : public GFigureGraphic {
   explicit GPolyBezierGraphic(const GPointList& points, MPersistentObject* attributes = nullptr, int32_t key = 0);
   GPolyBezierGraphic(const GPolyBezierGraphic& other) = default;
 
-  GStatus Execute(GPeripheral* peripheral) override;
+  [[nodiscard]] GStatus Execute(GPeripheral* peripheral) override;
 
  protected:
   bool HasStartPoint() const override { return true; }
@@ -72,5 +72,5 @@ class GPolyBezierToGraphic : public GFigureGraphic {
       : GFigureGraphic(points, attributes, key) {}
   GPolyBezierToGraphic(const GPolyBezierToGraphic& other) = default;
 
-  GStatus Execute(GPeripheral* peripheral) override;
+  [[nodiscard]] GStatus Execute(GPeripheral* peripheral) override;
 };

@@ -36,7 +36,7 @@ class GRasterGraphic : public GGraphic {
   void saveGuts(RWvostream& stream) const override;
   void saveGuts(RWFile& file) const override;
   bool IsEqualTo(const MPersistentObject* other) const override;
-  GStatus Execute(GPeripheral* peripheral) override;
+  [[nodiscard]] GStatus Execute(GPeripheral* peripheral) override;
   // Copies pixels the bitmap only borrows, so that the graphic outlives the GDI call; the
   // second bitmap is left as it is.
   void Prepare() override;

@@ -26,7 +26,7 @@ class GRasterOperation : public GGraphicAttribute {
   // The operation and its kind; keys are not compared.
   bool IsEqualTo(const MPersistentObject* other) const override;
   // Hands itself to the handler's SetRasterOperation.
-  GStatus SendToHandler(GPeripheral* handler) override;
+  [[nodiscard]] GStatus SendToHandler(GPeripheral* handler) override;
 
   uint16_t GetRop() const { return rop_; }
   int32_t GetRopKind() const { return kind_; }

@@ -67,8 +67,8 @@ class GRasterPaint : public GPaint {
   // Equal images and tags (or neither paint has an implementation); the values do not count.
   bool IsEqualTo(const MPersistentObject* other) const override;
 
-  GStatus SendAsPenPaint(GPaintReceiver* generator) override;
-  GStatus SendAsBrushPaint(GPaintReceiver* generator) override;
+  [[nodiscard]] GStatus SendAsPenPaint(GPaintReceiver* generator) override;
+  [[nodiscard]] GStatus SendAsBrushPaint(GPaintReceiver* generator) override;
 
   // The implementation's tag; 0 without one.
   virtual int16_t GetTag() const;

@@ -231,6 +231,13 @@ MPersistentObject* MPersistentCompositeOnDiskImp::loadObject(GRecord& record, bo
     if (take && recordCount_ > 0) --recordCount_;
     return object;
   }
+  // A damaged file can give a composite record an object that holds no members, which would
+  // neither keep nor free them: the file is damaged, and the record gives nothing.
+  if (!object->IsComposite()) {
+    GCountedHandle discarded(object);
+    fail();
+    return nullptr;
+  }
   std::vector<GRecordRef> children = composite->Children();
   for (GRecordRef& child : children) {
     MPersistentObject* member = loadObject(*child.Get(), take);

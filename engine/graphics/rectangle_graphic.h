@@ -15,7 +15,7 @@ class GRectangleGraphic : public GFigureGraphic {
       : GFigureGraphic(rectangle, attributes, key) {}
   GRectangleGraphic(const GRectangleGraphic& other) = default;
 
-  GStatus Execute(GPeripheral* peripheral) override;
+  [[nodiscard]] GStatus Execute(GPeripheral* peripheral) override;
 };
 
 class GEllipseGraphic : public GFigureGraphic {
@@ -27,5 +27,5 @@ class GEllipseGraphic : public GFigureGraphic {
       : GFigureGraphic(rectangle, direction, attributes, key) {}
   GEllipseGraphic(const GEllipseGraphic& other) = default;
 
-  GStatus Execute(GPeripheral* peripheral) override;
+  [[nodiscard]] GStatus Execute(GPeripheral* peripheral) override;
 };

@@ -47,7 +47,7 @@ class GTextStringGraphic : public GGraphic {
   void saveGuts(RWFile& file) const override;
   bool IsEqualTo(const MPersistentObject* other) const override;
   void Prepare() override;
-  GStatus Execute(GPeripheral* peripheral) override;
+  [[nodiscard]] GStatus Execute(GPeripheral* peripheral) override;
 
   GFont* GetFont() const { return font_; }
   GTextString* GetText() const { return text_; }
@@ -93,7 +93,7 @@ class GTextGraphic : public GGraphicComposite {
   void restoreGuts(RWFile& file) override;
   void saveGuts(RWvostream& stream) const override;
   void saveGuts(RWFile& file) const override;
-  GStatus Execute(GPeripheral* peripheral) override;
+  [[nodiscard]] GStatus Execute(GPeripheral* peripheral) override;
 };
 
 class GDownloadFace : public GCommand {
@@ -121,7 +121,7 @@ class GDownloadFace : public GCommand {
   void saveGuts(RWFile& file) const override;
   bool IsEqualTo(const MPersistentObject* other) const override;
   void Prepare() override;
-  GStatus Execute(GPeripheral* peripheral) override;
+  [[nodiscard]] GStatus Execute(GPeripheral* peripheral) override;
 
  private:
   void PrepareCodes() const;

@@ -26,7 +26,7 @@ class GTransformAttribute : public GAttribute {
   // Same class, keys, rotations, offsets and the two scales as floats.
   bool IsEqualTo(const MPersistentObject* other) const override;
   // Hands itself to the handler's SetTransform.
-  GStatus SendToHandler(GPeripheral* handler) override;
+  [[nodiscard]] GStatus SendToHandler(GPeripheral* handler) override;
 
   void SetScale(GRealPoint scale) { scale_ = scale; }
   void SetOffset(GPoint16 offset) { offset_ = offset; }

@@ -64,7 +64,7 @@ class GPcl5e : public GPdlGenerator {
   bool IsEqualTo(const MPersistentObject* other) const override;
 
   // Offers the generator to the printer, which installs a copy of it.
-  GStatus SendToHandler(GPeripheral* handler) override;
+  [[nodiscard]] GStatus SendToHandler(GPeripheral* handler) override;
   void Reset() override;
   // Merges the own and the children's configurations and states, shares the merged states
   // with the children and tells the parents.

@@ -57,7 +57,7 @@ class GTamsel : public GPdlGenerator {
   bool IsEqualTo(const MPersistentObject* other) const override;
 
   // Offers the generator to the printer, which installs a copy of it.
-  GStatus SendToHandler(GPeripheral* handler) override;
+  [[nodiscard]] GStatus SendToHandler(GPeripheral* handler) override;
   // The peripheral state reset, then a fresh channel state.
   void Reset() override;
 

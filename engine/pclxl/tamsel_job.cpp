@@ -250,6 +250,8 @@ GStatus GTamsel::AbortJob(GJobAbort* command) {
     SetDefiningClipPath(0);
     pageMedia_ = nullptr;
   }
+  // An owned channel is abandoned with the job; whether it took the abort changes nothing for a
+  // job that is over, and what the writer met before is the answer.
   (void)GPeripheral::AbortJob(command);
   return TakeWriteError();
 }

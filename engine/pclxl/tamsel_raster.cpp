@@ -78,23 +78,27 @@ GStatus GTamsel::DrawRaster(GRasterGraphic* command) {
   // The printer scales whatever it is sent by the page scale: a band the device drew at the
   // scaled page's size goes out, with its clip, under the page transform without that scale,
   // and the scaled transform and the clip in its units are put back for what follows.
+  // The handlers answer the write error they met and clear it: each answer is kept, the first
+  // failure being the band's.
   GTransformAttribute* scaled = ScaledPageTransformFor(*command, graphics);
   GAttribute* clip = scaled ? DynCast<GAttribute>(graphics->FindKindOf(GClipId)) : nullptr;
+  GStatus status = kStatusOk;
   if (scaled) {
     GTransformAttribute unscaled(*scaled);
     unscaled.SetScale(GRealPoint(GReal(1), GReal(1)));
-    static_cast<void>(SetTransform(&unscaled));
-    if (clip) static_cast<void>(clip->SendToHandler(this));
+    status = FirstFailure(status, SetTransform(&unscaled));
+    if (clip) status = FirstFailure(status, clip->SendToHandler(this));
   }
   imageCut_ = false;
   static_cast<void>(SendRaster(command->GetBitmap(), source, destination, false, 0));  // nothing to draw is no error
+  status = FirstFailure(status, TakeWriteError());
   if (scaled) {
-    static_cast<void>(SetTransform(scaled));
-    if (clip) static_cast<void>(clip->SendToHandler(this));
+    status = FirstFailure(status, SetTransform(scaled));
+    if (clip) status = FirstFailure(status, clip->SendToHandler(this));
   }
-  const GStatus error = TakeWriteError();
-  if (error == kStatusOk && imageCut_) return kStatusXLImageIncomplete;
-  return error;
+  status = FirstFailure(status, TakeWriteError());
+  if (IsFailure(status)) return status;
+  return imageCut_ ? kStatusXLImageIncomplete : kStatusOk;
 }
 
 GStatus GTamsel::DrawRaster(const GBitmap& bitmap, const GRect& source, const GRect& destination, int32_t patternFlag,

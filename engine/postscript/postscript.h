@@ -120,7 +120,7 @@ class GPostScript : public GPdlGenerator, public PslibOutputSink {
   bool IsEqualTo(const MPersistentObject* other) const override;
 
   // Offers the generator to the printer, which installs a copy of it.
-  GStatus SendToHandler(GPeripheral* handler) override;
+  [[nodiscard]] GStatus SendToHandler(GPeripheral* handler) override;
   // Page and document ends reach the children first; everything else is executed here first.
   // A failure here ends the walk with its error command; a child's answer never does.
   GCommand* ProcessCommand(GCommand* command) override;

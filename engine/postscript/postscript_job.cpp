@@ -399,6 +399,8 @@ GStatus GPostScript::AbortJob(GJobAbort* command) {
     SetSoftFontCounter(0);
     SetUseCounter(0);
   }
+  // An owned channel is abandoned with the job; whether it took the abort changes nothing for a
+  // job that is over, and what the writer met before is the answer.
   (void)GPeripheral::AbortJob(command);
   return TakeOutputStatus();
 }

@@ -131,18 +131,21 @@ GStatus GPostScript::DrawRaster(GRasterGraphic* command) {
   // The page matrix scales whatever is drawn by the page scale: a band the device drew at the
   // scaled page's size is drawn, with its clip, under the page transform without that scale, and
   // the scaled transform and the clip in its units are put back for what follows.
+  // The clip handler answers the write error it met and clears it: each answer is kept, the
+  // first failure being the band's.
   GTransformAttribute* scaled = ScaledPageTransformFor(*command, graphics);
   GAttribute* clip = scaled ? DynCast<GAttribute>(graphics->FindKindOf(GClipId)) : nullptr;
+  GStatus status = kStatusOk;
   if (scaled) {
     GTransformAttribute unscaled(*scaled);
     unscaled.SetScale(GRealPoint(GReal(1), GReal(1)));
     WriteTransform(unscaled);
-    if (clip) static_cast<void>(clip->SendToHandler(this));
+    if (clip) status = FirstFailure(status, clip->SendToHandler(this));
   }
-  const GStatus status = DrawPlacedRaster(*command, source, destination);
+  status = FirstFailure(status, DrawPlacedRaster(*command, source, destination));
   if (scaled) {
     WriteTransform(*scaled);
-    if (clip) static_cast<void>(clip->SendToHandler(this));
+    if (clip) status = FirstFailure(status, clip->SendToHandler(this));
   }
   return Answer(status);
 }

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <map>
@@ -29,7 +30,9 @@ struct HandleState {
   DWORD jobId = 0;
   bool aborted = false;
   std::string spoolPath;
-  std::string failure;  // the first failed file operation of the job, with errno's text
+  std::string failure;   // the first failed file operation of the job, with errno's text
+  uint64_t spooled = 0;  // bytes written to the spool file of the job
+  bool failedOnce = false;
 
   ~HandleState() {
     if (spoolFd >= 0) ::close(spoolFd);
@@ -130,6 +133,19 @@ std::string ErrorText(int error) {
 
 void NoteFailure(HandleState& state, const std::string& what, int error) {
   if (state.failure.empty()) state.failure = what + ": " + ErrorText(error);
+}
+
+// For the tests of failed writes: TRV_SPOOL_FAIL_AT=N fails the one write of a job that would take
+// its spool file past N bytes, as a full disk would, and lets the later writes through, as a disk
+// that was cleared again does.  A job must then fail whatever came after.  -1: no such failure.
+int64_t FailSpoolAt() {
+  static const int64_t at = [] {
+    const char* text = std::getenv("TRV_SPOOL_FAIL_AT");
+    char* end = nullptr;
+    const long long value = text && *text ? std::strtoll(text, &end, 10) : -1;
+    return end && *end == '\0' && value >= 0 ? static_cast<int64_t>(value) : int64_t{-1};
+  }();
+  return at;
 }
 
 DWORD SpoolErrorOf(int error) {
@@ -457,6 +473,8 @@ DWORD Spooler::StartDoc(HANDLE printer, const std::u16string& /*documentName*/, 
   state->spoolPath = path;
   state->jobId = id;
   state->aborted = false;
+  state->spooled = 0;
+  state->failedOnce = false;
   if (jobId) *jobId = id;
   return ERROR_SUCCESS;
 }
@@ -469,6 +487,12 @@ DWORD Spooler::WritePrinter(HANDLE printer, const void* bytes, DWORD count, DWOR
   std::lock_guard<std::mutex> guard(state->lock);
   if (state->spoolFd < 0) return ERROR_INVALID_PRINTER_STATE;
   if (state->aborted) return ERROR_PRINT_CANCELLED;
+  const int64_t failAt = FailSpoolAt();
+  if (failAt >= 0 && !state->failedOnce && state->spooled + count > static_cast<uint64_t>(failAt)) {
+    state->failedOnce = true;
+    NoteFailure(*state, "cannot write the spool file " + state->spoolPath, ENOSPC);
+    return SpoolErrorOf(ENOSPC);
+  }
   const uint8_t* p = static_cast<const uint8_t*>(bytes);
   DWORD done = 0;
   while (done < count) {
@@ -482,6 +506,7 @@ DWORD Spooler::WritePrinter(HANDLE printer, const void* bytes, DWORD count, DWOR
     }
     done += static_cast<DWORD>(n);
   }
+  state->spooled += done;
   if (written) *written = done;
   return ERROR_SUCCESS;
 }

@@ -139,8 +139,8 @@ TEST(CodeList, KindsAndHandler) {
   EXPECT_TRUE(RWFactory::isRegistered(GOptMediaCompositeId));
   EXPECT_TRUE(RWFactory::isRegistered(GBookletCompositeId));
   HandlerProbe probe;
-  EXPECT_EQ(media.SendToHandler(&probe), 1);
-  EXPECT_EQ(booklet.SendToHandler(&probe), 1);
+  EXPECT_EQ(media.SendToHandler(&probe), kStatusNotHandled);
+  EXPECT_EQ(booklet.SendToHandler(&probe), kStatusNotHandled);
   EXPECT_TRUE(probe.calls.empty());
   std::unique_ptr<MPersistentIterator> it(media.CreateIterator());
   ASSERT_TRUE(it);

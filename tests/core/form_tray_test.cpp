@@ -50,7 +50,7 @@ TEST(FormToTrayDatabase, EmptyDatabaseRestrictsNothing) {
   for (int16_t form : {kLetter, kA4, int16_t(0x4001)}) EXPECT_EQ(database.IsFormAcceptable(form), 1) << form;
   for (RWClassID id : {1012, 753, 751}) EXPECT_TRUE(database.IsKindOf(id));
   EXPECT_TRUE(database.GetAssociations().IsKindOf(GAttributeCompositeId));
-  EXPECT_EQ(database.SendToHandler(nullptr), 1);
+  EXPECT_EQ(database.SendToHandler(nullptr), kStatusNotHandled);
 }
 
 TEST(FormToTrayDatabase, AnAssignmentLimitsTheForms) {

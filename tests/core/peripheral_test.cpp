@@ -166,6 +166,50 @@ TEST(PeripheralAttributes, UnchangedTransformSendsOnlyTheChangedAttributes) {
   EXPECT_EQ(stage.operations, Ops({"Set251=2", "Reserved"}));
 }
 
+// A handler that fails (its write met a failed channel) fails the command it came with: the
+// command comes back as an error holding it, with the first failure's code, and is not
+// executed; every changed attribute is still handed over.  "Not handled" is no failure.
+TEST(PeripheralAttributes, AFailingHandlerFailsItsCommand) {
+  struct Case {
+    const char* name;
+    std::vector<GStatus> answers;  // of the bundle's three attributes, the transform first
+    GStatus code;                  // 0: the command is executed and comes back itself
+  } cases[] = {
+      {"all done", {0, 0, 0}, 0},
+      {"not handled", {0, kStatusNotHandled, 0}, 0},
+      {"the transform fails", {kChannelWriteFailed, 0, 0}, kChannelWriteFailed},
+      {"a pen fails after a not handled", {0, kStatusNotHandled, kStatusDiskFull}, kStatusDiskFull},
+      {"the first failure is kept", {0, kChannelWriteFailed, kStatusDiskFull}, kChannelWriteFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingPeripheral stage;
+    auto* bundle = new GState(keys::peripheral::kGraphicsState);
+    auto* transform = new TestTransform(7);
+    auto* first = new TestHandledAttribute(201, 0, 1);
+    auto* second = new TestHandledAttribute(251, 0, 2);
+    transform->handlerAnswer = c.answers[0];
+    first->handlerAnswer = c.answers[1];
+    second->handlerAnswer = c.answers[2];
+    bundle->AddChild(transform);
+    bundle->AddChild(first);
+    bundle->AddChild(second);
+    TestCommand* command = new TestCommand(0, bundle);
+    GCountedHandle held(command);
+    GCountedHandle answer(stage.ProcessCommand(command));
+    if (c.code == kStatusOk) {
+      EXPECT_EQ(answer.Get(), command);
+      EXPECT_EQ(stage.operations, Ops({"Set103=7", "Set201=1", "Set251=2", "Reserved"}));
+    } else {
+      const GErrorCommand* error = DynCast<GErrorCommand>(answer.Get());
+      ASSERT_NE(error, nullptr);
+      EXPECT_EQ(error->GetCode(), c.code);
+      EXPECT_EQ(error->GetCommand(), command);
+      EXPECT_EQ(stage.operations, Ops({"Set103=7", "Set201=1", "Set251=2"}));
+    }
+  }
+}
+
 TEST(PeripheralAttributes, PageSettingsAreMergedIntoThePageSubState) {
   RecordingPeripheral stage;
   auto* settings = new GState(0);
@@ -189,6 +233,21 @@ TEST(PeripheralAttributes, SendToHandlerHandsOverTheWholeCurrentState) {
   EXPECT_EQ(stage.SendToHandler(&handler), 4);
   EXPECT_EQ(handler.operations, Ops({"Set1=1", "Set2=2"}));
   EXPECT_EQ(stage.IsChanged(), 0);
+}
+
+// A failure is reported over a later "not handled" (an attribute no handler acts on).
+TEST(PeripheralAttributes, NotHandledHidesNoFailure) {
+  RecordingPeripheral stage;
+  RecordingPeripheral handler;
+  auto* failing = new TestHandledAttribute(1, 0, 1);
+  auto* unhandled = new TestHandledAttribute(2, 0, 2);
+  failing->handlerAnswer = kChannelWriteFailed;
+  unhandled->handlerAnswer = kStatusNotHandled;
+  stage.GetCurrentState()->AddChild(failing);
+  stage.GetCurrentState()->AddChild(unhandled);
+  EXPECT_EQ(stage.SendToHandler(&handler), kChannelWriteFailed);
+  failing->handlerAnswer = kStatusOk;
+  EXPECT_EQ(stage.SendToHandler(&handler), kStatusNotHandled);
 }
 
 // Members are processed in order; the member that fails ends the walk and its error is

@@ -5,6 +5,7 @@
 #include "engine/core/pjl_text.h"
 #include "engine/services/error_report.h"
 #include "os/win32k/eng_code_page.h"
+#include "tests/core/test_peripheral.h"
 #include "tests/support/pjl_testing.h"
 
 namespace {
@@ -433,6 +434,36 @@ TEST_F(PjlHeader, ShortWriteIsAnswered) {
   ASSERT_NE(error, nullptr);
   EXPECT_EQ(error->GetCode(), 5);
   EXPECT_EQ(writer.GetPhase(), kPhaseIdle);
+}
+
+// The writer's children see the document's start and end; one that fails them fails the job: at
+// the start before anything is written, at the end after the trailer went out.
+TEST_F(PjlHeader, AChildsFailureIsTheWritersAnswer) {
+  GPJL writer(RWCString("PJL"), nullptr, nullptr, keys::peripherals::kPjlWriter);
+  auto* child = new RecordingPeripheral("child");
+  writer.AddChild(child);
+  auto play = [&](GCommand* command) {
+    GCountedHandle held(command);
+    GCountedHandle answer(writer.ProcessCommand(command));
+    const GErrorCommand* error = DynCast<GErrorCommand>(answer.Get());
+    return error ? error->GetCode() : kStatusOk;
+  };
+  auto start = [&]() {
+    GDocumentStart* command = new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr);
+    command->SetChannel(channel_.get());
+    return command;
+  };
+
+  child->answer = kChannelWriteFailed;
+  EXPECT_EQ(play(start()), kChannelWriteFailed);
+  EXPECT_EQ(channel_->Bytes(), "");
+
+  child->answer = kStatusOk;
+  EXPECT_EQ(play(start()), kStatusOk);
+  channel_->ClearBytes();
+  child->answer = kStatusDiskFull;
+  EXPECT_EQ(play(new GDocumentEnd), kStatusDiskFull);
+  EXPECT_EQ(channel_->Bytes(), std::string(PjlUel()) + "@PJL EOJ NAME=\"Doc\"\r\n" + PjlUel());
 }
 
 // The job's name as the PJL header and the PostScript title give it, through the ANSI code page

@@ -67,5 +67,6 @@ bool TestHandledAttribute::IsEqualTo(const MPersistentObject* other) const {
 GStatus TestHandledAttribute::SendToHandler(GPeripheral* handler) {
   RecordingPeripheral* recorder = DynCast<RecordingPeripheral>(handler);
   if (!recorder) return kStatusOk;
-  return recorder->Record("Set" + std::to_string(type) + "=" + std::to_string(value));
+  const GStatus recorded = recorder->Record("Set" + std::to_string(type) + "=" + std::to_string(value));
+  return handlerAnswer != kStatusOk ? handlerAnswer : recorded;
 }

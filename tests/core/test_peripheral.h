@@ -96,6 +96,8 @@ class TestHandledAttribute : public GAttribute {
   GStatus SendToHandler(GPeripheral* handler) override;
   RWClassID type = 1;
   int32_t value = 0;
+  // When non-zero, what the handler answers in place of the stage's answer.
+  GStatus handlerAnswer = kStatusOk;
 };
 
 // The class id the transform attribute answers; a test attribute of this class stands in for it.

@@ -243,7 +243,7 @@ TEST(Bin, FieldsEqualityAndHandler) {
     EXPECT_FALSE(bin.IsEqualTo(&other)) << change.first;
   }
   PaperHandlerPeripheral handler;
-  EXPECT_EQ(bin.SendToHandler(&handler), 1);
+  EXPECT_EQ(bin.SendToHandler(&handler), kStatusNotHandled);
   EXPECT_TRUE(handler.operations.empty());
 }
 
@@ -419,7 +419,7 @@ TEST(PaperHandlingDevice, EqualityIgnoresConfigurationContentsAndCopiesShare) {
   c.SetDisplayString(GDisplayString(4, "Feeder", ""));
   EXPECT_FALSE(c.IsEqualTo(&a));
   PaperHandlerPeripheral handler;
-  EXPECT_EQ(a.SendToHandler(&handler), 1);
+  EXPECT_EQ(a.SendToHandler(&handler), kStatusNotHandled);
   EXPECT_TRUE(handler.operations.empty());
 }
 

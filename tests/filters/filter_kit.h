@@ -42,7 +42,7 @@ class RecordingStage : public GPeripheral {
   RecordingStage() : GPeripheral(RWCString("recorder"), nullptr, nullptr, 0) {}
   uint32_t GetPageFlags() override { return 0; }
   void ApplyAttributes(GAttributeComposite*) override {}
-  void SendChangedAttributes(int32_t) override {}
+  GStatus SendChangedAttributes(int32_t) override { return kStatusOk; }
   GCountedHandle ExecuteCommand(GCountedHandle& handle) override {
     received.push_back(handle);
     return handle;

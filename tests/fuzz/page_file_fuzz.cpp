@@ -1,11 +1,13 @@
 // libFuzzer target: any byte string opened as a page file of the record store, its records
 // iterated and read, one taken, and the store closed again.  Damage must end in the store's
-// failure flag, never in a crash or a read outside an item.  Built and run by scripts/fuzz.
+// failure flag, never in a crash, a leak or a read outside an item.  Built and run by
+// scripts/fuzz, which first replays the inputs of tests/fixtures/fuzz/page_file.
 #include "engine/core/composite.h"
 #include "engine/graphics/record_iterator.h"
 #include "engine/graphics/record_store.h"
 #include "engine/graphics/rectangle_graphic.h"
 #include "tests/fuzz/fuzz_seeds.h"
+#include "tests/fuzz/page_file_input.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,20 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Nested stores named by the index may only be opened beside the page file: in this folder.
   static const std::string folder = fuzzseeds::ScratchFolder("trv_pagefile_fuzz");
   if (folder.empty()) return 0;
-  const std::string path = folder + "/page";
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
-  {
-    MPersistentCompositeOnDisk store(path, 0, 0);
-    std::unique_ptr<MPersistentIterator> it(store.CreateIterator());
-    GRecordIterator* records = dynamic_cast<GRecordIterator*>(it.get());
-    while (records && records->Next()) (void)records->CurrentHandle();
-    (void)store.HandleIfClassId(659);
-    (void)store.RemoveHandleByKey(0);
-    (void)store.HasFailed();
-  }
-  std::remove(path.c_str());
+  (void)fuzzinput::PlayPageFile(folder, data, size);  // damage is allowed; a crash or a leak is not
   return 0;
 }

@@ -3,11 +3,13 @@
 #include "engine/graphics/record_iterator.h"
 #include "engine/graphics/record_store.h"
 #include "engine/graphics/rectangle_graphic.h"
+#include "tests/fuzz/page_file_input.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -135,6 +137,23 @@ TEST(DamagedPageFile, AnObjectMissingFromTheFileIsMissingOnly) {
   EXPECT_TRUE(store.HandleIfKey(1).IsNull());
   EXPECT_FALSE(store.HandleIfKey(2).IsNull());
   EXPECT_EQ(store.HasFailed(), 0);
+}
+
+// The inputs the page-file fuzz target once failed on, replayed as the target plays them: each
+// is a damaged page file, which must end in the store's failure flag with every object it read
+// freed (the sanitizer build reports a leak when the program ends).
+TEST(DamagedPageFile, TheFuzzTargetsKeptInputsAreRefusedWithoutALeak) {
+  const std::filesystem::path folder = std::filesystem::path(TRV_FIXTURES) / "fuzz" / "page_file";
+  TempDir dir;
+  int inputs = 0;
+  for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder)) {
+    SCOPED_TRACE(entry.path().filename().string());
+    const std::string bytes = readAll(entry.path().string());
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_TRUE(fuzzinput::PlayPageFile(dir.Path(), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    ++inputs;
+  }
+  EXPECT_GT(inputs, 0);
 }
 
 }  // namespace

@@ -150,9 +150,15 @@ bool JobPlayer::Failed(const ScriptCommand* command, const char* call) {
   } else {
     text += " (the driver set no error)";
   }
-  // The spooler knows what its files met; a full disk is named, not just "cancelled".
+  // The spooler knows what its files met; a full disk is named, not just "cancelled".  The spool
+  // file holds OUT's bytes until the job is whole: its failed write is OUT's, and the run's status
+  // says so as for OUT itself.
   const std::string failure = Spooler::GetJobFailure(setup_.printer);
-  if (!failure.empty()) text += ": " + failure;
+  if (!failure.empty()) {
+    text += ": " + failure;
+    if (setup_.output) text += "; " + setup_.output->Target() + " could not be written and is left as it was";
+    failureStatus_ = 2;
+  }
   Note(command, text);
   // A file-size limit (ulimit -f) holds for every file of the run alike: the spool file meets it
   // first, and OUT, which takes the same bytes, could not hold them either.  Said as OUT's

@@ -444,7 +444,7 @@ int GNRALink::HasModel() const { return GetModelName().std().empty() ? 0 : 1; }
 GStatus GNRALink::Update(MPersistentObject* printerAttributes, int apply) {
   MPersistentObject* configuration =
       printerAttributes ? printerAttributes->FindByKey(printer::kDeviceSettings) : nullptr;
-  if (!configuration) return 1;
+  if (!configuration) return kStatusDiscoveryIncomplete;
   attributes_ = printerAttributes;
   apply_ = apply;
   GStatus status = RunHandler(configuration, Mode::kPlaceholder);
@@ -501,7 +501,7 @@ GStatus GNRALink::HandleModel(MPersistentObject* item, Mode mode) {
   GStatus status = kStatusOk;
   std::u16string model;
   if (!ReadText(kModelNameValue, &model) || IsBlank(model)) {
-    status = 1;
+    status = kStatusDiscoveryIncomplete;
   } else {
     if (apply_) {
       bool known = false;
@@ -533,7 +533,7 @@ GStatus GNRALink::HandleDword(const char16_t* name, Mode mode, bool required,
     return kStatusOk;
   }
   uint32_t value = 0;
-  if (!ReadDword(name, &value)) return required ? 1 : kStatusOk;
+  if (!ReadDword(name, &value)) return required ? kStatusDiscoveryIncomplete : kStatusOk;
   apply(value);
   return kStatusOk;
 }
@@ -587,7 +587,7 @@ GStatus GNRALink::HandleDisks(MPersistentObject* item, Mode mode) {
   if (mode == Mode::kPlaceholder) {
     GStatus status = kStatusOk;
     for (int32_t i = first; ranged && i <= last; ++i) {
-      if (!WriteDword(Indexed(u"hrDiskStorageMedia", i), kDwordPlaceholder)) status = 1;
+      if (!WriteDword(Indexed(u"hrDiskStorageMedia", i), kDwordPlaceholder)) status = kStatusDiscoveryIncomplete;
     }
     return status;
   }
@@ -606,7 +606,7 @@ GStatus GNRALink::HandleMediaNames(MPersistentObject* item, Mode mode) {
   if (mode == Mode::kPlaceholder) {
     GStatus status = kStatusOk;
     for (int32_t i = first; ranged && i <= last; ++i) {
-      if (!WriteText(Indexed(u"MEDIA", i, u"-NAME"), kBlank)) status = 1;
+      if (!WriteText(Indexed(u"MEDIA", i, u"-NAME"), kBlank)) status = kStatusDiscoveryIncomplete;
     }
     return status;
   }
@@ -638,7 +638,7 @@ GStatus GNRALink::HandlePaperHandling(MPersistentObject* item, Mode mode) {
       written &= WriteText(Indexed(u"PHD", i, u"-MODEL"), kBlank);
       written &= WriteBinary(Indexed(u"PHD", i, u"-DEVICE-MEMORY"), {});
     }
-    return written ? kStatusOk : 1;
+    return written ? kStatusOk : kStatusDiscoveryIncomplete;
   }
 
   std::vector<Report> reports;
@@ -696,7 +696,7 @@ GStatus GNRALink::HandlePaperHandling(MPersistentObject* item, Mode mode) {
   std::vector<std::u16string> names;
   for (int32_t i = outputFirst; outputsRanged && i <= outputLast; ++i) {
     std::u16string name;
-    if (!ReadText(Indexed(u"prtOutputName", i), &name)) return 1;
+    if (!ReadText(Indexed(u"prtOutputName", i), &name)) return kStatusDiscoveryIncomplete;
     names.push_back(IsBlank(name) ? std::u16string() : name);
   }
   size_t number = 0;

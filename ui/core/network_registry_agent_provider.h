@@ -32,11 +32,14 @@ constexpr const char16_t* kAgentRequestMessage = u"RIZUD_CLIENT_REQUEST";
 constexpr const char16_t* kAgentProgramKey = u"SOFTWARE\\Tallowmere\\QX FA Drivers";
 constexpr const char16_t* kAgentProgramValue = u"RegistryAgentProgram";
 
-// Statuses of an update (beside 0, 1 and the registry's 603): an item with no handler (reported,
-// then taken as success), a model this driver does not know, and an agent that cannot be
-// reached or refused the request.  The agent's protocol fixes the numbers; they reach only the
-// UI's update from providers and its "Update Now", never the DDI.
-constexpr GStatus kStatusDiscoveryNoHandler = 6;
+// Statuses of an update (beside 0 and the registry's 603): the agent's answers not had in full
+// (the printer attributes hold no discovery item, a value could not be written for the agent or
+// read back, the model came back blank), an item with no handler (reported, then taken as
+// success), a model this driver does not know, and an agent that cannot be reached or refused
+// the request.  The agent's protocol fixes the numbers; they reach only the UI's update from
+// providers and its "Update Now", never the DDI.
+constexpr GStatus kStatusDiscoveryIncomplete = 1;
+constexpr GStatus kStatusDiscoveryNoHandler = kStatusNotHandled;
 constexpr GStatus kStatusDiscoveryUnknownModel = 8;
 constexpr GStatus kStatusAgentUnreachable = 602;
 
