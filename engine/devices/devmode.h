@@ -105,6 +105,10 @@ class GDevMode {
   void WritePrivateHeader();
   // Whether the device takes the paper size of a full-size buffer in its orientation.
   int PaperSizeUsable(const uint8_t* buffer, uint32_t fields) const;
+  // When a DEVMODE changed the settings' paper from `previousPaper` to one the printer cannot
+  // feed but takes as large paper, prints it scaled to fit on the printer's own paper
+  // ("Print Document On"), as choosing it on the sheet does.
+  void FitLargePaper(GAttributeComposite& settings, int16_t previousPaper) const;
   // A printer attribute that is a plain value; 0 when missing.
   int PrinterValue(int32_t key, int16_t& value) const;
   // A printer attribute by key, searched depth first; null when missing.

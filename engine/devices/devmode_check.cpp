@@ -7,10 +7,21 @@
 #include "engine/devices/devmode.h"
 #include "engine/devices/devmode_attribute.h"
 #include "engine/devices/devmode_owner.h"
+#include "engine/devices/devmode_settings.h"
 
 using namespace devmode;
 
 namespace {
+
+// Windows paper sizes (dmPaperSize) of the papers the large-paper rule pairs.
+constexpr int16_t kLetterForm = 1;
+constexpr int16_t kTabloidForm = 3;
+constexpr int16_t kLedgerForm = 4;
+constexpr int16_t kA3Form = 8;
+constexpr int16_t kA4Form = 9;
+constexpr int16_t kB4Form = 12;
+constexpr int16_t k11x17Form = 17;
+constexpr int16_t kUserForm = 256;
 
 // The user's tray names, one string attribute per tray keyed by tray id.
 const GAttributeComposite* TrayNames(const GAttributeComposite& settings) {
@@ -73,6 +84,44 @@ int GDevMode::PaperSizeUsable(const uint8_t* b, uint32_t fields) const {
                  owner_->IsPaperUsable(form, orientation, x, y, 0)
              ? 1
              : 0;
+}
+
+void GDevMode::FitLargePaper(GAttributeComposite& settings, int16_t previousPaper) const {
+  int16_t paper = 0;
+  if (!owner_ || !GetSetting(&settings, keys::document::kPaperCode, paper) || paper == previousPaper) return;
+  int16_t form = 0;
+  if (!owner_->FormFromMedia(paper, form) || form == kUserForm) return;
+  int16_t orientation = 0;
+  GetSetting(&settings, keys::document::kOrientation, orientation);
+  int16_t x = 0, y = 0;
+  const GAttributeComposite* resolution =
+      DynCast<GAttributeComposite>(FindSetting(&settings, devmodesettings::kResolutionX.parent));
+  GetSetting(resolution ? resolution : &settings, devmodesettings::kResolutionX.key, x);
+  GetSetting(resolution ? resolution : &settings, devmodesettings::kResolutionY.key, y);
+  if (x <= 0 || y <= 0) return;
+  if (owner_->IsPaperUsable(form, orientation, x, y, 1) || !owner_->IsPaperUsable(form, orientation, x, y, 0)) return;
+  // The sheet's pairs: the American large paper goes on Letter, A3 and B4 on A4, any other on
+  // the locale's paper.
+  int16_t targetForm = 0;
+  switch (form) {
+    case kTabloidForm:
+    case kLedgerForm:
+    case k11x17Form:
+      targetForm = kLetterForm;
+      break;
+    case kA3Form:
+    case kB4Form:
+      targetForm = kA4Form;
+      break;
+    default:
+      break;
+  }
+  int32_t target = 0;
+  if (!targetForm || !owner_->MediaFromForm(targetForm, target)) target = owner_->GetLocaleDefaultMedia();
+  if (target <= 0 || target == paper) return;
+  SetSetting(&settings, keys::document::kFitToSize, 1, true);
+  SetSetting(&settings, keys::document::kFitPaperCode, static_cast<int16_t>(target), true);
+  SetSetting(&settings, keys::document::kScaleToFit, 1, true);
 }
 
 int GDevMode::Validate(const void* incoming, size_t size, int checkAll, uint32_t& failing) const {

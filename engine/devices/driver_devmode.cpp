@@ -83,7 +83,16 @@ void GDriverDevMode::StoreSettings(const GAttributeComposite& settings, uint8_t*
 }
 
 void GDriverDevMode::LoadSettings(const uint8_t* b, GAttributeComposite& settings) const {
+  int16_t previousPaper = 0;
+  GetSetting(&settings, keys::document::kPaperCode, previousPaper);
   GDevMode::LoadSettings(b, settings);
+  LoadFormName(b, settings);
+  // However the DEVMODE named a paper the printer cannot feed, the job is the one the sheet's
+  // choice of it makes.
+  FitLargePaper(settings, previousPaper);
+}
+
+void GDriverDevMode::LoadFormName(const uint8_t* b, GAttributeComposite& settings) const {
   uint32_t fields = GetLittle32(b, kFields);
   if (!owner_ || GetLittleS16(b, kDefaultSource) != kFormSource || !(fields & kDefaultSourceBit) ||
       !(fields & kFormNameBit))

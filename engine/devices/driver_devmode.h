@@ -28,4 +28,6 @@ class GDriverDevMode : public GDevMode {
 
  private:
   void Start();
+  // With the form source, the paper of the DEVMODE's form name.
+  void LoadFormName(const uint8_t* buffer, GAttributeComposite& settings) const;
 };

@@ -148,8 +148,8 @@ TEST_F(DeviceTest, MediaOfThePoolAreWalkedByViewMapAndLimits) {
   // (Legal is the largest).
   const int32_t withinLimits = static_cast<int32_t>(count) + 4;
   const int32_t all = withinLimits + 2;
-  // 11x17 and A3 have forms too, so that the Paper tab can list them: at 600 dpi only.
-  const int32_t mappedAt600 = papersWithForms + 2;
+  // 11x17 and A3 have forms too, so that the Paper tab can list them, at every resolution.
+  const int32_t mapped = papersWithForms + 2;
 
   struct Case {
     int32_t orientation;
@@ -157,11 +157,11 @@ TEST_F(DeviceTest, MediaOfThePoolAreWalkedByViewMapAndLimits) {
     int onlyMapped, checkLimits;
     int32_t expected;
   } cases[] = {{0, 600, 0, 0, all},
-               {0, 600, 1, 0, mappedAt600},
+               {0, 600, 1, 0, mapped},
                {90, 300, 0, 1, withinLimits},
                {90, 1200, 1, 1, papersWithForms},
                {180, 600, 0, 0, all},
-               {270, 300, 1, 0, papersWithForms},
+               {270, 300, 1, 0, mapped},
                {45, 600, 0, 0, 0},
                {0, 450, 0, 0, 0}};
   for (const Case& c : cases) {

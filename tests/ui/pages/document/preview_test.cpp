@@ -185,10 +185,10 @@ TEST_F(PreviewTest, CapturesLetterAtTheDefaultResolutionAndTheShownSettings) {
   EXPECT_EQ(s.bookletPaper, 21);
   EXPECT_TRUE(s.bookletRightBinding);
   EXPECT_EQ(s.pagesPerSheet, 2);
-  // The model has 11x17 at 600 dpi only: at the default resolution Letter stands in.
+  // The model has 11x17 at every resolution: the booklet's own paper at the default one.
   EXPECT_TRUE(s.paperFound);
-  EXPECT_EQ(s.paper.width, 2550);
-  EXPECT_EQ(s.paper.height, 3300);
+  EXPECT_EQ(s.paper.width, 3300);
+  EXPECT_EQ(s.paper.height, 5100);
 
   // Print Document On reads the other paper; a paper without a medium reads as Letter.
   Put(keys::document::kBooklet, 0);
