@@ -986,6 +986,7 @@ trv_unity_group(testgraphics11
   tests/graphics/text_graphic_test.cpp
 )
 trv_unity_group(testhost1
+  tests/host/application_large_papers_test.cpp
   tests/host/back_cover_test.cpp
   tests/host/band_hatch_pages_test.cpp
   tests/host/booklet_test.cpp
@@ -993,7 +994,6 @@ trv_unity_group(testhost1
   tests/host/concurrent_jobs_test.cpp
   tests/host/copies_test.cpp
   tests/host/damaged_font_test.cpp
-  tests/host/ddi_draw_test.cpp
 )
 trv_unity_group(testhost2
   tests/host/band_job_test.cpp
@@ -1007,16 +1007,17 @@ trv_unity_group(testhost2
 )
 trv_unity_group(testhost3
   tests/host/clipped_text_test.cpp
+  tests/host/ddi_draw_test.cpp
   tests/host/ddi_font_test.cpp
   tests/host/filtered_postscript_text_test.cpp
   tests/host/folder_input_test.cpp
   tests/host/gl2_pages_test.cpp
   tests/host/large_papers_test.cpp
   tests/host/library_heap_test.cpp
-  tests/host/library_test.cpp
 )
 trv_unity_group(testhost4
   tests/host/composite_glyph_test.cpp
+  tests/host/library_test.cpp
   tests/host/raster_pages_test.cpp
   tests/host/script_test.cpp
   tests/host/tool_help_test.cpp
