@@ -237,15 +237,22 @@ TEST_F(SheetChoicesTest, HeldJobNamesItsUserAndDocument) {
     EXPECT_EQ(sheet.Value(287), 1);
   }
   UserHostReset();
+  // A private job is released with its PIN, which comes with the choice.
   const struct {
     const char* mode;
+    std::vector<std::string> choices;
     std::string lines;
   } modes[] = {
       {"hold",
+       {"job-retention=hold"},
        Line("HOLD=ON") + Line("HOLDTYPE=PUBLIC") + Line("USERNAME=\"alice\"") + Line("JOBNAME=\"Quarterly Plan\"")},
       {"private",
-       Line("HOLD=ON") + Line("HOLDTYPE=PUBLIC") + Line("USERNAME=\"alice\"") + Line("JOBNAME=\"Quarterly Plan\"")},
-      {"proof", Line("HOLD=PROOF") + Line("USERNAME=\"alice\"") + Line("JOBNAME=\"Quarterly Plan\"")},
+       {"job-retention=private", "job-pin=2468"},
+       Line("HOLD=ON") + Line("HOLDTYPE=PRIVATE") + Line("HOLDKEY=\"2468\"") + Line("USERNAME=\"alice\"") +
+           Line("JOBNAME=\"Quarterly Plan\"")},
+      {"proof",
+       {"job-retention=proof"},
+       Line("HOLD=PROOF") + Line("USERNAME=\"alice\"") + Line("JOBNAME=\"Quarterly Plan\"")},
   };
   for (const char* model : kModels) {
     SCOPED_TRACE(model);
@@ -261,14 +268,16 @@ TEST_F(SheetChoicesTest, HeldJobNamesItsUserAndDocument) {
     for (const auto& m : modes) {
       SCOPED_TRACE(m.mode);
       const std::string devmode = dir_.File("held.dm");
-      ProgramRun chosen = Settings(model, {std::string("job-retention=") + m.mode}, devmode, store);
+      ProgramRun chosen = Settings(model, m.choices, devmode, store);
       ASSERT_EQ(chosen.status, 0) << chosen.stderrText;
       EXPECT_EQ(chosen.stderrText, "");
       const std::string header =
           Header(model, devmode, " --store " + Quoted(store) + " --ui " + Quoted(TRV_UIE_LIBRARY) + " --user alice");
       EXPECT_NE(header.find("@PJL COMMENT \"Username: alice\"\r\n"), std::string::npos) << header;
       EXPECT_NE(header.find(m.lines), std::string::npos) << header;
-      EXPECT_EQ(header.find("HOLDKEY"), std::string::npos) << header;
+      if (m.choices.size() == 1) {
+        EXPECT_EQ(header.find("HOLDKEY"), std::string::npos) << header;
+      }
     }
   }
 }
