@@ -74,8 +74,10 @@ const Hostile kValues[] = {
      "Doc<#1B%%-12345X@PJL ENTER LANGUAGE=POSTSCRIPT#0D#0A 50% #2>"},
 };
 
-const char kFirstType[] = "364/605";
-const char kLaterType[] = "364/608";
+// The paper types the Paper tab shows for the first and the other pages: the names the job
+// prints as the media types (the tab writes the same names at 364/605 and 364/608).
+const char kFirstType[] = "364/261";
+const char kLaterType[] = "364/262";
 const char kLiteralPjl[] = "362/240";
 
 // Every value is padded to one length, so that one DEVMODE of plain names of that length, and

@@ -393,9 +393,13 @@ TEST_F(ToolMistakesTest, SettingsWithNamesTakeTheNamesAndTheNumbers) {
     for (size_t number = 0; number < setting.names.size(); ++number) {
       const std::string byName = dir_.File("name.dm");
       const std::string byNumber = dir_.File("number.dm");
-      const Outcome named = Shell(Settings(Quoted(byName) + " " + setting.setting + "=" + setting.names[number]));
+      // A booklet is printed on both sides: the sheets refuse it alone.
+      const std::string with = std::string(setting.setting) == "booklet" ? " duplex=long" : "";
+      const Outcome named =
+          Shell(Settings(Quoted(byName) + with + " " + setting.setting + "=" + setting.names[number]));
       ASSERT_EQ(named.status, 0) << named.err;
-      ASSERT_EQ(Shell(Settings(Quoted(byNumber) + " " + setting.setting + "=" + std::to_string(number))).status, 0);
+      ASSERT_EQ(Shell(Settings(Quoted(byNumber) + with + " " + setting.setting + "=" + std::to_string(number))).status,
+                0);
       EXPECT_EQ(FileBytes(byName), FileBytes(byNumber)) << setting.names[number];
     }
   }

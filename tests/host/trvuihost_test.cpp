@@ -1224,6 +1224,8 @@ TEST_F(UiHostTest, TheDocumentSampleReachesTheDevModeThePrinterDataAndThePrinted
       v + "931: = 6",
       s + "261: = \"Bond\"",  // the paper type, chosen before the first page differed
       s + "262: = \"Bond\"",
+      s + "605: = \"Bond\"",  // the media type of the first and the later pages the job prints
+      s + "608: = \"Bond\"",
       v + "907: = 7",                      // Tray 1's temperature for bond paper
       v + "285: = 1",                      // the Custom dialog settled the units: inches
       s + "376: = \" Factory Defaults\"",  // the Quick Set the sheet started from, now edited

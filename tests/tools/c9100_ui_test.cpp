@@ -418,12 +418,15 @@ TEST_F(UiModel, TheCustomSizeLimitsAndTheOversizesAreInThePool) {
     EXPECT_EQ(medium->GetPaperSize().x, limit.width) << limit.paper;
     EXPECT_EQ(medium->GetPaperSize().y, limit.height) << limit.paper;
   }
-  // 11x17 and A3 at 600 dpi in every orientation, and at no other resolution.
+  // 11x17 and A3 in every orientation at every resolution, as the printer's own papers.
   for (int16_t paper : {21, 22}) {
-    for (int32_t angle : {0, 90, 180, 270}) EXPECT_NE(pool->FindByPaperId(paper, angle, 600), nullptr) << paper;
-    EXPECT_EQ(pool->FindByPaperId(paper, 0, 300), nullptr) << paper;
-    EXPECT_EQ(pool->FindByPaperId(paper, 0, 1200), nullptr) << paper;
+    for (uint16_t dpi : {300, 600, 1200}) {
+      for (int32_t angle : {0, 90, 180, 270}) {
+        EXPECT_NE(pool->FindByPaperId(paper, angle, dpi), nullptr) << paper << " at " << dpi << " dpi";
+      }
+    }
   }
+  EXPECT_EQ(pool->FindByPaperId(22, 0, 300)->GetPaperSize().y, 4961);
   EXPECT_EQ(pool->FindByPaperId(21, 0, 600)->GetPaperSize().y, 10200);
   EXPECT_EQ(pool->FindByPaperId(22, 90, 600)->GetPaperSize().x, 9921);
 }
