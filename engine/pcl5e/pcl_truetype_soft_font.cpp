@@ -314,9 +314,7 @@ uint32_t GPcl5e::SendTrueTypeGlyphTree(GTTFont& font, GPcl5eDownloadedFontProxy&
 
 uint32_t GPcl5e::DownloadTrueTypeGlyph(GTTFont& font, GPcl5eDownloadedFontProxy& record, uint16_t glyph,
                                        uint16_t code) {
-  // A glyph nested too deep for any printer to build goes as the font's missing glyph.
-  return SendTrueTypeGlyphTree(font, record, truetype_download::PrintableGlyph(font, glyph), code,
-                               composite_glyph::kMaxDepth);
+  return SendTrueTypeGlyphTree(font, record, glyph, code, composite_glyph::kMaxDepth);
 }
 
 GStatus GPcl5e::DownloadTrueTypeGlyphs(GTTFont& font, const GTextString& text, const GTextString& codes) {
