@@ -51,6 +51,7 @@
 #include <malloc.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -370,16 +371,24 @@ int Run(const Options& options) {
   // takes the target's place only when its whole job succeeded, so a failed or interrupted job
   // leaves the old one.
   Outputs outputs;
+  std::vector<int> results;
+  std::vector<bool> refused;
   for (const std::string& name : outputNames) {
     outputs.push_back(std::make_unique<runfiles::PendingFile>(name, "trvhost", run));
-    if (!outputs.back()->Ok()) {
+    results.push_back(3);
+    refused.push_back(!outputs.back()->Ok());
+    if (!refused.back()) continue;
+    // With several jobs an output that cannot be written fails its own job only: the others print.
+    if (options.threads == 0) {
       std::cerr << "trvhost: " << outputs.back()->Error() << "\n";
       return 2;
     }
+    std::cerr << "trvhost: thread " << outputs.size() << ": " << outputs.back()->Error() << "\n";
+    results.back() = 2;
   }
+  if (std::find(refused.begin(), refused.end(), false) == refused.end()) return 2;
   trvhost::CatchInterrupts();
   setup.interrupted = trvhost::InterruptFlag();
-  std::vector<int> results(outputs.size(), 3);
   int result = PlayWithStore(options, commands, setup, run, outputs, &results);
   if (*trvhost::InterruptFlag() != 0) return result == 0 ? 4 : result;
   if (result != 0) return result;
@@ -387,6 +396,10 @@ int Run(const Options& options) {
   for (size_t k = 0; k < outputs.size(); ++k) {
     runfiles::PendingFile& output = *outputs[k];
     const std::string who = options.threads == 0 ? std::string() : "thread " + std::to_string(k + 1) + ": ";
+    if (refused[k]) {
+      if (result == 0) result = results[k];
+      continue;
+    }
     if (results[k] != 0) {
       output.Discard();
       if (options.threads != 0) {
@@ -417,6 +430,8 @@ void PlayThreads(const Options& options, const std::vector<trvhost::ScriptComman
   // Everything a job needs is made before the first one starts, on this thread.
   for (size_t k = 0; k < jobs.size(); ++k) {
     Job& job = jobs[k];
+    // An output refused before the jobs started has no job: its failure is already said.
+    if (!outputs[k]->Ok()) continue;
     job.setup = setup;
     job.setup.label = "thread " + std::to_string(k + 1);
     job.setup.output = outputs[k].get();
