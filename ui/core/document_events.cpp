@@ -29,6 +29,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -110,21 +111,21 @@ void SendName(HDC dc, uint32_t code, const std::u16string& name) {
 // read whole (its size asked first) and cut, so the job still names its user.  A cut never
 // splits a surrogate pair.  Empty when the name cannot be read.
 std::u16string ReadUserName() {
-  std::u16string user(kUserNameUnits + 1, u'\0');
-  DWORD units = kUserNameUnits + 1;
-  if (!GetUserNameW(&user[0], &units)) {
+  std::vector<char16_t> buffer(kUserNameUnits + 1, u'\0');
+  DWORD units = DWORD(buffer.size());
+  if (!GetUserNameW(buffer.data(), &units)) {
     if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || units <= kUserNameUnits + 1 || units > kLongestUserName) {
       return std::u16string();
     }
-    user.assign(units, u'\0');
-    if (!GetUserNameW(&user[0], &units)) return std::u16string();
+    buffer.assign(units, u'\0');
+    if (!GetUserNameW(buffer.data(), &units)) return std::u16string();
   }
-  user.resize(size_t(std::find(user.begin(), user.end(), u'\0') - user.begin()));
-  if (user.size() > kUserNameUnits) {
-    user.resize(kUserNameUnits);
-    if (user.back() >= 0xD800 && user.back() <= 0xDBFF) user.pop_back();
+  size_t length = size_t(std::find(buffer.begin(), buffer.end(), u'\0') - buffer.begin());
+  if (length > kUserNameUnits) {
+    length = kUserNameUnits;
+    if (buffer[length - 1] >= 0xD800 && buffer[length - 1] <= 0xDBFF) --length;
   }
-  return user;
+  return std::u16string(buffer.data(), length);
 }
 
 // A string value of HKEY_LOCAL_MACHINE of at most 32 bytes; empty when it cannot be read.
