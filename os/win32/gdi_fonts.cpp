@@ -19,9 +19,9 @@
 
 namespace {
 
-const char* const kFontFolder = "/usr/share/fonts/truetype/dejavu/";
-const char* const kNotoFolder = "/usr/share/fonts/truetype/noto/";
-const char* const kDroidFolder = "/usr/share/fonts/truetype/droid/";
+constexpr const char* kFontFolder = "/usr/share/fonts/truetype/dejavu/";
+constexpr const char* kNotoFolder = "/usr/share/fonts/truetype/noto/";
+constexpr const char* kDroidFolder = "/usr/share/fonts/truetype/droid/";
 
 enum class Family { kSans, kSerif, kMono, kThai, kCjk };
 
