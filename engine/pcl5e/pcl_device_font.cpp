@@ -7,9 +7,9 @@
 #include "engine/pcl5e/pcl5e.h"
 #include "engine/pcl5e/pcl5e_downloaded_font.h"
 #include "engine/pcl5e/pcl5e_downloaded_font_cache.h"
+#include "engine/pcl5e/pcl_select_command.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -62,21 +62,12 @@ constexpr float kListHeightResolution = 300.0f;
 float SelectStringPoints(const RWCString& select) {
   const std::string& text = select.std();
   for (size_t at = text.find("\x1b(s"); at != std::string::npos; at = text.find("\x1b(s", at + 1)) {
-    size_t i = at + 3;
-    while (i < text.size()) {
-      const size_t start = i;
-      while (i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.' ||
-                                 text[i] == '-' || text[i] == '+')) {
-        ++i;
-      }
-      if (i >= text.size()) break;
-      const char letter = text[i++];
-      if (letter == 'v' || letter == 'V') {
-        if (i - 1 == start) return 0.0f;  // "#HEIGHTv" and the like: the height is the text's
-        return std::strtof(text.substr(start, i - 1 - start).c_str(), nullptr);
-      }
-      // An upper-case letter ends the command; a lower-case one goes on with its parameters.
-      if (letter < 'a' || letter > 'z') break;
+    for (const SelectParameter& parameter : SelectCommandParameters(text, at)) {
+      // A placeholder: the text's own height or pitch, and nothing further is read of the command.
+      if (SelectPlaceholderAt(parameter.value, 0)) break;
+      if (parameter.letter != 'v' && parameter.letter != 'V') continue;
+      if (parameter.value.empty()) return 0.0f;
+      return std::strtof(parameter.value.c_str(), nullptr);
     }
   }
   return 0.0f;

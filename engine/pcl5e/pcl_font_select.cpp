@@ -9,6 +9,7 @@
 #include "engine/pcl5e/gl2_trigonometry.h"
 #include "engine/pcl5e/pcl5e.h"
 #include "engine/pcl5e/pcl5e_downloaded_font.h"
+#include "engine/pcl5e/pcl_select_command.h"
 
 #include <cctype>
 #include <string>
@@ -30,9 +31,6 @@ constexpr uint16_t kHeavyBoldWeight = 700;
 
 // The placeholders of a resident font's select string and what stands in their place: the
 // height in points rounded to the quarter point, and the pitch 12000 / (A rounded to 25).
-const char kHeightPlaceholder[] = "#HEIGHT";
-const char kWidthPlaceholder[] = "#WIDTH";
-const char kPitchPlaceholder[] = "#PITCH";
 const char kHeightTemplate[] = "%f25 2/A+25/i25*100/%F2";
 const char kPitchTemplate[] = "%f12000 25 2/A+25/i25*/%F2";
 // A disk font: its height and pitch, then its alphanumeric ID (D = its length) given to the
@@ -56,14 +54,6 @@ bool IsImportedListFont(const GDeviceFontDescription& description) {
   return kind == kFlashStorage || kind == kDimmStorage;
 }
 
-// The placeholder at `at` in `text`, or null.
-const char* PlaceholderAt(const std::string& text, size_t at) {
-  for (const char* placeholder : {kHeightPlaceholder, kWidthPlaceholder, kPitchPlaceholder}) {
-    if (text.compare(at, std::char_traits<char>::length(placeholder), placeholder) == 0) return placeholder;
-  }
-  return nullptr;
-}
-
 // An imported font's select string as a template that writes its bytes as they stand: "%" and
 // "#" become the byte escapes of the template language; only the placeholders keep their meaning.
 RWCString ImportedSelectTemplate(const RWCString& select) {
@@ -71,7 +61,7 @@ RWCString ImportedSelectTemplate(const RWCString& select) {
   std::string result;
   result.reserve(text.size() + 8);
   for (size_t at = 0; at < text.size();) {
-    if (const char* placeholder = PlaceholderAt(text, at)) {
+    if (const char* placeholder = SelectPlaceholderAt(text, at)) {
       result += placeholder;
       at += std::char_traits<char>::length(placeholder);
       continue;
@@ -97,22 +87,14 @@ RWCString LabelDefinitionOf(const RWCString& select) {
   std::string result;
   const size_t at = text.find("\x1b(s");
   if (at != std::string::npos) {
-    for (size_t i = at + 3; i < text.size();) {
-      std::string value;
-      if (const char* placeholder = PlaceholderAt(text, i)) {
-        value = placeholder == kHeightPlaceholder ? kHeightTemplate : kPitchTemplate;
-        i += std::char_traits<char>::length(placeholder);
-      } else {
-        const size_t start = i;
-        while (i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.' ||
-                                   text[i] == '-' || text[i] == '+')) {
-          ++i;
-        }
-        value = text.substr(start, i - start);
+    for (const SelectParameter& parameter : SelectCommandParameters(text, at)) {
+      std::string value = parameter.value;
+      if (value == kHeightPlaceholder) {
+        value = kHeightTemplate;
+      } else if (SelectPlaceholderAt(value, 0)) {
+        value = kPitchTemplate;
       }
-      if (i >= text.size()) break;
-      const char letter = text[i++];
-      const char lower = char(std::tolower(static_cast<unsigned char>(letter)));
+      const char lower = char(std::tolower(static_cast<unsigned char>(parameter.letter)));
       const char* kind = lower == 'p'   ? "2"
                          : lower == 'h' ? "3"
                          : lower == 'v' ? "4"
@@ -121,7 +103,6 @@ RWCString LabelDefinitionOf(const RWCString& select) {
                          : lower == 't' ? "7"
                                         : nullptr;
       if (kind && !value.empty()) result += std::string(",") + kind + "," + value;
-      if (letter < 'a' || letter > 'z') break;  // an upper-case letter ends the command
     }
   }
   result += ";";
