@@ -265,6 +265,7 @@ trv_unity_group(core6
   engine/fonts/glyph_cache.cpp
   engine/fonts/glyph_node.cpp
   engine/fonts/keyed_cache.cpp
+  engine/fonts/merged_glyph.cpp
   engine/fonts/scaled_font.cpp
   engine/fonts/table_cache.cpp
   engine/fonts/text_escapements.cpp
@@ -910,15 +911,18 @@ trv_unity_group(testfonts6
   tests/fonts/ttflpool_test.cpp
 )
 trv_unity_group(testfonts7
-  tests/fonts/scaled_font_test.cpp
+  tests/fonts/merged_glyph_test.cpp
 )
 trv_unity_group(testfonts8
-  tests/fonts/text_escapements_test.cpp
+  tests/fonts/scaled_font_test.cpp
 )
 trv_unity_group(testfonts9
-  tests/fonts/text_string_test.cpp
+  tests/fonts/text_escapements_test.cpp
 )
 trv_unity_group(testfonts10
+  tests/fonts/text_string_test.cpp
+)
+trv_unity_group(testfonts11
   tests/fonts/truetype_font_test.cpp
   tests/fonts/ttftfile_test.cpp
 )
@@ -1012,35 +1016,39 @@ trv_unity_group(testhost3
   tests/host/library_heap_test.cpp
 )
 trv_unity_group(testhost4
+  tests/host/composite_glyph_test.cpp
+  tests/host/library_test.cpp
+  tests/host/raster_pages_test.cpp
+  tests/host/script_test.cpp
+  tests/host/tool_help_test.cpp
+  tests/host/trvhost_interrupt_test.cpp
+  tests/host/trvhost_ps_test.cpp
+  tests/host/trvhost_test.cpp
+)
+trv_unity_group(testhost5
   tests/host/failed_write_test.cpp
   tests/host/filtered_text_test.cpp
   tests/host/font_file_change_test.cpp
-  tests/host/library_test.cpp
   tests/host/manual_duplex_test.cpp
   tests/host/nup_copies_test.cpp
   tests/host/nup_pictures_test.cpp
   tests/host/page_state_test.cpp
+  tests/host/reverse_test.cpp
 )
-trv_unity_group(testhost5
+trv_unity_group(testhost6
   tests/host/font_glyph_test.cpp
   tests/host/geometry_test.cpp
   tests/host/printer_wide_test.cpp
-  tests/host/script_test.cpp
-  tests/host/tool_help_test.cpp
-  tests/host/trvhost_interrupt_test.cpp
   tests/host/trvhost_pclxl_test.cpp
 )
-trv_unity_group(testhost6
-  tests/host/held_raster_pages_test.cpp
-  tests/host/raster_pages_test.cpp
-  tests/host/trvhost_ps_test.cpp
-  tests/host/trvhost_test.cpp
-)
 trv_unity_group(testhost7
-  tests/host/job_safety_test.cpp
+  tests/host/held_raster_pages_test.cpp
   tests/host/trvhost_vdp_test.cpp
 )
 trv_unity_group(testhost8
+  tests/host/job_safety_test.cpp
+)
+trv_unity_group(testhost9
   tests/host/kept_fonts_test.cpp
   tests/host/nup_test.cpp
   tests/host/reduce_job_test.cpp
@@ -1050,42 +1058,41 @@ trv_unity_group(testhost8
   tests/host/text_resolution_test.cpp
   tests/host/trvuihost_test.cpp
 )
-trv_unity_group(testhost9
+trv_unity_group(testhost10
   tests/host/page_margins_test.cpp
-  tests/host/reverse_test.cpp
   tests/host/settings_round_trip_test.cpp
   tests/host/text_colour_test.cpp
   tests/host/watermark_job_test.cpp
 )
-trv_unity_group(testhost10
+trv_unity_group(testhost11
   tests/host/postscript_text_test.cpp
 )
-trv_unity_group(testhost11
+trv_unity_group(testhost12
   tests/host/render_modes_pcl5e_test.cpp
 )
-trv_unity_group(testhost12
+trv_unity_group(testhost13
   tests/host/render_modes_pclxl_test.cpp
 )
-trv_unity_group(testhost13
+trv_unity_group(testhost14
   tests/host/render_modes_test.cpp
 )
-trv_unity_group(testhost14
+trv_unity_group(testhost15
   tests/host/settings_text_test.cpp
   tests/host/transparent_picture_test.cpp
 )
-trv_unity_group(testhost15
+trv_unity_group(testhost16
   tests/host/tool_mistakes_test.cpp
 )
-trv_unity_group(testhost16
+trv_unity_group(testhost17
   tests/host/tool_outputs_test.cpp
 )
-trv_unity_group(testhost17
+trv_unity_group(testhost18
   tests/host/trvhost_esc_test.cpp
 )
-trv_unity_group(testhost18
+trv_unity_group(testhost19
   tests/host/trvhost_ui_test.cpp
 )
-trv_unity_group(testhost19
+trv_unity_group(testhost20
   tests/host/trvsettings_test.cpp
 )
 trv_unity_group(testkit1

@@ -5,6 +5,9 @@
 
 #include "engine/fonts/big_endian.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 namespace {
 
 constexpr uint32_t kHeaderSize = 10;  // numberOfContours and the bounding box
@@ -67,7 +70,35 @@ bool CompositeGlyphFits(const uint8_t* program, uint32_t length, uint32_t glyphC
   return at + 2 + ReadBigEndian16(program + at) <= length;
 }
 
+constexpr int kTooDeep = composite_glyph::kMaxDepth + 1;
+
+// The levels of components below the glyph (0 for a simple one), or kTooDeep when they nest
+// deeper than the limit or lead back to a glyph above.  `known` holds the levels of the glyphs
+// walked, and kTooDeep for those still being walked, so that a component leading back to one of
+// them ends the walk; the depth bounds the recursion whatever the font says.
+int ComponentLevels(uint16_t glyph, int depth, const ComponentSource& source,
+                    std::unordered_map<uint16_t, int>& known) {
+  if (depth > composite_glyph::kMaxDepth) return kTooDeep;
+  const auto found = known.find(glyph);
+  if (found != known.end()) return found->second;
+  known[glyph] = kTooDeep;
+  std::vector<uint16_t> components;
+  source(glyph, &components);
+  int levels = 0;
+  for (uint16_t component : components) {
+    const int below = ComponentLevels(component, depth + 1, source, known);
+    if (below + 1 > composite_glyph::kMaxDepth) return kTooDeep;
+    levels = std::max(levels, below + 1);
+  }
+  return known[glyph] = levels;
+}
+
 }  // namespace
+
+bool ComponentsNestWithinLimit(uint16_t glyph, const ComponentSource& components) {
+  std::unordered_map<uint16_t, int> known;
+  return ComponentLevels(glyph, 0, components, known) <= composite_glyph::kMaxDepth;
+}
 
 bool IsWellFormedGlyphProgram(const uint8_t* program, uint32_t length, uint32_t glyphCount) {
   if (length == 0) return true;

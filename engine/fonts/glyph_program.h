@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // The component flags of a composite glyph, as the TrueType format numbers them.
@@ -13,7 +14,10 @@ constexpr uint16_t kHaveScale = 0x0008;
 constexpr uint16_t kMoreComponents = 0x0020;
 constexpr uint16_t kHaveXYScale = 0x0040;
 constexpr uint16_t kHaveTwoByTwo = 0x0080;
+constexpr uint16_t kArgumentsAreOffsets = 0x0002;
 constexpr uint16_t kHaveInstructions = 0x0100;
+constexpr uint16_t kScaledOffset = 0x0800;
+constexpr uint16_t kUnscaledOffset = 0x1000;
 // Composites nest this many levels at most.  Preparing a glyph and every download stop at the
 // same level, so a composite deeper than this is refused whole rather than reaching a printer
 // with components it never got.
@@ -45,3 +49,12 @@ ComponentRecords ReadComponentRecords(const uint8_t* program, uint32_t length);
 // any index passes), and its instructions fit.  An empty program (a glyph without outline) is
 // well formed.
 bool IsWellFormedGlyphProgram(const uint8_t* program, uint32_t length, uint32_t glyphCount);
+
+// Gives the component glyphs of a glyph, in order: none for a simple glyph or one that cannot be
+// read.
+using ComponentSource = std::function<void(uint16_t glyph, std::vector<uint16_t>* components)>;
+
+// True when the glyph's components nest no more than composite_glyph::kMaxDepth levels below it
+// and none leads back to a glyph above it.  Each glyph is read once, so a composite whose
+// components share parts costs no more than its distinct glyphs.
+bool ComponentsNestWithinLimit(uint16_t glyph, const ComponentSource& components);

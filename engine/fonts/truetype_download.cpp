@@ -118,6 +118,38 @@ std::vector<uint16_t> CompositeComponents(const uint8_t* data, uint32_t length) 
   return components;
 }
 
+namespace {
+
+// The glyph's program; false when the font gives a length it cannot back with bytes.  A glyph
+// without data is one without outline, as the downloads send it.
+bool ProgramOf(GTTFont& font, uint16_t glyph, std::vector<uint8_t>* program) {
+  program->clear();
+  GByteBuffer* buffer = nullptr;
+  const uint32_t length = font.GetGlyphData(1, glyph, &buffer);
+  std::unique_ptr<GByteBuffer> held(buffer);
+  if (length == 0) return true;
+  if (!held || !held->GetData() || held->GetSize() < length) return false;
+  program->assign(held->GetData(), held->GetData() + length);
+  return true;
+}
+
+}  // namespace
+
+uint16_t PrintableGlyph(GTTFont& font, uint16_t glyph) {
+  const bool within = ComponentsNestWithinLimit(glyph, [&font](uint16_t part, std::vector<uint16_t>* components) {
+    std::vector<uint8_t> program;
+    if (ProgramOf(font, part, &program)) {
+      *components = CompositeComponents(program.data(), uint32_t(program.size()));
+    }
+  });
+  return within ? glyph : 0;
+}
+
+bool MergedComposite(GTTFont& font, uint16_t glyph, MergedGlyph* merged) {
+  return MergeCompositeGlyph(
+      glyph, [&font](uint16_t part, std::vector<uint8_t>* program) { return ProgramOf(font, part, program); }, merged);
+}
+
 uint32_t SendGlyphTree(GTTFont& font, uint16_t glyph, uint16_t code, uint16_t componentCode, int depth,
                        const GlyphClaim& claim, const GlyphSender& send) {
   (void)claim(glyph);

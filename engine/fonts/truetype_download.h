@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/core/byte_buffer.h"
+#include "engine/fonts/merged_glyph.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -86,6 +87,16 @@ uint32_t Checksum(const uint8_t* data, size_t length);
 // The component glyphs a glyph program names, in order: none for a simple glyph (a contour count
 // of 0 or more) and only records that lie wholly inside the program.
 std::vector<uint16_t> CompositeComponents(const uint8_t* data, uint32_t length);
+
+// The glyph a printer is sent for a glyph: the glyph itself, or glyph 0, the font's missing
+// glyph, when its components nest deeper than composite_glyph::kMaxDepth or lead back to it.
+// No printer builds such a glyph (a download stops at that depth), and the host draws it as the
+// missing glyph too, so the page shows the same wherever the text is rendered.
+uint16_t PrintableGlyph(GTTFont& font, uint16_t glyph);
+
+// The composite glyph merged into one simple glyph (merged_glyph.h); false for a simple glyph or
+// one that cannot be merged.
+bool MergedComposite(GTTFont& font, uint16_t glyph, MergedGlyph* merged);
 
 // Marks a glyph as sent; answers false when it already was.
 using GlyphClaim = std::function<bool(uint16_t glyph)>;

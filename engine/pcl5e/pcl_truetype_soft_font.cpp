@@ -314,7 +314,9 @@ uint32_t GPcl5e::SendTrueTypeGlyphTree(GTTFont& font, GPcl5eDownloadedFontProxy&
 
 uint32_t GPcl5e::DownloadTrueTypeGlyph(GTTFont& font, GPcl5eDownloadedFontProxy& record, uint16_t glyph,
                                        uint16_t code) {
-  return SendTrueTypeGlyphTree(font, record, glyph, code, composite_glyph::kMaxDepth);
+  // A glyph nested too deep for any printer to build goes as the font's missing glyph.
+  return SendTrueTypeGlyphTree(font, record, truetype_download::PrintableGlyph(font, glyph), code,
+                               composite_glyph::kMaxDepth);
 }
 
 GStatus GPcl5e::DownloadTrueTypeGlyphs(GTTFont& font, const GTextString& text, const GTextString& codes) {

@@ -280,12 +280,17 @@ class GTamsel : public GPdlGenerator {
   [[nodiscard]] GStatus FindFontRecord(GFont* font, int32_t encoding, GTamselDownloadedFontProxy** out);
   GTamselDownloadedFontProxy* MakeResidentRecord(GFont* font);
   void SendInitialTrueTypeCharacters(GTamselDownloadedFontProxy& record, GTTFont& font);
-  // The glyph under the code, then the components of a composite the record lacks under 0xFFFF;
-  // BeginChar goes before the first.  `cut` is set when a program was too large for its header.
+  // The glyph under the code; BeginChar goes before the first character.  A composite goes as one
+  // simple glyph, its components merged, or, when it cannot be merged, as itself followed by the
+  // components the record lacks under 0xFFFF; a glyph nested too deep goes as the missing glyph.
+  // `cut` is set when a program was too large for its header.
   uint32_t SendTrueTypeGlyph(GTamselDownloadedFontProxy& record, GTTFont& font, uint16_t glyph, uint16_t code,
                              bool* begun, bool* cut);
+  // One character; the shifts are added to the glyph's side bearings from the font's metrics
+  // (those of a merged composite, whose box is its own).
   uint32_t SendTrueTypeCharacter(const GTamselDownloadedFontProxy& record, GTTFont& font, uint16_t glyph, uint16_t code,
-                                 const uint8_t* data, uint32_t length, bool* cut);
+                                 const uint8_t* data, uint32_t length, bool* cut, int32_t leftShift = 0,
+                                 int32_t topShift = 0);
   [[nodiscard]] GStatus MakeDownloadRecord(GFont* font, int32_t encoding, GTamselDownloadedFontProxy** out);
   [[nodiscard]] GStatus DrawResidentText(GTamselDownloadedFontProxy& record, GTextStringGraphic& command);
   [[nodiscard]] GStatus DrawBitmapText(GTamselDownloadedFontProxy& record, GTextStringGraphic& command);

@@ -46,6 +46,9 @@ constexpr uint32_t kClass1Header = 10;
 constexpr uint32_t kClass2Header = 12;
 // The use stamp the cache's eviction passes over.
 constexpr uint32_t kNeverEvicted = 0xFFFFFFFF;
+// The range of a side bearing.
+constexpr int32_t kLeast16 = std::numeric_limits<int16_t>::min();
+constexpr int32_t kMost16 = std::numeric_limits<int16_t>::max();
 // Simulated styles: the emboldening and the italic slant.
 constexpr float kSimulatedBold = 0.015f;
 constexpr float kSimulatedItalicShear = 0.31623f;
@@ -233,7 +236,8 @@ void GTamsel::SendInitialTrueTypeCharacters(GTamselDownloadedFontProxy& record, 
 }
 
 uint32_t GTamsel::SendTrueTypeCharacter(const GTamselDownloadedFontProxy& record, GTTFont& font, uint16_t glyph,
-                                        uint16_t code, const uint8_t* data, uint32_t length, bool* cut) {
+                                        uint16_t code, const uint8_t* data, uint32_t length, bool* cut,
+                                        int32_t leftShift, int32_t topShift) {
   if (!writer_.HasStream()) return 0;
   const bool vertical = record.Record().GetFlags() & GTamselDownloadedFont::kVerticalFlag;
   const uint32_t headerSize = vertical ? kClass2Header : kClass1Header;
@@ -249,6 +253,7 @@ uint32_t GTamsel::SendTrueTypeCharacter(const GTamselDownloadedFontProxy& record
     advance = 0;
     leftBearing = 0;
   }
+  leftBearing = int16_t(std::clamp<int32_t>(leftBearing + leftShift, kLeast16, kMost16));
   std::vector<uint8_t> head;
   head.reserve(kClass2Header);
   head.push_back(1);
@@ -260,6 +265,7 @@ uint32_t GTamsel::SendTrueTypeCharacter(const GTamselDownloadedFontProxy& record
     uint16_t verticalAdvance = 0;
     int16_t topBearing = 0;
     if (!font.GetVerticalMetrics(glyph, &verticalAdvance, &topBearing)) topBearing = 0;
+    topBearing = int16_t(std::clamp<int32_t>(topBearing + topShift, kLeast16, kMost16));
     byteorder::AppendBig16(head, uint16_t(topBearing));
   }
   byteorder::AppendBig16(head, glyph);
@@ -272,22 +278,34 @@ uint32_t GTamsel::SendTrueTypeCharacter(const GTamselDownloadedFontProxy& record
 
 uint32_t GTamsel::SendTrueTypeGlyph(GTamselDownloadedFontProxy& record, GTTFont& font, uint16_t glyph, uint16_t code,
                                     bool* begun, bool* cut) {
-  return truetype_download::SendGlyphTree(
-      font, glyph, code, kNoCharacterCode, composite_glyph::kMaxDepth,
-      [&record](uint16_t sent) {
-        const uint32_t mark = GDownloadedFont::kGlyphIndexMark | sent;
-        if (record.ContainsCode(mark)) return false;
-        record.AddCode(mark);
-        return true;
-      },
-      [&](uint16_t sent, uint16_t under, const uint8_t* data, uint32_t length) -> uint32_t {
-        if (!*begun) {
-          const RWCString& name = record.GetName();
-          writer_.BeginChar(BytesOf(name), uint16_t(name.length()));
-          *begun = true;
-        }
-        return SendTrueTypeCharacter(record, font, sent, under, data, length, cut);
-      });
+  const auto begin = [&]() {
+    if (*begun) return;
+    const RWCString& name = record.GetName();
+    writer_.BeginChar(BytesOf(name), uint16_t(name.length()));
+    *begun = true;
+  };
+  const auto claim = [&record](uint16_t sent) {
+    const uint32_t mark = GDownloadedFont::kGlyphIndexMark | sent;
+    if (record.ContainsCode(mark)) return false;
+    record.AddCode(mark);
+    return true;
+  };
+  glyph = truetype_download::PrintableGlyph(font, glyph);
+  // A printer places a simple glyph by the left side bearing of its header, but not every one
+  // does so for a composite, which then prints over the character before it: a composite goes
+  // as one simple glyph with its own box, and needs none of its components on the printer.
+  MergedGlyph merged;
+  if (truetype_download::MergedComposite(font, glyph, &merged)) {
+    (void)claim(glyph);
+    begin();
+    return SendTrueTypeCharacter(record, font, glyph, code, merged.program.data(), uint32_t(merged.program.size()), cut,
+                                 merged.leftShift, merged.topShift);
+  }
+  return truetype_download::SendGlyphTree(font, glyph, code, kNoCharacterCode, composite_glyph::kMaxDepth, claim,
+                                          [&](uint16_t sent, uint16_t under, const uint8_t* data, uint32_t length) {
+                                            begin();
+                                            return SendTrueTypeCharacter(record, font, sent, under, data, length, cut);
+                                          });
 }
 
 bool GTamsel::SendsTrueTypeFonts() const { return true; }

@@ -510,7 +510,8 @@ GStatus GPostScript::AddType42Glyphs(GFont& font, GPostScriptDownloadedFontProxy
   std::vector<uint16_t> glyphOf(length);
   bool missing = false;
   for (uint32_t i = 0; i < length; ++i) {
-    glyphOf[i] = PsGlyphOfText(font, glyphs, i);
+    // A glyph nested too deep for the printer to build is shown as the font's missing glyph.
+    glyphOf[i] = truetype_download::PrintableGlyph(*trueType, PsGlyphOfText(font, glyphs, i));
     const uint16_t code = codes.GetCode(i);
     missing = missing || !record.ContainsCode(code) || !record.ContainsCode(SentMark(glyphOf[i]));
   }

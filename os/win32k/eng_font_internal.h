@@ -81,6 +81,9 @@ struct FontObject : FONTOBJ {
   // Each glyph's advance once loaded, as GDI keeps a realisation's widths: a string asks for
   // every character's, and loading a hinted glyph for it each time cost more than the string.
   std::unordered_map<HGLYPH, DeviceVector> advances;
+  // Whether each glyph asked for can be handed to FreeType: false for one whose components nest
+  // too deep or lead back to it, which is drawn as the missing glyph (see LoadGlyph).
+  std::unordered_map<HGLYPH, bool> nestsWithinLimit;
   ULONG glyphRequests = 0;  // calls of FONTOBJ_cGetGlyphs, counted under the lock
   GLYPHDATA data{};
   PATHOBJ* outline = nullptr;

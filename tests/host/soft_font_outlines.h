@@ -88,7 +88,7 @@ class TrueTypeFont {
 
   void Glyph(uint16_t glyph, double x, double y, double scale, int depth, std::vector<gl2pages::Outline>* out) const {
     const auto found = glyphs_.find(glyph);
-    if (found == glyphs_.end() || depth > 4) return;
+    if (found == glyphs_.end() || depth > 8) return;
     const std::string& g = found->second;
     if (g.size() < 10) return;
     const int contours = Signed16(g, 0);

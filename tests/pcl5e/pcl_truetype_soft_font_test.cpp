@@ -289,15 +289,13 @@ TEST_F(PclTrueTypeGlyphs, MalformedCompositesStayInsideTheirProgramAndNesting) {
   const std::string sent = Send(u"F");
   EXPECT_EQ(sent.find("\x1b*c65535E"), std::string::npos);
   EXPECT_FALSE(record->ContainsCode(0x10001));
-  // Glyphs 8 to 19 nest twelve deep: glyph 8 and eight levels of components go.
-  const std::string chain = Send(u"H");
-  size_t components = 0;
-  for (size_t at = chain.find("\x1b*c65535E"); at != std::string::npos; at = chain.find("\x1b*c65535E", at + 1)) {
-    ++components;
-  }
-  EXPECT_EQ(components, 8u);
-  EXPECT_TRUE(record->ContainsCode(0x10010));
-  EXPECT_FALSE(record->ContainsCode(0x10011));
+  // Glyphs 8 to 19 nest twelve deep, past the eight levels any download follows: no printer
+  // could build glyph 8, which goes as the missing glyph (glyph 0, empty here) under its code,
+  // and nothing of the chain is sent.
+  const std::string select = "\x1b*c" + Id(record->GetFontId()) + "D";
+  EXPECT_EQ(Send(u"H"), select + EmptyCharacter(72, 0));
+  EXPECT_FALSE(record->ContainsCode(0x10008));
+  EXPECT_FALSE(record->ContainsCode(0x10009));
 }
 
 TEST_F(PclTrueTypeGlyphs, WideFontsLeaveGlyphZeroToTheDefault) {

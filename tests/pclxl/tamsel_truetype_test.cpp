@@ -1,7 +1,8 @@
 // PCL XL TrueType fonts over synthetic fonts (tests/fonts/truetype_builder.h): the "GT" table
 // file byte for byte, the galley, vertical and rotation segments, fonts whose tables cannot make
 // a header, glyph 0 and the characters of class 1 and 2 with the components of composites, a
-// composite naming itself or nesting too deep, a program too large for its character, and the
+// composite merged into one outline, a composite naming itself or nesting too deep, a program
+// too large for its character, and the
 // record that runs out of declared characters.  Expected bytes are worked out by hand.
 #include "engine/core/attribute_composite.h"
 #include "engine/core/configuration.h"
@@ -425,27 +426,71 @@ TEST_F(TamselTrueType, HeaderGlyphZeroCharactersAndComponents) {
   EXPECT_EQ(All(records, kText).front()->Find(kTextData)->values, (std::vector<double>{67, 66, 65}));
 }
 
-// A composite that names itself sends itself once; a chain of composites is followed eight
-// levels down and no further.
-TEST_F(TamselTrueType, CompositesThatNameThemselvesOrNestTooDeepEnd) {
+// A composite that names itself, or whose components nest more than eight levels deep, is one
+// no printer can build: it goes as the font's missing glyph, glyph 0, under its code.  A chain
+// of exactly eight levels is followed to its end ('H', glyph 8: composites 8 to 15 over the
+// simple 16; its components cannot be merged, their programs being cut short, so they go under
+// 0xFFFF).
+TEST_F(TamselTrueType, CompositesThatNameThemselvesOrNestTooDeepGoAsTheMissingGlyph) {
   Start();
   std::unique_ptr<GTTFont> font = Font(GlyphTables());
   ASSERT_EQ(Draw(*font, u"D"), kStatusOk);
   std::vector<const Record*> characters;
   std::vector<Record> records = Records();
   characters = All(records, kReadChar);
-  ASSERT_EQ(characters.size(), 2u);  // glyph 0, then glyph 4 alone
-  EXPECT_EQ(characters[1]->data, Class1(4));
+  ASSERT_EQ(characters.size(), 2u);  // glyph 0, then glyph 0 again under 'D'
+  EXPECT_EQ(characters[1]->Find(kCharCode)->values, std::vector<double>{'D'});
+  EXPECT_EQ(characters[1]->data, Class1(0));
 
-  ASSERT_EQ(Draw(*font, u"E"), kStatusOk);
+  // 'G' is glyph 7: nine levels of composites over glyph 16.
+  ASSERT_EQ(Draw(*font, u"G"), kStatusOk);
   records = Records();
   characters = All(records, kReadChar);
-  // Glyph 5 under its code and 6 to 13 under 0xFFFF; 14 is nine levels down.
+  ASSERT_EQ(characters.size(), 1u);
+  EXPECT_EQ(characters[0]->Find(kCharCode)->values, std::vector<double>{'G'});
+  EXPECT_EQ(characters[0]->data, Class1(0));
+
+  ASSERT_EQ(Draw(*font, u"H"), kStatusOk);
+  records = Records();
+  characters = All(records, kReadChar);
+  // Glyph 8 under its code and 9 to 16 under 0xFFFF.
   ASSERT_EQ(characters.size(), 9u);
   for (size_t k = 0; k < characters.size(); ++k) {
-    EXPECT_EQ(characters[k]->data, Class1(uint16_t(5 + k))) << k;
-    EXPECT_EQ(characters[k]->Find(kCharCode)->values, std::vector<double>{k == 0 ? 69.0 : 65535.0}) << k;
+    EXPECT_EQ(characters[k]->data, Class1(uint16_t(8 + k))) << k;
+    EXPECT_EQ(characters[k]->Find(kCharCode)->values, std::vector<double>{k == 0 ? 72.0 : 65535.0}) << k;
   }
+}
+
+// A composite goes as one simple glyph under its code, and none of its components is sent: 'A'
+// is glyph 2, a triangle (glyph 1: (0,0) (100,0) (50,100)) moved by (20, 0) and the triangle
+// halved and moved by (-30, 200) with an unscaled offset.  The merged points: (20,0) (120,0)
+// (70,100), then (-30,200) (20,200) (-5,250), in one program without instructions: two contours
+// ending at points 2 and 5, the box (-30, 0, 120, 250), flags 33 33 27 27 33 27 (on the curve;
+// each x a byte with its sign, y unchanged or a byte up), x bytes 20 100 50 100 50 25, y bytes
+// 100 100 50.  The composite's header gives a box 10 units wider on the left (-40) than its
+// points fill: the character's left side bearing is hmtx's 2 plus those 10, so that the origin
+// stays where the font's metrics put it.
+TEST_F(TamselTrueType, CompositeGoesAsOneMergedOutline) {
+  Start();
+  std::vector<Bytes> programs(3);
+  programs[0] = {};
+  programs[1] = {0x00, 0x01, 0, 0, 0, 0, 0, 0x64, 0, 0x64, 0x00, 0x02, 0x00, 0x00, 0x31, 0x33, 0x27, 0x64, 0x32, 0x64};
+  programs[2] = {0xFF, 0xFF, 0xFF, 0xD8, 0x00, 0x00, 0x00, 0x78, 0x00, 0xFA, 0x00, 0x22, 0x00,
+                 0x01, 0x14, 0x00, 0x00, 0x0B, 0x00, 0x01, 0xFF, 0xE2, 0x00, 0xC8, 0x20, 0x00};
+  std::vector<ttbuild::Table> tables = ttbuild::RequiredTables(programs, true);
+  ttbuild::Put(tables, "cmap", cmapbuild::Cmap({{3, 1, cmapbuild::Format4({{65, 65, uint16_t(2 - 65), {}}})}}));
+  std::unique_ptr<GTTFont> font = Font(tables);
+  ASSERT_EQ(Draw(*font, u"A"), kStatusOk);
+  const std::vector<Record> records = Records();
+  const std::vector<const Record*> characters = All(records, kReadChar);
+  ASSERT_EQ(characters.size(), 2u);  // glyph 0, then 'A' alone
+  const Bytes merged = {0x00, 0x02, 0xFF, 0xE2, 0x00, 0x00, 0x00, 0x78, 0x00, 0xFA, 0x00, 0x02, 0x00, 0x05, 0x00, 0x00,
+                        0x33, 0x33, 0x27, 0x27, 0x33, 0x27, 0x14, 0x64, 0x32, 0x64, 0x32, 0x19, 0x64, 0x64, 0x32};
+  const Bytes expected =
+      Join({{0x01, 0x01, 0x00, uint8_t(merged.size() + 8), 0x00, 12, 0x01, 0xF6, 0x00, 0x02}, merged});
+  EXPECT_EQ(characters[1]->Find(kCharCode)->values, std::vector<double>{'A'});
+  EXPECT_EQ(characters[1]->Find(kCharDataSize)->values, std::vector<double>{double(expected.size())});
+  EXPECT_EQ(characters[1]->data, expected);
 }
 
 // A program whose size with the character header passes 16 bits goes as the empty character,
@@ -506,10 +551,11 @@ TEST_F(TamselTrueType, RecordThatRunsOutOfCharactersStartsAgain) {
   EXPECT_EQ(All(records, kRemoveFont).size(), 1u);
   EXPECT_EQ(All(records, kBeginFontHeader).size(), 1u);
   const std::vector<const Record*> characters = All(records, kReadChar);
-  // Glyph 0; 'C' (glyph 3) and its components 1 and 2; 'D' (glyph 4).
+  // Glyph 0; 'C' (glyph 3) and its components 1 and 2; 'D' (glyph 4, which names itself, goes
+  // as the missing glyph).
   ASSERT_EQ(characters.size(), 5u);
   const double codes[] = {0xFFFF, 'C', 0xFFFF, 0xFFFF, 'D'};
-  const uint16_t glyphs[] = {0, 3, 1, 2, 4};
+  const uint16_t glyphs[] = {0, 3, 1, 2, 0};
   for (size_t k = 0; k < 5; ++k) {
     EXPECT_EQ(characters[k]->Find(kCharCode)->values, std::vector<double>{codes[k]}) << k;
     EXPECT_EQ(characters[k]->data, Class1(glyphs[k])) << k;

@@ -4,8 +4,8 @@
 // ellipses) filled by either rule and stroked, clip rectangles and clip paths, the ROP3 codes
 // on 8-bit channels with source and pattern transparency, images (raw, run-length, JPEG and
 // delta-row rows), raster patterns, and text in downloaded bitmap and TrueType fonts, the
-// TrueType glyphs filled from their own quadratic outlines.  Printer-resident fonts are drawn
-// with a stand-in face through FreeType, so that their marks have a place and a colour.
+// TrueType glyphs filled from their own quadratic outlines, placed by their headers' bearings.  Printer-resident fonts
+// are drawn with a stand-in face through FreeType, so that their marks have a place and a colour.
 //
 // Pixels are sampled at their centres, and only the window asked for is held: a page at 1200
 // dpi is large.
@@ -88,9 +88,10 @@ struct Glyph {
   // Bitmap characters.
   int left = 0, top = 0, width = 0, height = 0;
   std::vector<uint8_t> bits;
-  // TrueType characters: the glyph's data and its index.
+  // TrueType characters: the glyph's data, its index and the left side bearing of its header.
   bool outline = false;
   int index = -1;
+  int leftBearing = 0;
   std::vector<uint8_t> glyf;
 };
 
@@ -819,6 +820,7 @@ class Renderer {
       const size_t header = d[1] == 2 ? 12 : 10;
       glyph.outline = true;
       glyph.index = int(Big(d, header - 2, 2));
+      glyph.leftBearing = int16_t(Big(d, 4, 2));
       glyph.glyf.assign(d.begin() + long(std::min(header, d.size())), d.end());
       font.glyphs[glyph.index] = glyph.glyf;
     } else {
@@ -894,6 +896,18 @@ class Renderer {
       if (ring.size() < 2) continue;
       out->push_back(Quadratics(ring));
     }
+  }
+
+  // Where a character's outline stands from the pen, in font units: a printer's rasterizer sets
+  // the glyph's origin its left side bearing to the left of its box, the bearing taken from the
+  // character's header.  Not every interpreter reads the bearing of a composite glyph: one the
+  // driver's users print on sets a composite's box on the pen, and so does this reader, so that
+  // a job that leaves a composite's place to the printer shows off its place here as there.
+  static double OriginShift(const Glyph& g) {
+    if (g.glyf.size() < 10) return 0;
+    const int xMin = int16_t(Big(g.glyf, 2, 2));
+    const bool composite = int16_t(Big(g.glyf, 0, 2)) < 0;
+    return double((composite ? 0 : g.leftBearing) - xMin);
   }
 
   // A closed contour of on- and off-curve points, off-curve neighbours implying the on-curve
@@ -978,7 +992,7 @@ class Renderer {
         const Glyph& g = glyph->second;
         if (g.outline) {
           std::vector<Contour> units;
-          Outline(*font, g.glyf, 0, 0, 0, &units);
+          Outline(*font, g.glyf, OriginShift(g), 0, 0, &units);
           const double scale = state_.charSize / font->unitsPerEm;
           const double turn = state_.charAngle * 3.14159265358979323846 / 180;
           const double cosine = std::cos(turn), sine = std::sin(turn);
