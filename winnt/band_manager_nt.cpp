@@ -96,6 +96,7 @@ void GBandManagerNT::AdoptGeometry(const GBandManagerNT& other) {
     DeleteBandBitmap();
   }
   pageSize_ = other.pageSize_;
+  printableSize_ = other.printableSize_;
   bitmapSize_ = other.bitmapSize_;
   format_ = other.format_;
   bandHeight_ = other.bandHeight_;
@@ -203,6 +204,14 @@ void GBandManagerNT::SendPart(const RECTL& part) {
   LONG top = bandHeight_ * LONG(bandIndex_ - 1);
   RECTL target = {part.left, top + part.top, part.right,
                   std::min<LONG>(top + part.bottom, std::min<LONG>(bandHeight_ * LONG(bandIndex_), bitmapSize_.cy))};
+  // The surface is the whole paper while the page is its printable area.  Printed at its own
+  // size the printer's printable area ends where the page does; reduced, the page ends well
+  // inside it, and what the drawing has past the page's edge would print beside the page (in
+  // the neighbouring cell, or the sheet's margin).  The band stops at the page's edge.
+  if ((scaleX_ != GReal(1.0f) || scaleY_ != GReal(1.0f)) && printableSize_.cx > 0 && printableSize_.cy > 0) {
+    target.right = std::min(target.right, Scaled(printableSize_.cx, scaleX_));
+    target.bottom = std::min(target.bottom, Scaled(printableSize_.cy, scaleY_));
+  }
   if (target.top >= target.bottom || target.left >= target.right) return;
   ULONG table[256];
   XLATEOBJ translation{};

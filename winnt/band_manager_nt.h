@@ -47,6 +47,10 @@ class GBandManagerNT {
   // At EnableSurface: a page of pageSize pixels in format (BMF_1BPP, BMF_8BPP or BMF_24BPP);
   // singleBand keeps the whole page in one band.
   void Init(GBandSink* sink, HDEV hdev, SIZEL pageSize, ULONG format, int singleBand);
+  // The page's printable area in page pixels from the surface's top left, within the page
+  // size; (0, 0) leaves the bands as large as the surface.  A scaled page's bands send nothing
+  // beyond it: the page printed whole would not show it.
+  void SetPrintableSize(SIZEL printable) { printableSize_ = printable; }
   // At page start.  kBandContinue when GDI bands the page; a single-band page starts its band
   // at once (kBandFirstStarted).
   int32_t BeginPage(GRealPoint scale);
@@ -103,6 +107,7 @@ class GBandManagerNT {
   LONG GetBandHeight() const { return bandHeight_; }
   const RECTL& GetBandRect() const { return bandRect_; }
   SIZEL GetPageSize() const { return pageSize_; }
+  SIZEL GetPrintableSize() const { return printableSize_; }
   SIZEL GetBitmapSize() const { return bitmapSize_; }
   ULONG GetFormat() const { return format_; }
   int IsPending() const { return pending_; }
@@ -144,6 +149,7 @@ class GBandManagerNT {
   int pending_ = 0;
   int bandInformation_ = 0;
   SIZEL pageSize_ = {0, 0};
+  SIZEL printableSize_ = {0, 0};
   SIZEL bitmapSize_ = {0, 0};
   LONG bandHeight_ = 0;
   ULONG format_ = BMF_1BPP;

@@ -374,6 +374,9 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
   void SetSingleBand(int value) { singleBand_ = value; }
   // The surface size of the DEVMODE's resolution on the job's paper, in pixels.
   SIZEL GetSurfaceSize();
+  // The printable area of the job's paper at the DEVMODE's resolution, in pixels: the page the
+  // application draws on, from the surface's top left.
+  SIZEL GetPrintableSurfaceSize();
   // The bitmap format of the device surface in the job's render and colour mode.
   ULONG GetSurfaceFormat() const;
 
@@ -399,6 +402,9 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
   int SendBand(SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* translation, RECTL* target, POINTL* sourcePoint,
                ULONG rop4) override;
   void ResetVdpState();
+  // The job's paper (or its printable area) in pixels at the DEVMODE's resolution; (0, 0) without
+  // a resolution or a medium.
+  SIZEL JobMediumSize(bool printable);
 
   HANDLE printer_ = nullptr;
   GPdevRecord* record_ = nullptr;

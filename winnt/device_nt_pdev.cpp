@@ -98,7 +98,11 @@ void GDeviceNT::GetResolution(LONG* x, LONG* y) {
   *y = devMode ? devMode->GetResolutionY() : 0;
 }
 
-SIZEL GDeviceNT::GetSurfaceSize() {
+SIZEL GDeviceNT::GetSurfaceSize() { return JobMediumSize(false); }
+
+SIZEL GDeviceNT::GetPrintableSurfaceSize() { return JobMediumSize(true); }
+
+SIZEL GDeviceNT::JobMediumSize(bool printable) {
   SIZEL size = {0, 0};
   LONG x = 0;
   LONG y = 0;
@@ -107,9 +111,10 @@ SIZEL GDeviceNT::GetSurfaceSize() {
   if (x <= 0 || y <= 0 || !devmode::GetSetting(GetJobSettings(), keys::document::kPaperCode, paper)) return size;
   std::unique_ptr<GMedia> media(GetJobMedia(paper));
   if (!media) return size;
-  // The paper in pixels of the job's medium, turned to the DEVMODE's resolution.
-  size.cx = LONG(int64_t(media->GetPaperSize().x) * x / std::max<LONG>(1, media->GetResolutionX()));
-  size.cy = LONG(int64_t(media->GetPaperSize().y) * y / std::max<LONG>(1, media->GetResolutionY()));
+  // In pixels of the job's medium, turned to the DEVMODE's resolution.
+  const GPoint16 side = printable ? media->GetPrintableSize() : media->GetPaperSize();
+  size.cx = LONG(int64_t(std::max<int16_t>(0, side.x)) * x / std::max<LONG>(1, media->GetResolutionX()));
+  size.cy = LONG(int64_t(std::max<int16_t>(0, side.y)) * y / std::max<LONG>(1, media->GetResolutionY()));
   return size;
 }
 

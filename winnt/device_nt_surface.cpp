@@ -27,6 +27,7 @@ HSURF GDeviceNT::EnableSurface() {
   pdevState_ = kPdevSurfaceEnabled;
   if (banding) {
     bandManager_.Init(this, engineDevice_, size, format, singleBand_);
+    bandManager_.SetPrintableSize(GetPrintableSurfaceSize());
   }
   surfaceBands_ = banding && bandManager_.IsBandingNeeded() ? 1 : 0;
   if (surfaceBands_) EngMarkBandingSurface(surface_);

@@ -8,9 +8,13 @@
 #include "engine/core/command_composite.h"
 #include "engine/core/document_command.h"
 #include "engine/core/media.h"
+#include "engine/core/media_unit.h"
 #include "engine/core/page_command.h"
 #include "engine/core/value_attribute.h"
+#include "engine/devices/pdl_device.h"
 #include "engine/graphics/bundle.h"
+#include "engine/graphics/clip_page.h"
+#include "engine/graphics/clip_rectangle.h"
 #include "engine/graphics/mark_command.h"
 
 #include <algorithm>
@@ -116,7 +120,23 @@ GCountedHandle GScalePageFilter::ExecuteCommand(GCountedHandle& handle) {
   }
 }
 
+void GScalePageFilter::TakePageGeometry(const MPersistentObject* settings) {
+  if (!settings) return;
+  if (const GValueAttribute* value = DynCast<GValueAttribute>(settings->FindByKey(keys::document::kOrientation))) {
+    pageOrientation_ = NormalizeAngle(value->GetValue());
+  }
+  if (const GMedia* medium = DynCast<GMedia>(settings->FindByKey(keys::document::kMedium))) {
+    pageMedium_ = *medium;
+    pageMediumKnown_ = true;
+  }
+  if (pageMediumKnown_ && device_) static_cast<void>(device_->ReorientMedia(pageMedium_, pageOrientation_));
+}
+
 void GScalePageFilter::StartDocument(GCommand& command) {
+  device_ = static_cast<GDocumentStart&>(command).GetDevice();
+  pageMediumKnown_ = false;
+  pageOrientation_ = 0;
+  TakePageGeometry(command.GetAttributesPointer());
   filterTransform_ = DocumentTransform(command.GetAttributesPointer());
   scale_ = filterTransform_.GetScale().GetY();
   offset_ = filterTransform_.GetOffset();
@@ -130,6 +150,7 @@ void GScalePageFilter::StartDocument(GCommand& command) {
 
 GCountedHandle GScalePageFilter::StartPage(GCountedHandle& handle) {
   GCommand* command = static_cast<GCommand*>(handle.Get());
+  TakePageGeometry(command->GetAttributesPointer());
   filterTransform_.SetScale(GRealPoint(scale_, scale_));
   filterTransform_.SetOffset(offset_);
   GTransformAttribute* carried = nullptr;
@@ -170,5 +191,17 @@ void GScalePageFilter::OtherCommand(GCommand& command) {
     attributes->AddChild(composed);
   }
   DestroyIfUnreferenced(own);
+  // Clipped to the page, a drawing stops at the page's printable edge, not at the sheet's: the
+  // reduced page leaves the rest of the sheet's printable area, where what the drawing has
+  // beyond the page's edge would otherwise print.  The rectangle is in the page's own units,
+  // which the page transform carries onto the sheet with the drawing.
+  if (pageMediumKnown_) {
+    if (MPersistentObject* clip = attributes->RemoveDescendantByClassId(GClipToPageId)) {
+      DestroyIfUnreferenced(clip);
+      const GPoint16 size = pageMedium_.GetPrintableSize();
+      attributes->AddChild(
+          new GClipToSingleRectangle(GRect{0, 0, size.x, size.y}, kClipInside, kClipFillWinding, keys::bundle::kClip));
+    }
+  }
   command.SetAttributes(attributes);
 }

@@ -3,8 +3,11 @@
 // no medium; later stages get a page transform.
 #pragma once
 
+#include "engine/core/media.h"
 #include "engine/core/peripheral.h"
 #include "engine/graphics/transform.h"
+
+class GPdlDevice;
 
 constexpr RWClassID GScalePageFilterId = 1104;
 
@@ -49,9 +52,18 @@ class GScalePageFilter : public GPeripheral {
   void StartDocument(GCommand& command);
   GCountedHandle StartPage(GCountedHandle& handle);
   void OtherCommand(GCommand& command);
+  // The page's orientation and medium from a document's or a page's settings, where they hold
+  // them; the page keeps the last ones given.
+  void TakePageGeometry(const MPersistentObject* settings);
 
   GTransformAttribute filterTransform_;
   GReal scale_ = GReal(0);
   int32_t effect_ = 0;
   GPoint16 offset_;
+  // The document's device (it turns a medium to the page's orientation) and the page's medium,
+  // so turned: a drawing clipped to the page is clipped to its printable area.
+  GPdlDevice* device_ = nullptr;
+  GMedia pageMedium_;
+  int32_t pageOrientation_ = 0;
+  bool pageMediumKnown_ = false;
 };

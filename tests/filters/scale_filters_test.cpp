@@ -8,6 +8,8 @@
 #include "engine/filters/margin_filter.h"
 #include "engine/filters/scale_filter.h"
 #include "engine/graphics/bundle.h"
+#include "engine/graphics/clip_page.h"
+#include "engine/graphics/clip_rectangle.h"
 #include "engine/graphics/mark_command.h"
 #include "engine/graphics/rectangle_graphic.h"
 #include "os/kit/rwbstream.h"
@@ -369,6 +371,58 @@ TEST(ScalePage, HalfSizePagesCarryTheirTransformDown) {
   bundle->AddChild(new GTransformAttribute(0, GPoint16{10, 20}, GRealPoint(GReal(2), GReal(2))));
   chain.Send(new GRectangleGraphic(GRect{0, 0, 5, 5}, bundle));
   ExpectTransform(TransformIn(r.back()), 10, 20, 1.0f);
+}
+
+// A reduced page leaves room on the sheet beside it: a drawing clipped to the page is clipped
+// to the page's printable area in the page's own units (Letter less 100-dot margins, turned with
+// a page across), which the page transform carries onto the sheet, not to the sheet's.  A
+// drawing with a clip of its own keeps it.
+TEST(ScalePage, ADrawingClippedToThePageStopsAtThePagesEdge) {
+  struct Row {
+    int32_t orientation;
+    int16_t width, height;
+  };
+  for (const Row& row : {Row{0, 4900, 6400}, Row{90, 6400, 4900}}) {
+    SCOPED_TRACE(row.orientation);
+    MediaDevice device;
+    Chain chain(NewScaleFilter());
+    const GMedia letter = Letter();
+    chain.Send(DocumentStart(JobState({{269, 50}}, &letter), &device));
+    GState* page = new GState(keys::peripheral::kPageState);
+    page->AddChild(new GValueAttribute(int16_t(row.orientation), keys::document::kOrientation));
+    page->AddChild(new GMedia(Letter()));
+    chain.Send(new GPageStart(page, 0));
+    GGraphicBundle* toPage = new GGraphicBundle;
+    toPage->SetClip(new GClipToPage);
+    chain.Send(new GRectangleGraphic(GRect{0, 0, 9000, 9000}, toPage));
+    const MPersistentObject* drawn =
+        static_cast<GCommand*>(chain.recorder->received.back().Get())->GetAttributesPointer();
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(drawn->FindByClassId(GClipToPageId), nullptr);
+    const auto* clip = DynCast<GClipToSingleRectangle>(drawn->FindByClassId(GClipToSingleRectangleId));
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->GetKey(), 177);
+    EXPECT_EQ(clip->GetClipRegion(), kClipInside);
+    GRect bounds;
+    ASSERT_TRUE(clip->GetBounds(bounds));
+    EXPECT_EQ(bounds.left, 0);
+    EXPECT_EQ(bounds.top, 0);
+    EXPECT_EQ(bounds.right, row.width);
+    EXPECT_EQ(bounds.bottom, row.height);
+
+    GGraphicBundle* own = new GGraphicBundle;
+    own->SetClip(new GClipToSingleRectangle(GRect{5, 6, 70, 80}, kClipInside, kClipFillWinding, 177));
+    chain.Send(new GRectangleGraphic(GRect{0, 0, 9000, 9000}, own));
+    const MPersistentObject* kept =
+        static_cast<GCommand*>(chain.recorder->received.back().Get())->GetAttributesPointer();
+    const auto* itsClip = DynCast<GClipToSingleRectangle>(kept->FindByClassId(GClipToSingleRectangleId));
+    ASSERT_NE(itsClip, nullptr);
+    ASSERT_TRUE(itsClip->GetBounds(bounds));
+    EXPECT_EQ(bounds.left, 5);
+    EXPECT_EQ(bounds.top, 6);
+    EXPECT_EQ(bounds.right, 70);
+    EXPECT_EQ(bounds.bottom, 80);
+  }
 }
 
 TEST(ScalePage, TwoSidedPagesAreFittedToBalancedMargins) {

@@ -251,12 +251,13 @@ TEST_F(BandJobTest, BandingWhenNeededSendsTheTextOnceAsTextAndItsBoxIntoEveryBan
 }
 
 TEST_F(BandJobTest, FourUpBandsEachPageAtItsCellsScale) {
-  // The N-up placements of the model's Letter, 4 pages a sheet: s = 2431/5100 and the pages at
-  // paper (149, 167), (2610, 167), (149, 3378), (2610, 3378).  The band bitmap is the page at
-  // that scale, 2431 x 3146; its rows of 2432 bytes make bands of 3146 / 3 = 1048, down to
-  // 1040 rows: 1040, 1040, 1040 and 26.  The printable area of the sheet ends at paper
-  // (5000, 6500): the right cells' transfers are 5000 - 2610 = 2390 dots wide, and the last
-  // band of the lower cells keeps 6500 - (3378 + 3120) = 2 rows.
+  // The N-up placements of the model's Letter, 4 pages a sheet: s = 2431/5100 and the pages'
+  // printable areas from paper (149, 167), (2610, 167), (149, 3378), (2610, 3378).  The band
+  // bitmap is the surface (the paper) at that scale, 2431 x 3146; its rows of 2432 bytes make
+  // bands of 3146 / 3 = 1048, down to 1040 rows.  The page is its printable area, 4900 x 6400,
+  // which is 2335 x 3050 at that scale: each band stops there, the page's right edge, and the
+  // third band of 3050 - 2080 = 970 rows is the last sent.  What the bitmap holds beyond is
+  // past the page's edge, in the cell's spare and the next cell.
   const double s = 2431.0 / 5100.0;
   const int cells[4][2] = {{149, 167}, {2610, 167}, {149, 3378}, {2610, 3378}};
   const Box text = TextBox(kLine, kLineX, kLineY, kLineSize);
@@ -270,17 +271,17 @@ TEST_F(BandJobTest, FourUpBandsEachPageAtItsCellsScale) {
   std::vector<rasterpages::Page> pages = PrintPages({"render-mode=3", "pages-per-sheet=4"}, Job(script));
   ASSERT_EQ(pages.size(), 1u);
   const rasterpages::Page& sheet = pages[0];
-  ASSERT_EQ(sheet.transfers.size(), 16u);
+  ASSERT_EQ(sheet.transfers.size(), 12u);
   EXPECT_EQ(sheet.outside, 0);
   long drawn = 0;
   for (int n = 0; n < 4; ++n) {
     SCOPED_TRACE(n + 1);
-    const int rows[4] = {1040, 1040, 1040, n < 2 ? 26 : 2};
-    for (int band = 0; band < 4; ++band) {
-      const rasterpages::Transfer& transfer = sheet.transfers[size_t(4 * n + band)];
-      EXPECT_EQ(transfer.x, cells[n][0]);  // the cell's left edge on the sheet
+    const int rows[3] = {1040, 1040, 970};
+    for (int band = 0; band < 3; ++band) {
+      const rasterpages::Transfer& transfer = sheet.transfers[size_t(3 * n + band)];
+      EXPECT_EQ(transfer.x, cells[n][0]);  // the page's left edge on the sheet
       EXPECT_EQ(transfer.y, cells[n][1] + 1040 * band);
-      EXPECT_EQ(transfer.width, n % 2 == 0 ? 2431 : 2390);
+      EXPECT_EQ(transfer.width, 2335);
       EXPECT_EQ(transfer.rows, rows[band]);
     }
     // The rectangle in its cell at the cell's scale.  The bands are averaged down to the pixels
@@ -290,7 +291,7 @@ TEST_F(BandJobTest, FourUpBandsEachPageAtItsCellsScale) {
         OnPaper({kRectangle.left + 700 * n, kRectangle.top, kRectangle.right + 700 * n, kRectangle.bottom}, s,
                 cells[n][0], cells[n][1]);
     EXPECT_EQ(Ink(sheet, rectangle.Shrunk(2)), rectangle.Shrunk(2).Area());
-    const long cellInk = sheet.CountInk(cells[n][0], cells[n][1], cells[n][0] + 2431, cells[n][1] + 3146);
+    const long cellInk = sheet.CountInk(cells[n][0], cells[n][1], cells[n][0] + 2335, cells[n][1] + 3050);
     drawn += cellInk;
     if (n > 0) {
       EXPECT_EQ(Ink(sheet, rectangle.Grown(1)), cellInk);

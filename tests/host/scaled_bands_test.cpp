@@ -2,8 +2,11 @@
 // the PCL XL and PostScript models: the device draws each band at the scaled page's size, and
 // the band must land on the paper where the same drawing sent as vectors lands, at that size
 // once, not scaled again by the printer.  The pages are rendered at 300 dpi (the test renderer
-// for PCL XL, Ghostscript for PostScript) and the ink of two black rectangles compared.
+// for PCL XL, Ghostscript for PostScript) and the ink of two black rectangles compared.  A
+// reduced page also stops at its own edge in every language and render mode: what its drawing
+// has past the page does not print beside it on the sheet.
 #include "tests/host/chosen_job.h"
+#include "tests/host/raster_pages.h"
 #include "tests/support/ghostscript.h"
 #include "tests/support/pclxl_render.h"
 
@@ -23,6 +26,30 @@ std::string Page() {
          "path points=\"150,150 1150,150 1150,650 150,650\" close fill=0\n"
          "path points=\"300,1800 800,1800 800,2900 300,2900\" close fill=0\n"
          "send-page\nend-doc\n";
+}
+
+// A Letter page at 300 dpi (printable 2450 x 3200 pixels upright, 3200 x 2450 across) with a
+// frame just inside its printable area and a bar from inside the page to well past each of its
+// four edges.  With `cut` the bars end at the page's edges, cut by hand: what the whole page
+// shows of them.
+std::string PastTheEdges(bool landscape, bool cut) {
+  const int width = landscape ? 3200 : 2450;
+  const int height = landscape ? 2450 : 3200;
+  auto rectangle = [](int left, int top, int right, int bottom) {
+    const std::string l = std::to_string(left), t = std::to_string(top), r = std::to_string(right),
+                      b = std::to_string(bottom);
+    return "path points=\"" + l + "," + t + " " + r + "," + t + " " + r + "," + b + " " + l + "," + b +
+           "\" close fill=0\n";
+  };
+  const int right = cut ? width : width + 900;
+  const int bottom = cut ? height : height + 900;
+  const int before = cut ? 0 : -900;
+  return "start-doc name=Edges\nstart-page\n"
+         "path points=\"10,10 " +
+         std::to_string(width - 10) + ",10 " + std::to_string(width - 10) + "," + std::to_string(height - 10) + " 10," +
+         std::to_string(height - 10) + "\" close pen=0 width=8\n" + rectangle(width - 600, 500, right, 700) +
+         rectangle(before, 1000, 600, 1200) + rectangle(1000, before, 1200, 600) +
+         rectangle(1400, height - 600, 1600, bottom) + "send-page\nend-doc\n";
 }
 
 struct Ink {
@@ -56,15 +83,18 @@ void ExpectSameInk(const Ink& raster, const Ink& vector) {
 
 class ScaledBandsTest : public ChosenJobTest {
  protected:
-  std::string PrintWith(const char* data, const std::string& layout, int mode) {
+  std::string PrintWith(const char* data, const std::string& layout, int mode, const std::string& script = Page(),
+                        const char* orientation = "portrait") {
     settingsData_ = data;
-    const std::string devmode = ChosenDevMode({"resolution=300", layout, "render-mode=" + std::to_string(mode)});
-    ProgramRun run = Print(devmode, Page(), data);
+    const std::string devmode = ChosenDevMode(
+        {"resolution=300", layout, "render-mode=" + std::to_string(mode), std::string("orientation=") + orientation});
+    ProgramRun run = Print(devmode, script, data);
     EXPECT_EQ(run.status, 0) << run.stderrText;
     return run.output;
   }
-  Ink PclXlInk(const std::string& layout, int mode) {
-    const pclxl_render::Result result = pclxl_render::Render(PrintWith(TRV_DRIVER_DATA_FILE_PCLXL, layout, mode));
+  Ink PclXlInk(const std::string& layout, int mode, const char* data = TRV_DRIVER_DATA_FILE_PCLXL,
+               const std::string& script = Page(), const char* orientation = "portrait") {
+    const pclxl_render::Result result = pclxl_render::Render(PrintWith(data, layout, mode, script, orientation));
     EXPECT_TRUE(result.ok()) << result.error;
     if (result.pages.size() != 1) {
       ADD_FAILURE() << "pages: " << result.pages.size();
@@ -73,10 +103,11 @@ class ScaledBandsTest : public ChosenJobTest {
     const pclxl_render::Page& page = result.pages[0];
     return InkOf(page.left, page.top, page.width, page.height, [&](int x, int y) { return page.Grey(x, y); });
   }
-  Ink PostScriptInk(const std::string& layout, int mode) {
+  Ink PostScriptInk(const std::string& layout, int mode, const char* data = TRV_DRIVER_DATA_FILE_PS,
+                    const std::string& script = Page(), const char* orientation = "portrait") {
     ghostscript::Options options;
     options.resolution = 300;
-    const ghostscript::Result result = ghostscript::Run(PrintWith(TRV_DRIVER_DATA_FILE_PS, layout, mode), options);
+    const ghostscript::Result result = ghostscript::Run(PrintWith(data, layout, mode, script, orientation), options);
     EXPECT_TRUE(result.Ok()) << result.output;
     if (result.pages.size() != 1) {
       ADD_FAILURE() << "pages: " << result.pages.size();
@@ -88,6 +119,31 @@ class ScaledBandsTest : public ChosenJobTest {
       const uint8_t* p = &page.rgb[(size_t(y) * size_t(page.width) + size_t(x)) * 3];
       return (p[0] + p[1] + p[2]) / 3;
     });
+  }
+  // The PCL 5e page drawn whole (raster and GL/2) by the tests' reader.
+  Ink Pcl5eInk(const std::string& layout, int mode, const std::string& script, const char* orientation) {
+    rasterpages::Geometry letter = {2550, 3300, 0, 0};
+    letter.vectors = true;
+    letter.resolution = 300;
+    std::vector<rasterpages::Page> pages;
+    std::string error;
+    EXPECT_TRUE(rasterpages::ReadPages(PrintWith(TRV_DRIVER_DATA_FILE, layout, mode, script, orientation), letter,
+                                       &pages, &error))
+        << error;
+    if (pages.size() != 1) {
+      ADD_FAILURE() << "pages: " << pages.size();
+      return {};
+    }
+    const rasterpages::Page& sheet = pages[0];
+    return InkOf(0, 0, sheet.Width(), sheet.Height(), [&](int x, int y) { return sheet.Ink(x, y) ? 0 : 255; });
+  }
+  Ink InkIn(const char* data, const std::string& layout, int mode, const std::string& script, const char* orientation) {
+    const std::string model(data);
+    if (model == TRV_DRIVER_DATA_FILE) return Pcl5eInk(layout, mode, script, orientation);
+    if (model == TRV_DRIVER_DATA_FILE_PCLXL || model == TRV_DRIVER_DATA_FILE_PCLXL_COLOUR) {
+      return PclXlInk(layout, mode, data, script, orientation);
+    }
+    return PostScriptInk(layout, mode, data, script, orientation);
   }
 };
 
@@ -105,6 +161,42 @@ TEST_F(ScaledBandsTest, PostScriptBandsLandWhereTheVectorsDo) {
   for (const char* layout : kLayouts) {
     SCOPED_TRACE(layout);
     ExpectSameInk(PostScriptInk(layout, 2), PostScriptInk(layout, 0));
+  }
+}
+
+// A reduced page shows what the whole page shows and nothing beyond: the bars past its four
+// edges stop at the page's edges in its cell, where the same bars cut by hand end when the page
+// goes as vectors, whether it goes as vectors (mode 1), with its graphics as bands (mode 2) or
+// whole as bands (mode 3); its frame shows the whole page is there, the far side of a page
+// turned into its cell too.  The cells spread the languages, layouts, orientations and modes so
+// that each language meets each layout and the banded modes, without the full product.
+struct EdgeRow {
+  const char* data;
+  const char* layout;
+  const char* orientation;
+  int mode;
+};
+const EdgeRow kEdgeRows[] = {
+    {TRV_DRIVER_DATA_FILE, "scale=50", "portrait", 1},
+    {TRV_DRIVER_DATA_FILE, "scale=50", "landscape", 3},
+    {TRV_DRIVER_DATA_FILE, "pages-per-sheet=2", "landscape", 2},
+    {TRV_DRIVER_DATA_FILE, "pages-per-sheet=4", "portrait", 3},
+    {TRV_DRIVER_DATA_FILE_PCLXL, "scale=50", "portrait", 2},
+    {TRV_DRIVER_DATA_FILE_PCLXL, "pages-per-sheet=2", "portrait", 3},
+    {TRV_DRIVER_DATA_FILE_PCLXL_COLOUR, "pages-per-sheet=4", "landscape", 2},
+    {TRV_DRIVER_DATA_FILE_PS, "scale=50", "landscape", 1},
+    {TRV_DRIVER_DATA_FILE_PS, "pages-per-sheet=2", "portrait", 2},
+    {TRV_DRIVER_DATA_FILE_PS_COLOUR, "pages-per-sheet=4", "landscape", 3},
+};
+
+TEST_F(ScaledBandsTest, AReducedPageStopsAtItsOwnEdges) {
+  for (const EdgeRow& row : kEdgeRows) {
+    SCOPED_TRACE(std::string(row.data) + " " + row.layout + " " + row.orientation +
+                 " render-mode=" + std::to_string(row.mode));
+    const bool landscape = std::string(row.orientation) == "landscape";
+    const Ink whole = InkIn(row.data, row.layout, row.mode, PastTheEdges(landscape, false), row.orientation);
+    const Ink cut = InkIn(row.data, row.layout, 1, PastTheEdges(landscape, true), row.orientation);
+    ExpectSameInk(whole, cut);
   }
 }
 

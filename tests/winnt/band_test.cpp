@@ -271,6 +271,43 @@ TEST(BandManager, HalfScaleHalvesTheBitmapAndScalesOriginsBack) {
   EXPECT_EQ(bands.IsScaling(), 1);
 }
 
+// The surface is the paper while the page is its printable area (here A4 at 600 dpi less
+// 100-dot margins, 4760 x 6816).  Reduced, the page's bands stop at its printable edge, half of
+// it at half size: what lies beyond on the surface is drawing past the page's edge, which the
+// page printed whole would not show.  A band wholly past the edge is not sent.  At full size
+// the bands stay as wide and as tall as the surface, as the printer's own printable area ends
+// where the page does.
+TEST(BandManager, AReducedPagesBandsStopAtItsPrintableEdge) {
+  struct Row {
+    const char* what;
+    float scale;
+    std::vector<RECTL> targets;
+  };
+  const Row rows[] = {
+      {"half size", 0.5f, {{0, 0, 2380, 1168}, {0, 1168, 2380, 2336}, {0, 2336, 2380, 3408}}},
+      {"full size", 1.0f, {{0, 0, 4960, 2336}, {0, 2336, 4960, 4672}, {0, 4672, 4960, 7008}, {0, 7008, 4960, 7016}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    RecordingSink sink;
+    GBandManagerNT bands;
+    bands.Init(&sink, kDevice, SIZEL{4960, 7016}, BMF_1BPP, 0);
+    bands.SetPrintableSize(SIZEL{4760, 6816});
+    const GRealPoint scale(GReal(row.scale), GReal(row.scale));
+    ASSERT_EQ(bands.BeginPage(scale), kBandContinue);
+    POINTL origin;
+    while (bands.NextBand(&origin, scale) != kBandLastDone) {
+    }
+    ASSERT_EQ(sink.sent.size(), row.targets.size());
+    for (size_t i = 0; i < row.targets.size(); ++i) {
+      EXPECT_TRUE(SameRect(sink.sent[i].target, row.targets[i])) << "band " << i;
+      EXPECT_TRUE(SameRect(sink.sent[i].clipBounds, row.targets[i])) << "band " << i;
+      EXPECT_EQ(sink.sent[i].sourcePoint.x, 0);
+      EXPECT_EQ(sink.sent[i].sourcePoint.y, 0);
+    }
+  }
+}
+
 TEST(BandManager, ClipsOutsideTheBandDrawNothingAndClipsInsideAreRestored) {
   RecordingSink sink;
   GBandManagerNT bands;
