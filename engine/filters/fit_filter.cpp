@@ -10,6 +10,8 @@
 #include "engine/core/page_command.h"
 #include "engine/core/value_attribute.h"
 #include "engine/devices/pdl_device.h"
+#include "engine/graphics/clip_page.h"
+#include "engine/graphics/clip_rectangle.h"
 
 #include <algorithm>
 
@@ -155,6 +157,7 @@ GCountedHandle GFitToSizeFilter::ExecuteCommand(GCountedHandle& handle) {
 void GFitToSizeFilter::StartDocument(GCommand& command) {
   filterTransform_ = GTransformAttribute();
   source_ = GMedia();
+  fittedArea_ = GPoint16{0, 0};
   target_ = GMedia();
   target_.SetKey(keys::document::kMedium);
   device_ = static_cast<GDocumentStart&>(command).GetDevice();
@@ -182,11 +185,20 @@ void GFitToSizeFilter::StartPage(GCommand& command) {
   if (!settings) return;
   const GMedia* medium = DynCast<GMedia>(settings->FindByKey(keys::document::kMedium));
   source_ = medium ? *medium : GMedia();
+  fittedArea_ = GPoint16{0, 0};
   if (medium && !source_.IsNotEqualTo(&target_)) {
+    // A page already on the target prints as it is, whatever the page before it needed.
+    filterTransform_ = GTransformAttribute();
     command.SetAttributes(settings);
     return;
   }
   const GValueAttribute* orientation = SettingValue(settings, keys::document::kOrientation);
+  if (medium) {
+    GMedia page(source_);
+    if (device_) static_cast<void>(device_->ReorientMedia(page, orientation ? orientation->GetValue() : 0));
+    const GPoint16 area = page.GetPrintableSize();
+    if (area.x > 0 && area.y > 0) fittedArea_ = area;
+  }
   GMedia* turned = new GMedia(TurnedTarget(target_, orientation ? orientation->GetValue() : 0));
   filterTransform_ = ComputeFitTransform(*turned, source_, scaleToFit_);
   DestroyIfUnreferenced(settings->RemoveDescendantByKey(keys::document::kMedium));
@@ -214,5 +226,16 @@ void GFitToSizeFilter::OtherCommand(GCommand& command) {
     attributes->AddChild(composed);
   }
   DestroyIfUnreferenced(own);
+  // Clipped to the page, a drawing stops at the page's printable edge: put on a larger target,
+  // or made smaller to fit it, the page leaves sheet around it where what the drawing has beyond
+  // the page's edge would otherwise print.  The rectangle is in the page's own units, which the
+  // fit transform carries onto the sheet with the drawing.
+  if (fittedArea_.x > 0) {
+    if (MPersistentObject* clip = attributes->RemoveDescendantByClassId(GClipToPageId)) {
+      DestroyIfUnreferenced(clip);
+      attributes->AddChild(new GClipToSingleRectangle(GRect{0, 0, fittedArea_.x, fittedArea_.y}, kClipInside,
+                                                      kClipFillWinding, keys::bundle::kClip));
+    }
+  }
   command.SetAttributes(attributes);
 }

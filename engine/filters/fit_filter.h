@@ -58,4 +58,7 @@ class GFitToSizeFilter : public GPeripheral {
   GMedia target_;
   int32_t scaleToFit_ = 0;
   GPdlDevice* device_ = nullptr;
+  // The printable size of the page put on the target, in the page's own units and orientation;
+  // zero when the page prints as it is.  A drawing clipped to the page is clipped to it.
+  GPoint16 fittedArea_{0, 0};
 };

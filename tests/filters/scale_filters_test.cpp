@@ -308,6 +308,71 @@ TEST(FitToSize, WithoutFittingOrScalingToFit) {
   EXPECT_FALSE(filter.IsActive());
 }
 
+// A page put on another paper stops at its own printable edge: a drawing clipped to the page
+// is clipped to the page's printable area in its own units (Letter's 4900 x 6400, turned for a
+// landscape page), not to the target's; a drawing with a clip of its own keeps it.  A later page
+// already on the target prints as it is: neither the clip nor the earlier page's fit carries on.
+TEST(FitToSize, ADrawingClippedToThePageStopsAtThePagesEdge) {
+  struct Row {
+    int32_t orientation;
+    int16_t width, height;
+  };
+  for (const Row& row : {Row{0, 4900, 6400}, Row{90, 6400, 4900}}) {
+    SCOPED_TRACE(row.orientation);
+    MediaDevice device;
+    Chain chain(NewFitFilter());
+    GMedia target(kA4);
+    target.SetKey(keys::document::kFitTargetMedium);
+    chain.Send(DocumentStart(JobState({{270, 1}, {271, 1}}, &target), &device));
+    GState* page = new GState(keys::peripheral::kPageState);
+    page->AddChild(new GValueAttribute(int16_t(row.orientation), keys::document::kOrientation));
+    page->AddChild(new GMedia(Letter()));
+    chain.Send(new GPageStart(page, 0));
+    GGraphicBundle* toPage = new GGraphicBundle;
+    toPage->SetClip(new GClipToPage);
+    chain.Send(new GRectangleGraphic(GRect{0, 0, 9000, 9000}, toPage));
+    const MPersistentObject* drawn =
+        static_cast<GCommand*>(chain.recorder->received.back().Get())->GetAttributesPointer();
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(drawn->FindByClassId(GClipToPageId), nullptr);
+    const auto* clip = DynCast<GClipToSingleRectangle>(drawn->FindByClassId(GClipToSingleRectangleId));
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->GetKey(), 177);
+    EXPECT_EQ(clip->GetClipRegion(), kClipInside);
+    GRect bounds;
+    ASSERT_TRUE(clip->GetBounds(bounds));
+    EXPECT_EQ(bounds.left, 0);
+    EXPECT_EQ(bounds.top, 0);
+    EXPECT_EQ(bounds.right, row.width);
+    EXPECT_EQ(bounds.bottom, row.height);
+
+    GGraphicBundle* own = new GGraphicBundle;
+    own->SetClip(new GClipToSingleRectangle(GRect{5, 6, 70, 80}, kClipInside, kClipFillWinding, 177));
+    chain.Send(new GRectangleGraphic(GRect{0, 0, 9000, 9000}, own));
+    const MPersistentObject* kept =
+        static_cast<GCommand*>(chain.recorder->received.back().Get())->GetAttributesPointer();
+    const auto* itsClip = DynCast<GClipToSingleRectangle>(kept->FindByClassId(GClipToSingleRectangleId));
+    ASSERT_NE(itsClip, nullptr);
+    ASSERT_TRUE(itsClip->GetBounds(bounds));
+    EXPECT_EQ(bounds.left, 5);
+    EXPECT_EQ(bounds.top, 6);
+    EXPECT_EQ(bounds.right, 70);
+    EXPECT_EQ(bounds.bottom, 80);
+
+    chain.Send(MakePageEnd());
+    chain.Send(MakePageStart(0, kA4));
+    GGraphicBundle* onTarget = new GGraphicBundle;
+    onTarget->SetClip(new GClipToPage);
+    onTarget->AddChild(new GTransformAttribute(0, GPoint16{10, 20}, GRealPoint(GReal(1), GReal(1))));
+    chain.Send(new GRectangleGraphic(GRect{0, 0, 9000, 9000}, onTarget));
+    const MPersistentObject* plain =
+        static_cast<GCommand*>(chain.recorder->received.back().Get())->GetAttributesPointer();
+    EXPECT_NE(plain->FindByClassId(GClipToPageId), nullptr);
+    EXPECT_EQ(plain->FindByClassId(GClipToSingleRectangleId), nullptr);
+    ExpectTransform(TransformOf(plain), 10, 20, 1.0f);
+  }
+}
+
 // ---- Scale page ----
 
 GScalePageFilter* NewScaleFilter() { return new GScalePageFilter(RWCString("Scale page"), nullptr, nullptr, 1104); }

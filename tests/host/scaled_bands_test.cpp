@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -86,8 +87,13 @@ class ScaledBandsTest : public ChosenJobTest {
   std::string PrintWith(const char* data, const std::string& layout, int mode, const std::string& script = Page(),
                         const char* orientation = "portrait") {
     settingsData_ = data;
-    const std::string devmode = ChosenDevMode(
-        {"resolution=300", layout, "render-mode=" + std::to_string(mode), std::string("orientation=") + orientation});
+    // A layout may be several choices: "fit-to=A4 fit-scale=on".
+    std::vector<std::string> choices = {"resolution=300"};
+    std::istringstream words(layout);
+    for (std::string word; words >> word;) choices.push_back(word);
+    choices.push_back("render-mode=" + std::to_string(mode));
+    choices.push_back(std::string("orientation=") + orientation);
+    const std::string devmode = ChosenDevMode(choices);
     ProgramRun run = Print(devmode, script, data);
     EXPECT_EQ(run.status, 0) << run.stderrText;
     return run.output;
@@ -187,6 +193,12 @@ const EdgeRow kEdgeRows[] = {
     {TRV_DRIVER_DATA_FILE_PS, "scale=50", "landscape", 1},
     {TRV_DRIVER_DATA_FILE_PS, "pages-per-sheet=2", "portrait", 2},
     {TRV_DRIVER_DATA_FILE_PS_COLOUR, "pages-per-sheet=4", "landscape", 3},
+    // Letter put on another paper: made smaller to fit A4 or A5, or centred on A4 at its size
+    // (A4 is the longer), the page stops at its own edge there too.
+    {TRV_DRIVER_DATA_FILE_PCLXL, "fit-to=A4 fit-scale=on", "portrait", 1},
+    {TRV_DRIVER_DATA_FILE_PCLXL_COLOUR, "fit-to=A5 fit-scale=on", "landscape", 3},
+    {TRV_DRIVER_DATA_FILE_PS, "fit-to=A4", "portrait", 1},
+    {TRV_DRIVER_DATA_FILE_PS_COLOUR, "fit-to=A4 fit-scale=on", "landscape", 2},
 };
 
 TEST_F(ScaledBandsTest, AReducedPageStopsAtItsOwnEdges) {
