@@ -110,8 +110,9 @@ void GDevMode::StoreSettings(const GAttributeComposite& settings, uint8_t* b) co
   if (formKnown) PutLittle16(b, kPaperSize, form);
   mark(kPaperSizeBit, formKnown);
   // An application that reads the form name must read the paper that prints: the name follows
-  // the paper, and a paper without a form (a custom size) leaves the name unset.
-  if (fields & kFormNameBit) {
+  // the paper, and a paper without a form (a custom size) leaves the name unset.  It follows
+  // whatever the buffer held before, so that a paper chosen after a custom size is named again.
+  {
     RWWString formName;
     const bool named = haveMedia && owner_ && owner_->FormNameFromMedia(v, formName) && !formName.isNull();
     std::fill(b + kFormName, b + kFormName + 2 * kNameUnits, 0);
@@ -125,6 +126,10 @@ void GDevMode::StoreSettings(const GAttributeComposite& settings, uint8_t* b) co
     mark(kPaperWidthBit, GetSetting(&settings, field::kPaperWidth.key, size));
     if (GetSetting(&settings, field::kPaperLength.key, size)) PutLittle16(b, kPaperLength, size);
     mark(kPaperLengthBit, GetSetting(&settings, field::kPaperLength.key, size));
+  } else {
+    // A width and length left from an earlier custom size would override the paper for an
+    // application that reads them.
+    mark(kPaperWidthBit | kPaperLengthBit, false);
   }
 
   if (GetSetting(&settings, field::kCopies.key, v)) PutLittle16(b, kCopies, v);

@@ -10,6 +10,8 @@
 #include "engine/graphics/rect_operations.h"
 #include "engine/graphics/transform.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int16_t kLargestSide = 32767;
@@ -22,20 +24,52 @@ int16_t sideOf(int16_t printable, GReal scale) {
   return int16_t(side.ToLong());
 }
 
+// A distance on the sheet in the page's units (divided by the scale), truncated toward zero and
+// kept to 0..32767.
+int16_t edgeOf(int32_t dots, GReal scale) {
+  if (scale == GReal(0)) scale = GReal(1);
+  const GReal edge = GReal(dots) / scale;
+  if (edge < GReal(0)) return 0;
+  if (edge > GReal(int32_t(kLargestSide))) return kLargestSide;
+  return int16_t(edge.ToLong());
+}
+
+// The medium's printable area in the units of a page drawn under the transform, with its scale
+// or, for a graphic the device drew at the scaled page's size already, without it.
+GRect AreaUnder(const GTransformAttribute* transform, bool withScale, const GMedia& medium) {
+  const GRealPoint scale = transform && withScale ? transform->GetScale() : GRealPoint(GReal(1), GReal(1));
+  const GPoint16 printable = medium.GetPrintableSize();
+  GRect area{0, 0, sideOf(printable.x, scale.GetX()), sideOf(printable.y, scale.GetY())};
+  // A mirrored page (a negative scale) keeps the area above.
+  if (!transform || transform->GetRotation() != 0 || scale.GetX() < GReal(0) || scale.GetY() < GReal(0)) return area;
+  // The transform puts the page's origin at its offset on the sheet: the sheet's printable area
+  // lies off it by the difference, so that a page moved on the sheet (a larger paper centred on
+  // the printer's own at its size) is cut where the sheet's printable area ends.  A page at the
+  // printable origin keeps its area as it is; none is cut before its own origin.
+  const GPoint16 origin = medium.GetPrintableOrigin();
+  const GPoint16 offset = transform->GetOffset();
+  area.left = edgeOf(int32_t(origin.x) - offset.x, scale.GetX());
+  area.top = edgeOf(int32_t(origin.y) - offset.y, scale.GetY());
+  area.right = std::max(area.left, edgeOf(int32_t(origin.x) + printable.x - offset.x, scale.GetX()));
+  area.bottom = std::max(area.top, edgeOf(int32_t(origin.y) + printable.y - offset.y, scale.GetY()));
+  return area;
+}
+
+const GTransformAttribute* TransformOf(const GState* graphics) {
+  return graphics ? DynCast<GTransformAttribute>(graphics->FindKindOf(GTransformAttributeId)) : nullptr;
+}
+
 }  // namespace
 
 GRect RasterPrintableArea(const GState* graphics, const GMedia* medium) {
   if (!medium) return GRect{0, 0, kLargestSide, kLargestSide};
-  const GTransformAttribute* transform =
-      graphics ? DynCast<GTransformAttribute>(graphics->FindKindOf(GTransformAttributeId)) : nullptr;
-  const GRealPoint scale = transform ? transform->GetScale() : GRealPoint(GReal(1), GReal(1));
-  const GPoint16 printable = medium->GetPrintableSize();
-  return GRect{0, 0, sideOf(printable.x, scale.GetX()), sideOf(printable.y, scale.GetY())};
+  return AreaUnder(TransformOf(graphics), true, *medium);
 }
 
 bool ClipRasterGraphic(const GRasterGraphic& graphic, const GState* graphics, const GMedia* medium, GRect& source,
                        GRect& destination) {
-  GRect area = RasterPrintableArea(graphic.IsPreScaled() ? nullptr : graphics, medium);
+  GRect area = medium ? AreaUnder(TransformOf(graphics), !graphic.IsPreScaled(), *medium)
+                      : GRect{0, 0, kLargestSide, kLargestSide};
   const GClip* clip = graphics ? DynCast<GClip>(graphics->FindKindOf(GClipId)) : nullptr;
   GRect bounds;
   if (clip && clip->GetClipRegion() != kClipOutside && clip->GetBounds(bounds)) {

@@ -12,12 +12,16 @@ class GTransformAttribute;
 
 // The printable area in the graphic's units: (0, 0, width / sx, height / sy) with the scale of
 // the bundle's transform (1 for a missing or zero scale), each side truncated and kept to
-// 0..32767 (a negative side becomes 32767).  Without a medium the area is 32767 square.
+// 0..32767 (a negative side becomes 32767).  Without a medium the area is 32767 square.  With an
+// unturned, unmirrored transform the area is the medium's printable area seen from the page's origin, which
+// the transform's offset puts on the sheet: ((ox - dx) / sx, (oy - dy) / sy) to
+// ((ox + width - dx) / sx, (oy + height - dy) / sy), each edge kept to 0..32767.
 GRect RasterPrintableArea(const GState* graphics, const GMedia* medium);
 
 // Sets source and destination to the graphic's rectangles cut to the printable area and to the
 // bounds of the bundle's inside clip; false when nothing is left to draw.  A pre-scaled graphic
-// is cut to the printable area as it is, unscaled: its units are the scaled page's.
+// is cut to the printable area as it is, unscaled: its units are the scaled page's (the
+// transform's offset still places it on the sheet).
 [[nodiscard]] bool ClipRasterGraphic(const GRasterGraphic& graphic, const GState* graphics, const GMedia* medium,
                                      GRect& source, GRect& destination);
 

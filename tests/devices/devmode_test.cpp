@@ -288,6 +288,54 @@ TEST(DevModeFields, FormSourceCarriesTheMediaAsTheFormName) {
   EXPECT_EQ(kLetterMedia, Setting(loaded.get(), 260));  // the locale's default
 }
 
+// The form name and the custom width and length describe the paper the settings hold, whatever
+// the buffer said before: a default (the form name set), a custom size chosen earlier, or an
+// application's DEVMODE that named no form.
+TEST(DevModeFields, TheFormNameAndTheCustomSizeFollowThePaperWhateverTheBufferHeld) {
+  constexpr int16_t kCustom = 0x4000;
+  constexpr uint32_t kSizeBits = kPaperWidthBit | kPaperLengthBit;
+  const struct {
+    const char* what;
+    uint32_t before;  // dmFields of the buffer written over
+    int16_t media;
+    const char* form;  // the name written, nullptr: the bit is clear and the name empty
+    uint32_t sizeBits;
+  } cases[] = {
+      {"Letter over the defaults", kFormNameBit, kLetterMedia, "Letter", 0},
+      {"A4 over a DEVMODE without a form name", 0, kA4Media, "A4", 0},
+      {"Letter after a custom size", kSizeBits, kLetterMedia, "Letter", 0},
+      {"A4 after a custom size", kSizeBits | kPaperSizeBit, kA4Media, "A4", 0},
+      {"a custom size over the defaults", kFormNameBit, kCustom, nullptr, kSizeBits},
+      {"a custom size after a custom size", kSizeBits, kCustom, nullptr, kSizeBits},
+  };
+  ModelOwner owner;
+  GDevMode dm(&owner);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<GAttributeComposite> settings(owner.CreateDefaultSettings());
+    ASSERT_TRUE(SetSetting(settings.get(), 260, c.media));
+    ASSERT_TRUE(SetSetting(settings.get(), 1260, 1000, true));
+    ASSERT_TRUE(SetSetting(settings.get(), 1261, 2000, true));
+    Bytes out(kTotalSize);
+    PutText(out, kFormName, c.before & kFormNameBit ? "Executive" : "", true);
+    PutLittle16(out.data(), kPaperWidth, 1500);
+    PutLittle16(out.data(), kPaperLength, 2500);
+    PutLittle32(out.data(), kFields, c.before);
+    dm.StoreSettings(*settings, out.data());
+    const uint32_t fields = GetLittle32(out.data(), kFields);
+    Bytes name(64, 0);
+    if (c.form) PutText(name, 0, c.form, true);
+    EXPECT_EQ(name, Bytes(out.begin() + kFormName, out.begin() + kFormName + 64));
+    EXPECT_EQ(fields & kFormNameBit, c.form ? kFormNameBit : 0u);
+    EXPECT_EQ(fields & kSizeBits, c.sizeBits);
+    EXPECT_TRUE(fields & kPaperSizeBit);
+    if (c.sizeBits) {
+      EXPECT_EQ(GetLittle16(out.data(), kPaperWidth), 1000);
+      EXPECT_EQ(GetLittle16(out.data(), kPaperLength), 2000);
+    }
+  }
+}
+
 TEST(DevModeFields, TrayNamesOfItem193MapToSources) {
   ModelOwner owner;
   GDevMode dm(&owner);

@@ -1095,6 +1095,30 @@ TEST_F(UiHostTest, OversizePaperOnTheShippedModelAsksAndPrintsTheDocumentOnPaper
   }
 }
 
+// A3 chosen on the Paper tab prints, in each language, the job that trvsettings' choice of A3
+// prints: the A3 page, scaled to fit on A4.
+TEST_F(UiHostTest, A3ChosenInTheSheetPrintsAsTrvsettingsChoiceOfItInEveryLanguage) {
+  const std::string page =
+      "start-doc name=Large\nstart-page\npath points=\"0,0 6814,0 6814,9720 0,9720\" close pen=0 width=12\n"
+      "send-page\nend-doc\n";
+  hostOptions_ = " --verbose";
+  for (const char* data : {TRV_DRIVER_DATA_FILE, TRV_DRIVER_DATA_FILE_PCLXL, TRV_DRIVER_DATA_FILE_PS}) {
+    SCOPED_TRACE(data);
+    data_ = data;
+    settingsData_ = data;
+    const std::string out = dir_.File("a3.dm");
+    ProgramRun run = Sheet("tab \"Paper\"\nselect 2015 \"A3\"\nok\n", out);
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    ProgramRun sheet = Print(out, page, data);
+    ASSERT_EQ(sheet.status, 0) << sheet.stderrText;
+    EXPECT_NE(sheet.stdoutText.find("(11.69 x 16.54 inches, portrait)"), std::string::npos) << sheet.stdoutText;
+    ProgramRun chosen = Print(ChosenDevMode({"paper=A3"}), page, data);
+    ASSERT_EQ(chosen.status, 0) << chosen.stderrText;
+    EXPECT_EQ(sheet.stdoutText, chosen.stdoutText);
+    EXPECT_TRUE(sheet.output == chosen.output) << "another job than trvsettings' choice of A3";
+  }
+}
+
 // The shipped model's default source is "by paper type" (19); its source list offers the paper
 // types after the trays, and opens showing the plain paper that picks the tray: the list's text
 // carries ink in the snapshot.

@@ -449,11 +449,21 @@ TEST_F(TamselRaster, ImagesAreCutToThePrintableAreaAndTheClip) {
   // Letter's printable width is 4900: of 4850 to 4950 half remains.
   EXPECT_EQ(size(Draw(image, GRect{4850, 100, 4950, 110})), (std::vector<int>{50, 50, 4850}));
   EXPECT_TRUE(Draw(image, GRect{4900, 100, 5000, 110}).empty());
-  // Under a scale of 2 the area is 2450 wide in the graphic's units.
+  // Under a scale of 2 from the printable origin (100, 100) the area is 2450 wide in the
+  // graphic's units.
   GState* graphics = generator_->GetStateFor(keys::peripheral::kGraphicsState);
-  GTransformAttribute* transform = new GTransformAttribute(0, GPoint16{0, 0}, GRealPoint(GReal(2), GReal(2)));
+  GTransformAttribute* transform = new GTransformAttribute(0, GPoint16{100, 100}, GRealPoint(GReal(2), GReal(2)));
   graphics->AddChild(transform);
   EXPECT_EQ(size(Draw(image, GRect{2400, 100, 2500, 110})), (std::vector<int>{50, 50, 2400}));
+  // A page whose origin lies 500 dots left of the printable origin (a larger page centred on
+  // the sheet) is cut where the sheet's printable area begins and ends: 500 and 5400 in its
+  // units.
+  transform->SetScale(GRealPoint(GReal(1), GReal(1)));
+  transform->SetOffset(GPoint16{-400, 100});
+  EXPECT_EQ(size(Draw(image, GRect{450, 100, 550, 110})), (std::vector<int>{50, 50, 500}));
+  EXPECT_EQ(size(Draw(image, GRect{5350, 100, 5450, 110})), (std::vector<int>{50, 50, 5350}));
+  EXPECT_TRUE(Draw(image, GRect{350, 100, 450, 110}).empty());
+  transform->SetOffset(GPoint16{100, 100});
   // A scale of 0 counts as 1; a negative one leaves the area at 32767.
   transform->SetScale(GRealPoint(GReal(0), GReal(0)));
   EXPECT_EQ(size(Draw(image, GRect{4850, 100, 4950, 110})), (std::vector<int>{50, 50, 4850}));

@@ -18,7 +18,9 @@
 #include "ui/core/ui_driver_instance.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -148,6 +150,57 @@ TEST_F(InstanceExportsTest, DocumentPropertiesThroughTheExportsFollowThePublicOn
   SetLastError(0x1234);
   EXPECT_FALSE(DrvConvertDevMode(name, nullptr, reinterpret_cast<DEVMODEW*>(converted.data()), &size, CDM_CONVERT351));
   EXPECT_EQ(GetLastError(), 0x1234u);
+  ASSERT_TRUE(ClosePrinter(printer));
+}
+
+// The spooler asks for the driver's default DEVMODE by the printer's name alone, then for the
+// capabilities over its handle.  The default names its paper by form as well as by number, and
+// DC_FIELDS without a DEVMODE answers the same before and after; a DEVMODE that names its form
+// converts.
+TEST_F(InstanceExportsTest, TheDriverDefaultNamesItsFormWhateverRanBefore) {
+  Attach();
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(u"Corvane 9100", &printer, nullptr));
+  WCHAR name[] = u"Corvane 9100";
+  auto fieldsOf = [](const std::vector<uint8_t>& b) {
+    return uint32_t(b[72]) | uint32_t(b[73]) << 8 | uint32_t(b[74]) << 16 | uint32_t(b[75]) << 24;
+  };
+  auto formOf = [](const std::vector<uint8_t>& b) {
+    std::u16string form;
+    for (size_t i = 0; i < 32 && (b[102 + 2 * i] | b[103 + 2 * i]); ++i)
+      form += char16_t(b[102 + 2 * i] | b[103 + 2 * i] << 8);
+    return form;
+  };
+  constexpr uint32_t kPaperSize = 0x2, kFormName = 0x10000;
+  const DWORD fresh = DrvDeviceCapabilities(printer, name, 1, nullptr, nullptr);
+  EXPECT_EQ(fresh & (kPaperSize | kFormName), kPaperSize | kFormName);
+
+  // The library's DEVMODEs are public-only here (the TRVAFX32 double's flags): 220 bytes.
+  std::vector<uint8_t> standard(1172, 0);
+  LONG size = 1172;
+  ASSERT_TRUE(
+      DrvConvertDevMode(name, nullptr, reinterpret_cast<DEVMODEW*>(standard.data()), &size, CDM_DRIVER_DEFAULT));
+  EXPECT_EQ(fieldsOf(standard), fresh);
+  EXPECT_EQ(standard[78] | standard[79] << 8, 1) << "Letter";
+  EXPECT_EQ(formOf(standard), u"Letter");
+  EXPECT_EQ(DrvDeviceCapabilities(printer, name, 1, nullptr, nullptr), fresh);
+
+  // A4 named by number and form, converted into the driver's format.
+  std::vector<uint8_t> a4 = standard;
+  a4[78] = 9;
+  a4[79] = 0;
+  const char16_t form[] = u"A4";
+  std::fill(a4.begin() + 102, a4.begin() + 166, 0);
+  for (size_t i = 0; form[i]; ++i) a4[102 + 2 * i] = uint8_t(form[i]);
+  std::vector<uint8_t> converted = standard;
+  size = 1172;
+  SetLastError(0);
+  EXPECT_TRUE(DrvConvertDevMode(name, reinterpret_cast<DEVMODEW*>(a4.data()),
+                                reinterpret_cast<DEVMODEW*>(converted.data()), &size, CDM_CONVERT))
+      << "last error " << GetLastError();
+  EXPECT_EQ(converted[78] | converted[79] << 8, 9);
+  EXPECT_EQ(formOf(converted), u"A4");
+  EXPECT_TRUE(fieldsOf(converted) & kFormName);
   ASSERT_TRUE(ClosePrinter(printer));
 }
 

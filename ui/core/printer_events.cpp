@@ -20,6 +20,7 @@
 #include "os/win32/clock.h"
 #include "os/win32/files.h"
 #include "os/win32/winspool.h"
+#include "ui/core/caller_handle_swap.h"
 #include "ui/core/default_watermarks.h"
 #include "ui/core/printer_forms.h"
 #include "ui/core/resource_module.h"
@@ -144,22 +145,6 @@ UINT QueryPrintMessageId(uint32_t failing) {
       return kInvalidDevModeString;
   }
 }
-
-// Swaps the instance's caller handle for one opened here, and back when done.
-class GCallerHandleSwap {
- public:
-  GCallerHandleSwap(HANDLE& slot, HANDLE opened) : slot_(slot), saved_(slot) { slot_ = opened; }
-  ~GCallerHandleSwap() {
-    if (slot_) static_cast<void>(ClosePrinter(slot_));
-    slot_ = saved_;
-  }
-  GCallerHandleSwap(const GCallerHandleSwap&) = delete;
-  GCallerHandleSwap& operator=(const GCallerHandleSwap&) = delete;
-
- private:
-  HANDLE& slot_;
-  HANDLE saved_;
-};
 
 BOOL GUIDriverInstance::PrinterEvent(LPWSTR printerName, INT event, DWORD, LPARAM) {
   switch (event) {

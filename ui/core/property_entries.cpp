@@ -18,6 +18,7 @@
 #include "os/win32/basics.h"
 #include "os/win32/modules.h"
 #include "os/win32/winspool.h"
+#include "ui/core/caller_handle_swap.h"
 #include "ui/core/common_property_sheet_ui.h"
 #include "ui/core/devmode_tail.h"
 #include "ui/core/ui_driver_instance.h"
@@ -335,6 +336,14 @@ BOOL GUIDriverInstance::ConvertDevMode(LPWSTR printerName, DEVMODEW* in, DEVMODE
   // Checked before the DEVMODE object is made anew: reading the printer's default would set the
   // last error, which an unknown mode must leave alone.
   if (mode != CDM_CONVERT && mode != CDM_DRIVER_DEFAULT) return FALSE;
+  // The spooler names the printer without a handle.  The DEVMODE object is made, and the
+  // DEVMODEs checked, over a handle opened for the conversion: without one the printer's forms
+  // cannot be read, so the default DEVMODE would lose its form name (and DC_FIELDS asked
+  // afterwards its DM_FORMNAME), and a DEVMODE naming a form would be refused as invalid.
+  HANDLE printer = nullptr;
+  const bool opened = printerName && OpenPrinterW(printerName, &printer, nullptr);
+  const DWORD openError = opened || !printerName ? 0 : GetLastError();
+  const std::unique_ptr<GCallerHandleSwap> swap(opened ? new GCallerHandleSwap(callerPrinter_, printer) : nullptr);
   DropDevMode();
   static_cast<void>(AttachDevMode(nullptr, 0));
   GDriverDevMode* devMode = GetDevMode();
@@ -359,8 +368,12 @@ BOOL GUIDriverInstance::ConvertDevMode(LPWSTR printerName, DEVMODEW* in, DEVMODE
     SetLastError(kInsufficientBuffer);
     return FALSE;
   }
-  HANDLE printer = nullptr;
-  if (!printerName || !OpenPrinterW(printerName, &printer, nullptr)) return FALSE;
+  // A printer that does not open fails here, after the checks of the DEVMODEs and the size, with
+  // the error of its open.
+  if (!opened) {
+    if (openError) SetLastError(openError);
+    return FALSE;
+  }
   BOOL result = TRUE;
   DWORD error = 0;
   if (!devMode->AdoptPrinterDefault(printer)) {
@@ -378,8 +391,8 @@ BOOL GUIDriverInstance::ConvertDevMode(LPWSTR printerName, DEVMODEW* in, DEVMODE
       result = FALSE;
     }
   }
-  // A handle that does not close changes nothing of the conversion.
-  static_cast<void>(ClosePrinter(printer));
+  // The handle is closed as the swap ends; one that does not close changes nothing of the
+  // conversion.
   if (!result && error) SetLastError(error);
   return result;
 }
