@@ -14,6 +14,7 @@
 #include "engine/graphics/clip_rectangle.h"
 
 #include <algorithm>
+#include <cmath>
 
 TRV_DEFINE_CLASS(GFitToSizeFilter, GPeripheral);
 
@@ -27,6 +28,30 @@ const GMedia* RequestedTarget(const MPersistentObject* settings) {
 }
 
 int16_t Truncate(GReal value) { return static_cast<int16_t>(value.ToLong()); }
+
+// What of a page put on the target shows: its own printable area, in its own units (from its
+// printable origin), where it lies within the target's printable area.  The fit transform takes
+// a point of the page's paper to the target's paper.  A page centred at its size on a smaller
+// sheet shows its middle; one made smaller, or on a larger sheet, stops at its own edge.  Empty
+// when nothing of the page shows.
+GRect FittedArea(const GMedia& page, const GMedia& sheet, const GTransformAttribute& fit) {
+  const double sx = fit.GetScale().GetX().ToFloat(), sy = fit.GetScale().GetY().ToFloat();
+  const GPoint16 size = page.GetPrintableSize(), origin = page.GetPrintableOrigin();
+  const GPoint16 sheetSize = sheet.GetPrintableSize(), sheetOrigin = sheet.GetPrintableOrigin();
+  if (size.x <= 0 || size.y <= 0 || sheetSize.x <= 0 || sheetSize.y <= 0 || sx <= 0 || sy <= 0) {
+    return GRect{0, 0, 0, 0};
+  }
+  const GPoint16 offset = fit.GetOffset();
+  const auto within = [](double value, int32_t most) {
+    return static_cast<int16_t>(std::clamp<double>(std::floor(value + 0.5), 0, most));
+  };
+  GRect area{within((sheetOrigin.x - offset.x) / sx - origin.x, size.x),
+             within((sheetOrigin.y - offset.y) / sy - origin.y, size.y),
+             within((sheetOrigin.x + sheetSize.x - offset.x) / sx - origin.x, size.x),
+             within((sheetOrigin.y + sheetSize.y - offset.y) / sy - origin.y, size.y)};
+  if (area.right <= area.left || area.bottom <= area.top) return GRect{0, 0, 0, 0};
+  return area;
+}
 
 }  // namespace
 
@@ -157,7 +182,7 @@ GCountedHandle GFitToSizeFilter::ExecuteCommand(GCountedHandle& handle) {
 void GFitToSizeFilter::StartDocument(GCommand& command) {
   filterTransform_ = GTransformAttribute();
   source_ = GMedia();
-  fittedArea_ = GPoint16{0, 0};
+  fittedArea_ = GRect{0, 0, 0, 0};
   target_ = GMedia();
   target_.SetKey(keys::document::kMedium);
   device_ = static_cast<GDocumentStart&>(command).GetDevice();
@@ -185,7 +210,7 @@ void GFitToSizeFilter::StartPage(GCommand& command) {
   if (!settings) return;
   const GMedia* medium = DynCast<GMedia>(settings->FindByKey(keys::document::kMedium));
   source_ = medium ? *medium : GMedia();
-  fittedArea_ = GPoint16{0, 0};
+  fittedArea_ = GRect{0, 0, 0, 0};
   if (medium && !source_.IsNotEqualTo(&target_)) {
     // A page already on the target prints as it is, whatever the page before it needed.
     filterTransform_ = GTransformAttribute();
@@ -193,14 +218,13 @@ void GFitToSizeFilter::StartPage(GCommand& command) {
     return;
   }
   const GValueAttribute* orientation = SettingValue(settings, keys::document::kOrientation);
+  GMedia* turned = new GMedia(TurnedTarget(target_, orientation ? orientation->GetValue() : 0));
+  filterTransform_ = ComputeFitTransform(*turned, source_, scaleToFit_);
   if (medium) {
     GMedia page(source_);
     if (device_) static_cast<void>(device_->ReorientMedia(page, orientation ? orientation->GetValue() : 0));
-    const GPoint16 area = page.GetPrintableSize();
-    if (area.x > 0 && area.y > 0) fittedArea_ = area;
+    fittedArea_ = FittedArea(page, *turned, filterTransform_);
   }
-  GMedia* turned = new GMedia(TurnedTarget(target_, orientation ? orientation->GetValue() : 0));
-  filterTransform_ = ComputeFitTransform(*turned, source_, scaleToFit_);
   DestroyIfUnreferenced(settings->RemoveDescendantByKey(keys::document::kMedium));
   settings->AddChild(turned);
   GTransformAttribute page(0, source_.GetPrintableOrigin(), GRealPoint(GReal(1), GReal(1)));
@@ -230,11 +254,10 @@ void GFitToSizeFilter::OtherCommand(GCommand& command) {
   // or made smaller to fit it, the page leaves sheet around it where what the drawing has beyond
   // the page's edge would otherwise print.  The rectangle is in the page's own units, which the
   // fit transform carries onto the sheet with the drawing.
-  if (fittedArea_.x > 0) {
+  if (fittedArea_.right > fittedArea_.left) {
     if (MPersistentObject* clip = attributes->RemoveDescendantByClassId(GClipToPageId)) {
       DestroyIfUnreferenced(clip);
-      attributes->AddChild(new GClipToSingleRectangle(GRect{0, 0, fittedArea_.x, fittedArea_.y}, kClipInside,
-                                                      kClipFillWinding, keys::bundle::kClip));
+      attributes->AddChild(new GClipToSingleRectangle(fittedArea_, kClipInside, kClipFillWinding, keys::bundle::kClip));
     }
   }
   command.SetAttributes(attributes);

@@ -58,7 +58,8 @@ class GFitToSizeFilter : public GPeripheral {
   GMedia target_;
   int32_t scaleToFit_ = 0;
   GPdlDevice* device_ = nullptr;
-  // The printable size of the page put on the target, in the page's own units and orientation;
-  // zero when the page prints as it is.  A drawing clipped to the page is clipped to it.
-  GPoint16 fittedArea_{0, 0};
+  // What shows of the page put on the target: its printable area within the target's, in the
+  // page's own units and orientation; empty when the page prints as it is.  A drawing clipped
+  // to the page is clipped to it.
+  GRect fittedArea_{0, 0, 0, 0};
 };

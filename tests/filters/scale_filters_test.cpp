@@ -308,25 +308,41 @@ TEST(FitToSize, WithoutFittingOrScalingToFit) {
   EXPECT_FALSE(filter.IsActive());
 }
 
-// A page put on another paper stops at its own printable edge: a drawing clipped to the page
-// is clipped to the page's printable area in its own units (Letter's 4900 x 6400, turned for a
-// landscape page), not to the target's; a drawing with a clip of its own keeps it.  A later page
-// already on the target prints as it is: neither the clip nor the earlier page's fit carries on.
-TEST(FitToSize, ADrawingClippedToThePageStopsAtThePagesEdge) {
+// A page put on another paper shows its own printable area where it lies within the sheet's:
+// a drawing clipped to the page is clipped to that, in the page's units, not to the sheet; a
+// drawing with a clip of its own keeps it.  A later page already on the target prints as it
+// is: neither the clip nor the earlier page's fit carries on.  A4 pages on Letter (the test
+// device turns Letter only; the landscape A4 page comes turned):
+// - centred at its size, upright: offset ((5100 - 4960) / 2, (6600 - 7015) / 2) = (70, -207), so
+//   the sheet's 4900 x 6400 shows x 0 to 4900 - 70 of the page's 4760, y 207 to 6400 + 207;
+// - centred across: offset (-207, 70): x 207 to 6607, y 0 to 4830 of the page's 4760;
+// - made smaller, upright: the transform takes the page's paper to the sheet's, offset (227, 6)
+//   at 6400 / 6815: the sheet's printable area (100 to 5000, 100 to 6500) shows from the page's
+//   (100 - 227) x 6815 / 6400 - 100 < 0 to (5000 - 227) x 6815 / 6400 - 100 > 4760 across and
+//   from (100 - 6) x 6815 / 6400 - 100 = 0.1 to (6500 - 6) x 6815 / 6400 - 100 = 6815.1 down:
+//   the whole page.
+TEST(FitToSize, ADrawingClippedToThePageStopsAtWhatThePageShows) {
   struct Row {
+    const char* what;
     int32_t orientation;
-    int16_t width, height;
+    int16_t scaleToFit;
+    GRect shown;
   };
-  for (const Row& row : {Row{0, 4900, 6400}, Row{90, 6400, 4900}}) {
-    SCOPED_TRACE(row.orientation);
+  const Row rows[] = {
+      {"centred upright", 0, 0, GRect{0, 207, 4760, 6607}},
+      {"centred across", 90, 0, GRect{207, 0, 6607, 4760}},
+      {"scaled upright", 0, 1, GRect{0, 0, 4760, 6815}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
     MediaDevice device;
     Chain chain(NewFitFilter());
-    GMedia target(kA4);
+    GMedia target(Letter());
     target.SetKey(keys::document::kFitTargetMedium);
-    chain.Send(DocumentStart(JobState({{270, 1}, {271, 1}}, &target), &device));
+    chain.Send(DocumentStart(JobState({{270, 1}, {271, row.scaleToFit}}, &target), &device));
     GState* page = new GState(keys::peripheral::kPageState);
     page->AddChild(new GValueAttribute(int16_t(row.orientation), keys::document::kOrientation));
-    page->AddChild(new GMedia(Letter()));
+    page->AddChild(new GMedia(row.orientation ? Medium(23, 7015, 4960, 90) : kA4));
     chain.Send(new GPageStart(page, 0));
     GGraphicBundle* toPage = new GGraphicBundle;
     toPage->SetClip(new GClipToPage);
@@ -341,10 +357,10 @@ TEST(FitToSize, ADrawingClippedToThePageStopsAtThePagesEdge) {
     EXPECT_EQ(clip->GetClipRegion(), kClipInside);
     GRect bounds;
     ASSERT_TRUE(clip->GetBounds(bounds));
-    EXPECT_EQ(bounds.left, 0);
-    EXPECT_EQ(bounds.top, 0);
-    EXPECT_EQ(bounds.right, row.width);
-    EXPECT_EQ(bounds.bottom, row.height);
+    EXPECT_EQ(bounds.left, row.shown.left);
+    EXPECT_EQ(bounds.top, row.shown.top);
+    EXPECT_EQ(bounds.right, row.shown.right);
+    EXPECT_EQ(bounds.bottom, row.shown.bottom);
 
     GGraphicBundle* own = new GGraphicBundle;
     own->SetClip(new GClipToSingleRectangle(GRect{5, 6, 70, 80}, kClipInside, kClipFillWinding, 177));
@@ -360,7 +376,7 @@ TEST(FitToSize, ADrawingClippedToThePageStopsAtThePagesEdge) {
     EXPECT_EQ(bounds.bottom, 80);
 
     chain.Send(MakePageEnd());
-    chain.Send(MakePageStart(0, kA4));
+    chain.Send(MakePageStart(0, Letter()));
     GGraphicBundle* onTarget = new GGraphicBundle;
     onTarget->SetClip(new GClipToPage);
     onTarget->AddChild(new GTransformAttribute(0, GPoint16{10, 20}, GRealPoint(GReal(1), GReal(1))));
