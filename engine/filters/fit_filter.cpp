@@ -11,7 +11,6 @@
 #include "engine/core/value_attribute.h"
 #include "engine/devices/pdl_device.h"
 #include "engine/graphics/clip_page.h"
-#include "engine/graphics/clip_rectangle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -254,11 +253,6 @@ void GFitToSizeFilter::OtherCommand(GCommand& command) {
   // or made smaller to fit it, the page leaves sheet around it where what the drawing has beyond
   // the page's edge would otherwise print.  The rectangle is in the page's own units, which the
   // fit transform carries onto the sheet with the drawing.
-  if (fittedArea_.right > fittedArea_.left) {
-    if (MPersistentObject* clip = attributes->RemoveDescendantByClassId(GClipToPageId)) {
-      DestroyIfUnreferenced(clip);
-      attributes->AddChild(new GClipToSingleRectangle(fittedArea_, kClipInside, kClipFillWinding, keys::bundle::kClip));
-    }
-  }
+  if (fittedArea_.right > fittedArea_.left) static_cast<void>(ClipToPageArea(*attributes, fittedArea_));
   command.SetAttributes(attributes);
 }

@@ -651,13 +651,8 @@ GCountedHandle GNupFilter::OtherCommand(GCountedHandle& handle) {
   }
   DestroyIfUnreferenced(own);
   if (auto* raster = DynCast<GRasterGraphic>(command)) changed = ShrinkToCell(*raster, placed) || changed;
-  if (MPersistentObject* clip = attributes->RemoveDescendantByClassId(GClipToPageId)) {
-    DestroyIfUnreferenced(clip);
-    const GPoint16 size = pageMedium_.GetPrintableSize();
-    attributes->AddChild(
-        new GClipToSingleRectangle(GRect{0, 0, size.x, size.y}, kClipInside, kClipFillWinding, keys::bundle::kClip));
-    changed = true;
-  }
+  const GPoint16 size = pageMedium_.GetPrintableSize();
+  changed = ClipToPageArea(*attributes, GRect{0, 0, size.x, size.y}) || changed;
   command->SetAttributes(attributes);
   // Changed in place, the command says so: read from a page file (the booklet's pages), it is
   // a copy that only goes back into the file when it is marked.

@@ -14,7 +14,6 @@
 #include "engine/devices/pdl_device.h"
 #include "engine/graphics/bundle.h"
 #include "engine/graphics/clip_page.h"
-#include "engine/graphics/clip_rectangle.h"
 #include "engine/graphics/mark_command.h"
 
 #include <algorithm>
@@ -196,12 +195,8 @@ void GScalePageFilter::OtherCommand(GCommand& command) {
   // beyond the page's edge would otherwise print.  The rectangle is in the page's own units,
   // which the page transform carries onto the sheet with the drawing.
   if (pageMediumKnown_) {
-    if (MPersistentObject* clip = attributes->RemoveDescendantByClassId(GClipToPageId)) {
-      DestroyIfUnreferenced(clip);
-      const GPoint16 size = pageMedium_.GetPrintableSize();
-      attributes->AddChild(
-          new GClipToSingleRectangle(GRect{0, 0, size.x, size.y}, kClipInside, kClipFillWinding, keys::bundle::kClip));
-    }
+    const GPoint16 size = pageMedium_.GetPrintableSize();
+    static_cast<void>(ClipToPageArea(*attributes, GRect{0, 0, size.x, size.y}));
   }
   command.SetAttributes(attributes);
 }

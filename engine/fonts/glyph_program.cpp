@@ -10,13 +10,7 @@
 
 namespace {
 
-constexpr uint32_t kHeaderSize = 10;  // numberOfContours and the bounding box
-// Simple glyph point flags.
-constexpr uint8_t kXShort = 0x02;
-constexpr uint8_t kYShort = 0x04;
-constexpr uint8_t kRepeat = 0x08;
-constexpr uint8_t kXSameOrPositive = 0x10;
-constexpr uint8_t kYSameOrPositive = 0x20;
+using namespace simple_glyph;
 
 // Bytes one coordinate of a point takes for its flag: a short value 1, a repeated one none.
 uint32_t CoordinateBytes(uint8_t flags, uint8_t shortBit, uint8_t sameBit) {

@@ -24,6 +24,18 @@ constexpr uint16_t kUnscaledOffset = 0x1000;
 constexpr int kMaxDepth = 8;
 }  // namespace composite_glyph
 
+// A glyph program's header (numberOfContours and the bounding box), and the point flags of a
+// simple glyph, as the TrueType format numbers them.
+namespace simple_glyph {
+constexpr uint32_t kHeaderSize = 10;
+constexpr uint8_t kOnCurve = 0x01;
+constexpr uint8_t kXShort = 0x02;
+constexpr uint8_t kYShort = 0x04;
+constexpr uint8_t kRepeat = 0x08;
+constexpr uint8_t kXSameOrPositive = 0x10;
+constexpr uint8_t kYSameOrPositive = 0x20;
+}  // namespace simple_glyph
+
 // One component record of a composite glyph: its flags and the glyph it names.
 struct GlyphComponent {
   uint16_t flags = 0;

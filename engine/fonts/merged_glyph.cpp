@@ -12,14 +12,7 @@
 
 namespace {
 
-constexpr uint32_t kHeaderSize = 10;
-// Simple glyph point flags.
-constexpr uint8_t kOnCurve = 0x01;
-constexpr uint8_t kXShort = 0x02;
-constexpr uint8_t kYShort = 0x04;
-constexpr uint8_t kRepeat = 0x08;
-constexpr uint8_t kXSameOrPositive = 0x10;
-constexpr uint8_t kYSameOrPositive = 0x20;
+using namespace simple_glyph;
 constexpr size_t kMostPoints = 0xFFFF;
 constexpr size_t kMostContours = 0x7FFF;
 // Components read for one merge at most: parts named over and over (a composite of composites

@@ -1,9 +1,20 @@
 // Clip to the page.
 #include "engine/graphics/clip_page.h"
 
+#include "engine/core/command.h"
 #include "engine/core/peripheral.h"
+#include "engine/core/persistent.h"
+#include "engine/graphics/clip_rectangle.h"
 
 TRV_DEFINE_CLASS(GClipToPage, GClip);
+
+bool ClipToPageArea(MPersistentObject& attributes, const GRect& area) {
+  MPersistentObject* clip = attributes.RemoveDescendantByClassId(GClipToPageId);
+  if (!clip) return false;
+  DestroyIfUnreferenced(clip);
+  attributes.AddChild(new GClipToSingleRectangle(area, kClipInside, kClipFillWinding, keys::bundle::kClip));
+  return true;
+}
 
 GStatus GClipToPage::SendToHandler(GPeripheral* handler) {
   if (!handler) return kStatusOk;

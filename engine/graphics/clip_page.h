@@ -22,3 +22,10 @@ class GClipToPage : public GClip {
   // The page has no bounds of its own: false, and the rectangle is left alone.
   bool GetBounds(GRect& bounds) const override;
 };
+
+class MPersistentObject;
+
+// A drawing's clip to the page made the rectangle `area` of the page's own units, for a page
+// printed smaller or elsewhere on the sheet, where the whole page's clip would reach past the
+// page: true when the drawing was clipped to the page.  A drawing with a clip of its own keeps it.
+bool ClipToPageArea(MPersistentObject& attributes, const GRect& area);
