@@ -270,12 +270,12 @@ trv_unity_group(core6
   engine/fonts/table_cache.cpp
   engine/fonts/text_escapements.cpp
   engine/fonts/text_string.cpp
-  engine/fonts/truetype_download.cpp
 )
 trv_unity_group(core7
   engine/core/settings_store.cpp
   engine/graphics/shape.cpp
   engine/fonts/font_implementation.cpp
+  engine/fonts/truetype_download.cpp
   engine/fonts/truetype_font.cpp
   engine/fonts/truetype_font_handle.cpp
   engine/fonts/truetype_glyph_map.cpp
