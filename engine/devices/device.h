@@ -222,7 +222,6 @@ class GDevice : public GPlatformDevice, public GSettingsSource, public GExtensio
   RWWString portName_;
   uint32_t appFlags_ = 0;
   MPersistentObject* configuration_ = nullptr;
-  uint32_t documentUsed_ = 0;
   uint32_t changed_ = 1;
   int16_t colorCapability_ = 0;
   GResourceMappingList* formMediaMap_ = nullptr;
