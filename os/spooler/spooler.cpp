@@ -138,7 +138,9 @@ void NoteFailure(HandleState& state, const std::string& what, int error) {
 // For the tests of failed writes: TRV_SPOOL_FAIL_AT=N fails the one write of a job that would take
 // its spool file past N bytes, as a full disk would, and lets the later writes through, as a disk
 // that was cleared again does.  A job must then fail whatever came after.  -1: no such failure.
+// Only a build with the tests reads the variable (TRV_TEST_HOOKS).
 int64_t FailSpoolAt() {
+#ifdef TRV_TEST_HOOKS
   static const int64_t at = [] {
     const char* text = std::getenv("TRV_SPOOL_FAIL_AT");
     char* end = nullptr;
@@ -146,6 +148,9 @@ int64_t FailSpoolAt() {
     return end && *end == '\0' && value >= 0 ? static_cast<int64_t>(value) : int64_t{-1};
   }();
   return at;
+#else
+  return -1;
+#endif
 }
 
 DWORD SpoolErrorOf(int error) {

@@ -48,6 +48,10 @@ std::string Job() {
 class FailedWriteTest : public ChosenJobTest {
  protected:
   void SetUp() override {
+#ifndef TRV_TEST_HOOKS
+    GTEST_SKIP() << "the libraries were built without the tests' hooks (TRV_TEST_HOOKS=OFF), so no spool "
+                    "write can be failed on purpose";
+#endif
     // The font families trvhost keeps go to a cache of the test's own.
     cache_ = dir_.File("cache");
     std::filesystem::create_directory(cache_);
