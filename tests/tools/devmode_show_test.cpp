@@ -3,6 +3,7 @@
 #include "tools/lib/devmode_show.h"
 #include "engine/core/attribute_composite.h"
 #include "engine/core/attribute_keys.h"
+#include "engine/core/string_attribute.h"
 #include "engine/core/value_attribute.h"
 #include "engine/devices/devmode_format.h"
 #include "engine/services/zlib_codec.h"
@@ -20,9 +21,9 @@ namespace {
 
 using namespace devmode;
 
-// A DEVMODE of this driver whose blob holds a settings composite 360 with copies 3 in 364,
-// compressed as the driver stores it.
-std::vector<uint8_t> SampleDevMode() {
+// A DEVMODE of this driver whose blob holds a settings composite 360 with copies 3 in 364 (and
+// the text `extra` in key 900 when one is given), compressed as the driver stores it.
+std::vector<uint8_t> SampleDevMode(const char* extra = nullptr) {
   std::vector<uint8_t> b(kTotalSize, 0);
   const char16_t name[] = u"Office";
   for (size_t i = 0; name[i]; ++i) PutLittle16(b.data(), 2 * i, name[i]);
@@ -44,6 +45,7 @@ std::vector<uint8_t> SampleDevMode() {
   GAttributeComposite settings(360);
   GAttributeComposite* job = new GAttributeComposite(keys::settings::kJobAttributes);
   job->AddChild(new GValueAttribute(3, keys::job::kCopies));
+  if (extra) job->AddChild(new GStringAttribute(extra, 900));
   settings.AddChild(job);
   RWGrowOutBuf buffer;
   RWpostream stream(&buffer);
@@ -152,6 +154,23 @@ TEST(DevModeShow, ABlobOfOtherBytesNamesWhereItsSettingsStop) {
   ASSERT_EQ(codec.Compress(junk, sizeof junk, b.data() + kBlob, kBlobCapacity, written), 1);
   PutLittle16(b.data(), kBlobLength, uint32_t(written));
   EXPECT_NE(Describe(b, false).find("the settings in the blob: "), std::string::npos);
+}
+
+// A DEVMODE comes from anywhere: its texts reach the terminal escaped, so that ESC, BEL, CR and
+// LF can neither drive the terminal (clear it, set its title) nor forge a line of the listing.
+TEST(DevModeShow, ControlCharactersInItsTextsArePrintedEscaped) {
+  std::vector<uint8_t> b = SampleDevMode("\x1b]0;owned\x07\r\n    GValueAttribute (763) key 291: = 9 \"\\\x7f");
+  PutLittle16(b.data(), 0, 0x1b);
+  PutLittle16(b.data(), 2, 0x9b);
+  const std::string text = Describe(b, true);
+  for (char c : text) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);
+  EXPECT_EQ(text.find('\x7f'), std::string::npos);
+  EXPECT_NE(text.find("dmDeviceName \"\\u001b\\u009bfice\"\n"), std::string::npos) << text;
+  EXPECT_NE(
+      text.find("key 900: = \"\\x1b]0;owned\\x07\\x0d\\x0a    GValueAttribute (763) key 291: = 9 \\\"\\\\\\x7f\"\n"),
+      std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("key 291: = 9\n"), std::string::npos) << text;
 }
 
 }  // namespace

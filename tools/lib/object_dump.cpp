@@ -24,12 +24,15 @@
 #include "os/win32k/eng_code_page.h"
 #include "os/win32k/utf.h"
 
+#include <cstdio>
 #include <memory>
 #include <sstream>
 
 namespace {
 
 constexpr size_t kMaxFieldText = 160;
+
+std::string escapedText(const std::string& text, bool quoted);
 
 // The object's own fields as the portable kind writes them, without the root part's three
 // numbers, on one line.
@@ -47,7 +50,7 @@ std::string fieldText(const MPersistentObject& object) {
       continue;
     }
     if (!text.empty()) text += ' ';
-    text += token;
+    text += escapedText(token, false);
     if (text.size() > kMaxFieldText) {
       text.resize(kMaxFieldText);
       text += "...";
@@ -57,12 +60,64 @@ std::string fieldText(const MPersistentObject& object) {
   return text;
 }
 
+// A text from the file made safe for a terminal: a DEVMODE or data file comes from anywhere, and
+// its control characters (ESC, BEL, CR, LF, the C1 range) would clear the screen, set colours or
+// the window's title, or forge lines.  They and a byte that is no UTF-8 are written as escapes
+// (\x1b, \u0085), and in a quoted text the quote and backslash too (\", \\); every other
+// letter stays as it was typed.
+std::string escapedText(const std::string& text, bool quoted) {
+  std::string out;
+  char hex[8];
+  for (size_t at = 0; at < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    if (quoted && (c == '"' || c == '\\')) {
+      out += '\\';
+      out += static_cast<char>(c);
+      ++at;
+      continue;
+    }
+    if (c < 0x20 || c == 0x7F) {
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+      ++at;
+      continue;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++at;
+      continue;
+    }
+    // A whole UTF-8 sequence, or the byte escaped.
+    const size_t length = c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+    bool whole = length != 0 && at + length <= text.size();
+    for (size_t k = 1; whole && k < length; ++k) whole = (static_cast<unsigned char>(text[at + k]) & 0xC0) == 0x80;
+    if (!whole) {
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+      ++at;
+      continue;
+    }
+    // C1 controls, U+0080 to U+009F.
+    const unsigned char second = static_cast<unsigned char>(text[at + 1]);
+    if (c == 0xC2 && second < 0xA0) {
+      std::snprintf(hex, sizeof hex, "\\u%04x", second);
+      out += hex;
+    } else {
+      out.append(text, at, length);
+    }
+    at += length;
+  }
+  return out;
+}
+
 // Texts are held in the machine's ANSI code page and shown in the terminal's encoding, UTF-8,
 // as they were typed.
 std::string quotedText(const RWCString& text) {
   std::u16string wide;
-  if (!CodePageToUtf16(CP_ACP, text.std().data(), text.std().size(), wide)) return "\"" + text.std() + "\"";
-  return "\"" + Utf16ToUtf8(wide) + "\"";
+  if (!CodePageToUtf16(CP_ACP, text.std().data(), text.std().size(), wide)) {
+    return "\"" + escapedText(text.std(), true) + "\"";
+  }
+  return "\"" + escapedText(Utf16ToUtf8(wide), true) + "\"";
 }
 
 std::string codesText(const GCodeListAttribute& list) {
