@@ -2,6 +2,8 @@
 
 #include <png.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 struct HostPngReader::Image {
@@ -28,9 +30,14 @@ struct HostPngReader::Image {
       height = static_cast<LONG>(png.height);
       return true;
     }
-    message = png.message;
+    message = Said(png.message);
     png_image_free(&png);
     return false;
+  }
+  // libpng's "Read Error" is a file that ends early: said so, as the user can mend it.
+  static std::string Said(const char* text) {
+    if (std::strcmp(text, "Read Error") == 0) return "the PNG file is cut: it ends before its picture does";
+    return text;
   }
 };
 
@@ -42,6 +49,11 @@ bool HostPngReader::OpenFile(const char* path) {
   image_->Reset();
   if (!path) {
     image_->message = "no file name";
+    return false;
+  }
+  struct stat info;
+  if (::stat(path, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0) {
+    image_->message = "the file is empty, no PNG picture";
     return false;
   }
   return image_->Began(png_image_begin_read_from_file(&image_->png, path));
@@ -72,7 +84,7 @@ bool HostPngReader::Read(int bytesPerPixel, void* rows, LONG stride) {
   // default is black, which prints a transparent area as a solid block of ink.
   const png_color paper = {255, 255, 255};
   const bool read = png_image_finish_read(&image_->png, &paper, rows, stride, nullptr) != 0;
-  if (!read) image_->message = image_->png.message;
+  if (!read) image_->message = Image::Said(image_->png.message);
   // Finishing frees libpng's state whether or not it succeeded.
   image_->open = false;
   return read;

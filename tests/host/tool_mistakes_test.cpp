@@ -105,6 +105,11 @@ TEST_F(ToolMistakesTest, EachMistakeSaysWhatWasWrongWithTheStatusOfItsGroup) {
   ASSERT_GT(storeBytes.size(), 60u);
   storeBytes.replace(20, 40, 40, '\xaa');
   std::ofstream(storeFile, std::ios::binary) << storeBytes;
+  // The printer models the build wrote beside the tools, named whole from this test's folder.
+  const std::string models =
+      std::filesystem::canonical(std::filesystem::path(TRV_SETTINGS_PROGRAM).parent_path()).string() + "/data";
+  const std::string emptyModel = Write("empty.ddf", "");
+  const std::string cutModel = Write("cut.ddf", FileBytes(TRV_DRIVER_DATA_FILE).substr(0, 600));
   struct Mistake {
     const char* what;
     std::string command;
@@ -125,8 +130,46 @@ TEST_F(ToolMistakesTest, EachMistakeSaysWhatWasWrongWithTheStatusOfItsGroup) {
        "the driver made no PDEV of the driver data file " + blank, "job.prn"},
       {"a colour setting on the monochrome model", Settings(Quoted(dir_.File("colour.dm")) + " 364/297=0"), 2,
        "hold no value at 364/297 (trvsettings --show on a DEVMODE of it lists its key paths; the colour settings are "
-       "those of the colour models, --data data/corvane9100-pclxl-colour.ddf",
+       "those of the colour models, --data " +
+           models + "/corvane9100-pclxl-colour.ddf or " + models + "/corvane9100-ps-colour.ddf)",
        "colour.dm"},
+      {"an empty driver data file", Host("--data " + Quoted(emptyModel) + " " + Quoted(blank) + " " + Quoted(out)), 3,
+       "trvhost: the driver data file " + emptyModel +
+           " is empty: it holds no printer model (mkddf writes one); the printer models are " + models +
+           "/corvane9100-pclxl-colour.ddf, ",
+       "job.prn"},
+      {"a driver data file cut short", Host("--data " + Quoted(cutModel) + " " + Quoted(blank) + " " + Quoted(out)), 3,
+       "(DrvEnablePDEV failed with Win32 error 122 (ERROR_INSUFFICIENT_BUFFER)): the driver data file is cut or "
+       "damaged (ddfdump " +
+           cutModel + " names the byte where it stops)",
+       "job.prn"},
+      {"a bare name of no model", Host("--data corvane.ddf " + Quoted(blank) + " " + Quoted(out)), 3,
+       "trvhost: no driver data file corvane.ddf: No such file or directory; the printer models are " + models +
+           "/corvane9100-pclxl-colour.ddf, ",
+       "job.prn"},
+      {"an empty picture",
+       Host(Quoted(Write("empty-picture.trv",
+                         "start-doc\nstart-page\nbitmap file=\"empty.png\" x=0 y=0\nsend-page\nend-doc\n")) +
+            " " + Quoted(out)),
+       2, "empty-picture.trv:3: cannot read PNG \"" + Write("empty.png", "") + "\": the file is empty, no PNG picture",
+       "job.prn"},
+      {"--ui naming no file", Host("--ui libtrvuie.so " + Quoted(blank) + " " + Quoted(out)), 3,
+       "trvhost: cannot load the UI library " + dir_.File("libtrvuie.so") +
+           ": there is no such file (No such file or directory); --ui takes the path of libtrvuie.so from the "
+           "current folder",
+       "job.prn"},
+      {"trvhost's --store naming a file",
+       Host("--store " + Quoted(blank) + " " + Quoted(Write("other.trv", kBlankJob)) + " " + Quoted(out)), 2,
+       "trvhost: the store " + blank + " is not a folder: --store takes a folder, made when missing", "blank.trv"},
+      {"trvsettings' --store naming a file", Settings("--store " + Quoted(blank) + " printer.duplex-unit=1"), 2,
+       "trvsettings: the store " + blank + " is not a folder: --store takes a folder, made when missing", "blank.trv"},
+      {"trvuihost's --store naming a file",
+       UiHost("--store " + Quoted(blank) + " " + Quoted(okSheet) + " " + Quoted(dir_.File("sheet.dm"))), 2,
+       "trvuihost: the store " + blank + " is not a folder: --store takes a folder, made when missing", "sheet.dm"},
+      {"an empty printer name", Host("--printer '' " + Quoted(blank) + " " + Quoted(out)), 2,
+       "trvhost: --printer takes a name that is not empty", "job.prn"},
+      {"trvsettings' empty printer name", Settings("--printer '' " + Quoted(dir_.File("named.dm")) + " copies=2"), 2,
+       "trvsettings: --printer takes a name that is not empty", "named.dm"},
       {"a mistyped family", Host(Quoted(TextJob("typo.trv", "DejaVu Snas")) + " " + Quoted(out)), 2,
        "typo.trv:3: cannot use the font \"DejaVu Snas\": no installed font family has this name; the nearest are "
        "\"DejaVu Sans\"",

@@ -11,13 +11,17 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -40,7 +44,7 @@ struct Tool {
 };
 
 class ToolOutputsTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     // Open to every user, for the runs as an unprivileged one.
     ASSERT_EQ(chmod(dir_.Path().c_str(), 0777), 0);
@@ -108,6 +112,10 @@ class ToolOutputsTest : public ::testing::Test {
         for (const char* tool : {".trvhost.", ".trvsettings.", ".trvuihost."}) {
           pending = pending || name.find(tool) != std::string::npos;
         }
+        // What a tool would make beside /dev/stdout or /dev/fd, taken for a folder of files.
+        for (const char* beside : {"stdout.", "stderr.", "fd."}) {
+          pending = pending || (folder == "/dev" && name.compare(0, std::strlen(beside), beside) == 0);
+        }
         if (pending) left.push_back(entry.path().string());
       }
     }
@@ -119,16 +127,92 @@ class ToolOutputsTest : public ::testing::Test {
     return lstat(path.c_str(), &info) == 0 ? info.st_mode : 0;
   }
 
-  // A prefix that runs a command as an unprivileged user, "" when this process is one; false
-  // when no user can be switched to.
-  bool Unprivileged(std::string* prefix) {
-    if (geteuid() != 0) {
-      prefix->clear();
-      return true;
-    }
+  std::string Path(const std::string& name) const { return dir_.File(name); }
+
+  // A prefix that runs a command as an unprivileged user ("" when this process is one); the
+  // answer is "" when one can run the tools here, else why not.
+  std::string Unprivileged(std::string* prefix) {
+    prefix->clear();
+    if (geteuid() != 0) return "";
     *prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-    return Shell(*prefix + "test -w " + Quoted(temporary_)).status == 0 &&
-           Shell(*prefix + "test -w /etc/passwd").status != 0;
+    if (Shell(*prefix + "test -w " + Quoted(temporary_)).status != 0 ||
+        Shell(*prefix + "test ! -w /etc/passwd").status != 0) {
+      return "no unprivileged user to run as (setpriv to uid 65534 failed)";
+    }
+    // A build in a folder closed to others (root's home at mode 0700) is out of its reach.
+    for (const char* program : {TRV_HOST_PROGRAM, TRV_SETTINGS_PROGRAM, TRV_UIHOST_PROGRAM}) {
+      if (Shell(*prefix + Quoted(program) + " --version").status != 0 ||
+          Shell(*prefix + "test -r " + Quoted(TRV_DRIVER_DATA_FILE)).status != 0) {
+        return std::string("uid 65534 cannot run ") + program +
+               ": a folder on the way to the build is closed to other users (as root's home at mode 0700 is)";
+      }
+    }
+    return "";
+  }
+
+  // Whether the process is waiting in a sleep or a poll (as an output waiting for its reader
+  // does) rather than working; false when that cannot be read.
+  static bool Sleeping(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    if (!(file >> number)) return false;
+    for (long waiting : {long(SYS_clock_nanosleep), long(SYS_ppoll),
+#ifdef SYS_nanosleep
+                         long(SYS_nanosleep),
+#endif
+#ifdef SYS_poll
+                         long(SYS_poll)
+#else
+                         -2L
+#endif
+         }) {
+      if (number == waiting) return true;
+    }
+    return false;
+  }
+
+  // Starts the tool, waits until it waits for OUT, sends it `signal` once: it must end by that
+  // signal at once (the shell's 128 + the signal), naming OUT in its message.
+  void ExpectStoppedWhileWaiting(const std::string& command, const std::string& out, int signal) {
+    const std::string errors = dir_.File("stderr");
+    const std::string full = "cd " + Quoted(dir_.Path()) + " && TMPDIR=" + Quoted(temporary_) + " exec " + command +
+                             " >/dev/null 2>" + Quoted(errors);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      execl("/bin/sh", "sh", "-c", full.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    // Seen waiting twice in a row, a moment apart: the job is done and OUT is what it waits on.
+    int seen = 0;
+    for (int tries = 0; tries < 3000 && seen < 2; ++tries) {
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        ADD_FAILURE() << "the tool ended before it waited for " << out << ": " << FileBytes(errors);
+        return;
+      }
+      seen = Sleeping(pid) ? seen + 1 : 0;
+      usleep(20000);
+    }
+    EXPECT_EQ(seen, 2) << "the tool was never seen waiting for " << out;
+    kill(pid, signal);
+    bool ended = false;
+    for (int tries = 0; tries < 500 && !ended; ++tries) {
+      ended = waitpid(pid, &status, WNOHANG) == pid;
+      if (!ended) usleep(20000);
+    }
+    if (!ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << "the tool did not stop within 10 s of the first " << strsignal(signal);
+      return;
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
+    const std::string err = FileBytes(errors);
+    const std::string name = signal == SIGINT ? "SIGINT" : "SIGTERM";
+    EXPECT_NE(err.find("stopped by " + name + " while waiting to write " + out + "; nothing went into it"),
+              std::string::npos)
+        << err;
   }
 
   TempDir dir_{"tooloutputs"};
@@ -136,102 +220,220 @@ class ToolOutputsTest : public ::testing::Test {
   std::vector<Tool> tools_;
 };
 
-TEST_F(ToolOutputsTest, EachKindOfOutGetsTheBytesOrIsRefusedAndKept) {
-  for (const Tool& tool : tools_) {
-    SCOPED_TRACE(tool.name);
-    const std::string stem = dir_.File(tool.name);
+// What a descriptor OUT received: `before`, the tool's bytes, then `after`.  trvuihost also
+// prints its listing to standard output, which is that descriptor in the /dev/stdout rows: it
+// lies between its bytes and `after`.
+void ExpectWritten(const std::string& got, const Tool& tool, const std::string& before, const std::string& after,
+                   bool sharesStdout) {
+  if (!sharesStdout || std::string(tool.name) != "trvuihost") {
+    EXPECT_EQ(got, before + tool.made + after);
+    return;
+  }
+  EXPECT_EQ(got.substr(0, before.size() + tool.made.size()), before + tool.made);
+  EXPECT_NE(got.find("devmode 1172 bytes: /dev/stdout\n" + after), std::string::npos) << got;
+}
 
-    // A plain file is replaced and keeps its mode.
-    const std::string regular = Write(std::string(tool.name) + ".regular", kEarlier);
-    ASSERT_EQ(chmod(regular.c_str(), 0640), 0);
-    Outcome run = Shell(tool.command(regular));
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(FileBytes(regular), tool.made);
-    EXPECT_EQ(Mode(regular) & 07777, 0640u);
+// One row a kind of OUT: what it is made of, the run, and what must hold after it.  Each row is
+// run with each tool as this user, and the rows marked so again as an unprivileged user.
+struct OutKind {
+  const char* kind;
+  bool unprivileged;  // run again as an unprivileged user
+  std::function<void(ToolOutputsTest& test, const Tool& tool, const std::string& as, const std::string& stem)> run;
+};
 
-    // A symbolic link: its file gets the bytes, the link stays a link.
-    const std::string target = Write(std::string(tool.name) + ".target", kEarlier);
-    const std::string link = stem + ".link";
-    fs::create_symlink(fs::path(target).filename(), link);
-    run = Shell(tool.command(link));
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(fs::read_symlink(link), fs::path(target).filename());
-    EXPECT_EQ(FileBytes(target), tool.made);
+const std::vector<OutKind>& OutKinds() {
+  static const std::vector<OutKind> kinds = {
+      {"a plain file is replaced and keeps its mode", true,
+       [](ToolOutputsTest& t, const Tool& tool, const std::string& as, const std::string& stem) {
+         const std::string regular = t.Write(stem + ".regular", kEarlier);
+         ASSERT_EQ(chmod(regular.c_str(), 0646), 0);
+         const Outcome run = t.Shell(as + tool.command(regular));
+         EXPECT_EQ(run.status, 0) << run.err;
+         EXPECT_EQ(FileBytes(regular), tool.made);
+         EXPECT_EQ(t.Mode(regular) & 07777, 0646u);
+       }},
+      {"a symbolic link's file gets the bytes, the link stays", false,
+       [](ToolOutputsTest& t, const Tool& tool, const std::string& as, const std::string& stem) {
+         const std::string target = t.Write(stem + ".target", kEarlier);
+         const std::string link = t.Path(stem + ".link");
+         fs::create_symlink(fs::path(target).filename(), link);
+         const Outcome run = t.Shell(as + tool.command(link));
+         EXPECT_EQ(run.status, 0) << run.err;
+         EXPECT_TRUE(fs::is_symlink(link));
+         EXPECT_EQ(fs::read_symlink(link), fs::path(target).filename());
+         EXPECT_EQ(FileBytes(target), tool.made);
+       }},
+      {"a link to a file not there yet makes the file", false,
+       [](ToolOutputsTest& t, const Tool& tool, const std::string& as, const std::string& stem) {
+         const std::string dangling = t.Path(stem + ".dangling");
+         fs::create_symlink(stem + ".new", dangling);
+         const Outcome run = t.Shell(as + tool.command(dangling));
+         EXPECT_EQ(run.status, 0) << run.err;
+         EXPECT_TRUE(fs::is_symlink(dangling));
+         EXPECT_EQ(FileBytes(t.Path(stem + ".new")), tool.made);
+       }},
+      {"/dev/stdout to a file the shell opened with > gets the bytes where it stands", false,
+       [](ToolOutputsTest& t, const Tool& tool, const std::string& as, const std::string& stem) {
+         const std::string file = t.Write(stem + ".truncated", kEarlier);
+         const Outcome run = t.Script(as + tool.command("/dev/stdout") + " > " + Quoted(file) + "\n");
+         EXPECT_EQ(run.status, 0) << run.err;
+         ExpectWritten(FileBytes(file), tool, "", "", true);
+       }},
+      {"/dev/stdout to a file the shell opened with >> is appended to", true,
+       [](ToolOutputsTest& t, const Tool& tool, const std::string& as, const std::string& stem) {
+         const std::string file = t.Write(stem + ".appended", kEarlier);
+         ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+         const Outcome run = t.Script(as + tool.command("/dev/stdout") + " >> " + Quoted(file) + "\n");
+         EXPECT_EQ(run.status, 0) << run.err;
+         ExpectWritten(FileBytes(file), tool, kEarlier, "", true);
+       }},
+      {"/dev/stdout between the shell's own lines keeps them", false,
+       [](ToolOutputsTest& t, const Tool& tool, const std::string& as, const std::string& stem) {
+         const std::string log = t.Path(stem + ".log");
+         const Outcome run = t.Script("( echo before; " + as + tool.command("/dev/stdout") +
+                                      " || exit $?; echo after ) > " + Quoted(log) + "\n");
+         EXPECT_EQ(run.status, 0) << run.err;
+         ExpectWritten(FileBytes(log), tool, "before\n", "after\n", true);
+       }},
+      {"/dev/fd/N and /proc/self/fd/N are written into their descriptors", false,
+       [](ToolOutputsTest& t, const Tool& tool, const std::string& as, const std::string& stem) {
+         const std::string file = t.Write(stem + ".fd", kEarlier);
+         const Outcome run = t.Script(as + tool.command("/dev/fd/3") + " 3>> " + Quoted(file) + " && " + as +
+                                      tool.command("/proc/self/fd/4") + " 4>> " + Quoted(file) + "\n");
+         EXPECT_EQ(run.status, 0) << run.err;
+         EXPECT_EQ(FileBytes(file), kEarlier + tool.made + tool.made);
+       }},
+      {"a descriptor open for reading only is refused", false,
+       [](ToolOutputsTest& t, const Tool& tool, const std::string& as, const std::string& stem) {
+         const std::string file = t.Write(stem + ".input", kEarlier);
+         const Outcome run = t.Script(as + tool.command("/dev/fd/3") + " 3< " + Quoted(file) + "\n");
+         EXPECT_EQ(run.status, 2) << run.err;
+         EXPECT_NE(run.err.find("cannot write /dev/fd/3: descriptor 3 is open for reading only"), std::string::npos)
+             << run.err;
+         EXPECT_EQ(FileBytes(file), kEarlier);
+       }},
+      {"/dev/stdout to a pipe gets the bytes", false,
+       [](ToolOutputsTest& t, const Tool& tool, const std::string& as, const std::string& stem) {
+         const std::string read = t.Path(stem + ".piped");
+         const Outcome run =
+             t.Script(as + tool.command("/dev/stdout") + " | cat > " + Quoted(read) + "\nexit ${PIPESTATUS[0]}\n");
+         EXPECT_EQ(run.status, 0) << run.err;
+         ExpectWritten(FileBytes(read), tool, "", "", true);
+       }},
+      {"a FIFO a reader reads gets the bytes and stays", false,
+       [](ToolOutputsTest& t, const Tool& tool, const std::string& as, const std::string& stem) {
+         const std::string fifo = t.Path(stem + ".fifo");
+         ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+         const std::string read = t.Path(stem + ".read");
+         const Outcome run = t.Script("cat " + Quoted(fifo) + " > " + Quoted(read) + " &\n" + as + tool.command(fifo) +
+                                      "\nstatus=$?\nwait\nexit $status\n");
+         EXPECT_EQ(run.status, 0) << run.err;
+         EXPECT_TRUE(S_ISFIFO(t.Mode(fifo)));
+         EXPECT_EQ(FileBytes(read), tool.made);
+       }},
+      {"a FIFO without a reader: the first SIGTERM stops the wait", false,
+       [](ToolOutputsTest& t, const Tool& tool, const std::string& as, const std::string& stem) {
+         const std::string fifo = t.Path(stem + ".lonely");
+         ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+         t.ExpectStoppedWhileWaiting(as + tool.command(fifo), fifo, SIGTERM);
+         EXPECT_TRUE(S_ISFIFO(t.Mode(fifo)));
+       }},
+      {"a FIFO whose reader sleeps: the first SIGINT stops the wait", false,
+       [](ToolOutputsTest& t, const Tool& tool, const std::string& as, const std::string& stem) {
+         const std::string fifo = t.Path(stem + ".sleepy");
+         ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+         // A reader that reads nothing, and a pipe already full: the tool's first write waits.
+         const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+         ASSERT_GE(reader, 0);
+         const int filler = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+         ASSERT_GE(filler, 0);
+         (void)fcntl(filler, F_SETPIPE_SZ, 4096);
+         const std::string block(4096, 'x');
+         while (write(filler, block.data(), block.size()) > 0) {
+         }
+         close(filler);
+         t.ExpectStoppedWhileWaiting(as + tool.command(fifo), fifo, SIGINT);
+         close(reader);
+         EXPECT_TRUE(S_ISFIFO(t.Mode(fifo)));
+       }},
+      {"/dev/null is written into and stays the device", true,
+       [](ToolOutputsTest& t, const Tool& tool, const std::string& as, const std::string&) {
+         const Outcome run = t.Shell(as + tool.command("/dev/null"));
+         EXPECT_EQ(run.status, 0) << run.err;
+         EXPECT_TRUE(S_ISCHR(t.Mode("/dev/null")));
+       }},
+      {"a full disk: the device stays, the run says so", false,
+       [](ToolOutputsTest& t, const Tool& tool, const std::string& as, const std::string&) {
+         const Outcome run = t.Shell(as + tool.command("/dev/full"));
+         EXPECT_EQ(run.status, 2);
+         EXPECT_NE(run.err.find("cannot write /dev/full: no space left on device"), std::string::npos) << run.err;
+         EXPECT_TRUE(S_ISCHR(t.Mode("/dev/full")));
+       }},
+      {"a folder is refused and keeps what it holds", false,
+       [](ToolOutputsTest& t, const Tool& tool, const std::string& as, const std::string& stem) {
+         const std::string folder = t.Path(stem + ".folder");
+         ASSERT_TRUE(fs::create_directory(folder));
+         std::ofstream(folder + "/inside") << kEarlier;
+         const Outcome run = t.Shell(as + tool.command(folder));
+         EXPECT_EQ(run.status, 2);
+         EXPECT_NE(run.err.find("cannot write " + folder + ": it is a folder, not a file"), std::string::npos)
+             << run.err;
+         EXPECT_EQ(FileBytes(folder + "/inside"), kEarlier);
+         EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+       }},
+      {"a file the user may not write is refused and kept, mode and all", true,
+       [](ToolOutputsTest& t, const Tool& tool, const std::string& as, const std::string& stem) {
+         // Root may write any file: the row shows the refusal as the unprivileged user only.
+         if (as.empty() && geteuid() == 0) return;
+         const std::string readOnly = t.Write(stem + ".readonly", kEarlier);
+         ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
+         const Outcome run = t.Shell(as + tool.command(readOnly));
+         EXPECT_EQ(run.status, 2) << run.err;
+         EXPECT_NE(run.err.find("cannot write " + readOnly + ": permission denied"), std::string::npos) << run.err;
+         EXPECT_EQ(FileBytes(readOnly), kEarlier);
+         EXPECT_EQ(t.Mode(readOnly) & 07777, 0444u);
+       }},
+      {"a file-size limit below the output fails the run and keeps the file", false,
+       [](ToolOutputsTest& t, const Tool& tool, const std::string& as, const std::string& stem) {
+         const std::string limited = t.Write(stem + ".limited", kEarlier);
+         const size_t limit = tool.made.size() / 1024;
+         ASSERT_LT(limit * 1024, tool.made.size());
+         // Its signal not ignored, as a user's shell has it; its messages go through a pipe to the
+         // test's file, which the limit would stop too.
+         const Outcome run = t.Script("( ulimit -f " + std::to_string(limit) + "; exec " + as + tool.command(limited) +
+                                      " ) 2>&1 >/dev/null | cat >&2\nexit ${PIPESTATUS[0]}\n");
+         EXPECT_EQ(run.status, 2) << run.err;
+         EXPECT_NE(run.err.find("cannot write " + limited + ": file too large"), std::string::npos) << run.err;
+         EXPECT_EQ(FileBytes(limited), kEarlier);
+       }},
+  };
+  return kinds;
+}
 
-    // A link to a file not there yet makes the file.
-    const std::string dangling = stem + ".dangling";
-    fs::create_symlink(fs::path(stem + ".new").filename(), dangling);
-    run = Shell(tool.command(dangling));
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(fs::is_symlink(dangling));
-    EXPECT_EQ(FileBytes(stem + ".new"), tool.made);
-
-    // A FIFO a reader reads: the reader gets the bytes, the FIFO stays.
-    const std::string fifo = stem + ".fifo";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
-    run = Script("cat " + Quoted(fifo) + " > " + Quoted(stem + ".read") + " &\n" + tool.command(fifo) +
-                 "\nstatus=$?\nwait\nexit $status\n");
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(S_ISFIFO(Mode(fifo)));
-    EXPECT_EQ(FileBytes(stem + ".read"), tool.made);
-
-    // /dev/null is written into and stays the device.
-    run = Shell(tool.command("/dev/null"));
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(S_ISCHR(Mode("/dev/null")));
-
-    // A folder is refused and keeps what it holds.
-    const std::string folder = stem + ".folder";
-    ASSERT_TRUE(fs::create_directory(folder));
-    std::ofstream(folder + "/inside") << kEarlier;
-    run = Shell(tool.command(folder));
-    EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("cannot write " + folder + ": it is a folder, not a file"), std::string::npos) << run.err;
-    EXPECT_EQ(FileBytes(folder + "/inside"), kEarlier);
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
-
-    // A full disk: the device stays, the run says so.
-    run = Shell(tool.command("/dev/full"));
-    EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("cannot write /dev/full: no space left on device"), std::string::npos) << run.err;
-    EXPECT_TRUE(S_ISCHR(Mode("/dev/full")));
-
-    // A file-size limit below the output (its signal not ignored, as a user's shell has it).
-    const std::string limited = Write(std::string(tool.name) + ".limited", kEarlier);
-    const size_t limit = tool.made.size() / 1024;
-    ASSERT_LT(limit * 1024, tool.made.size());
-    // Its messages go through a pipe to the test's file, which the limit would stop too.
-    run = Script("( ulimit -f " + std::to_string(limit) + "; exec " + tool.command(limited) +
-                 " ) 2>&1 >/dev/null | cat >&2\nexit ${PIPESTATUS[0]}\n");
-    EXPECT_EQ(run.status, 2) << run.err;
-    EXPECT_NE(run.err.find("cannot write " + limited + ": file too large"), std::string::npos) << run.err;
-    EXPECT_EQ(FileBytes(limited), kEarlier);
-
-    EXPECT_EQ(Leftovers(), std::vector<std::string>());
+// Each row with each tool; `as` prefixes the runs (an unprivileged user's setpriv).  No run
+// leaves a file behind, beside OUT, in the temporary folder or in /dev.
+void RunKinds(ToolOutputsTest& test, const std::string& as, bool unprivilegedRowsOnly) {
+  for (const OutKind& kind : OutKinds()) {
+    if (unprivilegedRowsOnly && !kind.unprivileged) continue;
+    for (const Tool& tool : test.tools_) {
+      SCOPED_TRACE(std::string(tool.name) + ": " + kind.kind);
+      const std::string stem = std::string(unprivilegedRowsOnly ? "as-other-" : "") + tool.name;
+      kind.run(test, tool, as, stem);
+      EXPECT_EQ(test.Leftovers(), std::vector<std::string>());
+    }
   }
 }
 
-// What the user may not write is refused and kept, mode and all; /dev/null, in a folder the user
-// cannot make files in, is written all the same.
-TEST_F(ToolOutputsTest, AnUnprivilegedUserMayNotReplaceAReadOnlyFileAndMayWriteDevNull) {
-  std::string as;
-  if (!Unprivileged(&as)) GTEST_SKIP() << "no unprivileged user to run as (setpriv to uid 65534 failed)";
-  for (const Tool& tool : tools_) {
-    SCOPED_TRACE(tool.name);
-    const std::string readOnly = Write(std::string(tool.name) + ".readonly", kEarlier);
-    ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
-    Outcome run = Shell(as + tool.command(readOnly));
-    EXPECT_EQ(run.status, 2) << run.err;
-    EXPECT_NE(run.err.find("cannot write " + readOnly + ": permission denied"), std::string::npos) << run.err;
-    EXPECT_EQ(FileBytes(readOnly), kEarlier);
-    EXPECT_EQ(Mode(readOnly) & 07777, 0444u);
+TEST_F(ToolOutputsTest, EachKindOfOutGetsTheBytesOrIsRefusedAndKept) { RunKinds(*this, "", false); }
 
-    run = Shell(as + tool.command("/dev/null"));
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(S_ISCHR(Mode("/dev/null")));
-    EXPECT_EQ(Leftovers(), std::vector<std::string>());
-  }
+// The rows that differ for a user who may not write everything: a read-only file, /dev/null in a
+// folder the user cannot make files in, the shell's file opened for appending.
+TEST_F(ToolOutputsTest, AnUnprivilegedUserGetsTheSameOutputsAndMayNotReplaceAReadOnlyFile) {
+  std::string as;
+  const std::string why = Unprivileged(&as);
+  if (!why.empty()) GTEST_SKIP() << why;
+  if (as.empty()) GTEST_SKIP() << "this user is unprivileged: the test of every kind ran as it";
+  RunKinds(*this, as, true);
 }
 
 // A run's scratch folder and pending output carry its process id, which means nothing to a run

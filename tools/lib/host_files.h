@@ -3,6 +3,7 @@
 // trvuihost link no engine code.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <iterator>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace hostfiles {
 
@@ -32,6 +34,60 @@ inline bool IsReadableFile(const std::string& path, std::string* reason) {
     return false;
   }
   return true;
+}
+
+// A file beside the program (the data/*.ddf models), named as the user can type it from the
+// current folder: relative when it lies below it ("build/release/data/corvane9100-ps.ddf" from
+// the clone's root), else whole.
+inline std::string BesideProgram(const std::string& name) {
+  const std::filesystem::path path = std::filesystem::path(ProgramDirectory()) / name;
+  std::error_code error;
+  const std::filesystem::path here = std::filesystem::current_path(error);
+  if (error) return path.string();
+  const std::filesystem::path relative = path.lexically_relative(here);
+  if (relative.empty() || *relative.begin() == "..") return path.string();
+  return relative.string();
+}
+
+// The printer models the build wrote beside the program, "a, b and c" with their paths as
+// BesideProgram gives them; empty when there are none.
+inline std::string ModelList() {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (std::filesystem::directory_iterator entries(std::filesystem::path(ProgramDirectory()) / "data", error), end;
+       !error && entries != end; entries.increment(error)) {
+    if (entries->path().extension() == ".ddf")
+      names.push_back(BesideProgram("data/" + entries->path().filename().string()));
+  }
+  std::sort(names.begin(), names.end());
+  std::string list;
+  for (size_t k = 0; k < names.size(); ++k) list += (k == 0 ? "" : k + 1 == names.size() ? " or " : ", ") + names[k];
+  return list;
+}
+
+// What is wrong with the driver data file --data names, said so that the user can mend it; empty
+// when it is a file with bytes in it (whether those are a printer model only the driver can tell).
+inline std::string DataFileProblem(const std::string& path) {
+  std::string why;
+  const std::string models = ModelList();
+  const std::string choose = models.empty() ? std::string() : "; the printer models are " + models;
+  if (!IsReadableFile(path, &why)) return "no driver data file " + path + ": " + why + choose;
+  std::error_code error;
+  if (std::filesystem::file_size(path, error) == 0 && !error) {
+    return "the driver data file " + path + " is empty: it holds no printer model (mkddf writes one)" + choose;
+  }
+  return std::string();
+}
+
+// Why a library named on the command line cannot be loaded, when the path itself says so (it
+// names nothing, or a folder); empty when a file is there.  The path is taken from the current
+// folder, never searched for in the system's library folders as a bare name would be.
+inline std::string LibraryProblem(const std::string& path) {
+  std::string why;
+  if (IsReadableFile(path, &why)) return std::string();
+  // A relative path is named whole, as the folder it was taken from may not be the one meant.
+  if (std::filesystem::path(path).is_absolute()) return "there is no such file (" + why + ")";
+  return "there is no file " + std::filesystem::absolute(path).string() + " (" + why + ")";
 }
 
 // Into a std::string or a byte vector; on failure `reason` (when given) says why.  A folder

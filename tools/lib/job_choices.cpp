@@ -1,6 +1,8 @@
 // The job choices a printer model offers and the settings they set.
 #include "tools/lib/job_choices.h"
 
+#include "tools/lib/host_files.h"
+
 #include "engine/core/association.h"
 #include "engine/core/attribute_composite.h"
 #include "engine/core/attribute_keys.h"
@@ -560,8 +562,9 @@ bool JobChoices::Apply(GAttributeComposite& settings, std::string& error) const 
       // Each model has settings of its own: the colour ones only the colour models.
       error = "the settings of this model hold no value at " + PathText(choice.path) +
               " (trvsettings --show on a DEVMODE of it lists its key paths; the colour settings are those of "
-              "the colour models, --data data/corvane9100-pclxl-colour.ddf or data/corvane9100-ps-colour.ddf "
-              "beside trvsettings)";
+              "the colour models, --data " +
+              hostfiles::BesideProgram("data/corvane9100-pclxl-colour.ddf") + " or " +
+              hostfiles::BesideProgram("data/corvane9100-ps-colour.ddf") + ")";
       return false;
     }
     if (!choice.isNumber) {

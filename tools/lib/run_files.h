@@ -7,6 +7,12 @@
 // it was.  A target that is no plain file (a printer's device, a FIFO a spooler reads,
 // /dev/null) cannot be replaced: its bytes wait in the scratch folder and are written into it
 // when the run succeeded.  A symbolic link is followed, so the file it names gets the bytes.
+// A target that names a descriptor the process was given (/dev/stdout, /dev/fd/N,
+// /proc/self/fd/N: a file the shell opened with > or >>, a pipe) is written into that
+// descriptor when the run succeeded, never replaced: the shell's file keeps what it held before
+// and gets what comes after, and nothing is made in /dev or /proc.  A run waiting to open or
+// write a target that does not take its bytes (a FIFO without a reader, a stalled spooler)
+// stops at the first SIGINT or SIGTERM and leaves the target as it was.
 // A run killed outright leaves its files behind: the next run of the tool removes those whose
 // owner is gone.  The owner holds a lock (flock) on its scratch folder and on each pending
 // output for as long as it runs, which a run in another PID namespace sharing the temporary
@@ -15,12 +21,16 @@
 #pragma once
 
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -199,12 +209,100 @@ class RunFolder {
   int lock_ = -1;
 };
 
+// The signal (SIGINT or SIGTERM) that asked the run to stop, 0 while none did.  Set by the
+// handler below, read by a tool between its steps and by an output waiting for its reader.
+inline volatile std::sig_atomic_t& CaughtInterruptSlot() {
+  static volatile std::sig_atomic_t caught = 0;
+  return caught;
+}
+inline int CaughtInterrupt() { return CaughtInterruptSlot(); }
+
 // The path of the one pending output a second interrupt removes before the process ends; a
 // signal handler may not allocate, so it is kept in a fixed buffer.
 inline char* SignalPendingPath() {
   static char path[4096] = {0};
   return path;
 }
+
+// The first SIGINT or SIGTERM is noted for the run to stop at its next step, so that it cleans
+// up as after any failure; a second one removes the pending output and ends the process at once.
+inline void OnInterrupt(int signal) {
+  if (CaughtInterruptSlot() == 0) {
+    CaughtInterruptSlot() = signal;
+    return;
+  }
+  const char* pending = SignalPendingPath();
+  if (pending[0] != '\0') ::unlink(pending);
+  std::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+// For the whole run (trvhost): the first signal stops the job at its next step.
+inline void CatchInterrupts() {
+  struct sigaction action = {};
+  action.sa_handler = &OnInterrupt;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+// After the cleanup: ends the process by the signal that interrupted it, if one did (the shell
+// then reports 130 for SIGINT, 143 for SIGTERM).
+inline void RaiseCaughtInterrupt() {
+  const int signal = CaughtInterrupt();
+  if (signal == 0) return;
+  std::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+// While an output waits for its target, in a tool that does not catch the signals for its whole
+// run: the first SIGINT or SIGTERM is caught, so that the wait ends, the output is discarded
+// and the run cleans up before RaiseCaughtInterrupt ends it.  A signal the user ignored (nohup)
+// stays ignored; a handler the tool set stays.  Threads waiting at once share one watch.
+class InterruptWatch {
+ public:
+  InterruptWatch() {
+    std::lock_guard<std::mutex> hold(Lock());
+    if (Count()++ > 0) return;
+    for (int k = 0; k < 2; ++k) {
+      struct sigaction now = {};
+      sigaction(kSignals[k], nullptr, &now);
+      Installed()[k] = now.sa_handler == SIG_DFL;
+      if (!Installed()[k]) continue;
+      struct sigaction action = {};
+      action.sa_handler = &OnInterrupt;
+      sigemptyset(&action.sa_mask);
+      sigaction(kSignals[k], &action, nullptr);
+    }
+  }
+  ~InterruptWatch() {
+    std::lock_guard<std::mutex> hold(Lock());
+    if (--Count() > 0) return;
+    for (int k = 0; k < 2; ++k) {
+      if (Installed()[k]) std::signal(kSignals[k], SIG_DFL);
+    }
+  }
+  InterruptWatch(const InterruptWatch&) = delete;
+  InterruptWatch& operator=(const InterruptWatch&) = delete;
+
+ private:
+  static constexpr int kSignals[2] = {SIGINT, SIGTERM};
+  static std::mutex& Lock() {
+    static std::mutex lock;
+    return lock;
+  }
+  static int& Count() {
+    static int count = 0;
+    return count;
+  }
+  static bool* Installed() {
+    static bool installed[2] = {false, false};
+    return installed;
+  }
+};
+
+inline const char* InterruptName(int signal) { return signal == SIGINT ? "SIGINT" : "SIGTERM"; }
 
 // Outputs of several threads (trvuihost --printers) are made and committed at once: the path is
 // set and cleared under this lock (the signal handler, which may not lock, only reads it).
@@ -229,6 +327,66 @@ inline std::string FollowLinks(const std::string& path) {
   return at.string();
 }
 
+// An open descriptor a target names, and what it holds.
+struct Descriptor {
+  int number = -1;
+  bool own = false;  // this process's; else another process's, reached by its path in /proc
+  std::string path;  // the descriptor's entry in /proc
+};
+
+// Whether `folder` (a real path) is a process's descriptor folder: /proc/PID/fd or
+// /proc/PID/task/TID/fd; *own tells whether the process is this one.
+inline bool IsDescriptorFolder(const std::string& folder, bool* own) {
+  const std::string proc = "/proc/";
+  if (folder.compare(0, proc.size(), proc) != 0) return false;
+  size_t at = proc.size();
+  size_t digits = 0;
+  while (at + digits < folder.size() && folder[at + digits] >= '0' && folder[at + digits] <= '9') ++digits;
+  if (digits == 0 || digits > 9) return false;
+  const long pid = std::strtol(folder.substr(at, digits).c_str(), nullptr, 10);
+  std::string rest = folder.substr(at + digits);
+  if (rest.compare(0, 6, "/task/") == 0) {
+    size_t tid = 6;
+    while (tid < rest.size() && rest[tid] >= '0' && rest[tid] <= '9') ++tid;
+    if (tid == 6) return false;
+    rest = rest.substr(tid);
+  }
+  if (rest != "/fd") return false;
+  *own = pid == static_cast<long>(getpid());
+  return true;
+}
+
+// Whether the path names an open descriptor: /dev/stdout, /dev/fd/N and /proc/self/fd/N all
+// lead to an entry of a descriptor folder in /proc.  Such an entry looks like a symbolic link
+// to the file the descriptor holds, but following it as one would replace a file the shell
+// opened (losing what it held and what the shell writes after) or make files in /dev.
+inline bool NamesDescriptor(const std::string& path, Descriptor* found) {
+  std::filesystem::path at = path;
+  for (int links = 0; links < 40; ++links) {
+    const std::filesystem::path parent = at.parent_path().empty() ? std::filesystem::path(".") : at.parent_path();
+    if (char* real = ::realpath(parent.c_str(), nullptr)) {
+      const std::string folder = real;
+      std::free(real);
+      bool own = false;
+      const std::string name = at.filename().string();
+      if (IsDescriptorFolder(folder, &own)) {
+        if (name.empty() || name.size() > 9 || name.find_first_not_of("0123456789") != std::string::npos) return false;
+        found->number = static_cast<int>(std::strtol(name.c_str(), nullptr, 10));
+        found->own = own;
+        found->path = folder + "/" + name;
+        return true;
+      }
+    }
+    struct stat info;
+    if (lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return false;
+    std::error_code error;
+    std::filesystem::path next = std::filesystem::read_symlink(at, error);
+    if (error) return false;
+    at = next.is_absolute() ? next : at.parent_path() / next;
+  }
+  return false;
+}
+
 // One output of the run.  Every failure is kept with errno's text; Commit puts the output in
 // place only when nothing failed, and an output that is not committed is removed when the
 // object goes.  Which way the bytes reach the target depends on what the target is:
@@ -238,6 +396,9 @@ inline std::string FollowLinks(const std::string& path) {
 //   replaced, and a temporary file beside it could not always be made (in /dev), so the bytes
 //   wait in the run's scratch folder and are written into the target when the run succeeded;
 // - a symbolic link: the file it leads to, by the rules above; the link stays;
+// - an open descriptor (/dev/stdout, /dev/fd/N, /proc/self/fd/N): the bytes wait in the
+//   scratch folder and go into the descriptor itself, where it stands (a file the shell opened
+//   with >> is appended to), when the run succeeded;
 // - a file or device the user may not write, or a folder: refused at once, kept as it is.
 class PendingFile {
  public:
@@ -247,22 +408,26 @@ class PendingFile {
       error_ = target + " is not a file name";
       return;
     }
-    struct stat info;
-    const bool exists = ::stat(target.c_str(), &info) == 0;
+    struct stat info = {};
+    if (NamesDescriptor(target, &descriptor_)) {
+      if (!CheckDescriptor()) return;
+      inPlace_ = true;
+    }
+    const bool exists = inPlace_ || ::stat(target.c_str(), &info) == 0;
     if (!exists && errno != ENOENT) {
       Fail("cannot write ", errno);
       return;
     }
-    if (exists && S_ISDIR(info.st_mode)) {
+    if (!inPlace_ && exists && S_ISDIR(info.st_mode)) {
       error_ = "cannot write " + target + ": it is a folder, not a file";
       return;
     }
-    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+    if (!inPlace_ && exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
       Fail("cannot write ", errno);
       return;
     }
     std::string pattern;
-    if (exists && !S_ISREG(info.st_mode)) {
+    if (inPlace_ || (exists && !S_ISREG(info.st_mode))) {
       inPlace_ = true;
       if (run.Path().empty()) {
         error_ = "cannot write " + target + ": " + run.Error();
@@ -428,18 +593,172 @@ class PendingFile {
       }
     }
   }
-  // The waiting bytes into a target that is not replaced; a FIFO's open waits for its reader.
+  // How the bytes go into a target that is written into: a plain file never keeps a writer
+  // waiting; a pipe, FIFO or device may (no reader, a reader that sleeps, a printer off line),
+  // and is then written without blocking, so that an interrupt ends the wait.
+  enum class Way { kPlain, kNonBlocking, kSocket, kPollFirst };
+  static constexpr int kInterrupted = -1;
+
+  // Waits a moment for `fd` to take bytes; false when poll itself failed (errno set).
+  static bool AwaitWritable(int fd) {
+    struct pollfd wait = {fd, POLLOUT, 0};
+    const int ready = ::poll(&wait, 1, 100);
+    if (ready < 0 && errno != EINTR) return false;
+    // A device without a poll of its own says it is ready while it refuses: do not spin.
+    if (ready > 0) {
+      const struct timespec pause = {0, 5 * 1000 * 1000};
+      ::nanosleep(&pause, nullptr);
+    }
+    return true;
+  }
+  // Every byte, waiting as the target needs; 0, errno of the failure, or kInterrupted.
+  static int WriteWaiting(int fd, const char* at, size_t size, Way way, size_t* written) {
+    while (size > 0) {
+      if (way != Way::kPlain && CaughtInterrupt() != 0) return kInterrupted;
+      size_t chunk = size;
+      if (way == Way::kPollFirst) {
+        struct pollfd wait = {fd, POLLOUT, 0};
+        const int ready = ::poll(&wait, 1, 100);
+        if (ready < 0 && errno != EINTR) return errno;
+        if (ready <= 0) continue;
+        // A pipe that has room takes PIPE_BUF bytes without blocking.
+        chunk = std::min<size_t>(size, PIPE_BUF);
+      }
+      const ssize_t n =
+          way == Way::kSocket ? ::send(fd, at, chunk, MSG_DONTWAIT | MSG_NOSIGNAL) : ::write(fd, at, chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && way != Way::kPlain) {
+        if (!AwaitWritable(fd)) return errno;
+        continue;
+      }
+      if (n <= 0) return n == 0 ? ENOSPC : errno;
+      at += n;
+      size -= static_cast<size_t>(n);
+      *written += static_cast<size_t>(n);
+    }
+    return 0;
+  }
+  // A descriptor the target names must be open for writing, and be no folder.
+  bool CheckDescriptor() {
+    const std::string number = std::to_string(descriptor_.number);
+    if (!descriptor_.own) {
+      struct stat info;
+      if (::stat(descriptor_.path.c_str(), &info) != 0) return Fail("cannot write ", errno);
+      if (S_ISDIR(info.st_mode)) {
+        error_ = "cannot write " + target_ + ": it is a folder, not a file";
+        return false;
+      }
+      if (::faccessat(AT_FDCWD, descriptor_.path.c_str(), W_OK, AT_EACCESS) != 0) return Fail("cannot write ", errno);
+      return true;
+    }
+    const int flags = ::fcntl(descriptor_.number, F_GETFL);
+    if (flags < 0) {
+      error_ = "cannot write " + target_ + ": descriptor " + number + " is not open";
+      return false;
+    }
+    if ((flags & O_ACCMODE) == O_RDONLY) {
+      error_ = "cannot write " + target_ + ": descriptor " + number + " is open for reading only";
+      return false;
+    }
+    struct stat info;
+    if (::fstat(descriptor_.number, &info) == 0 && S_ISDIR(info.st_mode)) {
+      error_ = "cannot write " + target_ + ": it is a folder, not a file";
+      return false;
+    }
+    return true;
+  }
+  // Opens what the waiting bytes go into, and says how to write it; -1 with errno, or with
+  // *stopped set when an interrupt ended the wait for a FIFO's reader.
+  int OpenTarget(Way* way, bool* stopped) {
+    struct stat info;
+    if (descriptor_.own) {
+      if (::fstat(descriptor_.number, &info) != 0) return -1;
+      if (S_ISREG(info.st_mode)) {
+        // The descriptor itself, sharing its offset and its append mode with the shell's.
+        *way = Way::kPlain;
+        return ::fcntl(descriptor_.number, F_DUPFD_CLOEXEC, 0);
+      }
+      if (S_ISSOCK(info.st_mode)) {
+        *way = Way::kSocket;
+        return ::fcntl(descriptor_.number, F_DUPFD_CLOEXEC, 0);
+      }
+      // A pipe or a device opened anew (through /proc): a description of its own may be made
+      // non-blocking without touching the one the shell shares.
+      const int out = ::open(descriptor_.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+      if (out >= 0) {
+        *way = Way::kNonBlocking;
+        return out;
+      }
+      *way = Way::kPollFirst;
+      return ::fcntl(descriptor_.number, F_DUPFD_CLOEXEC, 0);
+    }
+    const std::string& path = descriptor_.path.empty() ? target_ : descriptor_.path;
+    const bool plain = ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    // Another process's file is added to, never written over.
+    const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | (plain ? O_APPEND : O_NONBLOCK);
+    *way = plain ? Way::kPlain : Way::kNonBlocking;
+    for (;;) {
+      const int out = ::open(path.c_str(), flags);
+      if (out >= 0 || errno == EINTR) {
+        if (out >= 0) return out;
+        continue;
+      }
+      // A FIFO without a reader: wait for one, a moment at a time.
+      if (errno != ENXIO || plain) return -1;
+      if (CaughtInterrupt() != 0) {
+        *stopped = true;
+        return -1;
+      }
+      const struct timespec pause = {0, 50 * 1000 * 1000};
+      ::nanosleep(&pause, nullptr);
+    }
+  }
+  bool Stopped(size_t written, size_t size) {
+    const int signal = CaughtInterrupt();
+    std::string what = "stopped by " + std::string(InterruptName(signal)) + " while ";
+    if (written == 0 && size > 0) {
+      what += "waiting to write " + target_ + "; nothing went into it";
+    } else {
+      what += "writing " + target_ + ", after " + std::to_string(written) + " of " + std::to_string(size) + " bytes";
+    }
+    if (error_.empty()) error_ = what;
+    return false;
+  }
+  // The waiting bytes into a target that is not replaced.  A FIFO's open waits for its reader,
+  // and every write for room, until an interrupt.
   bool WriteIntoTarget() {
+    const InterruptWatch watch;
+    struct stat held;
+    if (::fstat(fd_, &held) != 0) return Fail("cannot write ", errno);
+    const size_t size = static_cast<size_t>(held.st_size);
     if (::lseek(fd_, 0, SEEK_SET) != 0) return Fail("cannot write ", errno);
-    int out;
-    do {
-      out = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    } while (out < 0 && errno == EINTR);
+    if (CaughtInterrupt() != 0) return Stopped(0, size);
+    Way way = Way::kPlain;
+    bool stopped = false;
+    const int out = OpenTarget(&way, &stopped);
+    if (stopped) return Stopped(0, size);
     if (out < 0) return Fail("cannot write ", errno);
+    size_t written = 0;
+    char buffer[65536];
     int error = 0;
-    if (!Copy(fd_, out, &error)) {
-      ::close(out);
-      return error > 0 ? Fail("cannot write ", error) : Fail("cannot write ", -error);
+    for (;;) {
+      ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        error = errno;
+        ::close(out);
+        return Fail("cannot write ", error);
+      }
+      if (n == 0) break;
+      error = WriteWaiting(out, buffer, static_cast<size_t>(n), way, &written);
+      if (error == kInterrupted) {
+        ::close(out);
+        return Stopped(written, size);
+      }
+      if (error != 0) {
+        ::close(out);
+        return Fail("cannot write ", error);
+      }
     }
     if (::fsync(out) != 0 && errno != EINVAL && errno != EROFS) {
       const int failed = errno;
@@ -462,6 +781,7 @@ class PendingFile {
   std::string place_;  // where a replacing output is renamed to: the target, its links followed
   std::string path_;
   std::string error_;
+  Descriptor descriptor_;  // the descriptor the target names, if it names one
   int fd_ = -1;
   bool inPlace_ = false;
   bool finished_ = false;

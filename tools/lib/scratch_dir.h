@@ -51,8 +51,9 @@ class StoreFolder {
     }
     const bool exists = std::filesystem::exists(path_, error);
     if (exists && !std::filesystem::is_directory(path_, error)) {
-      error_ = "the store " + path_ + " is not a folder";
+      error_ = "the store " + path_ + " is not a folder: --store takes a folder, made when missing";
       path_.clear();
+      wrongArgument_ = true;
       return;
     }
     if (!exists && !std::filesystem::create_directories(path_, error)) {
@@ -63,8 +64,12 @@ class StoreFolder {
   // Empty when the folder could not be made; Error() then says why.
   const std::string& Path() const { return path_; }
   const std::string& Error() const { return error_; }
+  // The exit status of a run that failed on it: 2 when --store named what is no folder (a wrong
+  // argument), 3 when the system would not make one.
+  int Status() const { return wrongArgument_ ? 2 : 3; }
 
  private:
   std::string path_;
   std::string error_;
+  bool wrongArgument_ = false;
 };

@@ -3,8 +3,10 @@
 // that every pixel the pages rely on (the printer picture's areas and fill points) is written
 // down where it can be read and changed.
 #include <png.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -387,6 +389,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = argv[1];
+  // The pictures go into a folder that is there: say which when it is not, and what to do.
+  struct stat info;
+  const bool found = ::stat(dir.c_str(), &info) == 0;
+  if (!found || !S_ISDIR(info.st_mode)) {
+    std::fprintf(stderr, "mkpictures: cannot write the pictures into %s: %s; make the folder first (mkdir -p %s)\n",
+                 dir.c_str(), found ? "it is not a folder" : std::strerror(errno), dir.c_str());
+    return 2;
+  }
   Canvas logo = Logo(), banner = ScalingBanner(), about = AboutPicture();
   const std::pair<const char*, Canvas> pictures[] = {
       {"printer.png", Printer()},
@@ -415,8 +425,10 @@ int main(int argc, char** argv) {
       {"printer-icon.png", Icon()},
   };
   for (const auto& [name, picture] : pictures) {
+    errno = 0;
     if (!picture.Save(dir + "/" + name)) {
-      std::fprintf(stderr, "mkpictures: %s/%s cannot be written\n", dir.c_str(), name);
+      std::fprintf(stderr, "mkpictures: %s/%s cannot be written: %s\n", dir.c_str(), name,
+                   errno != 0 ? std::strerror(errno) : "the PNG writer failed");
       return 1;
     }
   }

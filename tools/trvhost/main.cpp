@@ -90,11 +90,12 @@ constexpr const char* kOptionsHelp =
     "                   kept (default: a scratch folder removed at the end)\n"
     "  --clock MS       a fixed clock in milliseconds since 1970-01-01 UTC, for the same bytes every run\n"
     "  --tz-bias MIN    the time zone's bias in minutes (default: 0)\n"
-    "  --ui LIB         the UI library (libtrvuie.so) whose document events GDI calls around the job:\n"
+    "  --ui LIB         the UI library (libtrvuie.so, its path from the current folder) whose document\n"
+    "                   events GDI calls around the job:\n"
     "                   the job header names the user, computer and domain; a watermark chosen in the\n"
     "                   settings is drawn\n"
     "  --user NAME, --computer NAME, --domain NAME\n"
-    "                   the names the UI library's events send (default: the host's)\n"
+    "                   the names the UI library's events send (default: sample, TRVHOST, WORKGROUP)\n"
     "  --code-pages ANSI,OEM  the machine's code pages (default: 1252,437), as trvuihost takes them: a\n"
     "                   DEVMODE written on a machine of other pages is read in them\n"
     "  --threads N      plays SCRIPT N times at once (1 to 64), each job on a thread of its own with its own\n"
@@ -189,6 +190,10 @@ Parsed ParseOptions(int argc, char** argv, Options* options) {
     if (arg == "--data") options->dataFile = value;
     if (arg == "--devmode") options->devModeFile = value;
     if (arg == "--printer") options->printer = value;
+    if (arg == "--printer" && value.empty()) {
+      std::cerr << "trvhost: --printer takes a name that is not empty\n";
+      return Parsed::kBad;
+    }
     if (arg == "--ui" || arg == "--user" || arg == "--computer" || arg == "--domain") {
       if (value.empty()) {
         std::cerr << "trvhost: " << arg << " takes a name that is not empty\n";
@@ -408,6 +413,12 @@ int Run(const Options& options) {
       if (result == 0) result = results[k];
       continue;
     }
+    // Stopped while an earlier output waited for its reader: the later ones stay as they were.
+    if (*trvhost::InterruptFlag() != 0) {
+      output.Discard();
+      if (result == 0) result = 4;
+      continue;
+    }
     if (!output.Commit()) {
       std::cerr << "trvhost: " << who << output.Error() << "; " << output.Target() << " is left as it was\n";
       if (result == 0) result = 2;
@@ -474,8 +485,8 @@ void PlayThreads(const Options& options, const std::vector<trvhost::ScriptComman
 int PlayWithStore(const Options& options, const std::vector<trvhost::ScriptCommand>& commands,
                   trvhost::PlayerSetup& setup, const runfiles::RunFolder& run, const Outputs& outputs,
                   std::vector<int>* results) {
-  if (std::string why; !hostfiles::IsReadableFile(options.dataFile, &why)) {
-    std::cerr << "trvhost: no driver data file " << options.dataFile << ": " << why << "\n";
+  if (const std::string problem = hostfiles::DataFileProblem(options.dataFile); !problem.empty()) {
+    std::cerr << "trvhost: " << problem << "\n";
     return 3;
   }
 
@@ -495,7 +506,7 @@ int PlayWithStore(const Options& options, const std::vector<trvhost::ScriptComma
   const std::string& storeFolder = store.Path();
   if (storeFolder.empty()) {
     std::cerr << "trvhost: " << store.Error() << "\n";
-    return 3;
+    return store.Status();
   }
   std::string dataFile = std::filesystem::absolute(options.dataFile).string();
   SpoolPrinterConfig config{setup.printerName, kHostDriverName, kHostPortName, u"", Utf8ToUtf16(dataFile), storeFolder};

@@ -218,8 +218,15 @@ int JobPlayer::Run(const std::vector<ScriptCommand>& commands) {
                        "the driver made no PDEV of the driver data file " + setup_.dataFile;
     if (!setup_.devModeFile.empty()) line += " and the DEVMODE " + setup_.devModeFile;
     line += " (DrvEnablePDEV failed with Win32 error " + std::to_string(error) +
-            (*errorName ? std::string(" (") + errorName + ")" : std::string()) + "); --data takes a printer model, " +
-            "one of the data/*.ddf files built beside trvhost\n";
+            (*errorName ? std::string(" (") + errorName + ")" : std::string()) + ")";
+    // ERROR_INSUFFICIENT_BUFFER: the model's objects end before the stream says they do.
+    if (error == 122) {
+      line += ": the driver data file is cut or damaged (ddfdump " + setup_.dataFile +
+              " names the byte where it stops); build it again or";
+    } else {
+      line += ";";
+    }
+    line += " --data takes a printer model, one of the data/*.ddf files built beside trvhost\n";
     std::cerr << line << std::flush;
     result = 3;
   } else {

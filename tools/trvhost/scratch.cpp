@@ -3,45 +3,14 @@
 
 #include "tools/lib/run_files.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 namespace trvhost {
-namespace {
 
-volatile std::sig_atomic_t caughtSignal = 0;
+// The signals are caught by the output layer's handler, so that an output waiting for its
+// reader at the end of the run sees the same request the player does.
+void CatchInterrupts() { runfiles::CatchInterrupts(); }
 
-void OnInterrupt(int signal) {
-  if (caughtSignal == 0) {
-    caughtSignal = signal;
-    return;
-  }
-  // The job did not stop at the first request: leave no partial output and go now.  The
-  // scratch folder stays for the next run to remove.
-  const char* pending = runfiles::SignalPendingPath();
-  if (pending[0] != '\0') unlink(pending);
-  std::signal(signal, SIG_DFL);
-  raise(signal);
-}
+const volatile std::sig_atomic_t* InterruptFlag() { return &runfiles::CaughtInterruptSlot(); }
 
-}  // namespace
-
-void CatchInterrupts() {
-  struct sigaction action = {};
-  action.sa_handler = &OnInterrupt;
-  action.sa_flags = SA_RESTART;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
-}
-
-const volatile std::sig_atomic_t* InterruptFlag() { return &caughtSignal; }
-
-void RaiseCaughtInterrupt() {
-  int signal = caughtSignal;
-  if (signal == 0) return;
-  std::signal(signal, SIG_DFL);
-  raise(signal);
-}
+void RaiseCaughtInterrupt() { runfiles::RaiseCaughtInterrupt(); }
 
 }  // namespace trvhost

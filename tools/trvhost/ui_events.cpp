@@ -1,6 +1,8 @@
 // The document events of the UI library as GDI calls them for one printer DC.
 #include "tools/trvhost/ui_events.h"
 
+#include "tools/lib/host_files.h"
+
 #include "os/win32/gdi.h"
 #include "os/win32/modules.h"
 #include "os/win32/print_ui.h"
@@ -53,7 +55,11 @@ class UiEvents : public DocumentEventHost {
     const std::filesystem::path path = std::filesystem::absolute(library);
     module_ = LoadLibraryW(Utf8ToUtf16(path.string()).c_str());
     if (!module_) {
-      *error = "cannot load the UI library " + library;
+      const std::string missing = hostfiles::LibraryProblem(library);
+      *error = "cannot load the UI library " + library + ": " +
+               (missing.empty() ? "it is not a library this trvhost can load" : missing) +
+               "; --ui takes the path of libtrvuie.so from the current folder (from the clone's root: "
+               "build/release/libtrvuie.so)";
       return false;
     }
     event_ = reinterpret_cast<DocumentEventProc>(GetProcAddress(module_, "DrvDocumentEvent"));

@@ -154,6 +154,10 @@ Parsed ParseOptions(int argc, char** argv, Options* options) {
       if (arg == "--data") options->dataFile = value;
       if (arg == "--from") options->fromFile = value;
       if (arg == "--printer") options->printer = value;
+      if (arg == "--printer" && value.empty()) {
+        std::cerr << "trvsettings: --printer takes a name that is not empty\n";
+        return Parsed::kBad;
+      }
       if (arg == "--show") options->showFile = value;
       if (arg == "--code-pages") {
         if (!hostcodepages::Parse(value, &options->ansiCodePage, &options->oemCodePage)) {
@@ -296,15 +300,15 @@ int WithPrinter(const Options& options, const std::string& storeFolder, const st
 // The same with the store of --store DIR, else in a scratch folder of its own, for what only
 // reads the printer.
 int WithScratchPrinter(const Options& options, const std::function<int(HostPrinter&)>& body) {
-  if (std::string why; !hostfiles::IsReadableFile(options.dataFile, &why)) {
-    std::cerr << "trvsettings: no driver data file " << options.dataFile << ": " << why << "\n";
+  if (const std::string problem = hostfiles::DataFileProblem(options.dataFile); !problem.empty()) {
+    std::cerr << "trvsettings: " << problem << "\n";
     return 3;
   }
   const runfiles::RunFolder run("trvsettings");
   const StoreFolder store(options.store, run.Path());
   if (run.Path().empty() || store.Path().empty()) {
     std::cerr << "trvsettings: " << (run.Path().empty() ? run.Error() : store.Error()) << "\n";
-    return 3;
+    return run.Path().empty() ? 3 : store.Status();
   }
   return WithPrinter(options, store.Path(), run.Path(), body);
 }
@@ -551,8 +555,8 @@ int Run(const Options& options) {
                 << "; the printer's default settings stand in for it\n";
     }
   }
-  if (std::string why; !hostfiles::IsReadableFile(options.dataFile, &why)) {
-    std::cerr << "trvsettings: no driver data file " << options.dataFile << ": " << why << "\n";
+  if (const std::string problem = hostfiles::DataFileProblem(options.dataFile); !problem.empty()) {
+    std::cerr << "trvsettings: " << problem << "\n";
     return 3;
   }
   if (!options.printerChoices.empty() && options.store.empty()) {
@@ -569,7 +573,7 @@ int Run(const Options& options) {
   const std::string& storeFolder = store.Path();
   if (storeFolder.empty()) {
     std::cerr << "trvsettings: " << store.Error() << "\n";
-    return 3;
+    return store.Status();
   }
   std::unique_ptr<runfiles::PendingFile> output;
   if (!options.output.empty()) {
@@ -617,5 +621,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!options.showFile.empty()) return Show(options);
-  return Run(options);
+  const int result = Run(options);
+  // Stopped while OUT waited for its reader: the scratch folder is gone by now, and the run ends
+  // as the signal would.
+  runfiles::RaiseCaughtInterrupt();
+  return result;
 }

@@ -123,7 +123,8 @@ constexpr const char* kOptionsHelp =
     "leaves to OUT, for trvhost --devmode OUT; each printer-data value the sheet wrote goes to OUT.NAME.\n"
     "\nOptions:\n"
     "  --sheet document|device  which sheet (default: document)\n"
-    "  --ui LIB         the UI library (default: libtrvuie.so beside trvuihost)\n"
+    "  --ui LIB         the UI library, its path from the current folder (default: libtrvuie.so beside\n"
+    "                   trvuihost)\n"
     "  --data FILE      the driver data file (default: data/corvane9100.ddf beside trvuihost)\n"
     "  --devmode FILE   the DEVMODE the sheet opens with (default: the printer's)\n"
     "  --printer NAME   the printer's name (default: \"Corvane 9100\")\n"
@@ -440,7 +441,10 @@ bool SheetRun::LoadLibrary(std::string* error) {
   const std::filesystem::path library = std::filesystem::absolute(options_.uiLibrary);
   library_ = LoadLibraryW(Utf8ToUtf16(library.string()).c_str());
   if (!library_) {
-    *error = "cannot load " + options_.uiLibrary;
+    const std::string missing = hostfiles::LibraryProblem(options_.uiLibrary);
+    *error = "cannot load " + options_.uiLibrary + ": " +
+             (missing.empty() ? "it is not a library this trvuihost can load" : missing) +
+             "; --ui takes the path of libtrvuie.so from the current folder";
     return false;
   }
   documentSheets_ = reinterpret_cast<SheetEntry>(GetProcAddress(library_, "DrvDocumentPropertySheets"));
@@ -574,9 +578,15 @@ int SheetRun::WriteResults(const std::vector<uint8_t>& devMode, const std::vecto
   std::vector<std::unique_ptr<runfiles::PendingFile>> files;
   std::vector<std::string> listing;
   std::unique_ptr<runfiles::PendingFile> devModeFile(new runfiles::PendingFile(target_.output, "trvuihost", run_));
-  // OUT that is a device or a FIFO (/dev/null) has no folder of its own for the printer-data
-  // files: they are listed, not written.
-  const bool besideOut = !devModeFile->Ok() || devModeFile->Replaces();
+  // OUT that cannot be written is named itself, before any printer-data file beside it.
+  if (!devModeFile->Ok()) {
+    err_ << "trvuihost: " << target_.prefix << devModeFile->Error() << "; " << target_.output
+         << " and its printer-data files are left as they were\n";
+    return 2;
+  }
+  // OUT that is a device, a FIFO (/dev/null) or a descriptor (/dev/stdout) has no folder of its
+  // own for the printer-data files: they are listed, not written.
+  const bool besideOut = devModeFile->Replaces();
   for (const trvuihost::WrittenValue& value : trvuihost::WrittenValues(before, after)) {
     const std::string path = target_.output + "." + trvuihost::FileNamePart(value.name);
     std::string line = "printer data \"" + Utf16ToUtf8(value.name) + "\" type " + std::to_string(value.type) + ", " +
@@ -707,7 +717,9 @@ int PrintCapabilities(const Options& options, const std::vector<uint8_t>& devMod
   HMODULE module = LoadLibraryW(Utf8ToUtf16(library.string()).c_str());
   auto ask = module ? reinterpret_cast<CapabilitiesEntry>(GetProcAddress(module, "DrvDeviceCapabilities")) : nullptr;
   if (!ask) {
-    std::cerr << "trvuihost: cannot load DrvDeviceCapabilities of " << options.uiLibrary << "\n";
+    const std::string missing = hostfiles::LibraryProblem(options.uiLibrary);
+    std::cerr << "trvuihost: cannot load DrvDeviceCapabilities of " << options.uiLibrary
+              << (missing.empty() ? std::string() : ": " + missing) << "\n";
     if (module && options.counts) FreeLibrary(module);
     return 3;
   }
@@ -794,7 +806,9 @@ int ChangeExtension(const Options& options) {
   auto change =
       module ? reinterpret_cast<RegisterExtensionEntry>(GetProcAddress(module, "QXDrv_RegisterExtension")) : nullptr;
   if (!change) {
-    std::cerr << "trvuihost: cannot load QXDrv_RegisterExtension of " << options.uiLibrary << "\n";
+    const std::string missing = hostfiles::LibraryProblem(options.uiLibrary);
+    std::cerr << "trvuihost: cannot load QXDrv_RegisterExtension of " << options.uiLibrary
+              << (missing.empty() ? std::string() : ": " + missing) << "\n";
     return 3;
   }
   std::string printer, extension;
@@ -809,7 +823,13 @@ int ChangeExtension(const Options& options) {
     return 0;
   }
   std::cerr << "trvuihost: extension " << options.extension << " not " << done << ": status " << status << " ("
-            << ExtensionStatusText(status) << ")\n";
+            << ExtensionStatusText(status) << ")";
+  // The driver loads an extension's library from its own folder, the UI library's.
+  if (status == 1) {
+    std::cerr << "; the extension's library is looked for in " << library.parent_path().string()
+              << ", beside the UI library (--ui)";
+  }
+  std::cerr << "\n";
   return 1;
 }
 
@@ -928,8 +948,8 @@ int Run(const Options& options) {
       return 2;
     }
   }
-  if (std::string why; !hostfiles::IsReadableFile(options.dataFile, &why)) {
-    std::cerr << "trvuihost: no driver data file " << options.dataFile << ": " << why << "\n";
+  if (const std::string problem = hostfiles::DataFileProblem(options.dataFile); !problem.empty()) {
+    std::cerr << "trvuihost: " << problem << "\n";
     return 3;
   }
   if (options.setCodePages && !EngHostSetCodePages(options.ansiCodePage, options.oemCodePage)) {
@@ -979,7 +999,7 @@ int Run(const Options& options) {
   const StoreFolder store(options.store, run.Path());
   if (store.Path().empty()) {
     std::cerr << "trvuihost: " << store.Error() << "\n";
-    return 3;
+    return store.Status();
   }
   // The registry (per-user DEVMODE copies, the driver's flags) lives beside the printer's store,
   // never in a place that outlasts a scratch run.
@@ -1055,5 +1075,9 @@ int main(int argc, char** argv) {
     std::cerr << kUsage;
     return 2;
   }
-  return Run(options);
+  const int result = Run(options);
+  // Stopped while OUT waited for its reader: the scratch folder is gone by now, and the run ends
+  // as the signal would.
+  runfiles::RaiseCaughtInterrupt();
+  return result;
 }
