@@ -42,10 +42,9 @@ class JobSettings {
     return document_ ? DynCast<GStringAttribute>(document_->FindByKey(key)) : nullptr;
   }
   std::string TextOf(int32_t key) const { return Text(key) ? Text(key)->GetValue().std() : std::string(); }
-  std::string SafeTextOf(int32_t key) const { return PjlSafe(TextOf(key)); }
-  // A name (user, computer, domain) by the job name's rule: printable ISO 8859-1 bytes,
-  // '?' for any other character, then PJL-safe.
-  std::string NameOf(int32_t key) const { return PjlSafe(PrintableName(TextOf(key))); }
+  // A text for a PJL string (context, panel message, date lines, PIN, user, computer and domain
+  // names): every one can come from a DEVMODE, and every one takes the one rule of PjlString.
+  std::string StringOf(int32_t key) const { return PjlString(TextOf(key)); }
   MPersistentObject* Find(int32_t key) const { return document_ ? document_->FindByKey(key) : nullptr; }
   GConfiguration* Configuration() const { return configuration_; }
   // The paper-handling devices (item 90), or null.
@@ -225,13 +224,16 @@ std::string temperatureLines(const JobSettings& job) {
 std::string retentionLines(const JobSettings& job, int16_t mode, const std::string& documentName) {
   std::string user = PrintableName(job.TextOf(document::kHoldUser));
   if (user.empty()) user = PrintableName(job.TextOf(document::kUserName));
-  if (user.empty() || !IsPjlSafe(user)) user = "?";
+  user = PjlSafe(user);
+  if (user.empty()) user = "?";
   // The job name can come from a DEVMODE: like the PIN it passes only when PJL-safe, and then
   // by the rule of the header's names.
   const std::string heldName = job.TextOf(document::kHoldJobName);
-  std::string jobName = IsPjlSafe(heldName) ? PjlSafe(PrintableName(heldName)) : std::string();
+  std::string jobName = IsPjlSafe(heldName) ? PjlString(heldName) : std::string();
   if (jobName.empty()) jobName = documentName;
-  std::string pin = job.SafeTextOf(document::kHoldPin);
+  // The PIN is typed at the printer's keypad: one the rule would change is no PIN.
+  std::string pin = job.TextOf(document::kHoldPin);
+  if (PjlString(pin) != pin) pin.clear();
   const bool privateAsked = mode == 4 || (mode == 3 && job.ValueOf(document::kPrivateJob));
   if (privateAsked && pin.empty()) {
     ReportError(kSeverityWarning, kErrorPrivateJobWithoutPin, kPjlSource, __LINE__,
@@ -436,21 +438,20 @@ std::string GPJL::ComposeHeader(GDocumentStart* command, GStatus* childFailure) 
   jobName_ = RWCString(PjlSafe(PrintableJobName(command->GetDocumentName())));
   header += std::string(kPjlPrefix) + "JOB NAME=" + quoted(jobName_.std()) + kPjlLineEnd;
 
-  // The context can come from a DEVMODE: like the other texts of the comments it passes only
-  // when PJL-safe.
-  std::string context = job.Text(document::kJobContext) ? job.SafeTextOf(document::kJobContext) + systemSuffix()
-                                                        : std::string(kNoContext);
+  // The context can come from a DEVMODE: like every PJL string it takes the one rule.
+  std::string context =
+      job.Text(document::kJobContext) ? job.StringOf(document::kJobContext) + systemSuffix() : std::string(kNoContext);
   header += kPjlCommentPrefix + quoted(context) + kPjlLineEnd;
   if (job.Text(document::kUserName)) {
-    header += kPjlCommentPrefix + quoted("Username: " + job.NameOf(document::kUserName)) + kPjlLineEnd;
-    header += jobAttribute("JobAcct1=", job.NameOf(document::kUserName));
+    header += kPjlCommentPrefix + quoted("Username: " + job.StringOf(document::kUserName)) + kPjlLineEnd;
+    header += jobAttribute("JobAcct1=", job.StringOf(document::kUserName));
   }
-  if (job.Text(document::kComputerName)) header += jobAttribute("JobAcct2=", job.NameOf(document::kComputerName));
-  if (job.Text(document::kDomainName)) header += jobAttribute("JobAcct3=", job.NameOf(document::kDomainName));
+  if (job.Text(document::kComputerName)) header += jobAttribute("JobAcct2=", job.StringOf(document::kComputerName));
+  if (job.Text(document::kDomainName)) header += jobAttribute("JobAcct3=", job.StringOf(document::kDomainName));
   if (haveClock) header += jobAttribute("JobAcct4=", PjlAccountingTime(clock));
   if (job.Text(document::kPanelMessage)) {
     const char* display = job.ValueOf(document::kPanelMessageKind) != 0 ? "OPMSG DISPLAY = " : "RDYMSG DISPLAY = ";
-    header += kPjlPrefix + std::string(display) + quoted(job.SafeTextOf(document::kPanelMessage)) + kPjlLineEnd;
+    header += kPjlPrefix + std::string(display) + quoted(job.StringOf(document::kPanelMessage)) + kPjlLineEnd;
   }
   // A PostScript job asks for its copies in its page-device request (/NumCopies), which holds
   // with or without this frame; a printer honouring both would multiply them.
@@ -465,9 +466,9 @@ std::string GPJL::ComposeHeader(GDocumentStart* command, GStatus* childFailure) 
   if (job.Has(document::kDuplex)) header += duplexLines(job.ValueOf(document::kDuplex));
   if (job.Has(document::kPrintOnBack))
     header += PjlSetLine("PRINTONBACKSIDE=" + onOff(job.ValueOf(document::kPrintOnBack)));
-  // The templates can come from a DEVMODE: they pass only when PJL-safe.
+  // The templates can come from a DEVMODE: they take the one rule of a PJL string.
   if (job.Text(document::kDateTemplates) && haveClock)
-    header += PjlDateLines(job.SafeTextOf(document::kDateTemplates), clock);
+    header += PjlDateLines(job.StringOf(document::kDateTemplates), clock);
   if (job.Has(document::kCleaningPage)) header += PjlSetLine("CLEANING=" + onOff(job.ValueOf(document::kCleaningPage)));
   if (job.Has(document::kTonerSaving) && job.ValueOf(document::kTonerSaving) >= 0 &&
       job.ValueOf(document::kTonerSaving) <= 1) {

@@ -77,20 +77,23 @@ bool ForEachLiteralLine(const std::string& text, Take take) {
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// The commands a job's header does not carry: those that change the printer's defaults or its
-// stored files (INITIALIZE, DEFAULT, RESET, the file-system and device-management commands),
-// and those that end this job's PJL or open another job inside it (EOJ, JOB, ENTER).
-const char* const kRefusedPjlCommands[] = {"DEFAULT",    "DMCMD",  "ENTER",   "EOJ",        "FSAPPEND", "FSDELETE",
-                                           "FSDOWNLOAD", "FSINIT", "FSMKDIR", "INITIALIZE", "JOB",      "RESET"};
-
 }  // namespace
+
+const char* const kLiteralPjlCommands[] = {"SET", "COMMENT"};
+const size_t kLiteralPjlCommandCount = std::size(kLiteralPjlCommands);
+
+std::string PjlString(const std::string& ansiText) { return PjlSafe(PrintableName(ansiText)); }
 
 bool IsSafeLiteralPjlLine(const std::string& line) {
   const size_t prefix = sizeof kLiteralPrefix - 1;
   if (line.compare(0, prefix, kLiteralPrefix) != 0) return false;
   if (line.size() > prefix && line[prefix] != ' ' && line[prefix] != '\t') return false;
+  // A tab separates words; inside a quoted string it is a control code like the others.
+  bool quoted = false;
   for (char c : line) {
-    if (static_cast<unsigned char>(c) < 0x20 && c != '\t') return false;
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (c == '"') quoted = !quoted;
+    if ((byte < 0x20 && (c != '\t' || quoted)) || (byte >= 0x7F && byte <= 0x9F)) return false;
   }
   // The command word, as the printer reads it: case does not count.  A word with any byte but a
   // letter (a no-break space before LANGUAGE=, a digit) is no command of this job's: a printer
@@ -102,8 +105,9 @@ bool IsSafeLiteralPjlLine(const std::string& line) {
     if (c < 'A' || c > 'Z') return false;
     word += c;
   }
-  return std::none_of(std::begin(kRefusedPjlCommands), std::end(kRefusedPjlCommands),
-                      [&word](const char* refused) { return word == refused; });
+  if (word.empty()) return true;
+  return std::any_of(std::begin(kLiteralPjlCommands), std::end(kLiteralPjlCommands),
+                     [&word](const char* taken) { return word == taken; });
 }
 
 bool IsSafeLiteralPjl(const std::string& text) {

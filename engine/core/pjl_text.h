@@ -5,6 +5,7 @@
 #include "os/kit/rwcstring.h"
 #include "os/kit/rwwstring.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -32,15 +33,25 @@ std::string PrintableJobName(const RWWString& documentName);
 // each character given as its printable ISO 8859-1 byte, else '?'.
 std::string PrintableName(const std::string& ansiName);
 
+// The one rule of every PJL string the settings fill (the first comment's context, the panel
+// message, the date lines, the PIN, the user, computer, domain and held job's names): the text
+// read in the ANSI code page and each character given as its printable ISO 8859-1 byte, else '?'
+// (PrintableName), so that no control byte (0x00-0x1F, 0x7F) and no C1 byte (0x80-0x9F) reaches
+// the header; then PJL-safe, so that a double quote empties it.
+std::string PjlString(const std::string& ansiText);
+
+// The command words literal PJL may carry: those that act on this job alone (SET, whose value
+// lasts until the job's end, and COMMENT), in the order docs/tools.md names them.
+extern const char* const kLiteralPjlCommands[];
+extern const size_t kLiteralPjlCommandCount;
+
 // Literal PJL from the settings, in the one form a job header takes it: whole lines, each
-// beginning "@PJL", none holding a control byte other than tab (so no ESC and no universal exit),
-// each with a command word of letters only (or none), and that word none of the commands that
-// reach beyond this job: INITIALIZE, DEFAULT, RESET, the file-system commands (FSAPPEND,
-// FSDELETE, FSDOWNLOAD, FSINIT, FSMKDIR) and DMCMD change the printer's defaults or its stored
-// files; EOJ, JOB and ENTER end the job's PJL or open another job.  SET, COMMENT, JOBATTR and
-// the other lines that act on this job alone pass.  A DEVMODE that comes with a document must
-// not be able to end the job's PJL, send the printer anything after it, or change the printer
-// for the jobs after it.
+// beginning "@PJL", none holding a control byte but a tab between words, nor a byte 0x7F-0x9F
+// (so no ESC, no universal exit and nothing a printer reads as a C1 control), each with a
+// command word that is one of kLiteralPjlCommands in any case (or none).  Every other word is
+// refused: those that change the printer's defaults, stored files or panel, query it, or end the
+// job's PJL or open another job.  A DEVMODE that comes with a document must not be able to end
+// the job's PJL, send the printer anything after it, or change the printer for the jobs after it.
 bool IsSafeLiteralPjlLine(const std::string& line);
 // True when every line of the text (lines end with "\n" or "\r\n"; empty lines are skipped) is
 // safe.

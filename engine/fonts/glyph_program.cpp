@@ -5,9 +5,6 @@
 
 #include "engine/fonts/big_endian.h"
 
-#include <algorithm>
-#include <unordered_map>
-
 namespace {
 
 using namespace simple_glyph;
@@ -16,38 +13,6 @@ using namespace simple_glyph;
 uint32_t CoordinateBytes(uint8_t flags, uint8_t shortBit, uint8_t sameBit) {
   if (flags & shortBit) return 1;
   return (flags & sameBit) ? 0 : 2;
-}
-
-bool SimpleGlyphFits(const uint8_t* program, uint32_t length, uint32_t contours) {
-  // The contour ends, then the instruction length.
-  uint64_t at = kHeaderSize + 2ull * contours;
-  if (at + 2 > length) return false;
-  uint32_t points = 0;
-  for (uint32_t i = 0; i < contours; ++i) {
-    const uint32_t end = ReadBigEndian16(program + kHeaderSize + 2 * i);
-    // Each contour ends after the one before it; the last end counts the points.
-    if (i > 0 && end < points) return false;
-    points = end + 1;
-  }
-  at += 2 + ReadBigEndian16(program + at);
-  if (at > length) return false;
-  // The flags, one a point with runs of repeats; then the x and the y coordinates they call for.
-  uint64_t xBytes = 0;
-  uint64_t yBytes = 0;
-  for (uint32_t point = 0; point < points;) {
-    if (at >= length) return false;
-    const uint8_t flags = program[at++];
-    uint32_t count = 1;
-    if (flags & kRepeat) {
-      if (at >= length) return false;
-      count += program[at++];
-    }
-    if (count > points - point) return false;
-    xBytes += uint64_t(count) * CoordinateBytes(flags, kXShort, kXSameOrPositive);
-    yBytes += uint64_t(count) * CoordinateBytes(flags, kYShort, kYSameOrPositive);
-    point += count;
-  }
-  return at + xBytes + yBytes <= length;
 }
 
 bool CompositeGlyphFits(const uint8_t* program, uint32_t length, uint32_t glyphCount) {
@@ -64,34 +29,16 @@ bool CompositeGlyphFits(const uint8_t* program, uint32_t length, uint32_t glyphC
   return at + 2 + ReadBigEndian16(program + at) <= length;
 }
 
-constexpr int kTooDeep = composite_glyph::kMaxDepth + 1;
-
-// The levels of components below the glyph (0 for a simple one), or kTooDeep when they nest
-// deeper than the limit or lead back to a glyph above.  `known` holds the levels of the glyphs
-// walked, and kTooDeep for those still being walked, so that a component leading back to one of
-// them ends the walk; the depth bounds the recursion whatever the font says.
-int ComponentLevels(uint16_t glyph, int depth, const ComponentSource& source,
-                    std::unordered_map<uint16_t, int>& known) {
-  if (depth > composite_glyph::kMaxDepth) return kTooDeep;
-  const auto found = known.find(glyph);
-  if (found != known.end()) return found->second;
-  known[glyph] = kTooDeep;
-  std::vector<uint16_t> components;
-  source(glyph, &components);
-  int levels = 0;
-  for (uint16_t component : components) {
-    const int below = ComponentLevels(component, depth + 1, source, known);
-    if (below + 1 > composite_glyph::kMaxDepth) return kTooDeep;
-    levels = std::max(levels, below + 1);
-  }
-  return known[glyph] = levels;
-}
-
 }  // namespace
 
 bool ComponentsNestWithinLimit(uint16_t glyph, const ComponentSource& components) {
-  std::unordered_map<uint16_t, int> known;
-  return ComponentLevels(glyph, 0, components, known) <= composite_glyph::kMaxDepth;
+  std::vector<uint16_t> named;
+  const auto componentsOf = [&](uint32_t part, std::vector<uint32_t>* out) {
+    named.clear();
+    components(uint16_t(part), &named);
+    out->assign(named.begin(), named.end());
+  };
+  return composite_rule::Within(glyph, componentsOf);
 }
 
 bool IsWellFormedGlyphProgram(const uint8_t* program, uint32_t length, uint32_t glyphCount) {
@@ -101,7 +48,69 @@ bool IsWellFormedGlyphProgram(const uint8_t* program, uint32_t length, uint32_t 
   if (contours < 0) return CompositeGlyphFits(program, length, glyphCount);
   // A header alone is a glyph without outline, as some fonts write their spaces.
   if (contours == 0 && length < kHeaderSize + 2) return true;
-  return SimpleGlyphFits(program, length, static_cast<uint32_t>(contours));
+  return ReadSimpleGlyph(program, length, nullptr);
+}
+
+bool ReadSimpleGlyph(const uint8_t* program, uint32_t length, SimpleGlyphPoints* points) {
+  if (!program || length < kHeaderSize) return false;
+  const uint32_t contours = ReadBigEndian16(program);
+  if (contours & 0x8000u) return false;
+  // The contour ends, then the instruction length.
+  uint64_t at = kHeaderSize + 2ull * contours;
+  if (at + 2 > length) return false;
+  if (points) {
+    *points = SimpleGlyphPoints();
+    points->contourEnds.reserve(contours);
+  }
+  uint32_t count = 0;
+  for (uint32_t i = 0; i < contours; ++i) {
+    const uint16_t end = ReadBigEndian16(program + kHeaderSize + 2 * i);
+    // Each contour ends after the one before it; the last end counts the points.
+    if (i > 0 && end < count) return false;
+    count = uint32_t(end) + 1;
+    if (points) points->contourEnds.push_back(end);
+  }
+  at += 2 + ReadBigEndian16(program + at);
+  if (at > length) return false;
+  // The flags, one a point with runs of repeats; then the x and the y coordinates they call for.
+  uint64_t xBytes = 0;
+  uint64_t yBytes = 0;
+  if (points) points->flags.reserve(count);
+  for (uint32_t point = 0; point < count;) {
+    if (at >= length) return false;
+    const uint8_t flags = program[at++];
+    uint32_t run = 1;
+    if (flags & kRepeat) {
+      if (at >= length) return false;
+      run += program[at++];
+    }
+    if (run > count - point) return false;
+    xBytes += uint64_t(run) * CoordinateBytes(flags, kXShort, kXSameOrPositive);
+    yBytes += uint64_t(run) * CoordinateBytes(flags, kYShort, kYSameOrPositive);
+    if (points) points->flags.insert(points->flags.end(), run, flags);
+    point += run;
+  }
+  if (at + xBytes + yBytes > length) return false;
+  if (!points) return true;
+  // Every coordinate byte lies inside the program, as the sums above show.
+  for (int axis = 0; axis < 2; ++axis) {
+    const uint8_t shortBit = axis == 0 ? kXShort : kYShort;
+    const uint8_t sameBit = axis == 0 ? kXSameOrPositive : kYSameOrPositive;
+    std::vector<int32_t>& values = axis == 0 ? points->xs : points->ys;
+    values.reserve(count);
+    int32_t value = 0;
+    for (uint8_t flags : points->flags) {
+      if (flags & shortBit) {
+        const int32_t delta = program[at++];
+        value += (flags & sameBit) ? delta : -delta;
+      } else if (!(flags & sameBit)) {
+        value += static_cast<int16_t>(ReadBigEndian16(program + at));
+        at += 2;
+      }
+      values.push_back(value);
+    }
+  }
+  return true;
 }
 
 ComponentRecords ReadComponentRecords(const uint8_t* program, uint32_t length) {

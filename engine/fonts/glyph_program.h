@@ -3,6 +3,8 @@
 // Type 42 glyph string), and a printer rejects a whole job for one glyph it cannot read.
 #pragma once
 
+#include "os/base/composite_rule.h"
+
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -18,10 +20,10 @@ constexpr uint16_t kArgumentsAreOffsets = 0x0002;
 constexpr uint16_t kHaveInstructions = 0x0100;
 constexpr uint16_t kScaledOffset = 0x0800;
 constexpr uint16_t kUnscaledOffset = 0x1000;
-// Composites nest this many levels at most.  Preparing a glyph and every download stop at the
-// same level, so a composite deeper than this is refused whole rather than reaching a printer
-// with components it never got.
-constexpr int kMaxDepth = 8;
+// Composites nest this many levels at most (composite_rule.h).  Preparing a glyph and every
+// download stop at the same level, so a composite deeper than this is refused whole rather than
+// reaching a printer with components it never got.
+constexpr int kMaxDepth = composite_rule::kMaxDepth;
 }  // namespace composite_glyph
 
 // A glyph program's header (numberOfContours and the bounding box), and the point flags of a
@@ -55,6 +57,22 @@ struct ComponentRecords {
 };
 ComponentRecords ReadComponentRecords(const uint8_t* program, uint32_t length);
 
+// A simple glyph's outline: the index of each contour's last point, and each point's flag and
+// coordinates in font units (the deltas summed).
+struct SimpleGlyphPoints {
+  std::vector<uint16_t> contourEnds;
+  std::vector<uint8_t> flags;
+  std::vector<int32_t> xs;
+  std::vector<int32_t> ys;
+};
+
+// Reads a simple program (its contour count of 0 or more, which the caller has checked) by the
+// TrueType rules, each field checked against the program's length before it is read: the
+// contour ends, which rise, the instructions, then the flags with their repeats and the x and
+// y coordinates they call for.  False when something does not fit.  With `points` null it only
+// checks, without a copy of the outline.
+bool ReadSimpleGlyph(const uint8_t* program, uint32_t length, SimpleGlyphPoints* points);
+
 // True when the program reads wholly inside its `length` bytes by the TrueType rules: a simple
 // glyph's contour ends rise, and its instructions, flags and coordinates fit; a composite's
 // component records fit, each names a glyph below `glyphCount` (0: the count is not known and
@@ -66,7 +84,8 @@ bool IsWellFormedGlyphProgram(const uint8_t* program, uint32_t length, uint32_t 
 // read.
 using ComponentSource = std::function<void(uint16_t glyph, std::vector<uint16_t>* components)>;
 
-// True when the glyph's components nest no more than composite_glyph::kMaxDepth levels below it
-// and none leads back to a glyph above it.  Each glyph is read once, so a composite whose
-// components share parts costs no more than its distinct glyphs.
+// True when the glyph meets the composite rule (composite_rule.h): its components nest no more
+// than composite_glyph::kMaxDepth levels below it, none leads back to a glyph above it, and it
+// expands to no more than composite_rule::kMostInstances instances.  Each glyph is read once, so
+// a composite whose components share parts costs no more than its distinct glyphs.
 bool ComponentsNestWithinLimit(uint16_t glyph, const ComponentSource& components);

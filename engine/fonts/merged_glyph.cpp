@@ -5,6 +5,7 @@
 
 #include "engine/fonts/big_endian.h"
 #include "engine/fonts/glyph_program.h"
+#include "os/kit/rwbyteorder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,9 +16,9 @@ namespace {
 using namespace simple_glyph;
 constexpr size_t kMostPoints = 0xFFFF;
 constexpr size_t kMostContours = 0x7FFF;
-// Components read for one merge at most: parts named over and over (a composite of composites
-// each naming the same parts) add up without adding points.
-constexpr size_t kMostReads = 0xFFFF;
+// Components read for one merge at most: the instances the composite rule lets a glyph expand
+// to (parts named over and over add up without adding points).
+constexpr size_t kMostReads = composite_rule::kMostInstances;
 
 struct Point {
   double x = 0;
@@ -32,55 +33,15 @@ struct Outline {
 
 int16_t Signed16(const uint8_t* p) { return static_cast<int16_t>(ReadBigEndian16(p)); }
 
-// A simple glyph's points, read inside its program.
-bool ReadSimple(const std::vector<uint8_t>& g, uint32_t contours, Outline* out) {
-  const uint8_t* p = g.data();
-  const size_t length = g.size();
-  size_t at = kHeaderSize;
-  if (at + 2ull * contours + 2 > length) return false;
-  std::vector<size_t> ends;
-  for (uint32_t i = 0; i < contours; ++i, at += 2) {
-    const size_t end = ReadBigEndian16(p + at);
-    if (!ends.empty() && end < ends.back() + 1) return false;
-    ends.push_back(end);
-  }
-  at += 2 + size_t(ReadBigEndian16(p + at));
-  const size_t points = ends.empty() ? 0 : ends.back() + 1;
-  std::vector<uint8_t> flags;
-  flags.reserve(points);
-  while (flags.size() < points) {
-    if (at >= length) return false;
-    const uint8_t flag = p[at++];
-    size_t count = 1;
-    if (flag & kRepeat) {
-      if (at >= length) return false;
-      count += p[at++];
-    }
-    if (count > points - flags.size()) return false;
-    flags.insert(flags.end(), count, flag);
-  }
-  std::vector<int32_t> xs(points), ys(points);
-  for (int axis = 0; axis < 2; ++axis) {
-    const uint8_t shortBit = axis == 0 ? kXShort : kYShort;
-    const uint8_t sameBit = axis == 0 ? kXSameOrPositive : kYSameOrPositive;
-    std::vector<int32_t>& values = axis == 0 ? xs : ys;
-    int32_t value = 0;
-    for (size_t i = 0; i < points; ++i) {
-      if (flags[i] & shortBit) {
-        if (at >= length) return false;
-        const int32_t delta = p[at++];
-        value += (flags[i] & sameBit) ? delta : -delta;
-      } else if (!(flags[i] & sameBit)) {
-        if (at + 2 > length) return false;
-        value += Signed16(p + at);
-        at += 2;
-      }
-      values[i] = value;
-    }
-  }
+// A simple glyph's points, read by the reader the glyph checks use.
+bool ReadSimple(const std::vector<uint8_t>& g, Outline* out) {
+  SimpleGlyphPoints simple;
+  if (!ReadSimpleGlyph(g.data(), uint32_t(g.size()), &simple)) return false;
   const size_t base = out->points.size();
-  for (size_t i = 0; i < points; ++i) out->points.push_back({double(xs[i]), double(ys[i]), (flags[i] & kOnCurve) != 0});
-  for (size_t end : ends) out->contourEnds.push_back(base + end);
+  for (size_t i = 0; i < simple.flags.size(); ++i) {
+    out->points.push_back({double(simple.xs[i]), double(simple.ys[i]), (simple.flags[i] & kOnCurve) != 0});
+  }
+  for (uint16_t end : simple.contourEnds) out->contourEnds.push_back(base + end);
   return true;
 }
 
@@ -159,35 +120,33 @@ bool ReadComposite(const std::vector<uint8_t>& g, const GlyphProgramSource& prog
 }
 
 bool ReadGlyph(uint16_t glyph, const GlyphProgramSource& programs, int depth, size_t* reads, Outline* out) {
-  if (depth > composite_glyph::kMaxDepth || ++*reads > kMostReads) return false;
+  if (depth > composite_rule::kMaxDepth || ++*reads > kMostReads) return false;
   std::vector<uint8_t> g;
   if (!programs(glyph, &g)) return false;
   // A glyph without outline adds nothing.
   if (g.empty()) return true;
   if (g.size() < kHeaderSize) return false;
   const int16_t contours = Signed16(g.data());
-  if (contours >= 0) return ReadSimple(g, uint32_t(contours), out);
+  if (contours >= 0) return ReadSimple(g, out);
   return ReadComposite(g, programs, depth, reads, out);
 }
 
 // One coordinate's flag bits and bytes: none for no change, one byte with its sign in the flag
-// for a change below 256, else two bytes.
-void PutDelta(int32_t delta, uint8_t shortBit, uint8_t sameBit, uint8_t* flag, std::vector<uint8_t>* bytes) {
+// for a change below 256, else two bytes.  False for a change a signed 16-bit delta cannot hold
+// (points more than 32,767 units apart), which a reader would take as one the other way.
+bool PutDelta(int32_t delta, uint8_t shortBit, uint8_t sameBit, uint8_t* flag, std::vector<uint8_t>* bytes) {
   if (delta == 0) {
     *flag |= sameBit;
   } else if (delta > -256 && delta < 256) {
     *flag |= shortBit;
     if (delta > 0) *flag |= sameBit;
     bytes->push_back(uint8_t(delta > 0 ? delta : -delta));
+  } else if (delta >= std::numeric_limits<int16_t>::min() && delta <= std::numeric_limits<int16_t>::max()) {
+    byteorder::AppendBig16(*bytes, uint16_t(delta));
   } else {
-    bytes->push_back(uint8_t(uint16_t(delta) >> 8));
-    bytes->push_back(uint8_t(delta & 0xFF));
+    return false;
   }
-}
-
-void PutBig16(std::vector<uint8_t>& out, int32_t value) {
-  out.push_back(uint8_t(uint16_t(value) >> 8));
-  out.push_back(uint8_t(value & 0xFF));
+  return true;
 }
 
 }  // namespace
@@ -224,20 +183,23 @@ bool MergeCompositeGlyph(uint16_t glyph, const GlyphProgramSource& programs, Mer
   const int32_t xMax = *std::max_element(xs.begin(), xs.end());
   const int32_t yMin = *std::min_element(ys.begin(), ys.end());
   const int32_t yMax = *std::max_element(ys.begin(), ys.end());
-  PutBig16(out, int32_t(outline.contourEnds.size()));
-  PutBig16(out, xMin);
-  PutBig16(out, yMin);
-  PutBig16(out, xMax);
-  PutBig16(out, yMax);
-  for (size_t end : outline.contourEnds) PutBig16(out, int32_t(end));
-  PutBig16(out, 0);  // no instructions
+  byteorder::AppendBig16(out, uint16_t(outline.contourEnds.size()));
+  byteorder::AppendBig16(out, uint16_t(xMin));
+  byteorder::AppendBig16(out, uint16_t(yMin));
+  byteorder::AppendBig16(out, uint16_t(xMax));
+  byteorder::AppendBig16(out, uint16_t(yMax));
+  for (size_t end : outline.contourEnds) byteorder::AppendBig16(out, uint16_t(end));
+  byteorder::AppendBig16(out, 0);  // no instructions
   std::vector<uint8_t> flags, xBytes, yBytes;
   flags.reserve(xs.size());
   int32_t lastX = 0, lastY = 0;
   for (size_t i = 0; i < xs.size(); ++i) {
     uint8_t flag = outline.points[i].onCurve ? kOnCurve : 0;
-    PutDelta(xs[i] - lastX, kXShort, kXSameOrPositive, &flag, &xBytes);
-    PutDelta(ys[i] - lastY, kYShort, kYSameOrPositive, &flag, &yBytes);
+    // A composite whose parts lie further apart than a delta reaches goes as it is.
+    if (!PutDelta(xs[i] - lastX, kXShort, kXSameOrPositive, &flag, &xBytes) ||
+        !PutDelta(ys[i] - lastY, kYShort, kYSameOrPositive, &flag, &yBytes)) {
+      return false;
+    }
     lastX = xs[i];
     lastY = ys[i];
     flags.push_back(flag);

@@ -27,7 +27,8 @@ struct MergedGlyph {
 };
 
 // Merges the composite glyph.  False when the glyph is not a composite or cannot be merged:
-// a program that cannot be read, components nested deeper than composite_glyph::kMaxDepth, a
-// component anchored to a point it lacks, or an outline beyond what a simple glyph can hold
-// (65535 points, 16-bit coordinates).
+// a program that cannot be read, components nested deeper than composite_glyph::kMaxDepth or
+// named more often than composite_rule::kMostInstances allows, a component anchored to a point
+// it lacks, or an outline beyond what a simple glyph can hold (65535 points, 16-bit coordinates,
+// and points no more than 32,767 units from the one before).
 bool MergeCompositeGlyph(uint16_t glyph, const GlyphProgramSource& programs, MergedGlyph* merged);

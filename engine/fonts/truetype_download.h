@@ -89,9 +89,10 @@ uint32_t Checksum(const uint8_t* data, size_t length);
 std::vector<uint16_t> CompositeComponents(const uint8_t* data, uint32_t length);
 
 // The glyph a printer is sent for a glyph: the glyph itself, or glyph 0, the font's missing
-// glyph, when its components nest deeper than composite_glyph::kMaxDepth or lead back to it.
-// No printer builds such a glyph (a download stops at that depth), and the host draws it as the
-// missing glyph too, so the page shows the same wherever the text is rendered.
+// glyph, when it breaks the composite rule (composite_rule.h): components nested deeper than
+// composite_glyph::kMaxDepth, leading back to it, or expanding to more instances than
+// composite_rule::kMostInstances.  No printer is asked to build such a glyph, and the host draws
+// it as the missing glyph too, so the page shows the same wherever the text is rendered.
 uint16_t PrintableGlyph(GTTFont& font, uint16_t glyph);
 
 // The composite glyph merged into one simple glyph (merged_glyph.h); false for a simple glyph or

@@ -173,6 +173,17 @@ uint16_t GTTFontFileImp::OutlineKeyOf(const GGlyphPrepareRequest& request) {
   return indexed ? request.glyph : request.code;
 }
 
+bool GTTFontFileImp::WithinCompositeRule(const GGlyphPrepareRequest& request) {
+  return ComponentsNestWithinLimit(request.glyph, [&](uint16_t glyph, std::vector<uint16_t>* components) {
+    GByteBuffer* buffer = nullptr;
+    (void)GetGlyphData(request.source, 1, glyph, &buffer);
+    BufferPtr program(buffer);
+    if (program && program->GetSize() >= 2 && static_cast<int16_t>(ReadBigEndian16(program->GetData())) < 0) {
+      (void)ComponentsOf(*program, components);
+    }
+  });
+}
+
 int GTTFontFileImp::PrepareGlyphAt(const GGlyphPrepareRequest& request, uint16_t* ancestors, uint32_t depth,
                                    uint32_t depthLimit) {
   GByteBuffer* buffer = nullptr;
@@ -188,6 +199,10 @@ int GTTFontFileImp::PrepareGlyphAt(const GGlyphPrepareRequest& request, uint16_t
     }
     if (depthLimit == 0) depthLimit = ComponentDepthLimit(request.source);
     if (depth >= depthLimit) return 0;
+    // The composite rule first, on a walk that reads each distinct glyph once: a composite
+    // that names the same parts over and over is refused before they are followed, so the walk
+    // below reads at most composite_rule::kMostInstances programs.
+    if (depth == 0 && !WithinCompositeRule(request)) return 0;
     std::vector<uint16_t> components;
     if (!ComponentsOf(*program, &components)) return 0;
     program.reset();

@@ -242,6 +242,9 @@ class GTTFontFileImp : public MPersistentObject {
   // Prepares the glyph and its components; `ancestors` holds the composites above it.  A depth
   // limit of 0 is read from "maxp" when the walk meets its first composite.
   int PrepareGlyphAt(const GGlyphPrepareRequest& request, uint16_t* ancestors, uint32_t depth, uint32_t depthLimit);
+  // Whether the composite meets the composite rule (glyph_program.h), its programs read with the
+  // cache flag.
+  bool WithinCompositeRule(const GGlyphPrepareRequest& request);
   uint32_t ComponentDepthLimit(GFontSource source);
   // Whether the cache already holds all that preparing the request would put there.
   bool IsPrepared(const GGlyphPrepareRequest& request) const;

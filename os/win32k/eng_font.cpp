@@ -15,6 +15,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 
+#include "os/base/composite_rule.h"
 #include "os/win32k/eng_font_internal.h"
 #include "os/win32k/eng_host_objects.h"
 
@@ -150,57 +151,39 @@ void Embolden(FontObject& font) {
 }
 
 // FreeType follows the components of a composite glyph by recursion, a level of its stack for
-// each level of the glyph: a font whose glyph is a chain of thousands of composites, or one that
-// names itself, takes the process down.  Composites nest this many levels at most, as the
-// driver's font downloads take them; a deeper glyph is never handed to FreeType whole.
-constexpr int kMostComponentLevels = 8;
-constexpr int kTooDeep = kMostComponentLevels + 1;
-
-// The levels of components below a glyph (0 for a simple one), or kTooDeep when they nest deeper
-// than the limit or lead back to a glyph above them.  Each composite is read alone (FreeType's
-// NO_RECURSE), and each glyph once: `known` holds the levels found, and kTooDeep for a glyph
-// still being walked, so that a component leading back to it ends the walk.
-int ComponentLevels(FT_Face face, FT_UInt glyph, int depth, std::unordered_map<FT_UInt, int>& known) {
-  if (depth > kMostComponentLevels) return kTooDeep;
-  const auto found = known.find(glyph);
-  if (found != known.end()) return found->second;
-  known[glyph] = kTooDeep;
-  // A glyph FreeType cannot read alone fails its own load later, without recursion.
-  if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_RECURSE | FT_LOAD_NO_SCALE) != 0 ||
-      face->glyph->format != FT_GLYPH_FORMAT_COMPOSITE) {
-    return known[glyph] = 0;
-  }
-  std::vector<FT_UInt> components;
-  for (FT_UInt i = 0; i < face->glyph->num_subglyphs; ++i) {
-    FT_Int index = 0;
-    FT_UInt flags = 0;
-    FT_Int arg1 = 0, arg2 = 0;
-    FT_Matrix transform{};
-    if (FT_Get_SubGlyph_Info(face->glyph, i, &index, &flags, &arg1, &arg2, &transform) != 0) continue;
-    components.push_back(static_cast<FT_UInt>(index));
-  }
-  int levels = 1;
-  for (FT_UInt component : components) {
-    const int below = ComponentLevels(face, component, depth + 1, known);
-    if (below >= kTooDeep || below + 1 > kMostComponentLevels) return kTooDeep;
-    levels = std::max(levels, below + 1);
-  }
-  return known[glyph] = levels;
-}
-
-// Whether the glyph's components nest within the limit and never loop.
+// each level of the glyph, and loads every component instance: a font whose glyph is a chain of
+// thousands of composites, names itself, or names the same parts over and over takes the process
+// down or never ends.  A glyph is handed to FreeType whole only when it meets the composite rule
+// the driver's font downloads follow (composite_rule.h), each composite read alone for it
+// (FreeType's NO_RECURSE).
 bool NestsWithinLimit(FontObject& font, HGLYPH hg) {
   const auto known = font.nestsWithinLimit.find(hg);
   if (known != font.nestsWithinLimit.end()) return known->second;
-  std::unordered_map<FT_UInt, int> levels;
-  const bool within = ComponentLevels(font.face, static_cast<FT_UInt>(hg), 0, levels) < kTooDeep;
+  FT_Face face = font.face;
+  const auto componentsOf = [face](uint32_t glyph, std::vector<uint32_t>* components) {
+    // A glyph FreeType cannot read alone fails its own load later, without recursion.
+    if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_RECURSE | FT_LOAD_NO_SCALE) != 0 ||
+        face->glyph->format != FT_GLYPH_FORMAT_COMPOSITE) {
+      return;
+    }
+    for (FT_UInt i = 0; i < face->glyph->num_subglyphs; ++i) {
+      FT_Int index = 0;
+      FT_UInt flags = 0;
+      FT_Int arg1 = 0, arg2 = 0;
+      FT_Matrix transform{};
+      if (FT_Get_SubGlyph_Info(face->glyph, i, &index, &flags, &arg1, &arg2, &transform) != 0) continue;
+      components->push_back(static_cast<uint32_t>(index));
+    }
+  };
+  const bool within = composite_rule::Within(static_cast<uint32_t>(hg), componentsOf);
   font.nestsWithinLimit.emplace(hg, within);
   return within;
 }
 
 bool LoadGlyph(FontObject& font, HGLYPH hg, FT_Int32 flags) {
   if (hg >= static_cast<HGLYPH>(font.face->num_glyphs)) return false;
-  // A glyph nested too deep is drawn as the font's missing glyph, as the driver prints it.
+  // A glyph beyond the composite rule is drawn as the font's missing glyph, as the driver prints
+  // it.
   if (!NestsWithinLimit(font, hg)) {
     if (hg == 0 || !NestsWithinLimit(font, 0)) return false;
     hg = 0;

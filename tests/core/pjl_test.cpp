@@ -226,10 +226,24 @@ TEST_F(PjlHeader, LiteralPjlKeepsOnlySafePjlLines) {
        "@PJL COMMENT ok\r\n",
        "@PJL COMMENT ok\r\n"},
       {"the lines of this job alone",
-       "@PJL SET JOBATTR=\"x\"\r\n@PJL COMMENT \"\xa0two-byte \xe5\x8e\x9a\"\r\n@PJL RDYMSG DISPLAY=\"hi\"\r\n"
-       "@PJL Set Qty=2\r\n@PJL JOBATTR \"y\"\r\n",
-       "@PJL SET JOBATTR=\"x\"\r\n@PJL COMMENT \"\xa0two-byte \xe5\x8e\x9a\"\r\n@PJL RDYMSG DISPLAY=\"hi\"\r\n"
-       "@PJL Set Qty=2\r\n@PJL JOBATTR \"y\"\r\n"},
+       "@PJL SET JOBATTR=\"x\"\r\n@PJL COMMENT \"\xa0Latin-1 \xe9\"\r\n@PJL Set Qty=2\r\n@PJL comment\r\n@PJL\r\n",
+       "@PJL SET JOBATTR=\"x\"\r\n@PJL COMMENT \"\xa0Latin-1 \xe9\"\r\n@PJL Set Qty=2\r\n@PJL comment\r\n@PJL\r\n"},
+      // Only SET and COMMENT act on this job alone: the file-system queries and uploads, the
+      // panel's messages (STMSG waits for a key at the printer), status requests and words no
+      // printer knows are each left out.
+      {"every other command word",
+       "@PJL FSUPLOAD NAME=\"0:\\x\"\r\n@PJL FSQUERY NAME=\"0:\"\r\n@PJL FSDIRLIST NAME=\"0:\"\r\n"
+       "@PJL STMSG DISPLAY=\"x\"\r\n@PJL RDYMSG DISPLAY=\"hi\"\r\n@PJL OPMSG DISPLAY=\"x\"\r\n"
+       "@PJL INFO STATUS\r\n@PJL USTATUS DEVICE=ON\r\n@PJL SETDEFAULT A=1\r\n@PJL PASSWORD=1\r\n"
+       "@PJL PASSWORD 1\r\n@PJL JOBATTR \"y\"\r\n@PJL SET A=1\r\n",
+       set("A=1")},
+      // A C1 byte (0x80-0x9F) or DEL in a line is a control code to a printer reading ISO 8859-1,
+      // whatever it is in the text's own encoding (UTF-8's continuation bytes included).
+      {"a C1 byte or DEL",
+       "@PJL COMMENT \"\x9b"
+       "0m\"\r\n@PJL COMMENT \"\xe5\x8e\x9a\"\r\n@PJL SET A=\x7f\r\n@PJL SET B=\x85\r\n"
+       "@PJL SET C=\xa0\r\n",
+       set("C=\xa0")},
   };
   for (const auto& c : cases) {
     const std::string header = Run({{240, 0, c.literal}});
@@ -238,7 +252,8 @@ TEST_F(PjlHeader, LiteralPjlKeepsOnlySafePjlLines) {
     EXPECT_EQ(header, expected) << c.name;
     EXPECT_EQ(header.find('\x1b', 1), std::string::npos) << c.name;
   }
-  EXPECT_TRUE(IsSafeLiteralPjl("@PJL SET A=1\r\n\r\n@PJL\r\n@PJL\tINFO STATUS\n"));
+  EXPECT_TRUE(IsSafeLiteralPjl("@PJL SET A=1\r\n\r\n@PJL\r\n@PJL\tCOMMENT STATUS\n"));
+  EXPECT_FALSE(IsSafeLiteralPjl("@PJL SET A=1\r\n@PJL\tINFO STATUS\n"));
   EXPECT_FALSE(IsSafeLiteralPjl("@PJL SET A=1\r\nSET B=2"));
   EXPECT_FALSE(IsSafeLiteralPjl("@PJL Enter Language=PCL"));
   EXPECT_FALSE(IsSafeLiteralPjl("@PJL SET A=1\r\n@PJL INITIALIZE\r\n"));
@@ -248,14 +263,70 @@ TEST_F(PjlHeader, LiteralPjlKeepsOnlySafePjlLines) {
   EXPECT_TRUE(IsSafeLiteralPjl("@PJL SET OUTBINPROCESS=0\r\n@PJL COMMENT x\r\n@PJL SET JOBATTR=\"a\"\r\n"));
 }
 
-// The first comment's context is a text a DEVMODE can carry: a quote or a line end in it would
-// end the comment and start a command, so an unsafe context goes out empty, with the system.
+// The first comment's context is a text a DEVMODE can carry: a quote in it would end the
+// comment's string, so such a context goes out empty, with the system; a line end or an ESC,
+// which would end the comment and start a command, goes out as '?', as in every PJL string.
 TEST_F(PjlHeader, UnsafeContextIsLeftOutOfTheComment) {
-  for (const char* context : {"a\"b", "a\r\n@PJL INITIALIZE", "\x1b%-12345X"}) {
-    SCOPED_TRACE(context);
-    EXPECT_EQ(Run({{956, 0, context}}), std::string(PjlUel()) + PjlJobLine("Doc") +
-                                            "@PJL COMMENT \" (WinNT Kernel)\"\r\n" + PjlClockLine() +
-                                            set("RESOLUTION=600"));
+  const struct {
+    const char* context;
+    const char* printed;
+  } cases[] = {{"a\"b", ""}, {"a\r\n@PJL INITIALIZE", "a??@PJL INITIALIZE"}, {"\x1b%-12345X", "?%-12345X"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.context);
+    EXPECT_EQ(Run({{956, 0, c.context}}), std::string(PjlUel()) + PjlJobLine("Doc") + "@PJL COMMENT \"" + c.printed +
+                                              " (WinNT Kernel)\"\r\n" + PjlClockLine() + set("RESOLUTION=600"));
+  }
+}
+
+// Every PJL string a DEVMODE can fill (the writer's texts from the document settings: the
+// context, the panel message of either kind, the date lines, the user, computer and domain
+// names, the held job's user, name and PIN, and the literal PJL) x every control byte
+// (0x00-0x1F, 0x7F) and C1 byte (0x80-0x9F): none reaches the header raw.  The strings are
+// filled together, one byte at a time; beside the header's own line ends and universal exit
+// no such byte is there, and no line more than with a plain letter in the byte's place.
+TEST_F(PjlHeader, NoControlOrC1ByteFromTheSettingsReachesTheHeader) {
+  const auto bad = [](unsigned char byte) { return byte < 0x20 || (byte >= 0x7F && byte <= 0x9F); };
+  const auto lines = [](const std::string& text) {
+    size_t count = 0;
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++count;
+    return count;
+  };
+  for (int byte = 0; byte <= 0x9F; ++byte) {
+    if (!bad(static_cast<unsigned char>(byte))) continue;
+    SCOPED_TRACE(byte);
+    const auto header = [&](char b) {
+      const std::string text = std::string("a") + b + "z";
+      const std::string pin = std::string("12") + b + "4";
+      const std::string literal = "@PJL COMMENT \"" + text + "\"\r\n@PJL SET JOBATTR=\"" + text + "\"\r\n";
+      return Run({{956, 0, text.c_str()},
+                  {800, 0, text.c_str()},
+                  {801, int16_t(byte % 2), nullptr},
+                  {596, 0, ("@" + text + " #Y").c_str()},
+                  {975, 0, text.c_str()},
+                  {1000, 0, text.c_str()},
+                  {999, 0, text.c_str()},
+                  {287, 4, nullptr},
+                  {440, 0, text.c_str()},
+                  {282, 0, text.c_str()},
+                  {284, 0, pin.c_str()},
+                  {240, 0, literal.c_str()}});
+    };
+    const std::string printed = header(static_cast<char>(byte));
+    const std::string plain = header('q');
+    // The header starts with the universal exit; every line ends with CR LF.
+    ASSERT_EQ(printed.compare(0, 9, PjlUel()), 0);
+    std::string body = printed.substr(9);
+    for (size_t at = body.find("\r\n"); at != std::string::npos; at = body.find("\r\n", at)) body.erase(at, 2);
+    for (char c : body)
+      EXPECT_FALSE(bad(static_cast<unsigned char>(c))) << "byte " << int(static_cast<unsigned char>(c));
+    EXPECT_LE(lines(printed), lines(plain));
+    // The names and messages keep their place, the byte as '?'.
+    if (byte != 0) {
+      EXPECT_NE(printed.find("@PJL COMMENT \"Username: a?z\"\r\n"), std::string::npos);
+      EXPECT_NE(printed.find(std::string(byte % 2 ? "@PJL OPMSG" : "@PJL RDYMSG") + " DISPLAY = \"a?z\"\r\n"),
+                std::string::npos);
+      EXPECT_NE(printed.find(set("a?z 2026")), std::string::npos);
+    }
   }
 }
 

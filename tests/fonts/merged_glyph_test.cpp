@@ -116,6 +116,33 @@ TEST(MergedGlyph, WhatCannotBeMergedIsRefused) {
   EXPECT_TRUE(MergeCompositeGlyph(11, font.Source(), &merged));
 }
 
+// A merged glyph is one list of points, each written as the change from the one before in a
+// signed 16-bit value.  Components more than 32,767 units apart would need a larger change: such
+// a composite is not merged (it goes as it is, with its components), never with a change that
+// wraps and puts the second component on the other side; one just within the range merges.
+TEST(MergedGlyph, CompositesSpanningMoreThanADeltaGoAsTheyAre) {
+  Programs font;
+  font.glyphs[1] = kTriangle;
+  // The triangle at x +19,800 and at x -20,000 (offsets as words): from (19850, 100) to
+  // (-20000, 0) is -39,850.
+  font.glyphs[2] = {0xFF, 0xFF, 0xB1, 0xE0, 0,    0,    0x4D, 0xBC, 0,    0x64, 0x00, 0x23, 0x00,
+                    0x01, 0x4D, 0x58, 0x00, 0x00, 0x00, 0x03, 0x00, 0x01, 0xB1, 0xE0, 0x00, 0x00};
+  // The triangle at 0 and at x +32,600: from (50, 100) to (32600, 0) is 32,550.
+  font.glyphs[3] = {0xFF, 0xFF, 0,    0,    0,    0,    0x7F, 0xBC, 0,    0x64, 0x00, 0x23, 0x00,
+                    0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00, 0x01, 0x7F, 0x58, 0x00, 0x00};
+  MergedGlyph merged;
+  EXPECT_FALSE(MergeCompositeGlyph(2, font.Source(), &merged));
+  ASSERT_TRUE(MergeCompositeGlyph(3, font.Source(), &merged));
+  // (0,0) (100,0) (50,100) (32600,0) (32700,0) (32650,100): flags 31 33 27 05 33 27, the fourth
+  // point's x change 32,550 in two bytes.
+  const Bytes expected = {0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x7F, 0xBC, 0x00, 0x64, 0x00,
+                          0x02, 0x00, 0x05, 0x00, 0x00, 0x31, 0x33, 0x27, 0x05, 0x33, 0x27,
+                          0x64, 0x32, 0x7F, 0x26, 0x64, 0x32, 0x64, 0x64, 0x64};
+  EXPECT_EQ(merged.program, expected);
+  EXPECT_EQ(merged.leftShift, 0);
+  EXPECT_EQ(merged.topShift, 0);
+}
+
 TEST(MergedGlyph, CompositesNestAtMostEightLevelsAndNeverLoop) {
   Programs font;
   font.glyphs[1] = kTriangle;
@@ -136,6 +163,43 @@ TEST(MergedGlyph, CompositesNestAtMostEightLevelsAndNeverLoop) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.glyph);
     EXPECT_EQ(ComponentsNestWithinLimit(c.glyph, font.Components()), c.within);
+  }
+  // Parts named over and over: the rule counts every instance a glyph expands to (itself and each
+  // naming), at most 1,024, and reads each distinct glyph once.  A composite with no components
+  // is one instance and no level, as a simple glyph is.
+  const auto fan = [](uint16_t part, size_t count) {
+    Bytes program = {0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (size_t i = 0; i < count; ++i) {
+      const uint8_t more = i + 1 < count ? 0x20 : 0x00;
+      program.insert(program.end(), {0x00, uint8_t(0x02 | more), uint8_t(part >> 8), uint8_t(part), 0, 0});
+    }
+    return program;
+  };
+  font.glyphs[50] = fan(1, 1023);  // 1,024 instances
+  font.glyphs[51] = fan(1, 1024);
+  font.glyphs[52] = fan(53, 31);  // 1 + 31 + 31 x 31 = 993
+  font.glyphs[53] = fan(1, 31);
+  font.glyphs[54] = fan(55, 32);  // 1 + 32 + 32 x 32 = 1,057
+  font.glyphs[55] = fan(1, 32);
+  font.glyphs[56] = fan(0, 0);  // a composite of no components
+  font.glyphs[57] = fan(56, 1);
+  for (uint16_t g = 60; g < 68; ++g) font.glyphs[g] = fan(uint16_t(g + 1), 8);  // 8 over 8: 19 million
+  font.glyphs[68] = kTriangle;
+  const struct {
+    uint16_t glyph;
+    bool within;
+  } shared[] = {{50, true}, {51, false}, {52, true}, {54, false}, {56, true}, {57, true}, {60, false}, {61, false}};
+  for (const auto& c : shared) {
+    SCOPED_TRACE(c.glyph);
+    int reads = 0;
+    const ComponentSource source = font.Components();
+    EXPECT_EQ(ComponentsNestWithinLimit(c.glyph,
+                                        [&](uint16_t glyph, std::vector<uint16_t>* components) {
+                                          ++reads;
+                                          source(glyph, components);
+                                        }),
+              c.within);
+    EXPECT_LE(reads, 10);
   }
   // A chain of 20,000 composites is refused after a few levels, whatever its length.
   int reads = 0;

@@ -5,11 +5,16 @@
 #include "tests/fonts/cmap_builder.h"
 #include "tests/fonts/font_factory.h"
 #include "tests/fonts/memory_pool.h"
+#include "tests/fuzz/ttftfile_input.h"
 #include "tests/support/memory_font_file.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -139,6 +144,61 @@ TEST(PrepareGlyph, CompositeWalk) {
   EXPECT_EQ(Prepare(file, 0, 0x20, 1), 1);
   EXPECT_EQ(Prepare(file, 15, 0x20, 1), 1);
   EXPECT_EQ(file.outlines, 0);
+}
+
+// Composites that name their parts many times: glyph 1 the leaf (a simple glyph, or one without
+// outline), each glyph above it names the one below `fanOut` times, `levels` levels up.  A glyph
+// that expands to more instances than the composite rule allows is refused before its parts are
+// followed, in a walk that reads each distinct glyph once; one within it prepares.
+TEST(PrepareGlyph, SharedPartsArePreparedOnceAndExpansionIsBounded) {
+  const struct {
+    uint16_t fanOut;
+    uint16_t levels;
+    bool realLeaf;
+    int result;
+  } cases[] = {
+      {10, 3, true, 0},    {10, 3, false, 0}, {100, 3, true, 0}, {1000, 3, false, 0},
+      {8, 8, true, 0},     {8, 8, false, 0},  {31, 2, true, 1},  // 1 + 31 + 961 instances
+      {1023, 1, true, 1},                                        // 1,024, the most
+      {1024, 1, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fanOut) + " over " + std::to_string(c.levels));
+    std::vector<Bytes> programs(size_t(c.levels) + 2);
+    if (c.realLeaf) programs[1] = Simple(1);
+    for (uint16_t level = 1; level <= c.levels; ++level) {
+      std::vector<std::pair<uint16_t, uint16_t>> parts(c.fanOut, {kMore, level});
+      parts.back().first = 0;
+      programs[size_t(level) + 1] = Composite(parts);
+    }
+    std::vector<ttbuild::Table> tables = ttbuild::RequiredTables(programs, true);
+    ttbuild::Put(tables, "maxp", MaxpWithDepth(uint16_t(programs.size()), 8));
+    MemoryFontFile file(ttbuild::Image(tables));
+    const uint16_t top = uint16_t(c.levels + 1);
+    EXPECT_EQ(Prepare(file, top, 0x41, 1), c.result);
+    // Each distinct glyph read from the font a bounded number of times, not once a naming.
+    EXPECT_LE(file.rangeReads + file.wholeReads, 40 + 4 * int(programs.size()));
+    if (c.result) {
+      EXPECT_EQ(file.outlines, 1);
+    }
+  }
+}
+
+// The inputs the font-file fuzz target once failed on, replayed as the target plays them: each
+// ends, in bounded work (the first is a 1 KB font whose composites name their part eight times
+// over eight levels, 16.7 million instances if each naming were followed).
+TEST(PrepareGlyph, TheFuzzTargetsKeptInputsEnd) {
+  const std::filesystem::path folder = std::filesystem::path(TRV_FIXTURES) / "fuzz" / "ttftfile";
+  int inputs = 0;
+  for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder)) {
+    SCOPED_TRACE(entry.path().filename().string());
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    fuzzinput::PlayFontFile(bytes.data(), bytes.size());
+    ++inputs;
+  }
+  EXPECT_GT(inputs, 0);
 }
 
 TEST(PrepareGlyph, OutlineRequest) {

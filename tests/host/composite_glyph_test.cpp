@@ -17,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -125,14 +127,16 @@ constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans
 constexpr uint16_t kGlyphOfA = 36;  // DejaVu Sans draws "A" with glyph 36
 
 // What becomes of DejaVu Sans's "A": a composite over a chain of `links` more composites, each
-// naming the next, the last naming the real "A" (kept as a glyph of its own) or, for a loop, the
-// "A" again; or, for the missing glyph, the font's missing glyph (glyph 0's outline and metrics).
+// naming the next `fanOut` times, the last naming the real "A" (kept as a glyph of its own, or
+// a glyph without outline for an empty leaf) or, for a loop, the "A" again; or, for the missing
+// glyph, the font's missing glyph (glyph 0's outline and metrics).
 enum class MadeA { kChain, kLoop, kMissingGlyph };
 
 // DejaVu Sans with its "A" made so.  A chain nests links + 1 levels of composites over the
 // outline.  The glyph tables are written anew (long offsets, the new glyphs' metrics); the
 // tables that count glyphs otherwise (hdmx, LTSH) are left out.
-std::string MadeFont(const std::string& original, MadeA made, uint32_t links = 0) {
+std::string MadeFont(const std::string& original, MadeA made, uint32_t links = 0, uint32_t fanOut = 1,
+                     bool emptyLeaf = false) {
   const bool loop = made == MadeA::kLoop;
   std::map<std::string, std::string> tables;
   const uint32_t count = Get(original, 4, 2);
@@ -150,14 +154,16 @@ std::string MadeFont(const std::string& original, MadeA made, uint32_t links = 0
   for (uint32_t g = 0; g < glyphs; ++g) programs.push_back(tables["glyf"].substr(offset(g), offset(g + 1) - offset(g)));
   const std::string realA = programs[kGlyphOfA];
   const uint32_t kept = glyphs;  // the real "A"
-  const auto composite = [&realA](uint32_t part) {
+  const auto composite = [&realA, fanOut](uint32_t part) {
     std::string program = "\xFF\xFF" + realA.substr(2, 8);
-    Append(program, 2, 0x0003);  // offsets as words
-    Append(program, 2, part);
-    Append(program, 4, 0);
+    for (uint32_t i = 0; i < fanOut; ++i) {
+      Append(program, 2, i + 1 < fanOut ? 0x0023 : 0x0003);  // offsets as words, more to come
+      Append(program, 2, part);
+      Append(program, 4, 0);
+    }
     return program;
   };
-  programs.push_back(realA);
+  programs.push_back(emptyLeaf ? std::string() : realA);
   programs[kGlyphOfA] = made == MadeA::kMissingGlyph ? programs[0] : composite(kept + 1);
   for (uint32_t i = 1; i <= links; ++i)
     programs.push_back(composite(i < links ? kept + 1 + i : loop ? kGlyphOfA : kept));
@@ -288,6 +294,8 @@ class CompositeGlyphTest : public ChosenJobTest {
   }
 
   std::map<std::string, std::string> devmodes_;
+  // Names of models with a further setting made in a test, which devmodes_ keys by name.
+  std::deque<std::string> names_;
   std::vector<std::unique_ptr<rasterpages::Page>> pcl5e_;
   std::vector<std::unique_ptr<pclxl_render::Page>> pclxl_;
   std::vector<std::unique_ptr<ghostscript::Page>> postscript_;
@@ -388,6 +396,61 @@ TEST_F(CompositeGlyphTest, GlyphsNestedTooDeepOrInALoopPrintAsTheMissingGlyph) {
       EXPECT_LE(there.misses, there.ink / 100) << there.misses << " of " << there.ink;
       EXPECT_LE(back.misses, back.ink / 100) << back.misses << " of " << back.ink;
     }
+  }
+}
+
+// Composites that name their child many times (a few kilobytes of font that expand to
+// thousands or millions of component instances), each over a real "A" or a glyph without
+// outline: every job ends within seconds with exit 0 and prints the font's missing glyph for the
+// "A", the "H" on each side in place, on the three models in render modes 1 to 3.  The shapes,
+// leaves, models and modes are crossed pairwise: every pair of any two of them is printed once.
+TEST_F(CompositeGlyphTest, CompositesNamingTheirPartsManyTimesPrintTheMissingGlyphAtOnce) {
+  const std::string original = FileBytes(kDejaVuSans);
+  ASSERT_GT(original.size(), 12u);
+  const struct {
+    uint32_t fanOut;
+    uint32_t levels;
+  } shapes[] = {{10, 3}, {100, 3}, {1000, 3}, {8, 8}};
+  const char* const modes[] = {"render-mode=1", "render-mode=2", "render-mode=3"};
+  // Shape, model, mode and leaf (1: without outline) of each job: the shape and the model
+  // crossed whole, the mode (shape + model) mod 3, the leaf chosen to meet each of the others.
+  const struct {
+    int shape, model, mode, emptyLeaf;
+  } jobs[] = {{0, 0, 0, 0}, {0, 1, 1, 0}, {0, 2, 2, 1}, {1, 0, 1, 0}, {1, 1, 2, 0}, {1, 2, 0, 1},
+              {2, 0, 2, 0}, {2, 1, 0, 0}, {2, 2, 1, 1}, {3, 0, 0, 1}, {3, 1, 1, 1}, {3, 2, 2, 0}};
+  const std::string missing = dir_.File("missing.ttf");
+  std::ofstream(missing, std::ios::binary) << MadeFont(original, MadeA::kMissingGlyph);
+  std::map<std::string, Printed> references;
+  for (const auto& job : jobs) {
+    const ModelData& base = kModels[job.model];
+    const std::string key = std::string(base.name) + ", " + modes[job.mode];
+    SCOPED_TRACE(key + ", " + std::to_string(shapes[job.shape].fanOut) + " over " +
+                 std::to_string(shapes[job.shape].levels) + (job.emptyLeaf ? ", empty leaf" : ", real leaf"));
+    // The settings are written once for each model and mode, kept under that name.
+    auto name = std::find(names_.begin(), names_.end(), key);
+    if (name == names_.end()) name = names_.insert(names_.end(), key);
+    const ModelData named = {base.model, name->c_str(), base.data, modes[job.mode]};
+    auto reference = references.find(key);
+    if (reference == references.end()) {
+      reference = references.emplace(key, PrintOn(named, Script({{missing, "HAH"}}))).first;
+      ASSERT_EQ(reference->second.run.status, 0) << reference->second.run.stderrText;
+      ASSERT_TRUE(reference->second.error.empty()) << reference->second.error;
+    }
+    const std::string face = dir_.File("fan" + std::to_string(&job - jobs) + ".ttf");
+    std::ofstream(face, std::ios::binary) << MadeFont(original, MadeA::kChain, shapes[job.shape].levels - 1,
+                                                      shapes[job.shape].fanOut, job.emptyLeaf != 0);
+    const auto started = std::chrono::steady_clock::now();
+    const Printed printed = PrintOn(named, Script({{face, "HAH"}}));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // A sanitizer build on a busy machine; the fault this guards never ended at all.
+    EXPECT_LT(seconds, 30.0);
+    ASSERT_EQ(printed.run.status, 0) << printed.run.stderrText;
+    ASSERT_TRUE(printed.error.empty()) << printed.error;
+    const Compared there = Compare(printed.sheet, reference->second.sheet, 0);
+    const Compared back = Compare(reference->second.sheet, printed.sheet, 0);
+    EXPECT_GT(there.ink, 1000);
+    EXPECT_LE(there.misses, there.ink / 100) << there.misses << " of " << there.ink;
+    EXPECT_LE(back.misses, back.ink / 100) << back.misses << " of " << back.ink;
   }
 }
 

@@ -421,6 +421,9 @@ TEST_F(SettingsTest, UnknownNamesAndValuesTheModelDoesNotOfferAreRefused) {
       {{"362/240=@pjl reset\r\n"}, "362/240 (literal PJL) takes only lines"},
       {{"362/240=@PJL EOJ\r\n"}, "362/240 (literal PJL) takes only lines"},
       {{"362/240=@PJL ENTER\xc2\xa0LANGUAGE=POSTSCRIPT\r\n"}, "362/240 (literal PJL) takes only lines"},
+      // Only the words that act on this job alone, which the message names as the header takes them.
+      {{"362/240=@PJL SET A=1\r\n@PJL FSQUERY NAME=\"0:\"\r\n"}, "the command word SET or COMMENT, which act"},
+      {{"362/240=@PJL STMSG DISPLAY=\"x\"\r\n"}, "the command word SET or COMMENT, which act"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

@@ -624,10 +624,14 @@ bool JobChoices::Apply(GAttributeComposite& settings, std::string& error) const 
   const auto* literal =
       DynCast<GStringAttribute>(document ? document->FindByKey(keys::document::kLiteralPjl) : nullptr);
   if (literal && !IsSafeLiteralPjl(literal->GetValue().std())) {
+    // The words named are the header's own list, so the message and the header never disagree.
+    std::string words;
+    for (size_t i = 0; i < kLiteralPjlCommandCount; ++i) {
+      words += (i == 0 ? "" : i + 1 == kLiteralPjlCommandCount ? " or " : ", ") + std::string(kLiteralPjlCommands[i]);
+    }
     error = PathText({keys::settings::kDocument, keys::document::kLiteralPjl}) +
-            " (literal PJL) takes only lines that begin \"@PJL\" and a command word of letters, without control "
-            "codes other than tab, and none of the commands that reach beyond the job (INITIALIZE, DEFAULT, RESET, "
-            "EOJ, JOB, ENTER, the file-system commands, DMCMD)";
+            " (literal PJL) takes only lines that begin \"@PJL\" and the command word " + words +
+            ", which act on this job alone, without control codes but a tab between words and without bytes 0x7F-0x9F";
     return false;
   }
   return true;
