@@ -37,7 +37,9 @@ constexpr size_t kCodeCount = 24;
 constexpr size_t kFirstCode = 26;
 
 bool readRecord(const uint8_t* data, size_t size, uint32_t offset, GFontListRecord* record) {
-  if (!inside(offset, kFontListRecordSize, size)) return false;
+  // An offset of 0 is an entry never filled in: read there, the list's own header would pass for
+  // a font.
+  if (offset == 0 || !inside(offset, kFontListRecordSize, size)) return false;
   const uint8_t* bytes = data + offset;
   const uint16_t codeCount = LoadLittle16(bytes + kCodeCount);
   if (codeCount == 0 || codeCount > kFontListMaxSymbolSets) return false;

@@ -40,10 +40,15 @@ void GMassStorageFontList::Unload() {
 
 const uint8_t* GMassStorageFontList::ReadAll(int32_t* key) {
   Unload();
+  damaged_ = false;
   if (key) *key = 0;
   if (!file_ || !file_->SeekToEnd()) return nullptr;
   const long length = file_->CurOffset();
-  if (length < static_cast<long>(kFontListMinimumSize) || length > kMaxFontListFileSize) return nullptr;
+  if (length < static_cast<long>(kFontListMinimumSize)) return nullptr;
+  if (length > kMaxFontListFileSize) {
+    damaged_ = true;
+    return nullptr;
+  }
   image_.resize(static_cast<size_t>(length));
   if (!file_->SeekTo(0) || !file_->Read(reinterpret_cast<char*>(image_.data()), image_.size())) {
     Unload();
@@ -52,6 +57,7 @@ const uint8_t* GMassStorageFontList::ReadAll(int32_t* key) {
   GFontListHeader header;
   if (ReadFontListHeader(image_.data(), image_.size(), &header) != GFontListResult::read) {
     Unload();
+    damaged_ = true;
     return nullptr;
   }
   loaded_ = true;
@@ -76,7 +82,12 @@ bool GMassStorageFontReader::Load() {
 
 GDeviceFontList* GMassStorageFontReader::BuildList(int32_t* key) {
   if (key) *key = 0;
-  if (!Load()) return nullptr;
+  if (!Load()) {
+    // A list cut inside its header or overwritten there says nothing of the fonts the printer
+    // holds: the user is told, as for a list cut inside its fonts.
+    if (IsDamaged()) WarnDamaged("its header does not fit the file");
+    return nullptr;
+  }
   const int32_t listKey = MassStorageListKey(GetIndex());
   const int32_t storageKind = MassStorageKind(GetIndex());
   auto list = std::make_unique<GDeviceFontList>(listKey);
@@ -92,17 +103,20 @@ GDeviceFontList* GMassStorageFontReader::BuildList(int32_t* key) {
   if (records != header.recordCount) {
     // A list cut short or overwritten in part: the fonts it still shows are not what the printer
     // holds either, so none of them is offered.
-    RWCString path;
-    if (!PathToHostName(GetFileName(), path)) path = RWCString("of this slot");
-    ReportError(kSeverityWarning, kErrorDamagedFontList, kFontListSource, __LINE__,
-                ("the font list " + path.std() + " names " + std::to_string(header.recordCount) + " fonts but holds " +
-                 std::to_string(records) + " whole; its fonts are not used")
-                    .c_str());
+    WarnDamaged("it names " + std::to_string(header.recordCount) + " fonts but holds " + std::to_string(records) +
+                " whole");
     return nullptr;
   }
   list->SetTimeStamp(header.timeStamp);
   if (key) *key = listKey;
   return list.release();
+}
+
+void GMassStorageFontReader::WarnDamaged(const std::string& what) const {
+  RWCString path;
+  if (!PathToHostName(GetFileName(), path)) path = RWCString("of this slot");
+  ReportError(kSeverityWarning, kErrorDamagedFontList, kFontListSource, __LINE__,
+              ("the font list " + path.std() + " is damaged: " + what + "; its fonts are not used").c_str());
 }
 
 int GMassStorageFontReader::EnumerateFonts(GFontListEnumCallback callback, void* userData) {

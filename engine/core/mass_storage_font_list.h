@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class GPlatformDevice;
@@ -42,6 +43,10 @@ class GMassStorageFontList {
  protected:
   bool IsOpen() const { return file_ != nullptr; }
   bool IsLoaded() const { return loaded_; }
+  // The last ReadAll met a file long enough to be a list whose header does not hold together
+  // (its block past the file's end, more records than its offset table has room for) or that
+  // is too large to be one.
+  bool IsDamaged() const { return damaged_; }
   // The whole file as loaded; the header block is its beginning.
   const std::vector<uint8_t>& Image() const { return image_; }
   // The file Open and ReadAll work on from now on; an open file is closed first.
@@ -59,6 +64,7 @@ class GMassStorageFontList {
   std::unique_ptr<RWFile> file_;
   std::vector<uint8_t> image_;
   bool loaded_ = false;
+  bool damaged_ = false;
   int index_;
 };
 
@@ -78,6 +84,8 @@ class GMassStorageFontReader : public GMassStorageFontList {
 
  private:
   bool Load();
+  // Warning 624 for this reader's list, saying what is wrong with it.
+  void WarnDamaged(const std::string& what) const;
 
   GFontListEnumCallback callback_ = nullptr;
   void* userData_ = nullptr;

@@ -6,11 +6,13 @@
 #include "engine/graphics/clip.h"
 #include "engine/graphics/clip_page.h"
 #include "engine/graphics/clip_rectangle.h"
+#include "engine/graphics/lzw_bitmap.h"
 #include "engine/graphics/raster_graphic.h"
 #include "engine/graphics/rect_operations.h"
 #include "engine/graphics/transform.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -93,4 +95,69 @@ GTransformAttribute* ScaledPageTransformFor(const GRasterGraphic& graphic, GStat
   const GReal y = transform->GetScale().GetY();
   if (x == GReal(0) || y == GReal(0) || (x == GReal(1) && y == GReal(1))) return nullptr;
   return transform;
+}
+
+GTransformAttribute* UnscaledPictureTransformFor(const GRasterGraphic& graphic, GState* graphics) {
+  if (graphic.IsPreScaled() || !graphics) return nullptr;
+  auto* transform = DynCast<GTransformAttribute>(graphics->FindKindOf(GTransformAttributeId));
+  if (!transform) return nullptr;
+  const GReal x = transform->GetScale().GetX();
+  const GReal y = transform->GetScale().GetY();
+  if (x == GReal(0) || y == GReal(0) || (x == GReal(1) && y == GReal(1))) return nullptr;
+  return transform;
+}
+
+namespace {
+
+struct PrinterSide {
+  int16_t low;
+  int16_t high;
+};
+
+int32_t printerEdge(int16_t edge, GReal scale, int16_t offset) {
+  const float v = std::floor((GReal(int32_t(edge)) * scale).ToFloat() + 0.5f) + float(offset);
+  if (!(v > -32768.0f)) return -32768;  // also NaN
+  return v > 32767.0f ? 32767 : int32_t(v);
+}
+
+PrinterSide printerSide(int16_t low, int16_t high, GReal scale, int16_t offset) {
+  int32_t a = printerEdge(low, scale, offset);
+  int32_t b = printerEdge(high, scale, offset);
+  if (b < a) std::swap(a, b);  // a mirroring scale
+  if (b == a) {
+    if (b < 32767)
+      ++b;
+    else
+      --a;
+  }
+  return PrinterSide{int16_t(a), int16_t(b)};
+}
+
+}  // namespace
+
+GRect PrinterPixelsOf(const GRect& rect, const GTransformAttribute& transform) {
+  const GRealPoint scale = transform.GetScale();
+  const GPoint16 offset = transform.GetOffset();
+  const PrinterSide x = printerSide(rect.left, rect.right, scale.GetX(), offset.x);
+  const PrinterSide y = printerSide(rect.top, rect.bottom, scale.GetY(), offset.y);
+  return GRect{x.low, y.low, x.high, y.high};
+}
+
+bool ReduceToPageScale(GRasterGraphic& graphic, const GTransformAttribute& transform) {
+  const float x = std::fabs(transform.GetScale().GetX().ToFloat());
+  const float y = std::fabs(transform.GetScale().GetY().ToFloat());
+  if (x == 0.0f || y == 0.0f || (x >= 1.0f && y >= 1.0f)) return false;
+  const GBitmap bitmap = graphic.GetBitmap();
+  const GRect source = graphic.GetSourceRect();
+  if (bitmap.IsCompressed()) {
+    GBitmap plain;
+    if (!ExpandLzwBitmap(bitmap, plain)) return false;
+    graphic.SetBitmap(plain, source);
+  }
+  // Turned a quarter, the page's width lies along the sheet's height.
+  const bool turned = transform.GetRotation() % 180 != 0;
+  const GRealPoint scale = turned ? GRealPoint(GReal(std::max(x, y)), GReal(std::max(x, y))) : GRealPoint(x, y);
+  if (ShrinkToDevice(graphic, scale)) return true;
+  if (bitmap.IsCompressed()) graphic.SetBitmap(bitmap, source);
+  return false;
 }

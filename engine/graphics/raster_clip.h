@@ -30,3 +30,21 @@ GRect RasterPrintableArea(const GState* graphics, const GMedia* medium);
 // transform to everything it is sent draws such a graphic, and its clip, without that scale: the
 // device drew the band at the scaled page's size already.
 GTransformAttribute* ScaledPageTransformFor(const GRasterGraphic& graphic, GState* graphics);
+
+// The page transform of the graphics state when the graphic is drawn in the page's own units (not
+// pre-scaled) and the page is scaled (a scale other than 1 and not 0); null otherwise.  The
+// printer scales such a picture itself, so a halftone made at the picture's unscaled size
+// would be resampled there: it is made for the pixels the picture covers on the sheet instead.
+GTransformAttribute* UnscaledPictureTransformFor(const GRasterGraphic& graphic, GState* graphics);
+
+// Reduces the graphic (a generator's own copy) to the printer pixels it covers on a page the
+// transform reduces, its pixels averaged (see ShrinkToDevice): a halftone made from the
+// picture's own pixels and shrunk by the printer would keep one pixel of each few and lose the
+// rest.  False, the graphic unchanged, when the page is not reduced or the picture needs no
+// reduction.
+[[nodiscard]] bool ReduceToPageScale(GRasterGraphic& graphic, const GTransformAttribute& transform);
+
+// The rectangle of printer pixels the page rectangle covers under the transform's scale and
+// offset (its rotation only turns the rectangle; the sides keep their lengths), each side at
+// least one pixel and kept to 16 bits.
+GRect PrinterPixelsOf(const GRect& rect, const GTransformAttribute& transform);

@@ -83,8 +83,10 @@ GStatus GPcl5e::SetDashedPen(GDashedPen* attribute) {
     writer_.Template(",%fA%A0", {attribute->GetDashes()[i]});
     length += attribute->GetDashes()[i];
   }
-  // The pattern length in millimetres, absolute.
-  writer_.Template("LT1,%fA25*B/%F2,1", {length, (resolutionX_ + resolutionY_) / 2});
+  // The pattern length in millimetres, absolute, on the sheet: the page's scale shortens or
+  // lengthens the dashes as it does the pen's width and every shape (in hundredths of a dot).
+  const int32_t scaledLength = (GReal(length * 100) * gl2_.pageScale.GetX()).ToLong();
+  writer_.Template("LT1,%fA25*B/%F2,1", {scaledLength, (resolutionX_ + resolutionY_) / 2 * 100});
   gl2_.dashed = 1;
   return either(status, PendingWriteError());
 }

@@ -196,8 +196,11 @@ class GPcl5e : public GPdlGenerator {
   void SendSymbolSet(uint16_t value);
   // Whether the resident font `description` prints the font `info` describes: weight and
   // italic, the face name's bytes, the encoding among its symbol sets, and, for a fixed-size
-  // font, its height at a scale of exactly 1.  Never for Unicode text.
-  static int MatchDeviceFont(const GDeviceFontDescription& description, const GFontInfo& info);
+  // font (or one whose select string names its height), its height as the text comes out on
+  // the sheet, on a page printed at `sheetScale`, at a font scale of exactly 1.  Never for
+  // Unicode text.
+  static int MatchDeviceFont(const GDeviceFontDescription& description, const GFontInfo& info,
+                             GReal sheetScale = GReal(1));
   // The first description of the device-font lists that matches the information, and the
   // list holding it when `list` is given; null when none does.
   const GDeviceFontDescription* FindMatchingDeviceFont(const GFontInfo& info, const GDeviceFontList** list = nullptr);

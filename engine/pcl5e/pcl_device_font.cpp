@@ -55,35 +55,16 @@ constexpr uint32_t kKilobyte = 1024;
 // fonts at 300 dots per inch whatever resolution a job prints at.
 constexpr float kListHeightResolution = 300.0f;
 
-// The height in points that the ESC ( s command of a select string asks for (its "V"
-// parameter), or 0 when it asks for none or leaves it to a placeholder.  A fixed-size font
-// prints at that height whatever its list says, so the string is what the text is matched
-// against.
-float SelectStringPoints(const RWCString& select) {
-  const std::string& text = select.std();
-  for (size_t at = text.find("\x1b(s"); at != std::string::npos; at = text.find("\x1b(s", at + 1)) {
-    for (const SelectParameter& parameter : SelectCommandParameters(text, at)) {
-      // A placeholder: the text's own height or pitch, and nothing further is read of the command.
-      if (SelectPlaceholderAt(parameter.value, 0)) break;
-      if (parameter.letter != 'v' && parameter.letter != 'V') continue;
-      if (parameter.value.empty()) return 0.0f;
-      return std::strtof(parameter.value.c_str(), nullptr);
-    }
-  }
-  return 0.0f;
-}
-
-// The height, in the text's dots, at which a fixed-size font prints: the height its select
-// string names, else its list's pixel height taken at the lists' resolution.
-float FixedFontDots(const GDeviceFontDescription& description, int16_t resolution) {
-  const float points = SelectStringPoints(description.GetSelectString());
-  if (points > 0.0f) return points * float(resolution) / 72.0f;
-  return float(description.GetHeight()) * float(resolution) / kListHeightResolution;
-}
+// The match callback of the device-font lists' search, with the scale the page prints at.
+struct MatchRequest {
+  const GFontInfo* info;
+  GReal sheetScale;
+};
 
 // The match callback of the device-font lists' search.
-int MatchesInfo(const GDeviceFontDescription& description, void* info) {
-  return GPcl5e::MatchDeviceFont(description, *static_cast<const GFontInfo*>(info));
+int MatchesInfo(const GDeviceFontDescription& description, void* data) {
+  const MatchRequest* request = static_cast<const MatchRequest*>(data);
+  return GPcl5e::MatchDeviceFont(description, *request->info, request->sheetScale);
 }
 
 }  // namespace
@@ -104,7 +85,7 @@ int32_t GPcl5e::GetRecordEncoding(int32_t encoding) {
 
 void GPcl5e::SendSymbolSet(uint16_t value) { writer_.Command("(", value / 32, char(value % 32 + 64)); }
 
-int GPcl5e::MatchDeviceFont(const GDeviceFontDescription& description, const GFontInfo& info) {
+int GPcl5e::MatchDeviceFont(const GDeviceFontDescription& description, const GFontInfo& info, GReal sheetScale) {
   if (info.encoding == GEncoding::kUnicode) return 0;
   if (description.GetTypeface() != info.weight || description.GetStyle() != info.italic) return 0;
   const RWCString& name = description.GetName();
@@ -113,22 +94,33 @@ int GPcl5e::MatchDeviceFont(const GDeviceFontDescription& description, const GFo
   }
   const std::vector<int32_t>& sets = description.GetSymbolSets();
   if (std::find(sets.begin(), sets.end(), info.encoding) == sets.end()) return 0;
-  if (description.GetScalableKind() != 0) return 1;
+  // A select string that names its height prints at that height, scalable font or not.
+  const SelectHeight named = SelectStringHeight(description.GetSelectString().std());
+  if (description.GetScalableKind() != 0 && named.kind != SelectHeight::kNamed) return 1;
   if (info.scaleX != GReal(1.0f) || info.scaleY != GReal(1.0f)) return 0;
+  const float scale = sheetScale.ToFloat() > 0.0f ? sheetScale.ToFloat() : 1.0f;
   // Without the text's resolution the heights can only be compared as they stand.
-  if (info.resolution <= 0) return description.GetHeight() == info.height;
-  // Within a dot of the text's height: the text's height is the point size rounded to dots.
-  return std::fabs(FixedFontDots(description, info.resolution) - float(info.height)) < 1.0f;
+  if (info.resolution <= 0) return scale == 1.0f && description.GetHeight() == info.height;
+  // The printer prints the font at its own size whatever the page's scale: the text's height is
+  // compared as it comes out on the sheet.
+  const float sheetDots = float(info.height) * scale;
+  if (named.kind == SelectHeight::kNamed) {
+    // The text's height is its point size rounded to its dots, then scaled with the page.
+    const float tolerance = std::max(1.0f, 0.5f * (1.0f + scale));
+    return std::fabs(named.points * float(info.resolution) / 72.0f - sheetDots) < tolerance;
+  }
+  // The list's height is rounded to its own dots: the text's height taken to those dots is it.
+  return std::lround(sheetDots * kListHeightResolution / float(info.resolution)) == long(description.GetHeight());
 }
 
 const GDeviceFontDescription* GPcl5e::FindMatchingDeviceFont(const GFontInfo& info, const GDeviceFontList** list) {
   GDeviceFontListComposite* lists = GetDeviceFonts();
   if (!lists) return nullptr;
+  MatchRequest request{&info, GetPageScale().GetY()};
   for (uint32_t index = 0; index < lists->GetCount(); ++index) {
     const GDeviceFontList* candidate = lists->GetAt(index);
     const GDeviceFontDescription* found = nullptr;
-    // The search only reads the information.
-    if (!candidate || !candidate->FindIf(MatchesInfo, const_cast<GFontInfo*>(&info), &found)) continue;
+    if (!candidate || !candidate->FindIf(MatchesInfo, &request, &found)) continue;
     if (list) *list = candidate;
     return found;
   }

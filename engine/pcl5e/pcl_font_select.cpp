@@ -12,6 +12,7 @@
 #include "engine/pcl5e/pcl_select_command.h"
 
 #include <cctype>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -52,6 +53,19 @@ constexpr int32_t kDimmStorage = 4;
 bool IsImportedListFont(const GDeviceFontDescription& description) {
   const int32_t kind = description.GetStorageKind();
   return kind == kFlashStorage || kind == kDimmStorage;
+}
+
+// The height an imported font is selected at when its select string names none: without one
+// the printer keeps the height the text before it left.  A fixed-size font goes at its list
+// height (counted at 300 dpi, the resolution of the metrics files the lists come from), the one
+// it was matched at; a scalable one at the text's height.
+RWCString ImportedHeight(const GDeviceFontDescription& description) {
+  if (description.GetScalableKind() != 0 || description.GetHeight() <= 0)
+    return RWCString("#1B(s") + kHeightTemplate + "V";
+  const int32_t centipoints = (int32_t(description.GetHeight()) * 7200 + 150) / 300;
+  char text[32];
+  std::snprintf(text, sizeof text, "#1B(s%d.%02dV", centipoints / 100, centipoints % 100);
+  return RWCString(text);
 }
 
 // An imported font's select string as a template that writes its bytes as they stand: "%" and
@@ -242,10 +256,13 @@ GPcl5e::DeviceFontSelection GPcl5e::PrepareDeviceFont(const GFont& font, const G
     selection.select = RWCString(kDiskFontSize);
     for (const char* operation : kDiskFontIdOperations) selection.select += RWCString(operation) + id;
   } else {
-    selection.select = IsImportedListFont(description) ? ImportedSelectTemplate(id) : id;
+    const bool imported = IsImportedListFont(description);
+    selection.select = imported ? ImportedSelectTemplate(id) : id;
     ReplaceFirst(selection.select, kHeightPlaceholder, kHeightTemplate);
     ReplaceFirst(selection.select, kWidthPlaceholder, kPitchTemplate);
     ReplaceFirst(selection.select, kPitchPlaceholder, kPitchTemplate);
+    if (imported && SelectStringHeight(id.std()).kind == SelectHeight::kNone)
+      selection.select += ImportedHeight(description);
   }
   selection.height = GReal(float(font.GetHeight()));
   selection.symbolSet = GetSymbolSetValue(symbolSet == GEncoding::kUnicode ? GEncoding::kWindowsLatin1 : symbolSet);

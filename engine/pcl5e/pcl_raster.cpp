@@ -15,6 +15,7 @@
 #include "engine/pcl5e/pcl_raster_row.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <new>
 #include <vector>
@@ -293,6 +294,10 @@ int GPcl5e::DownloadPaintPattern(GRasterPaint* paint, int16_t id, uint8_t* print
     // A monochrome pattern is printed at its header's resolution, the raster one.
     const int32_t resolution = colourMode_ == kPclColourMonochrome ? GetRasterResolution() : resolutionY_;
     factor = int16_t(resolution / (colourMode_ == kPclColourMonochrome ? 150 : 300));
+    // On a reduced or enlarged page the hatch lines lie as far apart as the page's scale puts
+    // everything else, as they do where the printer scales the page itself.
+    const float scaled = float(factor) * std::fabs(GetPageScale().GetY().ToFloat());
+    factor = int32_t(std::lround(scaled));
     if (factor < 1) factor = 1;  // below 150 dpi the pattern keeps its own size
   }
   const int32_t side = std::min((bounds.right - bounds.left) * factor, (bounds.bottom - bounds.top) * factor);

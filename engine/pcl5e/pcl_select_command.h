@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstddef>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -50,4 +51,31 @@ inline std::vector<SelectParameter> SelectCommandParameters(const std::string& t
     if (parameter.letter < 'a' || parameter.letter > 'z') break;
   }
   return parameters;
+}
+
+// What the ESC ( s command of a select string says of the height: nothing, the text's own
+// (its placeholder), or a height in points.  A font selected without a height prints at the
+// height the text before it left on the printer, so such a string is sent with one.
+struct SelectHeight {
+  enum Kind { kNone, kText, kNamed } kind = kNone;
+  float points = 0.0f;
+};
+
+inline SelectHeight SelectStringHeight(const std::string& text) {
+  SelectHeight height;
+  for (size_t at = text.find("\x1b(s"); at != std::string::npos; at = text.find("\x1b(s", at + 1)) {
+    for (const SelectParameter& parameter : SelectCommandParameters(text, at)) {
+      if (parameter.letter != 'v' && parameter.letter != 'V') continue;
+      if (parameter.value == kHeightPlaceholder) {
+        height.kind = SelectHeight::kText;
+      } else if (!parameter.value.empty() && !SelectPlaceholderAt(parameter.value, 0)) {
+        const float points = std::strtof(parameter.value.c_str(), nullptr);
+        if (points > 0.0f) {
+          height.kind = SelectHeight::kNamed;
+          height.points = points;
+        }
+      }
+    }
+  }
+  return height;
 }

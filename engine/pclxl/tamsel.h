@@ -325,11 +325,13 @@ class GTamsel : public GPdlGenerator {
   // The image compression in force: values other than 0 and 1 need protocol 2.1 and fall back
   // to run-length below it.
   int16_t GetEffectiveImageCompression();
-  // An image or pattern in the encoding chosen for it; false when nothing was written.
-  bool SendRaster(const GBitmap& bitmap, const GRect& source, const GRect& destination, bool pattern,
-                  int16_t patternId);
+  // An image or pattern in the encoding chosen for it; false when nothing was written.  With
+  // printer pixels (a picture on a scaled page), a halftone is made for those pixels, not for
+  // the destination's page units the printer scales.
+  bool SendRaster(const GBitmap& bitmap, const GRect& source, const GRect& destination, bool pattern, int16_t patternId,
+                  const GRect* printerPixels = nullptr);
   bool SendImage(const GBitmap& bitmap, const GRect& source, const GRect& destination, bool pattern, int16_t patternId,
-                 const XLImageEncoding& encoding);
+                 const XLImageEncoding& encoding, const GRect* printerPixels);
   // SetColorSpace for the pipeline's output, with its palette when it indexes one; answers the
   // ColorMapping (1 with a palette, else 0).
   uint8_t SendColourSpace(GPaletteTable* palette, uint8_t bitsPerPixel);

@@ -19,6 +19,7 @@
 #include "engine/pclxl/xl_raster_blocks.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -72,9 +73,19 @@ const GRGBColor* entryOf(const GPaletteTable& palette, size_t index) {
 GStatus GTamsel::DrawRaster(GRasterGraphic* command) {
   if (!command || !writer_.HasStream()) return TakeWriteError();
   GState* graphics = GetStateFor(keys::peripheral::kGraphicsState);
+  // A picture in the page's units on a scaled page: the printer shrinks or enlarges what it is
+  // sent, so a halftone made at the picture's own size would be resampled into moire.  The
+  // picture is reduced to the pixels it covers and halftoned for those.
+  const GTransformAttribute* pageScale = UnscaledPictureTransformFor(*command, graphics);
+  std::unique_ptr<GRasterGraphic> reduced;
+  if (pageScale) {
+    reduced.reset(new (std::nothrow) GRasterGraphic(*command));
+    if (reduced && !ReduceToPageScale(*reduced, *pageScale)) reduced.reset();
+  }
+  const GRasterGraphic& picture = reduced ? *reduced : *command;
   GRect source;
   GRect destination;
-  if (!ClipRasterGraphic(*command, graphics, pageMedia_, source, destination)) return TakeWriteError();
+  if (!ClipRasterGraphic(picture, graphics, pageMedia_, source, destination)) return TakeWriteError();
   // The printer scales whatever it is sent by the page scale: a band the device drew at the
   // scaled page's size goes out, with its clip, under the page transform without that scale,
   // and the scaled transform and the clip in its units are put back for what follows.
@@ -89,8 +100,10 @@ GStatus GTamsel::DrawRaster(GRasterGraphic* command) {
     status = FirstFailure(status, SetTransform(&unscaled));
     if (clip) status = FirstFailure(status, clip->SendToHandler(this));
   }
+  const GRect printerPixels = pageScale ? PrinterPixelsOf(destination, *pageScale) : destination;
   imageCut_ = false;
-  static_cast<void>(SendRaster(command->GetBitmap(), source, destination, false, 0));  // nothing to draw is no error
+  static_cast<void>(SendRaster(picture.GetBitmap(), source, destination, false, 0,
+                               pageScale ? &printerPixels : nullptr));  // nothing to draw is no error
   status = FirstFailure(status, TakeWriteError());
   if (scaled) {
     status = FirstFailure(status, SetTransform(scaled));
@@ -128,7 +141,7 @@ int16_t GTamsel::GetEffectiveImageCompression() {
 }
 
 bool GTamsel::SendRaster(const GBitmap& bitmap, const GRect& source, const GRect& destination, bool pattern,
-                         int16_t patternId) {
+                         int16_t patternId, const GRect* printerPixels) {
   if (!writer_.HasStream() || bitmap.IsNull() || IsEmptyRect(bitmap.GetBounds()) || IsEmptyRect(source) ||
       IsEmptyRect(destination))
     return false;
@@ -139,10 +152,10 @@ bool GTamsel::SendRaster(const GBitmap& bitmap, const GRect& source, const GRect
   const bool photograph =
       !pattern && compression == 512 && colourOutput_ && XLIsPhotograph(plain, source, compressionMode_);
   const XLImageEncoding encoding = XLEncodingFor(compression, pattern, photograph);
-  if (SendImage(plain, source, destination, pattern, patternId, encoding)) return true;
+  if (SendImage(plain, source, destination, pattern, patternId, encoding, printerPixels)) return true;
   // JPEG compression fails before anything is written: the image then goes out as delta rows.
   return encoding.encoder == XLRowEncoder::kJpeg &&
-         SendImage(plain, source, destination, pattern, patternId, XLEncodingFor(4, false, false));
+         SendImage(plain, source, destination, pattern, patternId, XLEncodingFor(4, false, false), printerPixels);
 }
 
 uint8_t GTamsel::SendColourSpace(GPaletteTable* palette, uint8_t bitsPerPixel) {
@@ -172,12 +185,14 @@ uint8_t GTamsel::SendColourSpace(GPaletteTable* palette, uint8_t bitsPerPixel) {
 }
 
 bool GTamsel::SendImage(const GBitmap& bitmap, const GRect& source, const GRect& destination, bool pattern,
-                        int16_t patternId, const XLImageEncoding& encoding) {
+                        int16_t patternId, const XLImageEncoding& encoding, const GRect* printerPixels) {
   const bool colour = colourOutput_ != 0;
   const bool halftone = !colour && !enhancement_ && resolutionX_ != 1200 && resolutionY_ != 1200 && ditherMatrix_;
   GRasterEncoder* encoder = makeEncoder(encoding.encoder);
   if (!encoder) return false;
-  GRect placed = destination;
+  // The halftone's dots are the printer's own when they are made for the pixels the picture
+  // covers; the image still fills the destination in page units.
+  GRect placed = halftone && printerPixels ? *printerPixels : destination;
   GRasterPipelineRequest request;
   request.source = source;
   request.destination = &placed;

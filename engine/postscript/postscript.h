@@ -56,6 +56,9 @@ struct PsImageRequest {
   int32_t pattern = 0;      // 1: a pattern for the next G or K, not an image on the page
   int32_t transparent = 0;  // a pattern's background is left unpainted
   int32_t patternKind = 0;  // kPsBrushPattern or kPsPenPattern; carried, not written
+  // A picture on a scaled page: the printer pixels it covers, for which its halftone is made
+  // (the page matrix scales the image itself); null to halftone at the destination's size.
+  const GRect* printerPixels = nullptr;
 };
 
 // The header download of the pass-through escape: the standard procset goes out again.
@@ -374,7 +377,8 @@ class GPostScript : public GPdlGenerator, public PslibOutputSink {
   void WriteColourSpace(GPaletteTable* palette, uint8_t bitsPerPixel, int32_t* mapping);
   [[nodiscard]] GStatus WriteImage(const PsImageRequest& request, bool* written);
   // A raster graphic's image on its (cut) rectangles, under the transform in force.
-  [[nodiscard]] GStatus DrawPlacedRaster(const GRasterGraphic& command, const GRect& source, const GRect& destination);
+  [[nodiscard]] GStatus DrawPlacedRaster(const GRasterGraphic& command, const GRect& source, const GRect& destination,
+                                         const GRect* printerPixels);
   void WriteImageBlock(const std::vector<uint8_t>& block, uint32_t startRow, uint32_t rows, bool pattern);
   // The device's grey converter, the plain one when the document has no device.
   GGreyConverter GetGreyConverter() const;

@@ -22,6 +22,7 @@
 #include "engine/postscript/pslib_procset.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -124,9 +125,19 @@ const GRGBColor* entryOf(const GPaletteTable& palette, size_t index) {
 GStatus GPostScript::DrawRaster(GRasterGraphic* command) {
   if (!command) return TakeOutputStatus();
   GState* graphics = GetStateFor(keys::peripheral::kGraphicsState);
+  // A picture in the page's units on a scaled page: the page matrix shrinks or enlarges it, so a
+  // halftone made at its own size would be resampled into moire.  The picture is reduced to the
+  // pixels it covers and halftoned for those.
+  const GTransformAttribute* pageScale = UnscaledPictureTransformFor(*command, graphics);
+  std::unique_ptr<GRasterGraphic> reduced;
+  if (pageScale) {
+    reduced.reset(new (std::nothrow) GRasterGraphic(*command));
+    if (reduced && !ReduceToPageScale(*reduced, *pageScale)) reduced.reset();
+  }
+  const GRasterGraphic& picture = reduced ? *reduced : *command;
   GRect source;
   GRect destination;
-  if (!ClipRasterGraphic(*command, graphics, currentMedium_, source, destination)) return TakeOutputStatus();
+  if (!ClipRasterGraphic(picture, graphics, currentMedium_, source, destination)) return TakeOutputStatus();
   SelectCoordinateSpace(kPsSpaceDriver);
   // The page matrix scales whatever is drawn by the page scale: a band the device drew at the
   // scaled page's size is drawn, with its clip, under the page transform without that scale, and
@@ -142,7 +153,8 @@ GStatus GPostScript::DrawRaster(GRasterGraphic* command) {
     WriteTransform(unscaled);
     if (clip) status = FirstFailure(status, clip->SendToHandler(this));
   }
-  status = FirstFailure(status, DrawPlacedRaster(*command, source, destination));
+  const GRect printerPixels = pageScale ? PrinterPixelsOf(destination, *pageScale) : destination;
+  status = FirstFailure(status, DrawPlacedRaster(picture, source, destination, pageScale ? &printerPixels : nullptr));
   if (scaled) {
     WriteTransform(*scaled);
     if (clip) status = FirstFailure(status, clip->SendToHandler(this));
@@ -150,7 +162,8 @@ GStatus GPostScript::DrawRaster(GRasterGraphic* command) {
   return Answer(status);
 }
 
-GStatus GPostScript::DrawPlacedRaster(const GRasterGraphic& command, const GRect& source, const GRect& destination) {
+GStatus GPostScript::DrawPlacedRaster(const GRasterGraphic& command, const GRect& source, const GRect& destination,
+                                      const GRect* printerPixels) {
   GBitmap bitmap = command.GetBitmap();
   // The mask operations draw 1-bit images as masks in the brush colour: two-colour images are
   // brought down to one bit first.
@@ -163,6 +176,7 @@ GStatus GPostScript::DrawPlacedRaster(const GRasterGraphic& command, const GRect
   request.bitmap = bitmap;
   request.source = source;
   request.destination = destination;
+  request.printerPixels = printerPixels;
   return Answer(DrawImage(request));
 }
 
@@ -266,7 +280,9 @@ GStatus GPostScript::WriteImage(const PsImageRequest& request, bool* written) {
   GRasterEncoder* encoder = runLength ? static_cast<GRasterEncoder*>(new (std::nothrow) GPackBitsRowEncoder(1, 0))
                                       : static_cast<GRasterEncoder*>(new (std::nothrow) GRawRowEncoder(1, 0));
   if (!encoder) return kStatusNoMemory;
-  GRect placed = request.destination;
+  // The halftone's dots are the printer's own when they are made for the pixels the picture
+  // covers; the image still fills the destination in page units.
+  GRect placed = dither && request.printerPixels ? *request.printerPixels : request.destination;
   GRasterPipelineRequest pipe;
   pipe.source = request.source;
   pipe.destination = &placed;

@@ -22,7 +22,7 @@ constexpr int kErrorUnreadableSettings = 622;
 // job header cannot carry); it is held as a public job.
 constexpr int kErrorPrivateJobWithoutPin = 623;
 // A printer font list (a DIMM's, a disk's) holds fewer whole font records than its header
-// counts; none of its fonts is used.
+// counts, or a header that does not fit the file; none of its fonts is used.
 constexpr int kErrorDamagedFontList = 624;
 
 // Severity 1 takes the abort step; severity 2 first marks the driver server critical; other

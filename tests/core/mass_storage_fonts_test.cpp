@@ -3,6 +3,7 @@
 #include "engine/core/mass_storage_fonts.h"
 #include "engine/core/device_font_list_composite.h"
 #include "engine/core/mass_storage_font_list.h"
+#include "engine/services/error_report.h"
 #include "os/win32k/eng_image.h"
 #include "tests/support/font_list_file.h"
 #include "tests/support/nt_fixture.h"
@@ -300,33 +301,67 @@ TEST_F(MassStorageReaderTest, StorageKindAndKeyFollowTheDevice) {
   EXPECT_EQ(list->GetKey(), 428);
 }
 
+std::vector<int> gReportedIds;
+void RecordReport(const ErrorReport& report) { gReportedIds.push_back(report.errorId); }
+
+// Files that give no list.  One too short to be a list is no list at all and says nothing; one
+// long enough whose header or first font does not hold together (cut inside or just after its
+// header, a record count past its offset table, a first offset of 0) is a damaged list: warning
+// 624 where it is read, as for one cut inside its fonts.
 TEST_F(MassStorageReaderTest, FilesThatGiveNoList) {
   struct Case {
     const char* what;
     FontListFileBuilder::Bytes bytes;
+    bool warned;
+    bool unread;  // the header itself does not hold: nothing is read of the file
   };
-  FontListFileBuilder::Bytes longHeader = FontListFileBuilder::Build(1, {fontEntry("A")});
+  const FontListFileBuilder::Bytes whole = FontListFileBuilder::Build(1, {fontEntry("A"), fontEntry("B")});
+  FontListFileBuilder::Bytes longHeader = whole;
   FontListFileBuilder::Put32(longHeader, 4, static_cast<uint32_t>(longHeader.size() + 4));
-  FontListFileBuilder::Bytes countBeyond = FontListFileBuilder::Build(1, {fontEntry("A")});
+  FontListFileBuilder::Bytes countBeyond = whole;
   FontListFileBuilder::Put32(countBeyond, 28, 0x7FFFFFFF);
+  const FontListFileBuilder::Bytes cutToHeader(whole.begin(), whole.begin() + 36);
+  const FontListFileBuilder::Bytes cutAfterTable(whole.begin(), whole.begin() + 40);
+  FontListFileBuilder::Bytes firstAtZero = whole;
+  FontListFileBuilder::Put32(firstAtZero, 32, 0);
+  FontListFileBuilder::Bytes cutInFonts(whole.begin(), whole.begin() + 50);
   const Case cases[] = {
-      {"empty", {}},
-      {"35 bytes", FontListFileBuilder::Bytes(35, 0)},
-      {"header block past the end", longHeader},
-      {"record count beyond the file", countBeyond},
+      {"empty", {}, false, true},
+      {"35 bytes", FontListFileBuilder::Bytes(35, 0), false, true},
+      {"header block past the end", longHeader, true, true},
+      {"record count beyond the file", countBeyond, true, true},
+      {"cut to 36 bytes", cutToHeader, true, true},
+      {"cut after the offset table", cutAfterTable, true, false},
+      {"first offset 0", firstAtZero, true, false},
+      {"cut inside the first font", cutInFonts, true, false},
   };
+  const ErrorObserver previous = SetErrorObserver(&RecordReport);
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gReportedIds.clear();
     Install(3, "bad.fnt", c.bytes);
     GMassStorageFontReader reader(3, &device_);
     int32_t key = -1;
-    ASSERT_NE(reader.Open(&key), nullptr) << c.what;
-    EXPECT_EQ(reader.ReadAll(&key), nullptr) << c.what;
-    EXPECT_EQ(key, 0) << c.what;
-    EXPECT_EQ(reader.BuildList(&key), nullptr) << c.what;
+    ASSERT_NE(reader.Open(&key), nullptr);
+    EXPECT_EQ(reader.BuildList(&key), nullptr);
+    EXPECT_EQ(key, 0);
+    EXPECT_EQ(gReportedIds, c.warned ? std::vector<int>{kErrorDamagedFontList} : std::vector<int>{});
+  }
+  SetErrorObserver(previous);
+  // Read without building a list, the same files give nothing either.
+  for (const Case& c : cases) {
+    if (!c.unread) continue;
+    SCOPED_TRACE(c.what);
+    Install(3, "bad.fnt", c.bytes);
+    GMassStorageFontReader reader(3, &device_);
+    int32_t key = -1;
+    ASSERT_NE(reader.Open(&key), nullptr);
+    EXPECT_EQ(reader.ReadAll(&key), nullptr);
+    EXPECT_EQ(key, 0);
     Listed listed;
-    EXPECT_EQ(reader.EnumerateFonts(listFont, &listed), 0) << c.what;
-    EXPECT_TRUE(listed.names.empty()) << c.what;
-    EXPECT_EQ(reader.GetTimeStamp(), 0u) << c.what;
+    EXPECT_EQ(reader.EnumerateFonts(listFont, &listed), 0);
+    EXPECT_TRUE(listed.names.empty());
+    EXPECT_EQ(reader.GetTimeStamp(), 0u);
   }
 }
 

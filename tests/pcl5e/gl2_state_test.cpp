@@ -172,6 +172,29 @@ TEST_F(GL2State, DashedLineTypeAndBackToSolid) {
   EXPECT_EQ(Bytes(), "");
 }
 
+// On a page printed at another size the dashes are as long on the sheet as the page's scale
+// makes them, as the pen's width is: 15 dots at 50 % are 7.5 dots (0.3125 mm), at 200 % 30
+// dots (1.25 mm); the gaps keep their share of the pattern.
+TEST_F(GL2State, DashesFollowThePageScale) {
+  Start();
+  struct Row {
+    float scale;
+    const char* bytes;
+  };
+  const Row rows[] = {{0.5f, "UL1,10,5LT1,0.31,1"}, {2.0f, "UL1,10,5LT1,1.25,1"}, {1.0f, "UL1,10,5LT1,0.62,1"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.scale);
+    GTransformAttribute transform(0, GPoint16{0, 0}, GRealPoint(row.scale, row.scale));
+    EXPECT_EQ(generator_->SetTransform(&transform), kStatusOk);
+    GPen thin(0, nullptr, 0);
+    EXPECT_EQ(generator_->SetPen(&thin), kStatusOk);
+    Bytes();
+    GDashedPen dashed(new int16_t[2]{10, 5}, 2, 0, nullptr, 0, 0);
+    EXPECT_EQ(generator_->SetDashedPen(&dashed), kStatusOk);
+    EXPECT_EQ(Bytes(), row.bytes);
+  }
+}
+
 // A form feed leaves the printer's line type as it was and the page's GL/2 set-up sends none:
 // a solid pen on the page after a dashed one sets the solid line type again, and a further
 // page, solid from the start, sends no line type.

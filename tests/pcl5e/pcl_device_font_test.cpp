@@ -144,6 +144,54 @@ TEST(PclDeviceFontMatch, ImportedFixedSizeFontsAtTheSizeTheyPrint) {
   }
 }
 
+// The printer prints a fixed-size font at its own size whatever the page's scale: the text is
+// matched by the height it comes out at on the sheet.  A list height is rounded to 300-dpi dots,
+// the text's height to its own: 10-point text (83 dots at 600 dpi, 167 at 1200) is the
+// 42-dot font.  A scalable font whose select string names a height prints at that height only.
+TEST(PclDeviceFontMatch, FixedSizeFontsByTheirHeightOnTheSheet) {
+  struct Case {
+    const char* select;
+    int scalableKind;
+    int16_t listHeight;
+    int16_t resolution;
+    int16_t height;
+    float sheetScale;
+    int expected;
+  };
+  const char* twelve = "\x1b(19U\x1b(s1p12v0s0b16602T";
+  const char* unsized = "\x1b(19U\x1b(s1p0s0b4148T";
+  const char* placeholder = "\x1b(19U\x1b(s1p#HEIGHTv0s0b4148T";
+  const Case cases[] = {
+      {unsized, 0, 42, 300, 42, 1.0f, 1},
+      {unsized, 0, 42, 600, 83, 1.0f, 1},
+      {unsized, 0, 42, 1200, 167, 1.0f, 1},
+      {unsized, 0, 42, 600, 88, 1.0f, 0},    // 10.5 points
+      {unsized, 0, 42, 1200, 175, 1.0f, 0},  // 10.5 points
+      {unsized, 0, 42, 600, 167, 0.5f, 1},   // 20 points on a page at 50 %
+      {unsized, 0, 42, 600, 83, 0.5f, 0},    // 10 points there are 5 on the sheet
+      {unsized, 0, 42, 300, 21, 2.0f, 1},    // 5 points at 200 %
+      {twelve, 0, 50, 600, 100, 0.5f, 0},    // 12 points on the page, 6 on the sheet
+      {twelve, 0, 50, 600, 200, 0.5f, 1},    // 24 on the page
+      {twelve, 0, 50, 300, 79, 0.63f, 1},    // 19 points two pages a sheet
+      {twelve, 0, 50, 300, 50, 0.63f, 0},
+      {twelve, 0, 50, 1200, 100, 2.0f, 1},  // 6 points at 200 %
+      {twelve, 1, 0, 600, 100, 1.0f, 1},    // scalable, named 12 points
+      {twelve, 1, 0, 600, 150, 1.0f, 0},
+      {placeholder, 1, 0, 600, 150, 0.5f, 1},  // scalable at the text's height: any
+      {unsized, 1, 0, 600, 150, 0.5f, 1},
+  };
+  for (const Case& c : cases) {
+    const GDeviceFontDescription description(RWCString("Courier"), RWCString(c.select), 4, {4}, 400, 0,
+                                             GFontInfo::kFamilyModern, 1, c.scalableKind, c.listHeight, 0, 4);
+    GFontInfo info = CourierInfo();
+    info.resolution = c.resolution;
+    info.height = c.height;
+    EXPECT_EQ(GPcl5e::MatchDeviceFont(description, info, GReal(c.sheetScale)), c.expected)
+        << c.select << " (scalable " << c.scalableKind << ") at " << c.resolution << " dpi, " << c.height
+        << " dots, page at " << c.sheetScale;
+  }
+}
+
 TEST(PclDeviceFontMemory, OverheadAndOneKilobytePer256Characters) {
   struct Case {
     uint16_t overhead;

@@ -325,6 +325,37 @@ TEST_F(PclSoftFontSelect, ImportedFontsSelectAsDataAndLabelsByTheirAttributes) {
   EXPECT_EQ(generator_->TakeWriteError(), kStatusOk);
 }
 
+// An imported font whose select string names no height would print at whatever height the text
+// before it left: it is told one after its string.  A fixed-size font its own (the list's 100
+// dots at 300 dpi: 24 points), the one it was matched at; a scalable one the text's, 12 points
+// at 600 dpi.  The model's own fonts and strings that name a height go as they stand.
+TEST_F(PclSoftFontSelect, ImportedFontsWithoutAHeightAreToldOne) {
+  constexpr int32_t kDimm = 4;
+  constexpr int32_t kFlash = 3;
+  struct Case {
+    const char* what;
+    const char* select;
+    int32_t scalableKind;
+    int32_t storageKind;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"fixed size", "\x1b(s1p0s0b4148T", 0, kDimm, "\x1b(19U\x1b(s1p0s0b4148T\x1b(s24.00V"},
+      {"scalable", "\x1b(s1p0s0b4148T", 1, kFlash, "\x1b(19U\x1b(s1p0s0b4148T\x1b(s12.00V"},
+      {"fixed size naming its height", "\x1b(s1p24v0s0b4148T", 0, kDimm, "\x1b(19U\x1b(s1p24v0s0b4148T"},
+      {"the model's own font", "#1B(s1p0s0b4148T", 0, 1, "\x1b(19U\x1b(s1p0s0b4148T"},
+  };
+  Start();
+  const TrueTypeCase plain = {"", 100, 0, 0, 400, 400, 0, 0, 0, "", ""};
+  for (const Case& c : cases) {
+    NextPage();
+    auto font = Font(plain);
+    generator_->SelectDeviceFont(*font, Resident(c.select, c.scalableKind, c.storageKind), 4);
+    EXPECT_EQ(Bytes(), c.bytes) << c.what;
+    EXPECT_EQ(generator_->TakeWriteError(), kStatusOk) << c.what;
+  }
+}
+
 // A 1-dot font: A = 12 rounds to 0, and the pitch 12000 / 0 gets the template interpreter's
 // answer for a division by zero, reported as a write error.
 TEST_F(PclSoftFontSelect, OneDotResidentFontIsAnErrorNotACrash) {
