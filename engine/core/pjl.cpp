@@ -22,6 +22,8 @@ namespace {
 
 // The source the job header's warnings name.
 constexpr const char* kPjlSource = "pjl";
+// The digits of a private job's PIN, as the printer's panel takes it.
+constexpr size_t kPinDigits = 4;
 
 using namespace keys;
 
@@ -235,11 +237,19 @@ std::string retentionLines(const JobSettings& job, int16_t mode, const std::stri
   std::string pin = job.TextOf(document::kHoldPin);
   if (PjlString(pin) != pin) pin.clear();
   const bool privateAsked = mode == 4 || (mode == 3 && job.ValueOf(document::kPrivateJob));
-  if (privateAsked && pin.empty()) {
+  // The printer's panel takes four digits: a PIN of any other form, which a DEVMODE from
+  // anywhere may carry, would hold the job where nobody could release it.
+  const bool pinTaken = pin.size() == kPinDigits && pin.find_first_not_of("0123456789") == std::string::npos;
+  if (privateAsked && !pin.empty() && !pinTaken) {
+    ReportError(kSeverityWarning, kErrorPrivateJobWithoutPin, kPjlSource, __LINE__,
+                "the job's PIN (362/284) is not four digits, which the printer's panel takes; the job is held as a "
+                "public job that anyone at the printer can release");
+  } else if (privateAsked && pin.empty()) {
     ReportError(kSeverityWarning, kErrorPrivateJobWithoutPin, kPjlSource, __LINE__,
                 "the job is to be held as a private job but has no PIN (362/284, four digits) to release it with; "
                 "it is held as a public job that anyone at the printer can release");
   }
+  if (!pinTaken) pin.clear();
   std::string privateLines =
       pin.empty() ? std::string() : PjlSetLine("HOLDTYPE=PRIVATE") + PjlSetLine("HOLDKEY=" + quoted(pin));
   std::string identification = PjlSetLine("USERNAME=" + quoted(user)) + PjlSetLine("JOBNAME=" + quoted(jobName));

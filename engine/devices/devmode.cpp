@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <istream>
 #include <ostream>
+#include <string>
 #include <vector>
 
 using namespace devmode;
@@ -385,6 +386,16 @@ GAttributeComposite* GDevMode::ReadOlderBlob(const uint8_t* buffer) {
 int GDevMode::LoadFromDevMode(const void* incoming, size_t size) {
   uint8_t image[kTotalSize];
   size_t privateBytes = 0;
+  // A DEVMODE that declares itself shorter than its fields (dmSize 0) keeps none of them: the
+  // application's paper, orientation and copies would give way to the defaults without a word.
+  const size_t declared =
+      incoming && size >= kHeaderEnd ? GetLittle16(static_cast<const uint8_t*>(incoming), kSize) : size;
+  if (incoming && declared < kHeaderEnd) {
+    const std::string text = "the DEVMODE declares a public part of " + std::to_string(declared) +
+                             " bytes (dmSize), too few for its fields; the printer's default settings stand in for "
+                             "them";
+    ReportError(kSeverityWarning, kErrorUnreadableSettings, kDevModeSource, __LINE__, text.c_str());
+  }
   if (!Stage(incoming, size, image, privateBytes)) return 0;
   std::unique_ptr<GAttributeComposite> fresh;
   if (privateBytes && AcceptsPrivatePart(image)) {

@@ -25,6 +25,9 @@ namespace {
 
 // Windows' automatic source (DMBIN_AUTO), the tray the printer chooses by paper type.
 constexpr int16_t kAutomaticSource = 7;
+// The warning of a DEVMODE whose paper is a form the printer has no paper for (a custom form
+// saved on another machine): the printer's default paper stands in for it.
+constexpr int kErrorFormNotOffered = 642;
 
 bool IsLandscape(int16_t orientation) { return orientation == 90 || orientation == 270; }
 
@@ -310,8 +313,14 @@ void GDevMode::LoadSettings(const uint8_t* b, GAttributeComposite& settings) con
 
   if (fields & kPaperSizeBit) {
     int32_t media = 0;
-    if (!owner_ || !owner_->MediaFromForm(GetLittleS16(b, kPaperSize), media))
+    if (!owner_ || !owner_->MediaFromForm(GetLittleS16(b, kPaperSize), media)) {
       media = owner_ ? owner_->GetLocaleDefaultMedia() : 0;
+      if (owner_) {
+        const std::string text = "the DEVMODE's paper, form " + std::to_string(GetLittleS16(b, kPaperSize)) +
+                                 ", is none this printer has; its default paper stands in for it";
+        ReportError(kSeverityWarning, kErrorFormNotOffered, "devmode", __LINE__, text.c_str());
+      }
+    }
     SetSetting(&settings, field::kPaperSize.key, static_cast<int16_t>(media));
     if (media == kCustomMedia && (fields & kPaperWidthBit) && (fields & kPaperLengthBit) && owner_) {
       int16_t minWidth = 0, minLength = 0, maxWidth = 0x7FFF, maxLength = 0x7FFF;

@@ -4,7 +4,9 @@
 #include "engine/core/attribute_keys.h"
 #include "engine/core/paper_handling_device.h"
 #include "engine/core/tray.h"
+#include "engine/core/value_attribute.h"
 #include "engine/devices/device_help.h"
+#include "engine/services/error_report.h"
 
 bool IsUninstalledTray(const MPersistentObject* printerAttributes, int16_t id) {
   bool installed = false;
@@ -22,4 +24,14 @@ bool IsUninstalledTray(const MPersistentObject* printerAttributes, int16_t id) {
         return true;
       });
   return missing && !installed;
+}
+
+bool MoveFromUninstalledTray(const MPersistentObject* printerAttributes, GValueAttribute* tray, const std::string& what,
+                             const char* unit) {
+  if (!tray || !IsUninstalledTray(printerAttributes, tray->GetValue())) return false;
+  const std::string text = "the job's " + what + ", tray " + std::to_string(tray->GetValue()) +
+                           ", is not installed in the printer; the printer chooses the tray by paper type";
+  ReportError(kSeverityWarning, kErrorSourceNotInstalled, unit, __LINE__, text.c_str());
+  tray->SetValue(kTrayByPaperType);
+  return true;
 }

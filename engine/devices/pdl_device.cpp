@@ -42,15 +42,16 @@ constexpr int16_t kNoExtraPeripheral = 2;
 // The grey conversion (keys::document::kGreyConversion) that takes the table converter.
 constexpr int16_t kGreyConversionTables = 22;
 
+// The back cover's mode (keys::document::kBackCover) that feeds it from the tray of
+// keys::document::kBackCoverTray.
+constexpr int16_t kCoverFromChosenTray = 2;
+
 constexpr uint32_t kAppFlagNoSecondDownload = 0x800000;
 constexpr uint32_t kAppFlagXlNoDownload = 0x8;
 
 const GValueAttribute* ValueAt(const MPersistentObject* parent, int32_t key) {
   return parent ? DynCast<GValueAttribute>(parent->FindByKey(key)) : nullptr;
 }
-
-// The tray the printer picks by paper type.
-constexpr int16_t kTrayByPaperType = 19;
 
 const GCapabilities* CapsAt(const MPersistentObject* parent, int32_t key) {
   return parent ? DynCast<GCapabilities>(parent->FindByKey(key)) : nullptr;
@@ -287,13 +288,18 @@ GState* GPdlDevice::MakeDocumentSettings() {
   MPersistentObject* sources = jobSettings ? jobSettings->FindByKey(keys::settings::kJobAttributes) : nullptr;
   for (int32_t key : {keys::job::kSource, keys::job::kLaterSource}) {
     GValueAttribute* source = sources ? DynCast<GValueAttribute>(sources->FindByKey(key)) : nullptr;
-    if (!source || !IsUninstalledTray(GetPrinterAttributes(), source->GetValue())) continue;
-    const std::string text = "the job's " +
-                             std::string(key == keys::job::kSource ? "paper source" : "other pages' source") +
-                             ", tray " + std::to_string(source->GetValue()) +
-                             ", is not installed in the printer; the printer chooses the tray by paper type";
-    ReportError(kSeverityWarning, kErrorSourceNotInstalled, "pdldevice", __LINE__, text.c_str());
-    source->SetValue(kTrayByPaperType);
+    static_cast<void>(MoveFromUninstalledTray(GetPrinterAttributes(), source,
+                                              key == keys::job::kSource ? "paper source" : "other pages' source",
+                                              "pdldevice"));
+  }
+  // The back cover from a chosen tray is fed like a page: from a tray the printer has.
+  MPersistentObject* document = jobSettings ? jobSettings->FindByKey(keys::settings::kDocument) : nullptr;
+  const GValueAttribute* cover = ValueAt(document, keys::document::kBackCover);
+  if (cover && cover->GetValue() == kCoverFromChosenTray) {
+    static_cast<void>(MoveFromUninstalledTray(
+        GetPrinterAttributes(),
+        document ? DynCast<GValueAttribute>(document->FindByKey(keys::document::kBackCoverTray)) : nullptr,
+        "back cover's tray", "pdldevice"));
   }
   GState* state = StateFrom(JobItem(keys::settings::kDocument), keys::peripheral::kDocumentState);
   // The extra PJL lines and the bytes written unchanged into the job are the installed

@@ -23,6 +23,8 @@ using namespace devmode;
 
 typedef std::vector<uint8_t> Bytes;
 
+struct ChoiceCase;
+
 class SettingsRoundTripTest : public ChosenJobTest {
  public:
   // For the table's rows, which make their DEVMODEs through the fixture.
@@ -62,9 +64,9 @@ class SettingsRoundTripTest : public ChosenJobTest {
     const std::string scriptPath = dir_.File("sheet.ui");
     std::ofstream(scriptPath, std::ios::binary) << script;
     std::remove(out.c_str());
-    return Execute(Quoted(TRV_UIHOST_PROGRAM) + " --ui " + Quoted(UiLibrary()) + " --data " +
-                       Quoted(TRV_DRIVER_DATA_FILE) + (input.empty() ? "" : " --devmode " + Quoted(input)) + " " +
-                       options + " " + Quoted(scriptPath) + " " + Quoted(out),
+    return Execute(Quoted(TRV_UIHOST_PROGRAM) + " --ui " + Quoted(UiLibrary()) + " --data " + Quoted(data_) +
+                       (input.empty() ? "" : " --devmode " + Quoted(input)) + " " + options + " " + Quoted(scriptPath) +
+                       " " + Quoted(out),
                    out);
   }
   // The job played through the driver folder's rendering library, whose folder the font lists
@@ -86,8 +88,8 @@ class SettingsRoundTripTest : public ChosenJobTest {
   // trvsettings as a user names the choices: through the sheets' option constraints, with the
   // printer's store (printer.NAME choices, or a later DEVMODE's configuration).
   ProgramRun Named(const std::vector<std::string>& choices, const std::string& devmode, const std::string& store) {
-    std::string command = Quoted(TRV_SETTINGS_PROGRAM) + " --data " + Quoted(TRV_DRIVER_DATA_FILE) + " --store " +
-                          Quoted(store) + (devmode.empty() ? "" : " " + Quoted(devmode));
+    std::string command = Quoted(TRV_SETTINGS_PROGRAM) + " --data " + Quoted(data_) + " --store " + Quoted(store) +
+                          (devmode.empty() ? "" : " " + Quoted(devmode));
     for (const std::string& choice : choices) command += " " + Quoted(choice);
     if (!devmode.empty()) std::remove(devmode.c_str());
     return Execute(command, devmode);
@@ -109,7 +111,12 @@ class SettingsRoundTripTest : public ChosenJobTest {
     return kept;
   }
 
+  // One row of the table of choices by click and by name, on the model of data_.
+  void Choice(const ChoiceCase& c);
+
   static TempDir* driverFolder_;
+  // The model the sheet and trvsettings are given.
+  std::string data_ = TRV_DRIVER_DATA_FILE;
 };
 
 TempDir* SettingsRoundTripTest::driverFolder_ = nullptr;
@@ -311,7 +318,12 @@ struct ChoiceCase {
   std::vector<std::string> settings;  // lines of ddfdump's print of the sheet's DEVMODE
   std::vector<std::string> job;       // parts of the job printed with it
   std::vector<std::string> absent;
+  // The models it is made on (none: the PCL 5e model's); a case that prints a job of its own is
+  // made in each language, a refusal in one, the languages taken in turn.
+  std::vector<std::string> models = {};
 };
+
+const std::vector<std::string> kLanguages = {TRV_DRIVER_DATA_FILE, TRV_DRIVER_DATA_FILE_PCLXL, TRV_DRIVER_DATA_FILE_PS};
 
 TEST_F(SettingsRoundTripTest, ChoicesByClickAndByNameHoldAndPrintTheSame) {
   const std::string v = "GValueAttribute (763) key ";
@@ -385,9 +397,98 @@ TEST_F(SettingsRoundTripTest, ChoicesByClickAndByNameHoldAndPrintTheSame) {
        {v + "279: = 0"},
        {},
        {}},
+      // The booklet list names the booklet by its paper: "A4 (Left Binding)" for an A4 document.
+      {"an A4 booklet",
+       {},
+       "tab \"Paper\"\nselect 2015 \"A4\"\ntab \"Finishing\"\nclick 3011\nselect 3025 \"A4 (Left Binding)\"\n",
+       {"paper=A4", "duplex=long", "booklet=left-binding"},
+       nullptr,
+       {v + "260: = 23", v + "279: = 1", v + "280: = 23"},
+       {"@PJL SET PAPER=A4\r\n", "@PJL SET DUPLEX=ON\r\n"},
+       {"PAPER=LETTER"},
+       kLanguages},
+      // A change of paper size turns booklet printing off.
+      {"a Letter booklet, then A4",
+       {},
+       "tab \"Finishing\"\nclick 3011\nselect 3025 \"Letter (Left Binding)\"\ntab \"Paper\"\nselect 2015 "
+       "\"A4\"\n",
+       {"duplex=long", "booklet=left-binding", "paper=A4"},
+       "choose the paper before the booklet",
+       {v + "279: = 0", v + "260: = 23"},
+       {"@PJL SET PAPER=A4\r\n"},
+       {},
+       {TRV_DRIVER_DATA_FILE_PCLXL}},
+      // The model's A3 is printed on A4: its sheets are beyond the largest the printer feeds, and
+      // the list offers no A3 booklet.
+      {"an A3 booklet of A4 pages",
+       {},
+       "tab \"Paper\"\nselect 2015 \"A4\"\n",
+       {"paper=A4", "duplex=long", "booklet=left-binding", "booklet-paper=A3"},
+       "booklet-paper takes Letter, Legal, A4",
+       {v + "279: = 0"},
+       {},
+       {"PAPER=CUSTOM"},
+       {TRV_DRIVER_DATA_FILE_PS}},
+      {"both sides of an envelope",
+       {},
+       "tab \"Paper\"\nselect 2015 \"Envelope #10\"\n",
+       {"paper=Envelope #10", "duplex=long"},
+       "duplex=long: the sheets do not offer it: Print on Both Sides: This feature is not available with the currently "
+       "selected paper size",
+       {v + "253: = 0"},
+       {},
+       {"DUPLEX=ON"},
+       {TRV_DRIVER_DATA_FILE}},
+      // Manual duplex is the printer's to allow; the 9100D's sheets show no "(Manually)".
+      {"manual duplex where the printer allows none",
+       {},
+       "",
+       {"duplex=long", "manual-duplex=1"},
+       "manual-duplex takes 0 on this printer",
+       {v + "905: = 0"},
+       {},
+       {},
+       {TRV_DRIVER_DATA_FILE_PCLXL}},
+      {"a PIN by key path of two digits",
+       {"printer.job-storage=1"},
+       "",
+       {"job-retention=private", "362/284=12"},
+       "362/284 is job-pin, which takes 4 digits",
+       {},
+       {},
+       {"HOLDKEY"},
+       {TRV_DRIVER_DATA_FILE_PS}},
+      // The 9100D's Paper tab lists the first page and the other pages: no back cover.
+      {"a back cover where the sheets offer none",
+       {},
+       "tab \"Paper\"\n",
+       {"back-cover=first-page-tray"},
+       "back-cover takes off on this printer",
+       {v + "920: = 0"},
+       {},
+       {},
+       {TRV_DRIVER_DATA_FILE}},
+      {"a back-cover tray the printer lacks",
+       {},
+       "",
+       {"back-cover-tray=Tray 3"},
+       "back-cover-tray takes auto, Tray 1, Tray 2",
+       {},
+       {},
+       {},
+       {TRV_DRIVER_DATA_FILE_PCLXL}},
   };
   for (const ChoiceCase& c : cases) {
-    SCOPED_TRACE(c.name);
+    for (const std::string& model : c.models.empty() ? std::vector<std::string>{TRV_DRIVER_DATA_FILE} : c.models) {
+      SCOPED_TRACE(std::string(c.name) + " on " + model);
+      data_ = model;
+      Choice(c);
+    }
+  }
+}
+
+void SettingsRoundTripTest::Choice(const ChoiceCase& c) {
+  {
     store_ = dir_.File("store");
     std::filesystem::remove_all(store_);
     std::filesystem::create_directories(store_);
@@ -400,7 +501,7 @@ TEST_F(SettingsRoundTripTest, ChoicesByClickAndByNameHoldAndPrintTheSame) {
     ASSERT_EQ(sheet.status, 0) << sheet.stderrText;
     const std::string shown = SettingsOf(clicked);
     for (const std::string& line : c.settings) EXPECT_NE(shown.find(line + "\n"), std::string::npos) << line << shown;
-    ProgramRun printed = Print(clicked, sheets::MarkerScript(2));
+    ProgramRun printed = Print(clicked, sheets::MarkerScript(2), data_);
     ASSERT_EQ(printed.status, 0) << printed.stderrText;
     for (const std::string& part : c.job) EXPECT_NE(printed.output.find(part), std::string::npos) << part;
     for (const std::string& part : c.absent) EXPECT_EQ(printed.output.find(part), std::string::npos) << part;
@@ -411,15 +512,67 @@ TEST_F(SettingsRoundTripTest, ChoicesByClickAndByNameHoldAndPrintTheSame) {
       EXPECT_EQ(named.status, 2) << named.stderrText;
       EXPECT_NE(named.stderrText.find(c.refusal), std::string::npos) << named.stderrText;
       EXPECT_FALSE(std::filesystem::exists(byName)) << "nothing written for a refused choice";
-      continue;
+      return;
     }
     ASSERT_EQ(named.status, 0) << named.stderrText;
     EXPECT_EQ(SettingsOf(byName), shown) << "the same settings by name as by click";
     const std::string clickedJob = printed.output;
-    ProgramRun namedJob = Print(byName, sheets::MarkerScript(2));
+    ProgramRun namedJob = Print(byName, sheets::MarkerScript(2), data_);
     ASSERT_EQ(namedJob.status, 0) << namedJob.stderrText;
     EXPECT_TRUE(namedJob.output == clickedJob) << "the same job bytes by name as by click";
+    // The sheet opened on the DEVMODE trvsettings wrote and closed with OK keeps it, byte for
+    // byte: trvsettings writes what the sheet keeps.
+    const std::string kept = dir_.File("kept.dm");
+    ProgramRun again = Sheet("ok\n", byName, kept, "--store " + Quoted(store_));
+    ASSERT_EQ(again.status, 0) << again.stderrText;
+    EXPECT_TRUE(Read(kept) == Read(byName)) << "the sheet's first OK changed trvsettings' DEVMODE";
   }
+}
+
+// What trvsettings takes by key path and by name where the sheets have a say of their own: a
+// key path a named setting offers takes that setting's values, and the choices the sheets never
+// let the user keep are refused with their reason, in either order.
+TEST_F(SettingsRoundTripTest, NamesAndKeyPathsTakeWhatTheSheetsOffer) {
+  store_ = dir_.File("paths-store");
+  std::filesystem::create_directories(store_);
+  ProgramRun storage = Named({"printer.job-storage=1"}, "", store_);
+  ASSERT_EQ(storage.status, 0) << storage.stderrText;
+  const struct {
+    std::vector<std::string> choices;
+    const char* refusal;
+  } cases[] = {
+      {{"job-retention=private", "362/284=abcd"}, "362/284 is job-pin, which takes 4 digits"},
+      {{"job-retention=private", "362/284= 123"}, "362/284 is job-pin, which takes 4 digits"},
+      {{"job-retention=private", "362/284=12345"}, "362/284 is job-pin, which takes 4 digits"},
+      {{"362/280=22"}, "362/280 is booklet-paper, which takes 1 (Letter), 6 (Legal), 23 (A4)"},
+      {{"362/921=77"}, "362/921 is back-cover-tray, which takes 19 (auto)"},
+      {{"362/920=1"}, "362/920 is back-cover, which takes off on this printer"},
+      {{"362/905=1"}, "362/905 is manual-duplex, which takes 0 on this printer"},
+      {{"362/260=999"}, "362/260 is paper, which takes 1 (Letter)"},
+      {{"duplex=long", "paper=Envelope #10"}, "duplex=long: the sheets do not offer it: Print on Both Sides"},
+      {{"paper=A5", "duplex=long", "booklet=left-binding"}, "Booklet Printing list offers no booklet"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.choices.back());
+    const std::string out = dir_.File("path.dm");
+    ProgramRun run = Named(c.choices, out, store_);
+    EXPECT_EQ(run.status, 2) << run.stderrText;
+    EXPECT_NE(run.stderrText.find(c.refusal), std::string::npos) << run.stderrText;
+  }
+  // A PIN of four digits by its path is the one job-pin gives.
+  const std::string pin = dir_.File("pin.dm");
+  ProgramRun taken = Named({"job-retention=private", "362/284=0427"}, pin, store_);
+  ASSERT_EQ(taken.status, 0) << taken.stderrText;
+  ProgramRun printed = Print(pin, sheets::MarkerScript(1));
+  ASSERT_EQ(printed.status, 0) << printed.stderrText;
+  EXPECT_NE(printed.output.find("@PJL SET HOLDKEY=\"0427\"\r\n"), std::string::npos);
+  // The booklet list offers no A3 booklet on a printer that cannot feed A3.
+  ProgramRun a3 = Sheet(
+      "tab \"Paper\"\nselect 2015 \"A4\"\ntab \"Finishing\"\nclick 3011\nselect 3025 \"A3 (Left "
+      "Binding)\"\nok\n",
+      "", dir_.File("a3.dm"), "--store " + Quoted(store_));
+  EXPECT_NE(a3.status, 0);
+  EXPECT_NE(a3.stderrText.find("no item \"A3 (Left Binding)\""), std::string::npos) << a3.stderrText;
 }
 
 // An application's DEVMODE naming a tray the printer lacks prints from what the printer has,
@@ -435,6 +588,15 @@ TEST_F(SettingsRoundTripTest, AnUninstalledTrayIsNotAskedFor) {
                 "tray 4, which is not installed in the printer; the printer chooses the tray by paper type"),
             std::string::npos)
       << printed.stderrText;
+
+  // A back cover from Tray 3 follows the same rule.
+  ProgramRun cover =
+      Print(ChosenDevMode({"back-cover=chosen-tray", "back-cover-tray=Tray 3"}, "cover3.dm"), sheets::MarkerScript(2));
+  ASSERT_EQ(cover.status, 0) << cover.stderrText;
+  EXPECT_EQ(cover.output.find("\x1b&l5H"), std::string::npos) << "Tray 3 asked for";
+  EXPECT_NE(cover.stderrText.find("the job's back cover's tray, tray 4, is not installed in the printer"),
+            std::string::npos)
+      << cover.stderrText;
 }
 
 // Manual duplex the documented way, and a back cover by name: each choice by key path lands in
@@ -458,8 +620,9 @@ TEST_F(SettingsRoundTripTest, ChoicesByNameLandWhereTheirPathSays) {
   EXPECT_NE(printed.output.find("@PJL SET DUPLEX=OFF\r\n"), std::string::npos);
   EXPECT_EQ(printed.output.find("DUPLEX=ON"), std::string::npos);
 
+  // The 9100D's sheets offer no back cover: the model's whole offer has it.
   const std::string cover = dir_.File("cover-named.dm");
-  ProgramRun named = Named({"back-cover=2"}, cover, store_);
+  ProgramRun named = Choose({"back-cover=2"}, cover);
   ASSERT_EQ(named.status, 0) << named.stderrText;
   shown = Show(cover);
   EXPECT_NE(shown.stdoutText.find("= 2  [back-cover, 362/920]"), std::string::npos) << shown.stdoutText;

@@ -928,7 +928,7 @@ TEST_F(UiHostTest, CapabilitiesOfTheModelsPrinterThroughTheLibrary) {
       "11\tDC_DRIVER\t24",
       "12\tDC_BINNAMES\t2\t\"Tray 1\", \"Tray 2\"",
       "13\tDC_ENUMRESOLUTIONS\t3\t300 x 300, 600 x 600, 1200 x 1200",
-      "14\tDC_FILEDEPENDENCIES\t0\tone zero character: yes",
+      "14\tDC_FILEDEPENDENCIES\t0\twrites nothing: yes",
       "15\tDC_TRUETYPE\t0",
       "16\tDC_PAPERNAMES\t14\t\"Letter\", \"Tabloid\", \"Legal\", \"Executive\", \"A3\", \"A4\", \"A5\", \"B5 (JIS)\", "
       "\"Envelope #10\", \"Envelope DL\", \"Envelope C5\", \"Envelope B5\", \"Envelope Monarch\", \"Custom Size\"",

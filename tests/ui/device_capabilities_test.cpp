@@ -13,6 +13,11 @@
 #include "tests/ui/module_fixture.h"
 #include "ui/core/ui_driver_instance.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -151,9 +156,9 @@ TEST_F(DeviceCapabilitiesTest, FilledOutputsOfTheModelsPrinter) {
   expected.replace(0, 3, u"PCL");
   EXPECT_EQ(std::memcmp(personality.data(), expected.data(), 64), 0) << "32 characters, zero-filled";
 
-  std::vector<uint8_t> dependencies = AskInto(14, 2, &answer);
+  // No file dependencies: nothing written, the buffer keeps its bytes.
+  std::vector<uint8_t> dependencies = AskInto(14, 0, &answer);
   EXPECT_EQ(answer, 0u);
-  EXPECT_EQ(U16At(dependencies, 0), 0);
 
   std::vector<uint8_t> resolutions = AskInto(13, 24, &answer);
   ASSERT_EQ(answer, 3u);
@@ -174,6 +179,60 @@ TEST_F(DeviceCapabilitiesTest, FilledOutputsOfTheModelsPrinter) {
   EXPECT_EQ(Ask(33, nullptr), 5u);
   EXPECT_EQ(Ask(25, nullptr), 1u);
   EXPECT_EQ(Ask(14, nullptr), 0u);
+}
+
+// Each index asked without a buffer, then into a buffer of exactly the entries it counted that
+// ends at a page nothing may touch: an answer that counts less than it writes faults there.
+TEST_F(DeviceCapabilitiesTest, EveryAnswerCountsAllItWrites) {
+  // The bytes of one entry of each index that writes; the private record counts bytes.
+  auto entryBytes = [](WORD index) -> size_t {
+    switch (index) {
+      case 2:
+      case 6:
+        return 2;
+      case 3:
+      case 13:
+        return 8;
+      case 12:
+        return 48;
+      case 14:
+      case 16:
+      case 29:
+        return 128;
+      case 25:
+        return 64;
+      case 33:
+        return 4;
+      case 22609:
+        return 1;
+      default:
+        return 0;
+    }
+  };
+  std::vector<WORD> indices;
+  for (WORD index = 0; index <= 40; ++index) indices.push_back(index);
+  indices.push_back(22609);
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  EXPECT_EXIT(
+      {
+        for (WORD index : indices) {
+          const DWORD count = Ask(index);
+          const size_t bytes = count == kError ? 0 : count * entryBytes(index);
+          const size_t pages = (bytes + page - 1) / page + 1;
+          auto* area = static_cast<uint8_t*>(
+              mmap(nullptr, pages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+          if (area == MAP_FAILED || mprotect(area + (pages - 1) * page, page, PROT_NONE) != 0) std::_Exit(2);
+          const DWORD written = Ask(index, area + (pages - 1) * page - bytes);
+          munmap(area, pages * page);
+          if (written != count) {
+            std::fprintf(stderr, "index %u answers %u with a buffer and %u without\n", unsigned(index),
+                         unsigned(written), unsigned(count));
+            std::_Exit(3);
+          }
+        }
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // The forms the model maps, in the spooler's order, and the custom size last.

@@ -39,6 +39,15 @@ constexpr size_t kPinLength = 4;
 std::vector<int32_t> PinPath() { return {keys::settings::kDocument, keys::document::kHoldPin}; }
 // Job retention "private": held until released with the job's PIN.
 constexpr int16_t kPrivateRetention = 4;
+// The page selector's entries with the back cover among them.
+constexpr int16_t kSelectorWithBackCover = 3;
+// The papers the sheets' booklet list names a booklet's sheets by: Letter, Legal, 11x17, A3, A4.
+constexpr int16_t kBookletPaperCodes[] = {1, 6, 21, 22, 23};
+
+// A PIN as the printer's panel takes it: four digits.
+bool IsPin(const std::string& text) {
+  return text.size() == kPinLength && text.find_first_not_of("0123456789") == std::string::npos;
+}
 
 using foldedtext::Folded;
 
@@ -238,6 +247,9 @@ JobOffer ReadJobOffer(const MPersistentObject* printer, const GResourceMappingLi
     if (duplex->GetMax() >= 3) offer.duplexModes = {{"none", 0}, {"long", 2}, {"short", 1}};
   }
 
+  offer.modelSources = offer.sources;
+  offer.modelDuplexModes = offer.duplexModes;
+
   // The paper types the PJL writer has a temperature word for, by their media-type names.
   auto types = [&](const MPersistentObject* object) {
     const MPersistentAssociation* entry = DynCast<MPersistentAssociation>(object);
@@ -278,6 +290,7 @@ void OfferConfiguration(JobOffer& offer, const MPersistentObject* printer, const
     Walk(unit, trays);
   }
   offer.sources = installed;
+  offer.configured = true;
   const MPersistentObject* options = settings ? settings->FindByKey(keys::settings::kPrinterOptions) : nullptr;
   offer.stapler = ValueIn(options, keys::options::kStapler, 0) != 0;
   offer.jobStorage = ValueIn(options, keys::pages::kJobStorage, 0) != 0;
@@ -285,6 +298,26 @@ void OfferConfiguration(JobOffer& offer, const MPersistentObject* printer, const
   // turn two-sided printing off on any other printer.
   offer.twoSided =
       ValueIn(options, keys::options::kDuplexUnit, 1) != 0 || ValueIn(options, keys::options::kManualDuplex, 0) != 0;
+  offer.manualDuplex = ValueIn(options, keys::options::kManualDuplex, 0) != 0;
+  // The size list shows the papers beyond the printer's own only where scaling from large paper
+  // is allowed: elsewhere they are neither listed nor taken.
+  int16_t largeScaling = 0;
+  const auto* tree = DynCast<GAttributeComposite>(settings);
+  if (tree && devmode::GetSetting(tree, keys::options::kLargePaperScaling, largeScaling) && largeScaling == 0) {
+    offer.papers.erase(std::remove_if(offer.papers.begin(), offer.papers.end(),
+                                      [&](const auto& paper) {
+                                        for (const auto& large : offer.largePapers) {
+                                          if (large.first == paper.second) return true;
+                                        }
+                                        return false;
+                                      }),
+                       offer.papers.end());
+    offer.largePapers.clear();
+  }
+  // The Paper tab's page selector lists the first page and the other pages, and the back cover
+  // as a third entry only where the model offers one.
+  const MPersistentObject* job = settings ? settings->FindByKey(keys::settings::kJobAttributes) : nullptr;
+  offer.backCover = ValueIn(job, keys::pages::kSelectorPages, kSelectorWithBackCover) >= kSelectorWithBackCover;
   if (!offer.twoSided) {
     offer.duplexModes.erase(std::remove_if(offer.duplexModes.begin(), offer.duplexModes.end(),
                                            [](const auto& mode) { return mode.second != 0; }),
@@ -319,26 +352,40 @@ bool JobChoices::Add(const std::string& choice, std::string& error) {
     return true;
   }
   if (name == "booklet-paper") {
-    // The paper the booklet's sheets are printed on, by name or by paper code: a code the model
-    // has no paper for leaves the job without a booklet.
-    if ((!Lookup(offer_.papers, value, number) || number == kCustomPaper) && !ParseWhole(value, 0, 32767, number)) {
+    // The paper the booklet's sheets are printed on, by name or by paper code.  The sheets offer
+    // the papers of their booklet list that the printer feeds; the model's whole offer takes any
+    // code, and one the model has no paper for leaves the job without a booklet.
+    if (offer_.configured) {
+      const JobOffer::Names papers = BookletPapers();
+      bool known = Lookup(papers, value, number);
+      int16_t code = 0;
+      if (!known && ParseWhole(value, 0, 32767, code)) {
+        for (const auto& paper : papers) known = known || paper.second == code;
+        number = code;
+      }
+      if (!known) return Refuse(name, error);
+    } else if ((!Lookup(offer_.papers, value, number) || number == kCustomPaper) &&
+               !ParseWhole(value, 0, 32767, number)) {
       return Refuse(name, error);
     }
     paths_.push_back({{keys::settings::kDocument, keys::document::kBookletPaper}, number});
     return true;
   }
   if (name == "back-cover-tray") {
-    // A tray by its name among the paper sources or by its id.
-    if (!Lookup(offer_.sources, value, number) && !ParseWhole(value, 0, 32767, number)) return Refuse(name, error);
+    // A tray by its name among the paper sources or by its id: one the printer has.
+    bool known = Lookup(offer_.sources, value, number);
+    int16_t id = 0;
+    if (!known && ParseWhole(value, 0, 32767, id)) {
+      for (const auto& source : offer_.sources) known = known || source.second == id;
+      number = id;
+    }
+    if (!known) return Refuse(name, error);
     paths_.push_back({{keys::settings::kDocument, keys::document::kBackCoverTray}, number});
     return true;
   }
   if (name == "job-pin") {
     // The PIN goes into the job header as it stands: four digits, what a printer's panel takes.
-    if (!offer_.jobStorage || value.size() != kPinLength ||
-        value.find_first_not_of("0123456789") != std::string::npos) {
-      return Refuse(name, error);
-    }
+    if (!offer_.jobStorage || !IsPin(value)) return Refuse(name, error);
     PathChoice pin;
     pin.path = PinPath();
     pin.isNumber = false;
@@ -362,6 +409,11 @@ bool JobChoices::Add(const std::string& choice, std::string& error) {
         !(byNumber && ParseWhole(value, setting.minimum, setting.maximum, number))) {
       return Refuse(name, error);
     }
+    // The driver makes manual duplex only where the printer allows it: elsewhere the job would
+    // print with the duplex unit while the choice said otherwise.
+    if (name == "manual-duplex" && number != 0 && !offer_.manualDuplex) return Refuse(name, error);
+    // A back cover the sheets never show could be neither seen nor cleared there.
+    if (name == "back-cover" && number != 0 && !offer_.backCover) return Refuse(name, error);
     paths_.push_back({setting.path, number});
     return true;
   }
@@ -460,23 +512,111 @@ bool JobChoices::AddPath(const std::string& name, const std::string& value, std:
     }
     choice.isNumber = false;
   }
-  // A path to a value that a named setting offers takes that setting's values: the path is a
-  // way to name the value, not a way around its range.
-  for (const PrivateSetting& setting : PrivateSettings()) {
-    if (setting.path != choice.path) continue;
+  if (!CheckNamedPath(name, value, choice, error)) return false;
+  paths_.push_back(choice);
+  return true;
+}
+
+// A path to a value that a named setting offers takes that setting's values: the path is a way
+// to name the value, not a way around its range.  What the model offers counts, not what the
+// printer's configuration has: a path sets what a DEVMODE brings, which the sheets then keep to
+// the configuration (staple without a stapler, a tray not installed).
+bool JobChoices::CheckNamedPath(const std::string& name, const std::string& value, PathChoice& choice,
+                                std::string& error) const {
+  namespace d = keys::document;
+  const std::vector<int32_t>& path = choice.path;
+  const std::string setting = NameAt(path);
+  if (setting.empty()) return true;
+  if (setting == "job-pin") {
+    // Text, as the panel takes it: "0012" is not the number 12.
+    if (!IsPin(value)) {
+      error = name + " is job-pin, which takes " + std::to_string(kPinLength) + " digits";
+      return false;
+    }
+    choice.isNumber = false;
+    choice.text = value;
+    return true;
+  }
+  for (const PrivateSetting& named : PrivateSettings()) {
+    if (named.path != path) continue;
     bool offered =
-        choice.isNumber && setting.names.empty() && choice.value >= setting.minimum && choice.value <= setting.maximum;
-    for (const auto& named : setting.names) offered = offered || (choice.isNumber && named.second == choice.value);
+        choice.isNumber && named.names.empty() && choice.value >= named.minimum && choice.value <= named.maximum;
+    for (const auto& entry : named.names) offered = offered || (choice.isNumber && entry.second == choice.value);
+    if (offered && choice.value != 0 &&
+        ((named.path.back() == d::kManualDuplexRequest && !offer_.manualDuplex) ||
+         (named.path.back() == d::kBackCover && !offer_.backCover))) {
+      offered = false;
+    }
     if (!offered) {
-      error = name + " is " + setting.name + ", which takes " + ValuesOf(setting.name);
+      error = name + " is " + named.name + ", which takes " + ValuesOf(named.name);
       std::string numbers;
-      for (const auto& named : setting.names) numbers += (numbers.empty() ? "" : ", ") + std::to_string(named.second);
+      for (const auto& entry : named.names) numbers += (numbers.empty() ? "" : ", ") + std::to_string(entry.second);
       if (!numbers.empty()) error += " (by its path " + numbers + ")";
       return false;
     }
+    return true;
   }
-  paths_.push_back(choice);
+  // The settings named by a list of the model: the numbers of its entries.
+  JobOffer::Names numbers;
+  std::string takes;
+  auto from = [&](const JobOffer::Names& names) {
+    numbers = names;
+    for (const auto& entry : names) {
+      takes += (takes.empty() ? "" : ", ") + std::to_string(entry.second) + " (" + entry.first + ")";
+    }
+  };
+  bool ranged = false;
+  int16_t low = 0, high = 0;
+  if (setting == "orientation") from(offer_.orientations);
+  if (setting == "paper") from(offer_.papers);
+  if (setting == "duplex") from(offer_.modelDuplexModes);
+  if (setting == "source" || setting == "back-cover-tray") from(offer_.modelSources);
+  if (setting == "collate") from(offer_.collations);
+  if (setting == "paper-type") from(offer_.paperTypes);
+  if (setting == "booklet-paper") {
+    if (!offer_.configured) return true;  // the model's whole offer takes any code
+    from(BookletPapers());
+  }
+  if (setting == "fit-to") {
+    JobOffer::Names papers;
+    for (const auto& paper : offer_.papers) {
+      if (paper.second != kCustomPaper && !IsLargePaper(paper.second)) papers.push_back(paper);
+    }
+    from(papers);
+  }
+  if (setting == "copies") {
+    ranged = true;
+    low = offer_.minimumCopies;
+    high = offer_.maximumCopies;
+  }
+  if (setting == "width" || setting == "length") {
+    // A custom size's parts are checked with the paper they belong to.
+    return true;
+  }
+  bool offered = false;
+  if (ranged) {
+    offered = choice.isNumber && choice.value >= low && choice.value <= high;
+    takes = std::to_string(low) + " to " + std::to_string(high);
+  } else {
+    for (const auto& entry : numbers) offered = offered || (choice.isNumber && entry.second == choice.value);
+  }
+  if (!offered) {
+    error =
+        name + " is " + setting + ", which takes " + (takes.empty() ? std::string("nothing on this printer") : takes);
+    return false;
+  }
   return true;
+}
+
+JobOffer::Names JobChoices::BookletPapers() const {
+  JobOffer::Names papers;
+  for (const auto& paper : offer_.papers) {
+    if (IsLargePaper(paper.second)) continue;
+    for (int16_t code : kBookletPaperCodes) {
+      if (paper.second == code) AddName(papers, paper.first, code);
+    }
+  }
+  return papers;
 }
 
 // The settings the model keeps beside the public fields, with the key path of each from the job
@@ -686,7 +826,13 @@ std::string JobChoices::ValuesOf(const std::string& name) const {
         std::remove_if(papers.begin(), papers.end(),
                        [&](const auto& p) { return p.second == kCustomPaper || (fit && IsLargePaper(p.second)); }),
         papers.end());
+    if (name == "booklet-paper" && offer_.configured) return join(BookletPapers());
     return join(papers) + (name == "booklet-paper" ? " or a paper code" : "");
+  }
+  if (name == "back-cover-tray") return join(offer_.sources);
+  if (name == "back-cover" && !offer_.backCover) return "off on this printer (its sheets offer no back cover)";
+  if (name == "manual-duplex" && !offer_.manualDuplex) {
+    return "0 on this printer (it does not allow manual duplex: printer.manual-duplex-mode)";
   }
   if (name == "source") return join(offer_.sources);
   if (name == "staple") return offer_.stapler ? join(ConfiguredNames(name)) : "nothing on this printer (no stapler)";
@@ -775,7 +921,7 @@ std::string JobChoices::Describe() const {
       "364/608): " +
       ValuesOf("paper-type") + "\n";
   text += "  booklet-paper (362/280, a paper name or code): " + ValuesOf("booklet-paper") + "\n";
-  text += "  back-cover-tray (362/921, a tray name or id): " + ValuesOf("source") + "\n";
+  text += "  back-cover-tray (362/921, a tray name or id): " + ValuesOf("back-cover-tray") + "\n";
   text +=
       "  KEY/KEY/...: any value attribute of the job settings by its key path, -32768 to 32767, or a text "
       "attribute, a text\n";

@@ -22,6 +22,10 @@ struct JobOffer {
   // them on, fitted, as the sheet chooses it.
   std::vector<std::pair<int16_t, int16_t>> largePapers;
   Names sources;
+  // Every tray of the model, installed or not: a key path names what an application's DEVMODE
+  // may name, which the sheets then move to a tray the printer has.
+  Names modelSources;
+  Names modelDuplexModes;
   Names collations;
   Names duplexModes;
   Names resolutions;
@@ -38,6 +42,14 @@ struct JobOffer {
   // Whether the printer prints both sides (its duplex unit, or manual duplex): "duplex" offers
   // only "none" otherwise.
   bool twoSided = true;
+  // Whether the sheets offer a back cover (the page selector's third entry): "back-cover"
+  // offers only "off" otherwise.
+  bool backCover = true;
+  // Whether the printer allows manual duplex: "manual-duplex" offers 1 only then.
+  bool manualDuplex = true;
+  // Whether the offer is kept to the printer's configuration (the sheets' offer), not the
+  // model's whole offer (--raw).
+  bool configured = false;
 };
 
 // Reads the offer from the printer attributes and the Windows bin map (automatic selection is
@@ -111,6 +123,12 @@ class JobChoices {
   bool Refuse(const std::string& name, std::string& error) const;
   // Whether the paper is one beyond the printer's own, printed fitted on another.
   bool IsLargePaper(int16_t code) const;
+  // The papers a booklet's sheets may be: the printer's own that the sheets' booklet list
+  // names; a paper the printer cannot feed makes no booklet.
+  JobOffer::Names BookletPapers() const;
+  // Whether a value at the key path of a named setting is one that setting takes; false with a
+  // message naming the setting and its values.  Paths no named setting offers pass.
+  bool CheckNamedPath(const std::string& name, const std::string& value, PathChoice& choice, std::string& error) const;
   std::string ValuesOf(const std::string& name) const;
 
   JobOffer offer_;

@@ -16,8 +16,11 @@
 #include "ui/core/ui_device.h"
 #include "ui/pages/constraints/constraint_support.h"
 #include "ui/pages/constraints/option_constraints.h"
+#include "ui/pages/document/booklet_feature.h"
+#include "ui/pages/document/first_page_features.h"
 #include "ui/pages/document/paper_type_feature.h"
 #include "ui/pages/document/quality_details_features.h"
+#include "ui/pages/document/quick_set_feature.h"
 #include "ui/pages/framework/ui_context.h"
 #include "ui/pages/framework/ui_state.h"
 
@@ -203,6 +206,30 @@ std::vector<std::string> LevelReasons(GUIContext& context, int32_t key) {
   return reasons;
 }
 
+// The controls of the choices a constraint may disable without changing their settings: a value
+// chosen by name where its control is disabled is one no user could choose on the sheets, and
+// the job would print without it (two-sided printing on an envelope prints one side).
+struct DisabledControl {
+  const char* choice;
+  uint16_t level;
+  std::vector<int32_t> path;
+  int16_t off;  // the value that asks for nothing, which a disabled control keeps
+};
+const std::vector<DisabledControl>& DisabledControls() {
+  namespace d = keys::document;
+  const int32_t doc = keys::settings::kDocument;
+  static const std::vector<DisabledControl> controls = {
+      {"duplex", kUIStateDuplexLevel, {doc, d::kDuplex}, 0},
+      {"pages-per-sheet", kUIStateLayoutLevel, {doc, d::kPagesPerSheetGroup, d::kPagesPerSheet}, 1},
+      {"scale", kUIStateScaleLevel, {doc, d::kScalePercent}, 100},
+      {"booklet", kUIStateBookletLevel, {doc, d::kBooklet}, 0},
+      {"booklet-paper", kUIStateBookletLevel, {doc, d::kBooklet}, 0},
+      {"fit-to", kUIStateFitLevel, {doc, d::kFitToSize}, 0},
+      {"staple", kUIStateStapleLevel, {doc, d::kStapling}, 0},
+  };
+  return controls;
+}
+
 // Why a constraint changed a setting that no level explains: the settings it keeps to the
 // printer's configuration without a word.
 std::string SilentReason(const std::vector<int32_t>& path) {
@@ -281,7 +308,47 @@ class SheetRun {
     }
     std::string what = "opening the sheets";
     for (size_t i = 0; i < choices.size(); ++i) what += (i == 0 ? " with " : " ") + choices[i];
-    return Step(outcome, what, 1, [](std::vector<Leaf>&) { return true; });
+    const bool opened = Step(outcome, what, 1, [](std::vector<Leaf>&) { return true; });
+    NameQuickSet();
+    opened_ = Leaves(settings_);
+    return opened;
+  }
+
+  // What the tabs write as they are built over the settings, which the sheet's OK then keeps:
+  // without a different first page the other pages take the first page's tray and paper type;
+  // the Quick Sets box names the set the settings came from, edited or not.  Written here, a
+  // DEVMODE of trvsettings comes back from the sheet's first OK as it went in.
+  void Settle() {
+    GDiffFirstPageFeature firstPage(context_.get());
+    NameQuickSet();
+  }
+
+  // A choice by name left on a control the sheets disable: refused with what the control says.
+  bool CheckDisabled(SheetOutcome& outcome, const std::vector<std::string>& choices) {
+    const std::vector<Leaf> now = Leaves(settings_);
+    for (const std::string& choice : choices) {
+      const std::string name = ChoiceName(choice);
+      for (const DisabledControl& control : DisabledControls()) {
+        if (name != control.choice) continue;
+        if (constraintsupport::UIState(context_.get(), control.level) == 0) continue;
+        const Leaf* after = FindByPath(now, control.path);
+        const Leaf* before = FindByPath(opened_, control.path);
+        if (!after || after->isText || after->value == control.off) continue;
+        if (before && before->SameValue(*after)) continue;
+        // What the control itself says, not the others that show the same setting.
+        std::string because = "the sheets disable its control";
+        for (const LevelName& level : LevelNames()) {
+          if (level.level != control.level) continue;
+          const int16_t message = level.message ? constraintsupport::UIState(context_.get(), level.message) : 0;
+          because = std::string(level.control) + (message != 0 ? ": " + MessageText(uint16_t(message))
+                                                               : " is not offered with the printer's configuration");
+          break;
+        }
+        outcome.refusal = choice + ": the sheets do not offer it: " + because;
+        return false;
+      }
+    }
+    return true;
   }
 
   // One choice made on the sheets as the user makes it (a custom size with its width and
@@ -289,6 +356,7 @@ class SheetRun {
   bool Choose(SheetOutcome& outcome, const JobOffer& offer, const std::vector<std::string>& step) {
     std::unique_ptr<MPersistentObject> wanted = WithChoices(settings_, offer, step, outcome.error);
     if (!wanted) return false;
+    stepStart_.reset(settings_.DeepCopy());
     const std::vector<Leaf> writes = Differences(Leaves(settings_), Leaves(*wanted));
     std::string choice;
     for (const std::string& one : step) choice += (choice.empty() ? "" : " ") + one;
@@ -304,9 +372,13 @@ class SheetRun {
         written.push_back(leaf);
       }
       for (const std::string& one : step) ChooseOnControl(one);
-      return true;
+      return ChooseBooklet(outcome, step, choice);
     });
   }
+
+  // Whether the settings hold booklet printing chosen by name in this run (or brought by the
+  // --from DEVMODE): a later paper size turns it off.
+  void BookletNamed(bool named) { bookletNamed_ = named; }
 
  private:
   // Writes a leaf as a page writes it: through a cursor (on the context's settings it is
@@ -331,6 +403,95 @@ class SheetRun {
     parent->AddChild(leaf.isText ? static_cast<MPersistentObject*>(new GStringAttribute(leaf.text.c_str(), key))
                                  : new GValueAttribute(leaf.value, key));
     return true;
+  }
+
+  // The Quick Sets box as the sheet opens: the factory defaults, or the set the settings name
+  // while they still match it, unedited; otherwise the settings are no set's (edit state 1) and
+  // keep the name of the one they came from.
+  void NameQuickSet() {
+    GQuickSetFeature feature(context_.get());
+    const RWCString factory = ResourceStringAnsi(kQuickSetFactoryString);
+    feature.CreateFactoryDefaults(factory);
+    RWCString shown = factory;
+    RWCString current;
+    if (feature.GetCurrentName(current) && feature.GetEditState() == 0 && feature.Matches(current)) shown = current;
+    if (feature.Matches(shown)) {
+      feature.SetCurrentName(shown);
+      feature.SetEditState(0);
+    } else {
+      feature.SetEditState(1);
+    }
+  }
+
+  static const Leaf* FindByPath(const std::vector<Leaf>& leaves, const std::vector<int32_t>& path) {
+    for (const Leaf& leaf : leaves) {
+      if (leaf.path == path) return &leaf;
+    }
+    return nullptr;
+  }
+
+  // Booklet printing is one list of the Finishing tab, whose entries each name a binding edge
+  // and the booklet's paper for the document's paper size: the choice by name is the entry of
+  // that binding (and of the booklet paper named with it), as the list offers it.  A change of
+  // paper size turns booklet printing off, as the size list does.
+  bool ChooseBooklet(SheetOutcome& outcome, const std::vector<std::string>& step, const std::string& what) {
+    GAttributeCursor settings = context_->GetSettingsCursor();
+    bool booklet = false;
+    bool paperNamed = false;
+    bool paperChosen = false;
+    for (const std::string& one : step) {
+      const std::string name = ChoiceName(one);
+      booklet = booklet || name == "booklet" || name == "booklet-paper";
+      paperNamed = paperNamed || name == "booklet-paper";
+      paperChosen = paperChosen || name == "paper";
+    }
+    if (paperChosen) {
+      int16_t binding = 0;
+      settings.GetValue(keys::document::kBooklet, &binding);
+      const std::vector<int32_t> paperPath = {keys::settings::kDocument, keys::document::kPaperCode};
+      const std::vector<Leaf> start = Leaves(*stepStart_);
+      const std::vector<Leaf> now = Leaves(settings_);
+      const Leaf* before = FindByPath(start, paperPath);
+      const Leaf* after = FindByPath(now, paperPath);
+      const bool changed = !before || !after || !before->SameValue(*after);
+      if (binding != 0 && changed) {
+        if (bookletNamed_) {
+          outcome.refusal = what +
+                            ": the sheets turn booklet printing off when the paper size changes (a booklet is made "
+                            "for the paper it was chosen with): choose the paper before the booklet";
+          return false;
+        }
+        static_cast<void>(settings.SetValue(keys::document::kBooklet, 0));
+        outcome.notes.push_back(what + ": the sheets turn booklet printing off (a booklet is made for the paper it " +
+                                "was chosen with)");
+      }
+    }
+    if (!booklet) return true;
+    GBookletFeature feature(context_.get());
+    int16_t binding = 0;
+    int16_t paper = 0;
+    settings.GetValue(keys::document::kBooklet, &binding);
+    settings.GetValue(keys::document::kBookletPaper, &paper);
+    if (binding == 0) {
+      // Booklet printing off, or only its paper named: the paper waits for the booklet, as the
+      // list keeps it.
+      return true;
+    }
+    std::vector<int16_t> offered;
+    feature.FillChoices(offered);
+    std::string names;
+    for (int16_t index : offered) {
+      int16_t edge = 0;
+      int16_t sheet = 0;
+      if (!GBookletFeature::GetChoice(index, &edge, &sheet)) continue;
+      names += (names.empty() ? "\"" : ", \"") + Narrow(ResourceString(GBookletFeature::GetChoiceName(index))) + "\"";
+      if (edge != binding || (paperNamed && sheet != paper)) continue;
+      if (feature.SetValue(index) != 1) break;
+      return true;
+    }
+    outcome.refusal = what + ": the sheets' Booklet Printing list offers " +
+                      (names.empty() ? std::string("no booklet") : names) + " for this paper size";
+    return false;
   }
 
   // What the sheets' control of a choice writes beside its own setting: the paper type list
@@ -420,6 +581,10 @@ class SheetRun {
 
   SheetDevice device_;
   GAttributeComposite& settings_;
+  // The settings as the sheets opened, and as the current step found them.
+  std::vector<Leaf> opened_;
+  std::unique_ptr<MPersistentObject> stepStart_;
+  bool bookletNamed_ = false;
   bool loaded_ = false;
   GUIData data_{};
   std::unique_ptr<GUIContext> context_;
@@ -446,9 +611,18 @@ SheetOutcome ResolveOnSheets(GDriverInstance& bound, GAttributeComposite& settin
       // The steps of the user, in order; the custom size's parts go with the first of them.
       std::vector<std::vector<std::string>> steps;
       size_t customStep = SIZE_MAX;
+      size_t bookletStep = SIZE_MAX;
       for (const std::string& choice : choices) {
         if (IsPathChoice(choice)) continue;
         const std::string name = ChoiceName(choice);
+        // The booklet's binding and paper are one entry of one list.
+        if (name == "booklet" || name == "booklet-paper") {
+          if (bookletStep != SIZE_MAX) {
+            steps[bookletStep].push_back(choice);
+            continue;
+          }
+          bookletStep = steps.size();
+        }
         const bool custom = name == "width" || name == "length" ||
                             (name == "paper" && SameFoldedText(choice.substr(choice.find('=') + 1), "custom"));
         if (custom && customStep != SIZE_MAX) {
@@ -458,9 +632,15 @@ SheetOutcome ResolveOnSheets(GDriverInstance& bound, GAttributeComposite& settin
         if (custom) customStep = steps.size();
         steps.push_back({choice});
       }
+      bool chosen = true;
       for (const std::vector<std::string>& step : steps) {
-        if (!run.Choose(outcome, offer, step)) break;
+        for (const std::string& one : step) {
+          if (ChoiceName(one) == "booklet") run.BookletNamed(true);
+        }
+        chosen = run.Choose(outcome, offer, step);
+        if (!chosen) break;
       }
+      if (chosen && run.CheckDisabled(outcome, choices)) run.Settle();
     }
   }
   static_cast<void>(FreeResourceModule());

@@ -671,11 +671,16 @@ int32_t Int32At(const std::vector<uint8_t>& bytes, size_t at) {
                  uint32_t(bytes[at + 3]) << 24);
 }
 
+// The bytes of a buffer that nothing has written.
+constexpr uint8_t kUntouched = 0xA5;
+
 // What the index wrote for `count` entries, as text.
 std::string DescribeOutput(WORD index, DWORD count, const std::vector<uint8_t>& bytes) {
   if (count == 0 && index != 14) return std::string();
   if (index == 25) return WideField(bytes, 0, 32);
-  if (index == 14) return std::string("one zero character: ") + (bytes[0] == 0 && bytes[1] == 0 ? "yes" : "no");
+  if (index == 14) {
+    return std::string("writes nothing: ") + (bytes[0] == kUntouched && bytes[1] == kUntouched ? "yes" : "no");
+  }
   if (index == 22609) {
     auto narrow = [&bytes](size_t at) { return "\"" + std::string(reinterpret_cast<const char*>(&bytes[at])) + "\""; };
     return "code " + std::to_string(bytes[0] | bytes[1] << 8) + ", " + narrow(2) + " at 2, " + narrow(514) +
@@ -744,7 +749,8 @@ int PrintCapabilities(const Options& options, const std::vector<uint8_t>& devMod
     const bool list = entry.index == 2 || entry.index == 3 || entry.index == 6 || entry.index == 12 ||
                       entry.index == 13 || entry.index == 16 || entry.index == 29 || entry.index == 33;
     const size_t entries = list && answer != 0xFFFFFFFF && answer < 4096 ? answer : 0;
-    std::vector<uint8_t> output(std::max<size_t>(entries * 128, 1538) + 64, 0);
+    // The file dependencies answer no entries: their buffer shows whether anything was written.
+    std::vector<uint8_t> output(std::max<size_t>(entries * 128, 1538) + 64, entry.index == 14 ? kUntouched : 0);
     const DWORD filled = ask(printer, &name[0], entry.index, output.data(), in);
     const std::string written = DescribeOutput(entry.index, filled == 0xFFFFFFFF ? 0 : filled, output);
     if (!written.empty()) line += "\t" + written;

@@ -216,10 +216,9 @@ DWORD AnswerResolutions(GCapabilityQuery& q) {
   return refused ? kError : count;
 }
 
-DWORD AnswerFileDependencies(GCapabilityQuery& q) {
-  if (q.output) Write16(q.output, 0);
-  return 0;
-}
+// The driver names no files beside its own: no entries, and nothing written, since a caller sizes
+// its buffer by the count answered without one.
+DWORD AnswerFileDependencies(GCapabilityQuery&) { return 0; }
 
 DWORD AnswerTrueType(GCapabilityQuery&) { return 0; }
 

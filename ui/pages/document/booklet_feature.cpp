@@ -5,6 +5,7 @@
 #include "engine/core/code_list.h"
 #include "engine/devices/device_help.h"
 #include "os/kit/rwwstring.h"
+#include "ui/pages/document/paper_size_feature.h"
 #include "ui/pages/framework/ui_context.h"
 #include "ui/pages/framework/ui_resources.h"
 #include "ui/pages/framework/ui_state.h"
@@ -99,8 +100,21 @@ int GBookletFeature::SetValue(int16_t index) {
 
 bool GBookletFeature::HasLargeMedia() {
   GAttributeCursor capabilities = GetContext()->GetCapabilitiesCursor();
-  return capabilities.FindMedia(kTabloid, 0, kLargeMediaResolution) != nullptr &&
-         capabilities.FindMedia(kA3, 0, kLargeMediaResolution) != nullptr;
+  if (capabilities.FindMedia(kTabloid, 0, kLargeMediaResolution) == nullptr ||
+      capabilities.FindMedia(kA3, 0, kLargeMediaResolution) == nullptr) {
+    return false;
+  }
+  // A model may hold these media only to print such pages on a smaller sheet: a booklet's
+  // sheets are fed as they are, so a size past the printer's largest makes no booklet.
+  GPaperSizeFeature size(GetContext());
+  return !size.IsOutOfRange(kTabloid) && !size.IsOutOfRange(kA3);
+}
+
+bool GBookletFeature::GetChoice(int16_t index, int16_t* binding, int16_t* paper) {
+  if (index < 1 || index > kLastBookletIndex) return false;
+  if (binding) *binding = kChoices[index - 1].binding;
+  if (paper) *paper = kChoices[index - 1].paper;
+  return true;
 }
 
 void GBookletFeature::FillChoices(std::vector<int16_t>& choices) {

@@ -29,9 +29,12 @@ class GBookletFeature : public GSettingFeature {
   void FillChoices(std::vector<int16_t>& choices);
   // The string-table id of the index's name; kNoStringId outside the table.
   static uint16_t GetChoiceName(int16_t index);
+  // The binding edge and paper of an index 1 to 14; false for any other.
+  static bool GetChoice(int16_t index, int16_t* binding, int16_t* paper);
 
  private:
-  // Whether the printer has both 11x17 and A3 media, which the large booklets need.
+  // Whether the printer has both 11x17 and A3 media and feeds them, which the large booklets
+  // need.
   bool HasLargeMedia();
 };
 

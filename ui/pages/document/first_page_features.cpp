@@ -44,6 +44,9 @@ void GDiffFirstPageFeature::CopyFirstPageToOthers() {
   GAttributeCursor settings = GetContext()->GetSettingsCursor();
   CopyValue(settings, keys::job::kSource, keys::job::kLaterSource);
   CopyString(settings, keys::pages::kPaperTypeName, keys::pages::kOtherPaperTypeName);
+  // The media type the job prints the other pages on goes with their type name: a type left
+  // from a different first page would print them on it.
+  CopyString(settings, keys::document::kFirstMediaType, keys::document::kLaterMediaType);
 }
 
 int16_t GDiffFirstPageFeature::GetState() { return SelectorPage(*this) != 0 ? kControlHidden : kControlShown; }

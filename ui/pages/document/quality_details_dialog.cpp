@@ -13,7 +13,8 @@
 namespace {
 
 constexpr GControlEntry kDescription[] = {{9002, -1}, {0, 0}};
-constexpr GControlEntry kImagesLighter[] = {{9028, 352}, {0, 0}};
+// The check box, then its heading, which goes with it where the check box is hidden.
+constexpr GControlEntry kImagesLighter[] = {{9028, 352}, {9027, -1}, {0, 0}};
 constexpr GControlEntry kTrueTypeAsBitmap[] = {{3021, 313}, {0, 0}};
 constexpr GControlEntry kComplexGraphics[] = {{9005, 316}, {9006, 317}, {9025, -1}, {0, 0}};
 constexpr GControlEntry kScalePatterns[] = {{9015, 331}, {0, 0}};
