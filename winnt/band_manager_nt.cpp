@@ -2,6 +2,7 @@
 // and the sending of each finished band, and the scaling of the calls punted into the band.
 #include "winnt/band_manager_nt.h"
 
+#include "os/win32k/eng_draw.h"
 #include "os/win32k/eng_objects.h"
 #include "os/win32k/eng_palette.h"
 #include "winnt/ddi_draw_clip.h"
@@ -145,6 +146,7 @@ void GBandManagerNT::EraseBand() {
 
 void GBandManagerNT::Destroy() {
   EndCall();
+  DropKeptTexts();
   DeleteBandBitmap();
 }
 
@@ -195,11 +197,70 @@ int32_t GBandManagerNT::FlushPage() {
 }
 
 void GBandManagerNT::SendBand() {
-  if (!bandSurface_ || !sink_) return;
+  if (!bandSurface_ || !sink_) {
+    DropKeptTexts();
+    return;
+  }
   SendPart(RECTL{0, 0, bitmapSize_.cx, bandHeight_});
+  // Covered text: its part as the band holds it (what lay under it, the text, what covered
+  // it) replaces what the printer has there.
+  for (const KeptText& kept : keptTexts_) {
+    if (kept.covered) SendPart(kept.part, 0xCCCC);
+  }
+  DropKeptTexts();
 }
 
-void GBandManagerNT::SendPart(const RECTL& part) {
+void GBandManagerNT::DropKeptTexts() {
+  for (KeptText& kept : keptTexts_) {
+    if (kept.locked) EngUnlockSurface(kept.locked);
+    if (kept.surface) EngDeleteSurface(kept.surface);
+  }
+  keptTexts_.clear();
+}
+
+void GBandManagerNT::KeepTextBox(const RECTL& callRect, const std::function<bool()>& drawText) {
+  if (!bandSurface_ || !sink_ || bandIndex_ == 0) return;
+  RECTL part = InBand(callRect);
+  if (part.left >= part.right || part.top >= part.bottom) return;
+  KeptText kept{part, nullptr, nullptr, false};
+  const SIZEL size = {part.right - part.left, part.bottom - part.top};
+  kept.surface = reinterpret_cast<HSURF>(EngCreateBitmap(size, 0, format_, BMF_TOPDOWN, nullptr));
+  kept.locked = kept.surface ? EngLockSurface(kept.surface) : nullptr;
+  RECTL whole = {0, 0, size.cx, size.cy};
+  POINTL at = {part.left, part.top};
+  POINTL origin = {0, 0};
+  bool ok = kept.locked && EngCopyBits(kept.locked, bandSurface_, nullptr, nullptr, &whole, &at);
+  // What lies under the text goes first, as before; then the text is drawn over a copy of it.
+  SendUnder(callRect);
+  if (ok) ok = EngCopyBits(bandSurface_, kept.locked, nullptr, nullptr, &part, &origin) && drawText();
+  if (ok) ok = EngCopyBits(kept.locked, bandSurface_, nullptr, nullptr, &whole, &at);
+  EngEraseSurface(bandSurface_, &part, WhiteOf(format_));
+  if (ok) {
+    try {
+      keptTexts_.push_back(kept);
+      return;
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  if (kept.locked) EngUnlockSurface(kept.locked);
+  if (kept.surface) EngDeleteSurface(kept.surface);
+}
+
+void GBandManagerNT::CoverTexts(const RECTL& callRect) {
+  if (keptTexts_.empty()) return;
+  const RECTL reach = InBand(callRect);
+  for (KeptText& kept : keptTexts_) {
+    if (kept.covered || reach.left >= kept.part.right || kept.part.left >= reach.right ||
+        reach.top >= kept.part.bottom || kept.part.top >= reach.bottom) {
+      continue;
+    }
+    RECTL part = kept.part;
+    POINTL origin = {0, 0};
+    kept.covered = EngCopyBits(bandSurface_, kept.locked, nullptr, nullptr, &part, &origin) != FALSE;
+  }
+}
+
+void GBandManagerNT::SendPart(const RECTL& part, ULONG rop4) {
   if (!bandSurface_ || !sink_) return;
   LONG top = bandHeight_ * LONG(bandIndex_ - 1);
   RECTL target = {part.left, top + part.top, part.right,
@@ -232,7 +293,7 @@ void GBandManagerNT::SendPart(const RECTL& part) {
   bandRect_ = target;
   CLIPOBJ* clip = NewRectClip(target);
   POINTL source = {part.left, part.top};
-  if (clip) sink_->SendBand(bandSurface_, clip, &translation, &target, &source, kBandRop4);
+  if (clip) sink_->SendBand(bandSurface_, clip, &translation, &target, &source, rop4);
   EngDeleteClip(clip);
   bandRect_ = savedRect;
 }

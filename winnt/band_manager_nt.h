@@ -9,6 +9,7 @@
 #include "os/win32k/eng_surface.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // Band-state codes.
@@ -74,6 +75,15 @@ class GBandManagerNT {
   // text, it must lie beneath it, while what is drawn later goes with the rest of the band on
   // top.  Nothing is sent when the band holds only white there.
   void SendUnder(const RECTL& callRect);
+  // Text goes to the printer before the band that lies over it, which is ANDed onto it: a
+  // later drawing of the band over the text (a white box laid over it to hide it) would leave
+  // it showing.  So before the text's part is sent, what the band holds there is kept with the
+  // text drawn over it (drawText draws it into the band); a later drawing that reaches the
+  // part puts that back into the band under itself (CoverTexts), and the part then goes out
+  // opaque after the band, over the text.
+  void KeepTextBox(const RECTL& callRect, const std::function<bool()>& drawText);
+  // A drawing about to go into the band within callRect (GDI's coordinates of the band).
+  void CoverTexts(const RECTL& callRect);
   // Whether the rectangle's last row lies in the current band (or beyond the page on its last
   // band, or above it on its first): the band whose raster goes last under it.
   int HoldsLastRowOf(const RECTL& callRect) const;
@@ -126,12 +136,21 @@ class GBandManagerNT {
   void EraseBand();
   void SendBand();
   // Sends the part of the band bitmap (band coordinates) onto its place on the page.
-  void SendPart(const RECTL& part);
+  void SendPart(const RECTL& part, ULONG rop4 = kBandRop4);
+  void DropKeptTexts();
   // The rectangle of a call scaled into the band bitmap and limited to the band; empty when
   // nothing of it lies in the band.
   RECTL InBand(const RECTL& callRect) const;
   bool IsWhite(const RECTL& part) const;
 
+  // A text's part of the band (band pixels) and a copy of what it held with the text drawn.
+  struct KeptText {
+    RECTL part;
+    HSURF surface;
+    SURFOBJ* locked;
+    bool covered;
+  };
+  std::vector<KeptText> keptTexts_;
   GBandSink* sink_ = nullptr;
   HDEV hdev_ = nullptr;
   HSURF bandBitmap_ = nullptr;

@@ -70,6 +70,7 @@ BOOL DrvStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUS
         } else if (route == RouteEngine) {
           result = EngStrokePath(surface, ppo, pco, pxo, pbo, pptlBrushOrg, plineattrs, mix);
         } else if (route == RouteBand) {
+          device.GetBandManager().CoverTexts(PathReach(ppo, plineattrs, true));
           result =
               StrokePathInBand(device.GetBandManager(), surface, ppo, pco, pxo, pbo, pptlBrushOrg, plineattrs, mix);
         }
@@ -89,6 +90,7 @@ BOOL DrvFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL
         } else if (route == RouteEngine) {
           result = EngFillPath(surface, ppo, pco, pbo, pptlBrushOrg, mix, flOptions);
         } else if (route == RouteBand) {
+          device.GetBandManager().CoverTexts(PathReach(ppo, nullptr, false));
           result = FillPathInBand(device, surface, ppo, pco, pbo, pptlBrushOrg, mix, flOptions);
         }
       });
@@ -113,6 +115,7 @@ BOOL DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* px
           result = EngStrokeAndFillPath(surface, ppo, pco, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg, mixFill,
                                         flOptions);
         } else if (route == RouteBand) {
+          device.GetBandManager().CoverTexts(PathReach(ppo, plineattrs, true));
           result = StrokeAndFillPathInBand(device, surface, ppo, pco, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg,
                                            mixFill, flOptions);
         }
@@ -140,6 +143,7 @@ BOOL DrvPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, M
         }
         if (route == RouteDevice) result = PathResult(device.Paint(pco, pbo, pptlBrushOrg, mix));
         if (route == RouteEngine) result = EngPaint(surface, pco, pbo, pptlBrushOrg, mix);
+        if (route == RouteBand && pco) device.GetBandManager().CoverTexts(pco->rclBounds);
         if (route == RouteBand) result = PaintInBand(device.GetBandManager(), surface, pco, pbo, pptlBrushOrg, mix);
       });
 }
@@ -165,6 +169,7 @@ BOOL DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
           result = device.BitBlt(psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush, rop4);
           device.GetBandManager().EndCall();
         } else if (route == RouteBand) {
+          if (prclTrg) device.GetBandManager().CoverTexts(*prclTrg);
           result = BitBltInBand(device, target, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush,
                                 rop4);
         }
@@ -184,6 +189,7 @@ BOOL DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ*
                                               pptlMask, iMode);
         }
         if (route == RouteBand) {
+          if (prclDest) device.GetBandManager().CoverTexts(*prclDest);
           result =
               StretchBltInBand(device, target, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask);
         }
@@ -204,6 +210,7 @@ BOOL DrvCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo
                                       result = device.CopyBits(psoSrc, pco, pxlo, prclDest, pptlSrc);
                                     if (route == RouteEngine)
                                       result = device.CopyBitsOnSurface(target, psoSrc, pco, pxlo, prclDest, pptlSrc);
+                                    if (route == RouteBand && prclDest) device.GetBandManager().CoverTexts(*prclDest);
                                     if (route == RouteBand)
                                       result = CopyBitsInBand(device, target, psoSrc, pco, pxlo, prclDest, pptlSrc);
                                   });

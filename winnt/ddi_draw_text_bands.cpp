@@ -8,6 +8,7 @@
 
 #include "os/win32k/eng_font_objects.h"
 #include "winnt/band_manager_nt.h"
+#include "winnt/ddi_draw_band.h"
 #include "winnt/ddi_entry.h"
 #include "winnt/device_nt.h"
 
@@ -129,7 +130,13 @@ BOOL TextOutOverBands(GDeviceNT& device, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* p
     return FALSE;
   }
   const RECTL reach = TextReach(pstro, prclExtra, prclOpaque, pco);
-  bands.SendUnder(reach);
+  // Text over text kept before it covers that one as any later drawing does.
+  bands.CoverTexts(reach);
+  bands.KeepTextBox(reach, [&] {
+    TextBlackScope black(device.IsTextBlack(), pboFore);
+    return TextOutInBand(device, bands.GetBandSurface(), pstro, pfo, pco, prclExtra, nullptr, pboFore, pboOpaque,
+                         pptlOrg, mix) != FALSE;
+  });
   if (!bands.HoldsLastRowOf(reach)) return TRUE;
   const POINTL origin = bands.GetBandOrigin();
   if (origin.x == 0 && origin.y == 0) {

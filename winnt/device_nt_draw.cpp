@@ -65,6 +65,21 @@ BOOL FailForMemory() {
   return FALSE;
 }
 
+// Paths are carried in 16-bit device coordinates.  One that reaches beyond this range is cut to
+// the page, widened on every side by what its pen may mark past its outline (with room for
+// miter joins), before its points are narrowed: holding a far point at the range's end would
+// move the part of the shape that is on the page.
+constexpr LONG kUncutReach = 16384;
+
+RECTL CutReach(SIZEL page, const LINEATTRS* line) {
+  double width = 1.0;
+  if (line && (line->fl & LA_GEOMETRIC)) width = std::max(1.0, double(line->elWidth.e));
+  const LONG margin = LONG(std::min(16384.0, 1024.0 + 6.0 * width));
+  constexpr LONG kEnd = 30000;
+  return RECTL{std::max(-kEnd, -margin), std::max(-kEnd, -margin), std::min(kEnd, std::max<LONG>(0, page.cx) + margin),
+               std::min(kEnd, std::max<LONG>(0, page.cy) + margin)};
+}
+
 // Whether a ROP3 reads its pattern (the brush).
 bool RopReadsPattern(uint8_t rop3) { return ((rop3 >> 4) & 0x0F) != (rop3 & 0x0F); }
 
@@ -166,7 +181,14 @@ int GDeviceNT::DrawPath(PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo
       }
     }
   }
-  GGraphic* graphic = GdiPathToGraphic(ppo, bundle.Get());
+  PATHOBJ* cut = nullptr;
+  if (ppo && !PathLiesWithin(ppo, RECTL{-kUncutReach, -kUncutReach, kUncutReach, kUncutReach})) {
+    bool failed = false;
+    cut = PathWithinReach(ppo, CutReach(GetSurfaceSize(), plineattrs), &failed);
+    if (failed) return FailForMemory();
+  }
+  GGraphic* graphic = GdiPathToGraphic(cut ? cut : ppo, bundle.Get());
+  if (cut) EngDeletePath(cut);
   if (!graphic) return 1;
   if (inBracket) {
     GPathGraphic* open = GetOpenPath();

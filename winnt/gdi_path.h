@@ -27,6 +27,16 @@ GRect OrderedDeviceRect(const RECTL& rectangle);
 // answer is unreferenced and belongs to the caller.
 GGraphic* GdiPathToGraphic(PATHOBJ* path, MPersistentObject* attributes);
 
+// Whether every point of the path lies within the rectangle (right and bottom excluded).
+bool PathLiesWithin(PATHOBJ* path, const RECTL& reach);
+// The path cut to the reach (a rectangle of device pixels, right and bottom excluded), so
+// that its points fit the engine's coordinates: every part within the reach keeps its edges
+// and slopes, curves become lines, an open figure stays open and its fill the same inside the
+// reach; the reach's own edges close what was cut, and should lie beyond anything they could
+// mark.  Null when the path already lies within the reach (use it as it is), or with *failed
+// set when memory ran out.
+PATHOBJ* PathWithinReach(PATHOBJ* path, const RECTL& reach, bool* failed);
+
 // A copy of the path with every point put through the mapping: the figures, their closes and the
 // curves stay as they were.  Null when memory runs out.
 PATHOBJ* MappedPath(PATHOBJ* ppo, const std::function<POINTFIX(POINTFIX)>& map);

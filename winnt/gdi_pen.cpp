@@ -65,8 +65,10 @@ GPen* MakeGdiPen(GPaint* paint, const LINEATTRS* la, LONG resolutionX, LONG reso
     for (uint32_t i = 0; i < count; ++i) dashes[i] = Limit(FloatToLong(la->pstyle[i].e), 0);
     return MakeDashed(std::move(dashes), count, startGap, PenWidth(*la), paint);
   }
-  // A cosmetic style counts in units of 1/50 inch.
-  const int64_t unit = ((int64_t(resolutionX) + resolutionY) / 2) / 50;
+  // A cosmetic style counts in the units GDI is told of (one unit per 1/25 inch along either
+  // axis), so that the dashes are as long as when GDI draws them itself.
+  (void)resolutionY;
+  const int64_t unit = int64_t(resolutionX) / 25;
   for (uint32_t i = 0; i < count; ++i) dashes[i] = Limit(unit * la->pstyle[i].l, 0);
   return MakeDashed(std::move(dashes), count, startGap, 1, paint);
 }

@@ -169,9 +169,10 @@ void GPcl5e::SetPenWidth(int32_t dots) {
   if (dots == gl2_.penWidthSent) return;
   EnterGL2(0);
   // The pen width is in millimetres whatever the scaling, so the dots are converted at the job's
-  // resolution, 25 millimetres to the inch as the dash lengths are (24 dots a millimetre at 600
-  // dpi); the pen is a dot wider than the line asked for.
-  writer_.Template("PW%fA25*B/1 1000/+%F3", {(dots == 0 ? 1 : dots) + 1, resolutionX_});
+  // resolution, 25.4 millimetres to the inch: a 1,000-dot pen drawn at 25 would come out 16
+  // dots narrow.  The pen is a dot wider than the line asked for, and a hair more than its
+  // three decimals need so that they never fall short of it.
+  writer_.Template("PW%fA25.4*B/12 10000/+%F3", {(dots == 0 ? 1 : dots) + 1, resolutionX_});
   gl2_.penWidthSent = dots;
 }
 

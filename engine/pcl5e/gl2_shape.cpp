@@ -88,9 +88,36 @@ void GPcl5e::SendBezierPoints(const GPoint16* points, uint32_t count) {
   cursorY_ = points[count - 1].y;
 }
 
+namespace {
+
+// Whether a figure of the path is left open: its fill closes it, its stroke does not.
+bool HasOpenFigure(GPathGraphic* path) {
+  bool figures = false;
+  for (uint32_t i = 0; i < path->GetCount(); ++i) {
+    GPathGraphic* member = DynCast<GPathGraphic>(path->MemberAt(i));
+    if (!member) continue;
+    figures = true;
+    if (HasOpenFigure(member)) return true;
+  }
+  // A path of segments is itself a figure.
+  return !figures && !path->IsClosed();
+}
+
+}  // namespace
+
 GStatus GPcl5e::DrawPath(GPathGraphic* command) {
   EnterGL2(kGL2DrawingMask);
   const uint32_t mask = gl2_.penBrushMask;
+  // Polygon mode edges every figure it filled as a closed one; an open figure both filled and
+  // stroked is filled first, then its drawn edges stroked on their own.
+  if (mask == (kPenSelected | kBrushSelected) && !(gl2_.polygonState & kPolygonFill) && HasOpenFigure(command)) {
+    gl2_.penBrushMask = kBrushSelected;
+    GStatus status = DrawPath(command);
+    gl2_.penBrushMask = kPenSelected;
+    if (status == kStatusOk) status = DrawPath(command);
+    gl2_.penBrushMask = mask;
+    return status;
+  }
   const bool filled = mask == kBrushSelected || mask == (kPenSelected | kBrushSelected) ||
                       (mask <= kPenSelected && command->IsClosed());
   const uint8_t saved = gl2_.polygonState;

@@ -1,6 +1,7 @@
 // Scan conversion: polygons filled by the alternate or non-zero rule at pixel centres, one-pixel
 // lines, and the outlines of wide lines.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -108,31 +109,65 @@ void CosmeticLine(POINTFIX a, POINTFIX b, const std::function<void(LONG, LONG, L
 
 namespace {
 
-void AddDisc(std::vector<engobj::Polyline>& out, double cx, double cy, double r) {
-  engobj::Polyline disc;
-  disc.closed = true;
-  constexpr int kSides = 16;
-  for (int k = 0; k < kSides; ++k) {
-    double t = 2 * M_PI * k / kSides;
-    disc.points.push_back(
-        {static_cast<FIX>(std::lround(cx + r * std::cos(t))), static_cast<FIX>(std::lround(cy + r * std::sin(t)))});
+// The widened outline's points are held in 28.4 as every polyline is, but a pen's reach past
+// a point at the end of GDI's range would overflow it.  Each piece is cut to a square well
+// inside that range (and far beyond any surface), which keeps every edge within it as it was.
+constexpr double kWidenedEnd = double(1 << 30);
+
+void AddPiece(std::vector<engobj::Polyline>& out, std::vector<std::array<double, 2>> piece) {
+  for (int axis = 0; axis < 2; ++axis) {
+    for (double sign : {1.0, -1.0}) {
+      if (piece.empty()) return;
+      std::vector<std::array<double, 2>> kept;
+      const std::array<double, 2>* s = &piece.back();
+      for (const std::array<double, 2>& p : piece) {
+        const bool sIn = sign * (*s)[axis] <= kWidenedEnd;
+        const bool pIn = sign * p[axis] <= kWidenedEnd;
+        if (sIn != pIn) {
+          const double t = (sign * kWidenedEnd - (*s)[axis]) / (p[axis] - (*s)[axis]);
+          std::array<double, 2> at;
+          at[axis] = sign * kWidenedEnd;
+          at[1 - axis] = (*s)[1 - axis] + (p[1 - axis] - (*s)[1 - axis]) * t;
+          kept.push_back(at);
+        }
+        if (pIn) kept.push_back(p);
+        s = &p;
+      }
+      piece.swap(kept);
+    }
   }
-  out.push_back(std::move(disc));
+  if (piece.size() < 3) return;
+  engobj::Polyline polygon;
+  polygon.closed = true;
+  for (const std::array<double, 2>& c : piece) {
+    polygon.points.push_back({static_cast<FIX>(std::lround(c[0])), static_cast<FIX>(std::lround(c[1]))});
+  }
+  out.push_back(std::move(polygon));
+}
+
+void AddDisc(std::vector<engobj::Polyline>& out, double cx, double cy, double r) {
+  // Sides enough that the flat between two corners stays within a quarter pixel (4 in 28.4) of
+  // the circle: a wide pen's round end reaches as far as its width says.
+  const double sagitta = std::min(4.0, r);
+  const double step = r > 0 ? std::acos(1.0 - sagitta / r) : M_PI;
+  const int sides = int(std::clamp(std::ceil(M_PI / std::max(step, 1e-6)), 16.0, 1024.0));
+  std::vector<std::array<double, 2>> disc;
+  // Corners on a circle a little larger, so that the sides' middles lie on the true one.
+  const double outer = r / std::cos(M_PI / sides);
+  for (int k = 0; k < sides; ++k) {
+    double t = 2 * M_PI * k / sides;
+    disc.push_back({cx + outer * std::cos(t), cy + outer * std::sin(t)});
+  }
+  AddPiece(out, std::move(disc));
 }
 
 void AddSquare(std::vector<engobj::Polyline>& out, double cx, double cy, double ux, double uy, double r) {
   // A square of side 2r turned along the unit direction (ux, uy).
   double px = -uy * r, py = ux * r, qx = ux * r, qy = uy * r;
-  engobj::Polyline sq;
-  sq.closed = true;
-  double corners[4][2] = {{cx - qx - px, cy - qy - py},
-                          {cx + qx - px, cy + qy - py},
-                          {cx + qx + px, cy + qy + py},
-                          {cx - qx + px, cy - qy + py}};
-  for (auto& c : corners) {
-    sq.points.push_back({static_cast<FIX>(std::lround(c[0])), static_cast<FIX>(std::lround(c[1]))});
-  }
-  out.push_back(std::move(sq));
+  AddPiece(out, {{cx - qx - px, cy - qy - py},
+                 {cx + qx - px, cy + qy - py},
+                 {cx + qx + px, cy + qy + py},
+                 {cx - qx + px, cy - qy + py}});
 }
 
 }  // namespace
@@ -151,14 +186,8 @@ std::vector<engobj::Polyline> WidenPath(const std::vector<engobj::Polyline>& fig
       double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
       if (len == 0) continue;
       double nx = -dy / len * r, ny = dx / len * r;
-      engobj::Polyline quad;
-      quad.closed = true;
       // Always the same turning sense, so that overlapping pieces add up under the non-zero rule.
-      double pts[4][2] = {{a.x - nx, a.y - ny}, {b.x - nx, b.y - ny}, {b.x + nx, b.y + ny}, {a.x + nx, a.y + ny}};
-      for (auto& c : pts) {
-        quad.points.push_back({static_cast<FIX>(std::lround(c[0])), static_cast<FIX>(std::lround(c[1]))});
-      }
-      out.push_back(std::move(quad));
+      AddPiece(out, {{a.x - nx, a.y - ny}, {b.x - nx, b.y - ny}, {b.x + nx, b.y + ny}, {a.x + nx, a.y + ny}});
       bool isJoint = figure.closed || i + 1 < segments;
       if (isJoint) {
         if (join == JOIN_ROUND) {
@@ -168,7 +197,14 @@ std::vector<engobj::Polyline> WidenPath(const std::vector<engobj::Polyline>& fig
         }
       }
     }
-    if (figure.closed || n < 2) continue;
+    if (figure.closed || n == 0) continue;
+    // A figure of no length: a round pen still leaves its dot, as GDI draws it.
+    if (cap == ENDCAP_ROUND &&
+        std::all_of(p.begin(), p.end(), [&](const POINTFIX& q) { return q.x == p[0].x && q.y == p[0].y; })) {
+      AddDisc(out, p[0].x, p[0].y, r);
+      continue;
+    }
+    if (n < 2) continue;
     for (int end = 0; end < 2; ++end) {
       const POINTFIX& at = end == 0 ? p[0] : p[n - 1];
       const POINTFIX& from = end == 0 ? p[1] : p[n - 2];

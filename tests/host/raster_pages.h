@@ -625,7 +625,26 @@ class Reader {
       seed_ = row;
       rows.push_back(row);
     }
+    // Read for everything, an opaque source's white dots go through the logical operation
+    // too (with a black pattern): copied, they take the ink beneath away.
+    const bool opaque = geometry_.vectors && !pclMix_.sourceTransparent;
     for (const std::vector<uint8_t>& r : rows) {
+      if (opaque) {
+        const int scale = RasterScale();
+        for (int x = 0; x < width_ && size_t(x / 8) < r.size(); ++x) {
+          const bool white = ((r[size_t(x / 8)] >> (7 - x % 8)) & 1) == 0;
+          for (int dy = 0; dy < scale; ++dy) {
+            for (int dx = 0; dx < scale; ++dx) {
+              const int px = rowX_ + x * scale + dx + geometry_.originX, py = rowY_ + dy + geometry_.originY;
+              const int result = gl2pages::Combine(Current().Ink(px, py), white, false, pclMix_);
+              if (result >= 0) Current().Set(px, py, result == 1);
+            }
+          }
+        }
+        rowY_ += RasterScale();
+        ++transfer.rows;
+        continue;
+      }
       // Read for glyphs, the rows are decoded (a delta row needs the one before) but not marked.
       for (size_t i = 0; i < r.size() && !geometry_.glyphs; ++i) {
         if (r[i] == 0) continue;

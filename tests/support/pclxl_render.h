@@ -106,6 +106,10 @@ struct Font {
 struct State {
   Paint brush, pen;
   double penWidth = 1;
+  int lineCap = 0;             // 0 butt, 1 round, 2 square
+  int lineJoin = 0;            // 0 miter, 1 round, 2 bevel, 3 none
+  std::vector<double> dashes;  // on, off, ... in user units; empty: solid
+  double dashOffset = 0;
   int fillRule = 0;  // 0 non-zero, 1 even-odd (the language's FillMode values are swapped below)
   int clipRule = 0;
   int rop = 252;
@@ -431,9 +435,74 @@ class Renderer {
     Scan(contours, rule, [&](int y, int x0, int x1) { Run(y, x0, x1, kBlack, 0, paint); });
   }
 
-  // A stroke as the union of one quadrilateral per segment and a square at each joint, all
-  // turned the same way so that the non-zero rule joins them.
+  // The "on" stretches of the dash pattern along each contour, as open contours.
+  std::vector<Contour> Dashed(const std::vector<Contour>& contours, bool closed) const {
+    const double scale = std::fabs(state_.scaleX);
+    double period = 0;
+    for (double d : state_.dashes) period += d * scale;
+    std::vector<Contour> out;
+    if (period <= 0) return contours;
+    for (const Contour& c : contours) {
+      size_t entry = 0;
+      double left = state_.dashes[0] * scale;  // of the current entry
+      double skip = std::fmod(state_.dashOffset * scale, period);
+      while (skip > 0) {
+        if (skip < left) {
+          left -= skip;
+          break;
+        }
+        skip -= left;
+        entry = (entry + 1) % state_.dashes.size();
+        left = state_.dashes[entry] * scale;
+      }
+      bool on = entry % 2 == 0;
+      if (on && !c.empty()) out.push_back({c[0]});
+      const size_t segments = closed && c.size() > 2 ? c.size() : c.size() - 1;
+      for (size_t i = 0; i < segments && c.size() > 1; ++i) {
+        Point a = c[i];
+        const Point& b = c[(i + 1) % c.size()];
+        double length = std::hypot(b.x - a.x, b.y - a.y);
+        while (length > left) {
+          const double t = left / length;
+          a = {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+          length -= left;
+          if (on) out.back().push_back(a);
+          entry = (entry + 1) % state_.dashes.size();
+          left = state_.dashes[entry] * scale;
+          on = entry % 2 == 0;
+          if (on) out.push_back({a});
+        }
+        left -= length;
+        if (on) out.back().push_back(b);
+      }
+    }
+    return out;
+  }
+
+  // A disc of the pen's half width, its sides within a quarter pixel of the circle.
+  static Contour Disc(const Point& centre, double radius) {
+    const double step = std::acos(1 - std::min(0.25, radius) / radius);
+    const int sides = int(std::clamp(std::ceil(M_PI / step), 16.0, 1440.0));
+    const double outer = radius / std::cos(M_PI / sides);
+    Contour disc;
+    for (int k = 0; k < sides; ++k) {
+      const double t = 2 * M_PI * k / sides;
+      disc.push_back({centre.x + outer * std::cos(t), centre.y + outer * std::sin(t)});
+    }
+    return disc;
+  }
+
+  // A stroke as the union of one quadrilateral per segment, a square (or with round joins a
+  // disc) at each joint and the caps of open contours, all turned the same way so that the
+  // non-zero rule joins them.
   void Stroke(const std::vector<Contour>& contours, bool closed) {
+    if (!state_.dashes.empty()) {
+      std::vector<Contour> dashed = Dashed(contours, closed);
+      state_.dashes.swap(dashedAway_);
+      Stroke(dashed, false);
+      state_.dashes.swap(dashedAway_);
+      return;
+    }
     const double half = std::max(state_.penWidth * std::fabs(state_.scaleX), 1.0) / 2;
     std::vector<Contour> pieces;
     auto add = [&](Contour piece) {
@@ -456,12 +525,42 @@ class Renderer {
         const double nx = -(b.y - a.y) / length * half, ny = (b.x - a.x) / length * half;
         add({{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}});
         if (half > 1 && (i + 1 < segments || closed)) {
-          add({{b.x - half, b.y - half}, {b.x + half, b.y - half}, {b.x + half, b.y + half}, {b.x - half, b.y + half}});
+          if (state_.lineJoin == 1) {
+            add(Disc(b, half));
+          } else {
+            add({{b.x - half, b.y - half},
+                 {b.x + half, b.y - half},
+                 {b.x + half, b.y + half},
+                 {b.x - half, b.y + half}});
+          }
+        }
+      }
+      if (closed || half <= 1 || c.empty()) continue;
+      const bool dot = std::all_of(c.begin(), c.end(), [&](const Point& p) { return p.x == c[0].x && p.y == c[0].y; });
+      if (dot) {
+        if (state_.lineCap == 1) add(Disc(c[0], half));
+        continue;
+      }
+      for (int end = 0; end < 2; ++end) {
+        const Point& at = end == 0 ? c.front() : c.back();
+        const Point& from = end == 0 ? c[1] : c[c.size() - 2];
+        const double length = std::hypot(at.x - from.x, at.y - from.y);
+        if (length == 0) continue;
+        const double ux = (at.x - from.x) / length * half, uy = (at.y - from.y) / length * half;
+        if (state_.lineCap == 1) {
+          add(Disc(at, half));
+        } else if (state_.lineCap == 2) {
+          add({{at.x - uy, at.y + ux},
+               {at.x - uy + ux, at.y + ux + uy},
+               {at.x + uy + ux, at.y - ux + uy},
+               {at.x + uy, at.y - ux}});
         }
       }
     }
     FillWith(pieces, 0, state_.pen);
   }
+
+  std::vector<double> dashedAway_;  // the pattern while its dashes are stroked
 
   void StartContour(Point p) {
     path_.push_back({p});
@@ -1154,6 +1253,18 @@ class Renderer {
       case 0x79:
         SetPaint(r, &state_.pen, 0x05);
         break;
+      case 0x70: {
+        const pclxl_test::Attribute* dashes = r.Find(0x4A);
+        state_.dashes = dashes ? dashes->values : std::vector<double>();
+        state_.dashOffset = Value(r, 0x43);
+        break;
+      }
+      case 0x71:
+        state_.lineCap = Value(r, 0x47);
+        break;
+      case 0x72:
+        state_.lineJoin = Value(r, 0x48);
+        break;
       case 0x7A:
         state_.penWidth = r.Find(0x4B) ? r.Find(0x4B)->values[0] : 1;
         break;
@@ -1229,9 +1340,6 @@ class Renderer {
       case 0x48:
       case 0x49:
       case 0x54:
-      case 0x70:
-      case 0x71:
-      case 0x72:
       case 0x73:
         break;
       default:

@@ -22,7 +22,10 @@
 #include "winnt/gdi_path.h"
 #include "winnt/gdi_pen.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 TRV_DEFINE_CLASS(GdiKeepingStage, GPeripheral);
 
@@ -108,16 +111,37 @@ TEST_F(GdiDrawTest, OtherPathsAreSubPathsOfOnePath) {
   EXPECT_EQ(bezier->GetPoint(2)->x, 160);
 }
 
-TEST_F(GdiDrawTest, CoordinatesBeyondSixteenBitsAreHeldAtTheEdge) {
+// A figure reaching past the engine's 16-bit coordinates is cut before its points are narrowed:
+// to the page (none in this fixture) widened by 1024 pixels and six pen widths (a cosmetic
+// pen's one), so that what lies on the page keeps its edges.
+TEST_F(GdiDrawTest, FiguresBeyondSixteenBitsAreCutKeepingTheirEdges) {
   BrushPtr black(EngHostCreateSolidBrush(0));
   PathPtr huge = PolygonPath({{-40000, 10}, {70000, 10}, {70000, 65546}, {-40000, 65546}});
   EXPECT_EQ(device_->FillPath(huge.get(), nullptr, black.get(), nullptr, 0x0D0D, 0), 1);
+  // A triangle whose far corner is held at (-32768, 32767) would lean its edges otherwise.
+  PathPtr leaning = PolygonPath({{600, 300}, {700, 300}, {-40000, 40300}});
+  EXPECT_EQ(device_->FillPath(leaning.get(), nullptr, black.get(), nullptr, 0x0D0D, 0), 1);
   std::vector<GGraphic*> drawn = Drawn();
-  ASSERT_EQ(drawn.size(), 1u);
+  ASSERT_EQ(drawn.size(), 2u);
   auto* rect = DynCast<GRectangleGraphic>(drawn[0]);
   ASSERT_NE(rect, nullptr);
-  // 65546 would wrap to 10, and 70000 to 4464.
-  ExpectRect(rect->GetBounds(), -32768, 10, 32767, 32767);
+  ExpectRect(rect->GetBounds(), -1030, 10, 1029, 1029);
+
+  auto* path = DynCast<GPathGraphic>(drawn[1]);
+  ASSERT_NE(path, nullptr);
+  auto* figure = DynCast<GPathGraphic>(path->MemberAt(0));
+  ASSERT_NE(figure, nullptr);
+  EXPECT_EQ(figure->IsClosed(), 1);
+  auto* lines = DynCast<GPolyLineGraphic>(figure->MemberAt(0));
+  ASSERT_NE(lines, nullptr);
+  std::vector<std::pair<int, int>> points = {{lines->GetStartPoint()->x, lines->GetStartPoint()->y}};
+  for (uint32_t i = 0; i < lines->GetPointCount(); ++i)
+    points.push_back({lines->GetPoint(i)->x, lines->GetPoint(i)->y});
+  std::sort(points.begin(), points.end());
+  // The edges from (600, 300) and (700, 300) towards (-40000, 40300) meet the reach's bottom
+  // (row 1029) at x = 600 - 729 x 40600 / 40000 = -139.9 and 700 - 729 x 40700 / 40000 = -41.8.
+  const std::vector<std::pair<int, int>> expected = {{-140, 1029}, {-42, 1029}, {600, 300}, {700, 300}};
+  EXPECT_EQ(points, expected);
 }
 
 TEST_F(GdiDrawTest, ClipsByComplexity) {
@@ -229,8 +253,9 @@ TEST(GdiPen, CosmeticDashesAt600DpiWithTheStartGap) {
   GColorPaint* paint = new GColorPaint(new GRGBColor(0, 0, 0, 255));
   GCountedHandle held(paint);  // the pens share the paint
   const DashCase cases[] = {
-      {LA_STYLED, {3, 1, 2}, {36, 12, 24}, 0},
-      {LA_STYLED | LA_STARTGAP, {3, 1, 2}, {24, 36, 12}, 24},
+      // A style unit is as long as GDI's own drawing makes it: 600 / 25 = 24 pixels.
+      {LA_STYLED, {3, 1, 2}, {72, 24, 48}, 0},
+      {LA_STYLED | LA_STARTGAP, {3, 1, 2}, {48, 72, 24}, 48},
       {LA_ALTERNATE, {}, {1}, 0},
   };
   for (const DashCase& c : cases) {

@@ -147,6 +147,53 @@ FIX ToFix(LONG value, LONG bandOrigin) {
   return static_cast<FIX>(std::clamp<int64_t>(fixed, INT32_MIN, INT32_MAX));
 }
 
+// The region the rectangles cover within the surface, as GDI hands a driver its clip: disjoint
+// rectangles, top to bottom and left to right, those of one row of the region side by side,
+// rows whose pieces repeat the row above joined to it.  A rectangle whose right or bottom
+// does not lie past its left or top covers nothing.
+std::vector<RECTL> DisjointRegion(const std::vector<RECTL>& written, const RECTL& surface) {
+  std::vector<RECTL> cut;
+  std::vector<LONG> rows;
+  for (const RECTL& r : written) {
+    const RECTL within = {std::max(r.left, surface.left), std::max(r.top, surface.top),
+                          std::min(r.right, surface.right), std::min(r.bottom, surface.bottom)};
+    if (within.left >= within.right || within.top >= within.bottom) continue;
+    cut.push_back(within);
+    rows.push_back(within.top);
+    rows.push_back(within.bottom);
+  }
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  std::vector<RECTL> region;
+  std::vector<std::pair<LONG, LONG>> above;
+  size_t aboveFirst = 0;
+  for (size_t i = 0; i + 1 < rows.size(); ++i) {
+    const LONG top = rows[i];
+    const LONG bottom = rows[i + 1];
+    std::vector<std::pair<LONG, LONG>> pieces;
+    for (const RECTL& r : cut) {
+      if (r.top <= top && r.bottom >= bottom) pieces.emplace_back(r.left, r.right);
+    }
+    std::sort(pieces.begin(), pieces.end());
+    std::vector<std::pair<LONG, LONG>> joined;
+    for (const auto& piece : pieces) {
+      if (!joined.empty() && piece.first <= joined.back().second) {
+        joined.back().second = std::max(joined.back().second, piece.second);
+      } else {
+        joined.push_back(piece);
+      }
+    }
+    if (!joined.empty() && joined == above && region.size() > aboveFirst && region.back().bottom == top) {
+      for (size_t k = aboveFirst; k < region.size(); ++k) region[k].bottom = bottom;
+      continue;
+    }
+    aboveFirst = region.size();
+    for (const auto& piece : joined) region.push_back({piece.first, top, piece.second, bottom});
+    above = joined;
+  }
+  return region;
+}
+
 // The clip GDI would pass: the listed rectangles, or the whole surface, moved by the band origin.
 // With `rectangles`, the clip's region as a list: the clip= rectangles, or the surface's bounds.
 bool MakeClip(const ScriptCommand& command, SURFOBJ* surface, POINTL band, ClipOwner* clip, std::string* message,
@@ -167,10 +214,12 @@ bool MakeClip(const ScriptCommand& command, SURFOBJ* surface, POINTL band, ClipO
     *message = GroupsProblem("clip", rects.text, "rectangles \"left,top,right,bottom ...\"");
     return false;
   }
-  std::vector<RECTL> list;
+  std::vector<RECTL> written;
   for (size_t i = 0; i < v.size(); i += 4) {
-    list.push_back({v[i] - band.x, v[i + 1] - band.y, v[i + 2] - band.x, v[i + 3] - band.y});
+    written.push_back({v[i] - band.x, v[i + 1] - band.y, v[i + 2] - band.x, v[i + 3] - band.y});
   }
+  const std::vector<RECTL> list =
+      DisjointRegion(written, {-band.x, -band.y, surface->sizlBitmap.cx - band.x, surface->sizlBitmap.cy - band.y});
   if (rectangles) *rectangles = list;
   return EngHostSetClipRegion(clip->p, list.data(), static_cast<ULONG>(list.size())) != FALSE;
 }
