@@ -270,12 +270,12 @@ trv_unity_group(core6
   engine/fonts/table_cache.cpp
   engine/fonts/text_escapements.cpp
   engine/fonts/text_string.cpp
-  engine/fonts/truetype_download.cpp
 )
 trv_unity_group(core7
   engine/core/settings_store.cpp
   engine/graphics/shape.cpp
   engine/fonts/font_implementation.cpp
+  engine/fonts/truetype_download.cpp
   engine/fonts/truetype_font.cpp
   engine/fonts/truetype_font_handle.cpp
   engine/fonts/truetype_glyph_map.cpp
@@ -1011,19 +1011,19 @@ trv_unity_group(testhost3
   tests/host/ddi_font_test.cpp
   tests/host/filtered_postscript_text_test.cpp
   tests/host/folder_input_test.cpp
+  tests/host/full_temporary_folder_test.cpp
   tests/host/gl2_pages_test.cpp
   tests/host/large_papers_test.cpp
-  tests/host/library_heap_test.cpp
 )
 trv_unity_group(testhost4
   tests/host/composite_glyph_test.cpp
+  tests/host/library_heap_test.cpp
   tests/host/library_test.cpp
   tests/host/raster_pages_test.cpp
   tests/host/script_test.cpp
   tests/host/tool_help_test.cpp
   tests/host/trvhost_interrupt_test.cpp
   tests/host/trvhost_ps_test.cpp
-  tests/host/trvhost_test.cpp
 )
 trv_unity_group(testhost5
   tests/host/failed_write_test.cpp
@@ -1043,6 +1043,7 @@ trv_unity_group(testhost6
 )
 trv_unity_group(testhost7
   tests/host/held_raster_pages_test.cpp
+  tests/host/trvhost_test.cpp
   tests/host/trvhost_vdp_test.cpp
 )
 trv_unity_group(testhost8
