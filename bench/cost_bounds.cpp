@@ -62,10 +62,25 @@ std::string TextJob(int pages) {
   return job.str();
 }
 
-// A 600 x 600 photograph a page, at twice its size, and a caption.
+// A 600 x 600 picture of colour gradients and rings a page (the PNG the job sends is about 12 KB),
+// at twice its size, and a caption.
+std::string PicturePath() { return Folder().Path() + "/picture600.png"; }
+
 std::string PictureJob(int pages) {
-  const std::string picture = Folder().Path() + "/photo600.png";
-  if (!std::filesystem::exists(picture)) jobplay::WritePng(picture, 600, 600, jobplay::Photo(600, 600, 5, false));
+  const std::string picture = PicturePath();
+  if (!std::filesystem::exists(picture)) {
+    std::vector<uint8_t> rgb(600 * 600 * 3);
+    for (int y = 0; y < 600; ++y) {
+      for (int x = 0; x < 600; ++x) {
+        const int ring = ((x - 300) * (x - 300) + (y - 300) * (y - 300)) / 900 % 2;
+        uint8_t* pixel = &rgb[(static_cast<size_t>(y) * 600 + x) * 3];
+        pixel[0] = static_cast<uint8_t>(x * 255 / 600);
+        pixel[1] = static_cast<uint8_t>(ring ? 255 - y * 255 / 600 : 40);
+        pixel[2] = static_cast<uint8_t>((x + y) * 255 / 1200);
+      }
+    }
+    jobplay::WritePng(picture, 600, 600, rgb);
+  }
   std::ostringstream job;
   job << "start-doc name=\"Pictures\"\n";
   for (int page = 0; page < pages; ++page) {
@@ -181,6 +196,10 @@ void BM_HeldPages(benchmark::State& state) {
   state.counters["held_bytes_per_page"] = static_cast<double>(peak) / kPages;
   state.counters["printed_bytes_per_page"] = static_cast<double>(printed) / kPages;
   state.counters["held_vs_printed"] = static_cast<double>(peak) / static_cast<double>(printed);
+  if (pictures) {
+    // What the job itself sends of its picture, a page.
+    state.counters["sent_picture_bytes"] = static_cast<double>(std::filesystem::file_size(PicturePath(), error));
+  }
 }
 
 // A child's peak resident memory in megabytes, or -1 when it failed.
