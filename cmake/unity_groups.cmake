@@ -1011,19 +1011,19 @@ trv_unity_group(testhost3
   tests/host/ddi_font_test.cpp
   tests/host/filtered_postscript_text_test.cpp
   tests/host/folder_input_test.cpp
+  tests/host/full_temporary_folder_test.cpp
   tests/host/gl2_pages_test.cpp
   tests/host/large_papers_test.cpp
-  tests/host/library_heap_test.cpp
 )
 trv_unity_group(testhost4
   tests/host/composite_glyph_test.cpp
+  tests/host/library_heap_test.cpp
   tests/host/library_test.cpp
   tests/host/raster_pages_test.cpp
   tests/host/script_test.cpp
   tests/host/tool_help_test.cpp
   tests/host/trvhost_interrupt_test.cpp
   tests/host/trvhost_ps_test.cpp
-  tests/host/trvhost_test.cpp
 )
 trv_unity_group(testhost5
   tests/host/drawing_fidelity_test.cpp
@@ -1047,6 +1047,7 @@ trv_unity_group(testhost7
 )
 trv_unity_group(testhost8
   tests/host/held_raster_pages_test.cpp
+  tests/host/trvhost_test.cpp
   tests/host/trvhost_vdp_test.cpp
 )
 trv_unity_group(testhost9

@@ -1,5 +1,5 @@
-// The debug heap.  Counters and the live list change under the heap semaphore (the counters
-// too: unlocked increments from several threads would lose counts).
+// The debug heap.  Counters and the live lists change under the semaphores of the heap's shards
+// (the counters too: unlocked increments from several threads would lose counts).
 #include "winnt/kernel_heap.h"
 
 #include "os/win32k/eng_memory.h"
@@ -23,9 +23,6 @@ struct BlockHeader {
   BlockHeader* newer;
 };
 static_assert(sizeof(BlockHeader) == kBlockHeaderSize, "the block layout is fixed");
-
-HeapCounters counters;
-BlockHeader* tail = nullptr;
 
 // The live blocks by address, for IsHeapBlock: open addressing with linear probing, rehashed
 // when half full of entries and tombstones, so that a lookup costs a hash and a short probe
@@ -136,8 +133,24 @@ class BlockTable {
   size_t live_ = 0;  // entries
 };
 
-BlockTable liveBlocks;
-HSEMAPHORE heapLock = nullptr;
+// The heap is cut into shards, each with its own semaphore, live list, block table and counters,
+// and each thread allocates from a shard of its own: jobs printing side by side then take
+// different locks for every allocation instead of queueing on one.  A block stays in the shard
+// that made it; a free on another thread finds it there.  One thread alone uses one shard, so
+// its counts, its high watermark and its leak list read exactly as one heap's.
+constexpr int kShards = 16;
+
+struct alignas(64) Shard {
+  HSEMAPHORE lock = nullptr;
+  BlockHeader* tail = nullptr;
+  BlockTable blocks;
+  HeapCounters counters = {};
+};
+
+Shard shards[kShards];
+// Hands out the shards to threads in turn; changed under the first shard's semaphore.
+int nextShard = 0;
+thread_local int threadShard = -1;
 HSEMAPHORE newHandlerLock = nullptr;
 NewHandlerFunction installedHandler = nullptr;
 
@@ -154,6 +167,15 @@ class Hold {
   HSEMAPHORE sem_;
 };
 
+Shard& OwnShard() {
+  if (threadShard < 0) {
+    Hold hold(shards[0].lock);
+    threadShard = nextShard;
+    nextShard = (nextShard + 1) % kShards;
+  }
+  return shards[threadShard];
+}
+
 BlockHeader* HeaderOf(void* pointer) {
   return reinterpret_cast<BlockHeader*>(static_cast<uint8_t*>(pointer) - kBlockHeaderSize);
 }
@@ -169,7 +191,9 @@ uint32_t ReadRearGuard(BlockHeader* block) {
   return value;
 }
 
-void CountMalloc(uint32_t size) {
+// Called under the shard's semaphore.
+void CountMalloc(Shard& shard, uint32_t size) {
+  HeapCounters& counters = shard.counters;
   ++counters.mallocs;
   if (size > counters.maximumRequested) counters.maximumRequested = size;
   uint32_t current = counters.currentlyAllocated + size;
@@ -191,11 +215,12 @@ void* AllocateFor(size_t size, void* caller) {
   uint32_t requested = static_cast<uint32_t>(size);
   uint32_t room = requested < 4 ? 4 : requested;
   ULONG blockSize = room + static_cast<ULONG>(kBlockOverhead);
+  Shard& shard = OwnShard();
   auto* block = static_cast<BlockHeader*>(EngAllocMem(0, blockSize, kPoolTag));
   if (!block) {
     {
-      Hold hold(heapLock);
-      CountMalloc(requested);
+      Hold hold(shard.lock);
+      CountMalloc(shard, requested);
     }
     if (CurrentHandler())
       DebugPrint("Memory allocation failed in malloc; size = %lu.", static_cast<unsigned long>(blockSize));
@@ -205,39 +230,26 @@ void* AllocateFor(size_t size, void* caller) {
   block->size = requested;
   std::memcpy(RearGuardOf(block), &kRearGuard, sizeof kRearGuard);
   {
-    // One hold for the count and the list: the lock is taken for every allocation, on every
-    // thread that prints.
-    Hold hold(heapLock);
-    CountMalloc(requested);
-    if (!liveBlocks.Insert(block)) {
+    // One hold for the count and the list, of this thread's shard only.
+    Hold hold(shard.lock);
+    CountMalloc(shard, requested);
+    if (!shard.blocks.Insert(block)) {
       // A block that could not be told apart from a foreign one is not handed out.
       EngFreeMem(block);
       return nullptr;
     }
     block->newer = nullptr;
-    block->older = tail;
-    if (tail) tail->newer = block;
-    tail = block;
+    block->older = shard.tail;
+    if (shard.tail) shard.tail->newer = block;
+    shard.tail = block;
   }
   block->caller = caller;
   return reinterpret_cast<uint8_t*>(block) + kBlockHeaderSize;
 }
 
-}  // namespace
-
-int SizeClassOf(uint32_t size) {
-  if (size < 16) return 0;
-  if (size >= (1u << 20)) return kSizeClasses - 1;
-  int bit = 31 - __builtin_clz(size);
-  return bit - 3;
-}
-
-__attribute__((noinline)) void* malloc(size_t size) { return AllocateFor(size, __builtin_return_address(0)); }
-
-void free(void* pointer) {
-  if (!pointer) return;
-  BlockHeader* block = HeaderOf(pointer);
-  Hold hold(heapLock);
+// Frees a block of the shard, counting it there.  Called under the shard's semaphore.
+void FreeIn(Shard& shard, BlockHeader* block) {
+  HeapCounters& counters = shard.counters;
   ++counters.frees;
   if (block->frontGuard != kFrontGuard) {
     // The header is damaged, so its links cannot be trusted: unlinking through them would
@@ -261,26 +273,59 @@ void free(void* pointer) {
   }
   if (block->newer) block->newer->older = block->older;
   if (block->older) block->older->newer = block->newer;
-  if (tail == block) tail = block->older;
-  liveBlocks.Erase(block);
+  if (shard.tail == block) shard.tail = block->older;
+  shard.blocks.Erase(block);
   EngFreeMem(block);
+}
+
+// Runs `found` under the semaphore of the shard that holds the block, the thread's own shard
+// looked in first, and answers true; false when no shard holds it.
+template <typename Found>
+bool WithOwner(const void* block, Found found) {
+  const int own = &OwnShard() - shards;
+  for (int k = 0; k < kShards; ++k) {
+    Shard& shard = shards[(own + k) % kShards];
+    Hold hold(shard.lock);
+    if (shard.blocks.Contains(block)) {
+      found(shard);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+int SizeClassOf(uint32_t size) {
+  if (size < 16) return 0;
+  if (size >= (1u << 20)) return kSizeClasses - 1;
+  int bit = 31 - __builtin_clz(size);
+  return bit - 3;
+}
+
+__attribute__((noinline)) void* malloc(size_t size) { return AllocateFor(size, __builtin_return_address(0)); }
+
+void free(void* pointer) {
+  if (!pointer) return;
+  BlockHeader* block = HeaderOf(pointer);
+  if (WithOwner(block, [block](Shard& shard) { FreeIn(shard, block); })) return;
+  // No shard knows it: a pointer this heap never gave out, freed as one of its blocks would be.
+  Shard& shard = OwnShard();
+  Hold hold(shard.lock);
+  FreeIn(shard, block);
 }
 
 bool IsHeapBlock(const void* pointer) {
   if (!pointer) return false;
   const void* block = static_cast<const uint8_t*>(pointer) - kBlockHeaderSize;
-  Hold hold(heapLock);
-  return liveBlocks.Contains(block);
+  return WithOwner(block, [](Shard&) {});
 }
 
 bool FreeIfHeapBlock(void* pointer) {
   if (!pointer) return false;
-  // The heap lock is recursive: free's own hold inside this one costs no second contended
-  // acquisition, where IsHeapBlock then free took the lock twice for every delete.
-  Hold hold(heapLock);
-  if (!liveBlocks.Contains(HeaderOf(pointer))) return false;
-  free(pointer);
-  return true;
+  // The look-up and the free in one hold of the owning shard's semaphore.
+  BlockHeader* block = HeaderOf(pointer);
+  return WithOwner(block, [block](Shard& shard) { FreeIn(shard, block); });
 }
 
 __attribute__((noinline)) void* New(size_t size) {
@@ -304,15 +349,47 @@ NewHandlerFunction SetNewHandler(NewHandlerFunction handler) {
   return previous;
 }
 
+// The shards' counters together.  Counts and wrapping totals add up modulo 2^32 as one heap's
+// would; the memory currently allocated is saturated when any shard's is or the sum passes 32
+// bits.  The high watermark is the sum of the shards' own: exact for one thread, and never below
+// the true peak when threads allocate at once.
 HeapCounters HeapStatistics() {
-  Hold hold(heapLock);
-  return counters;
+  HeapCounters sum = {};
+  uint64_t current = 0;
+  uint64_t watermark = 0;
+  uint64_t allocated = 0;
+  bool saturated = false;
+  for (Shard& shard : shards) {
+    HeapCounters c;
+    {
+      Hold hold(shard.lock);
+      c = shard.counters;
+    }
+    sum.mallocs += c.mallocs;
+    sum.frees += c.frees;
+    saturated = saturated || c.currentlyAllocated == kSaturated;
+    current += c.currentlyAllocated;
+    watermark += c.highWatermark;
+    if (c.maximumRequested > sum.maximumRequested) sum.maximumRequested = c.maximumRequested;
+    allocated += (uint64_t(c.totalWraps) << 32) + c.totalAllocated;
+    sum.totalFreed += c.totalFreed;
+    sum.frontGuardErrors += c.frontGuardErrors;
+    sum.rearGuardErrors += c.rearGuardErrors;
+    for (int k = 0; k < kSizeClasses; ++k) sum.sizeClass[k] += c.sizeClass[k];
+  }
+  sum.currentlyAllocated = saturated || current >= kSaturated ? kSaturated : static_cast<uint32_t>(current);
+  sum.highWatermark = watermark >= kSaturated ? kSaturated : static_cast<uint32_t>(watermark);
+  sum.totalAllocated = static_cast<uint32_t>(allocated);
+  sum.totalWraps = static_cast<uint32_t>(allocated >> 32);
+  return sum;
 }
 
 size_t LiveBlockCount() {
-  Hold hold(heapLock);
   size_t count = 0;
-  for (BlockHeader* block = tail; block; block = block->older) ++count;
+  for (Shard& shard : shards) {
+    Hold hold(shard.lock);
+    for (BlockHeader* block = shard.tail; block; block = block->older) ++count;
+  }
   return count;
 }
 
@@ -351,49 +428,55 @@ void MallocDebugReport() {
 
 void MallocLeakReport() {
   DebugPrint(" Displaying memory leak data!\n");
-  Hold hold(heapLock);
-  if (!tail) {
-    DebugPrint("Tail of linked memory list is NULL!\n");
-    return;
-  }
+  // Shard by shard, each from its newest block; one thread's blocks are all in one shard.
   int line = 0;
-  for (BlockHeader* block = tail; block && line < kLeakLinesMax; block = block->older, ++line) {
-    DebugPrint("--Leak %d: Address %lX, Size %d\n", line,
-               static_cast<unsigned long>(reinterpret_cast<uintptr_t>(block->caller)), static_cast<int>(block->size));
+  bool any = false;
+  for (Shard& shard : shards) {
+    Hold hold(shard.lock);
+    if (shard.tail && !any) any = true;
+    for (BlockHeader* block = shard.tail; block && line < kLeakLinesMax; block = block->older, ++line) {
+      DebugPrint("--Leak %d: Address %lX, Size %d\n", line,
+                 static_cast<unsigned long>(reinterpret_cast<uintptr_t>(block->caller)), static_cast<int>(block->size));
+    }
   }
+  if (!any) DebugPrint("Tail of linked memory list is NULL!\n");
 }
 
 namespace {
 
-// Forgets the live list; the blocks' links are cut so that a late free of one of them cannot
-// reach a neighbour that was freed meanwhile.  Called under the heap semaphore.
-void ForgetLiveList() {
-  BlockHeader* block = tail;
+// Forgets a shard's live list; the blocks' links are cut so that a late free of one of them
+// cannot reach a neighbour that was freed meanwhile.  Called under the shard's semaphore.
+void ForgetLiveList(Shard& shard) {
+  BlockHeader* block = shard.tail;
   while (block) {
     BlockHeader* older = block->older;
     block->older = nullptr;
     block->newer = nullptr;
     block = older;
   }
-  tail = nullptr;
+  shard.tail = nullptr;
 }
 
 }  // namespace
 
 void HeapStart() {
-  if (!heapLock) heapLock = EngCreateSemaphore();
-  Hold hold(heapLock);
-  // Blocks that static constructors made before the start stay valid, outside the list.
-  ForgetLiveList();
+  for (Shard& shard : shards) {
+    if (!shard.lock) shard.lock = EngCreateSemaphore();
+    Hold hold(shard.lock);
+    // Blocks that static constructors made before the start stay valid, outside the list.
+    ForgetLiveList(shard);
+  }
 }
 
 void HeapStop() {
-  {
-    Hold hold(heapLock);
-    ForgetLiveList();
+  for (Shard& shard : shards) {
+    {
+      Hold hold(shard.lock);
+      ForgetLiveList(shard);
+    }
+    EngDeleteSemaphore(shard.lock);
+    shard.lock = nullptr;
   }
-  EngDeleteSemaphore(heapLock);
-  heapLock = nullptr;
 }
 
 void NewHandlerLockStart() {

@@ -6,7 +6,10 @@
 #include "engine/core/page_command.h"
 #include "engine/graphics/record_iterator.h"
 
+#include <zlib.h>
+
 #include <cstdio>
+#include <cstring>
 
 TRV_DEFINE_CLASS(MPersistentCompositeOnDiskImp, MPersistentObject);
 
@@ -20,6 +23,53 @@ bool saveToBytes(const RWCollectable& object, std::string& bytes) {
   rwSaveObject(*file, &object);
   if (file->Error() || file->Bytes().empty()) return false;
   bytes = file->TakeBytes();
+  return true;
+}
+
+// A large item is kept deflated: the pages a filter holds carry their pictures as the job drew
+// them, rows of raw pixels many times the size the printer is sent.  Such an item starts with
+// kDeflatedMark, never the start of a plain save (that is the kit file's magic), then the plain
+// size (32-bit little-endian) and the zlib stream; every other item is the plain save.
+constexpr char kDeflatedMark[4] = {'T', 'R', 'V', 'Z'};
+constexpr size_t kDeflatedHeader = sizeof kDeflatedMark + 4;
+constexpr size_t kSmallestDeflated = 4096;
+// No item of a page comes near this; a damaged header asking for more is refused.
+constexpr uint32_t kLargestItem = 1u << 30;
+
+void deflateLarge(std::string& bytes) {
+  if (bytes.size() < kSmallestDeflated || bytes.size() > kLargestItem) return;
+  uLongf room = compressBound(static_cast<uLong>(bytes.size()));
+  std::string packed(kDeflatedHeader + room, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(&packed[kDeflatedHeader]), &room, reinterpret_cast<const Bytef*>(bytes.data()),
+                static_cast<uLong>(bytes.size()), Z_BEST_SPEED) != Z_OK) {
+    return;
+  }
+  // Kept plain unless deflating saves an eighth at least: reading it back costs too.
+  if (kDeflatedHeader + room > bytes.size() - bytes.size() / 8) return;
+  std::memcpy(&packed[0], kDeflatedMark, sizeof kDeflatedMark);
+  const uint32_t plain = static_cast<uint32_t>(bytes.size());
+  for (int i = 0; i < 4; ++i) packed[sizeof kDeflatedMark + i] = static_cast<char>(plain >> (8 * i));
+  packed.resize(kDeflatedHeader + room);
+  bytes.swap(packed);
+}
+
+// The plain save of an item; false for a deflated item that does not inflate to its size.
+bool inflateItem(std::string& bytes) {
+  if (bytes.size() < kDeflatedHeader || std::memcmp(bytes.data(), kDeflatedMark, sizeof kDeflatedMark) != 0) {
+    return true;
+  }
+  uint32_t plain = 0;
+  for (int i = 0; i < 4; ++i) plain |= uint32_t(static_cast<uint8_t>(bytes[sizeof kDeflatedMark + i])) << (8 * i);
+  if (plain == 0 || plain > kLargestItem) return false;
+  std::string out(plain, '\0');
+  uLongf size = plain;
+  if (uncompress(reinterpret_cast<Bytef*>(&out[0]), &size,
+                 reinterpret_cast<const Bytef*>(bytes.data() + kDeflatedHeader),
+                 static_cast<uLong>(bytes.size() - kDeflatedHeader)) != Z_OK ||
+      size != plain) {
+    return false;
+  }
+  bytes.swap(out);
   return true;
 }
 
@@ -180,6 +230,7 @@ uint32_t MPersistentCompositeOnDiskImp::numberFor(const MPersistentObject& objec
 bool MPersistentCompositeOnDiskImp::writeObject(const MPersistentObject& object, const std::string& keyText) {
   std::string bytes;
   if (!saveToBytes(object, bytes)) return fail();
+  deflateLarge(bytes);
   // The item holds the whole save: the class id and framing besides the object's own size.
   RWoffset offset = file_->allocate(static_cast<RWspace>(bytes.size()));
   if (offset == RWNIL || !file_->SeekTo(offset) || !file_->Write(bytes.data(), bytes.size()) ||
@@ -206,7 +257,7 @@ MPersistentObject* MPersistentCompositeOnDiskImp::readObject(const std::string& 
     return nullptr;
   }
   // Restored from the item's bytes alone: a damaged object cannot read into its neighbours.
-  std::unique_ptr<RWFile> reader = readerOf(bytes);
+  std::unique_ptr<RWFile> reader = inflateItem(bytes) ? readerOf(bytes) : nullptr;
   MPersistentObject* object = reader ? RestoreObjectAs<MPersistentObject>(*reader) : nullptr;
   if (!object) {
     fail();

@@ -506,7 +506,15 @@ GStatus GPostScript::AddType42Glyphs(GFont& font, GPostScriptDownloadedFontProxy
   GTTFont* trueType = DynCast<GTTFont>(&font);
   if (!trueType) return kStatusPsTextUnprintable;
   const uint32_t length = std::min(glyphs.GetLength(), codes.GetLength());
-  // Nothing to do when every code is known and every glyph is in its block's strings.
+  // Nothing to do when every code is known and every glyph is in its block's strings.  A glyph
+  // in the strings was found printable when it went there (a component of a printable glyph is
+  // printable too), so text already sent is checked without reading its glyphs' programs: this
+  // runs for every string of text, and the reading costs allocations on every thread printing.
+  bool sent = true;
+  for (uint32_t i = 0; i < length && sent; ++i) {
+    sent = record.ContainsCode(codes.GetCode(i)) && record.ContainsCode(SentMark(PsGlyphOfText(font, glyphs, i)));
+  }
+  if (sent) return kStatusOk;
   std::vector<uint16_t> glyphOf(length);
   bool missing = false;
   for (uint32_t i = 0; i < length; ++i) {

@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "os/win32k/eng_dash.h"
 #include "os/win32k/eng_raster.h"
@@ -46,6 +50,93 @@ void FillFigures(Setup& setup, const std::vector<engobj::Polyline>& figures, boo
   });
 }
 
+// A wide line of more pieces than this is filled a batch at a time into a coverage mask of the
+// target, so that what it holds at once is the mask (a bit a pixel) and one batch, whatever the
+// path's length; shorter lines fill their pieces directly.
+constexpr size_t kPiecesAtOnce = 4096;
+
+// One bit a pixel of the target's rows.  The pieces of a wide line all turn the same way, so a
+// pixel is inside their union under the non-zero rule exactly when it is inside one of them:
+// the union of the batches' spans is the spans of all the pieces filled together, and each
+// pixel is still painted once, whatever the raster operation.
+class CoverageMask {
+ public:
+  explicit CoverageMask(const RECTL& bounds)
+      : bounds_(bounds),
+        wordsPerRow_((static_cast<size_t>(std::max<LONG>(bounds.right - bounds.left, 0)) + 63) / 64),
+        words_(wordsPerRow_ * static_cast<size_t>(std::max<LONG>(bounds.bottom - bounds.top, 0))) {}
+
+  void Set(LONG y, LONG x0, LONG x1) {
+    if (y < bounds_.top || y >= bounds_.bottom) return;
+    x0 = std::max(x0, bounds_.left) - bounds_.left;
+    x1 = std::min(x1, bounds_.right) - bounds_.left;
+    uint64_t* row = &words_[static_cast<size_t>(y - bounds_.top) * wordsPerRow_];
+    for (LONG x = x0; x < x1;) {
+      const LONG bit = x & 63;
+      const LONG count = std::min<LONG>(64 - bit, x1 - x);
+      const uint64_t bits = count == 64 ? ~uint64_t(0) : ((uint64_t(1) << count) - 1) << bit;
+      row[x >> 6] |= bits;
+      x += count;
+    }
+  }
+
+  // The runs of set pixels, row by row from the top and left to right, as (y, x0, x1).
+  void ForEachRun(const std::function<void(LONG, LONG, LONG)>& span) const {
+    const LONG width = bounds_.right - bounds_.left;
+    for (LONG y = bounds_.top; y < bounds_.bottom; ++y) {
+      const uint64_t* row = &words_[static_cast<size_t>(y - bounds_.top) * wordsPerRow_];
+      LONG x = 0;
+      while (x < width) {
+        const uint64_t word = row[x >> 6] >> (x & 63);
+        if (word == 0) {
+          x = (x | 63) + 1;
+          continue;
+        }
+        x += __builtin_ctzll(word);
+        const LONG start = x;
+        // To the first clear bit; the bits past the row's width are never set.
+        while (x < width) {
+          const LONG shift = x & 63;
+          const uint64_t clear = ~(row[x >> 6] >> shift);
+          if (clear == 0) {
+            x += 64;
+            continue;
+          }
+          const LONG ones = __builtin_ctzll(clear);
+          x += ones;
+          if (ones < 64 - shift) break;
+        }
+        x = std::min(x, width);
+        span(y, start + bounds_.left, x + bounds_.left);
+      }
+    }
+  }
+
+ private:
+  RECTL bounds_;
+  size_t wordsPerRow_;
+  std::vector<uint64_t> words_;
+};
+
+// Fills the pieces of a wide line: directly when they are few, else batch by batch into a
+// coverage mask that is painted at the end.
+void FillWideLine(Setup& setup, const std::vector<engobj::Polyline>& figures, const LINEATTRS& line, MIX mix) {
+  const RECTL bounds = setup.target.Bounds();
+  std::unique_ptr<CoverageMask> mask;
+  auto intoMask = [&](const std::vector<engobj::Polyline>& pieces) {
+    if (!mask) mask = std::make_unique<CoverageMask>(bounds);
+    FillPolygons(pieces, true, bounds.top, bounds.bottom, [&](LONG y, LONG x0, LONG x1) { mask->Set(y, x0, x1); });
+  };
+  const std::vector<engobj::Polyline> last =
+      WidenPath(figures, line.elWidth.e, line.iJoin, line.iEndCap, kPiecesAtOnce, intoMask);
+  if (!mask) {
+    FillFigures(setup, last, true, mix);
+    return;
+  }
+  intoMask(last);
+  PaintSpans(setup, mix, [&](const std::function<void(LONG, LONG, LONG)>& span) { mask->ForEachRun(span); });
+}
+
 bool IsWide(const LINEATTRS* pla) { return pla != nullptr && (pla->fl & LA_GEOMETRIC) && pla->elWidth.e > 1.0f; }
 
 bool Stroke(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, LINEATTRS* pla, MIX mix) {
@@ -59,7 +150,7 @@ bool Stroke(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* ppt
       const double offset = std::isfinite(pla->elStyleState.e) ? pla->elStyleState.e : 0.0;
       figures = DashFigures(figures, style, offset);
     }
-    FillFigures(setup, WidenPath(figures, pla->elWidth.e, pla->iJoin, pla->iEndCap), true, mix);
+    FillWideLine(setup, figures, *pla, mix);
     return true;
   }
   if (style.Solid()) {

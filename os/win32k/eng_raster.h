@@ -287,9 +287,12 @@ class SpanMerger {
 };
 
 // The outline of a wide line as polygons (quads, round or square caps and joins) to be filled
-// with the non-zero rule.
+// with the non-zero rule.  With a sink, the pieces go to it in batches of `batch` or more as
+// they are made, and the answer holds the last ones: a long path is filled a batch at a time
+// instead of holding all its pieces at once.
+using PieceSink = std::function<void(const std::vector<engobj::Polyline>&)>;
 std::vector<engobj::Polyline> WidenPath(const std::vector<engobj::Polyline>& figures, double width, ULONG join,
-                                        ULONG cap);
+                                        ULONG cap, size_t batch = 0, const PieceSink& sink = PieceSink());
 
 // Runs one Eng drawing call: memory running out fails the call (FALSE) instead of leaving
 // the engine through GDI.

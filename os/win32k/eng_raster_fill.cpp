@@ -173,7 +173,7 @@ void AddSquare(std::vector<engobj::Polyline>& out, double cx, double cy, double 
 }  // namespace
 
 std::vector<engobj::Polyline> WidenPath(const std::vector<engobj::Polyline>& figures, double width, ULONG join,
-                                        ULONG cap) {
+                                        ULONG cap, size_t batch, const PieceSink& sink) {
   std::vector<engobj::Polyline> out;
   double r = width * 16.0 / 2.0;  // half width in 28.4
   for (const engobj::Polyline& figure : figures) {
@@ -195,6 +195,10 @@ std::vector<engobj::Polyline> WidenPath(const std::vector<engobj::Polyline>& fig
         } else {
           AddSquare(out, b.x, b.y, dx / len, dy / len, r);
         }
+      }
+      if (sink && out.size() >= batch) {
+        sink(out);
+        out.clear();
       }
     }
     if (figure.closed || n == 0) continue;

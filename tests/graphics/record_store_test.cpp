@@ -441,6 +441,48 @@ TEST(RecordStore, APageOfAThousandCommandsComesBackInOrder) {
   EXPECT_FALSE(RWFile::Exists(path.c_str()));
 }
 
+// A held page's picture is kept in the file as compactly as its pixels allow, and comes back
+// whole: a 256 x 256 grey picture of smooth bands (64 KB of pixels) takes a few KB of the
+// file; pixels that do not compress (noise) are kept as they are; both read back equal.
+TEST(RecordStore, APictureIsKeptCompactAndComesBackWhole) {
+  struct Case {
+    const char* name;
+    bool noise;
+    long largestFile;
+  } cases[] = {{"smooth", false, 16 * 1024}, {"noise", true, 80 * 1024}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.File("page");
+    bitmapfix::Bytes pixels(256 * 256);
+    uint32_t random = 12345;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      random = random * 1103515245u + 12345u;
+      pixels[i] = c.noise ? static_cast<uint8_t>(random >> 16) : static_cast<uint8_t>(i / 256 / 8 * 8);
+    }
+    GBitmap bitmap(bitmapfix::Describe(8, 1, 256, 256, 1, pixels));
+    GRasterGraphic* picture =
+        new GRasterGraphic(bitmap, GRect{0, 0, 256, 256}, GRect{0, 0, 256, 256}, GBitmap(), nullptr, 7);
+    picture->AssignSerial();
+    GCountedHandle kept(picture);
+    {
+      MPersistentCompositeOnDisk store(path, 0, 0);
+      store.AppendHandle(kept);
+      EXPECT_EQ(store.HasFailed(), 0);
+    }
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    std::fseek(file, 0, SEEK_END);
+    const long size = std::ftell(file);
+    std::fclose(file);
+    EXPECT_LT(size, c.largestFile);
+    MPersistentCompositeOnDisk reader(path, 0, 0);
+    GCountedHandle back = reader.HandleIfKey(7);
+    ASSERT_FALSE(back.IsNull());
+    EXPECT_TRUE(back->IsEqualTo(picture));
+  }
+}
+
 TEST(RecordStore, IteratorTakesAndReplacesInPlace) {
   TempDir dir;
   MPersistentCompositeOnDisk store(dir.File("page"), 0, 0);

@@ -444,6 +444,31 @@ PathPtr Figures(const std::vector<std::vector<POINTL>>& figures) {
   return path;
 }
 
+// A wide line of thousands of pieces is filled a batch at a time: its union is still painted
+// once a pixel.  The line runs back and forth over one stretch, so its pieces lie on each other
+// and it covers what one stroke of the stretch with round ends covers; an exclusive-or pen shows
+// a pixel painted twice (it would turn back to the background).
+TEST(EngStrokePath, ALongWideLineIsPaintedOnceAPixel) {
+  BrushPtr brush(EngHostCreateSolidBrush(0xF0));
+  LINEATTRS la{};
+  la.fl = LA_GEOMETRIC;
+  la.elWidth.e = 5.0f;
+  la.iEndCap = ENDCAP_ROUND;
+  la.iJoin = JOIN_ROUND;
+  const MIX xorPen = 0x0707;
+  Bitmap once(64, 16, BMF_8BPP, 8, 0xAA);
+  PathPtr stretch = Figures({{{8, 8}, {56, 8}}});
+  ASSERT_TRUE(EngStrokePath(&once.so, stretch.get(), nullptr, nullptr, brush.get(), nullptr, &la, xorPen));
+  std::vector<POINTL> there(5001);
+  for (size_t i = 0; i < there.size(); ++i) there[i] = {i % 2 ? 56 : 8, 8};
+  Bitmap many(64, 16, BMF_8BPP, 8, 0xAA);
+  PathPtr backAndForth = Figures({there});
+  ASSERT_TRUE(EngStrokePath(&many.so, backAndForth.get(), nullptr, nullptr, brush.get(), nullptr, &la, xorPen));
+  EXPECT_EQ(once.Row(8)[32], 0x5A);  // pen over background, once
+  EXPECT_EQ(once.Row(0)[32], 0xAA);
+  EXPECT_EQ(many.bits, once.bits);
+}
+
 TEST(EngStrokePath, CosmeticStylesAndTheirState) {
   FLOAT_LONG threeTwo[2];
   threeTwo[0].l = 3;

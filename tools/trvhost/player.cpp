@@ -15,8 +15,11 @@
 
 #include <cerrno>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <vector>
 
 namespace trvhost {
 
@@ -30,6 +33,8 @@ struct ErrorName {
   unsigned long error;
   const char* name;
 };
+
+constexpr unsigned long kDiskFull = 112;
 
 constexpr ErrorName kErrorNames[] = {
     {2, "ERROR_FILE_NOT_FOUND"},         {8, "ERROR_NOT_ENOUGH_MEMORY"},
@@ -119,6 +124,26 @@ std::string EscapeAnswerMeaning(unsigned long code, unsigned long answer) {
   }
 }
 
+// The folder the driver keeps its temporary files in: the printer's "TempDirectoryLocation"
+// value when it has one, else $TMPDIR, else /tmp, as the driver itself chooses.
+std::string JobPlayer::DriverTemporaryFolder() const {
+  DWORD type = 0;
+  DWORD needed = 0;
+  std::vector<uint8_t> value(1024);
+  if (Spooler::GetPrinterData(setup_.printer, u"TempDirectoryLocation", &type, value.data(),
+                              static_cast<DWORD>(value.size()), &needed) == ERROR_SUCCESS) {
+    std::u16string folder;
+    for (size_t i = 0; i + 1 < std::min<size_t>(needed, value.size()); i += 2) {
+      const char16_t unit = static_cast<char16_t>(value[i] | (value[i + 1] << 8));
+      if (unit == 0) break;
+      folder += unit;
+    }
+    if (!folder.empty()) return Utf16ToUtf8(folder);
+  }
+  const char* base = std::getenv("TMPDIR");
+  return base && *base ? base : "/tmp";
+}
+
 const char* Win32ErrorName(unsigned long error) {
   for (const ErrorName& entry : kErrorNames) {
     if (entry.error == error) return entry.name;
@@ -157,6 +182,13 @@ bool JobPlayer::Failed(const ScriptCommand* command, const char* call) {
   if (!failure.empty()) {
     text += ": " + failure;
     if (setup_.output) text += "; " + setup_.output->Target() + " could not be written and is left as it was";
+    failureStatus_ = 2;
+  } else if (error == kDiskFull) {
+    // The spool took every byte: the disk that is full is the one under the driver's own files,
+    // the pages it holds (reverse order, booklet) in the temporary folder.  Named as a full
+    // spool is, and the run's status says so.
+    text += ": no space left in the temporary folder " + DriverTemporaryFolder() +
+            ", where the driver holds the job's pages until it prints them";
     failureStatus_ = 2;
   }
   Note(command, text);

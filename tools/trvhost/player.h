@@ -129,6 +129,7 @@ class JobPlayer {
   bool inPage_ = false;
   // What the script has to do before a call that the driver refused; "" when the order is right.
   std::string OrderProblem(const ScriptCommand& command) const;
+  std::string DriverTemporaryFolder() const;
   // The drawing commands of a banded page, played for every band at the page's end.
   std::vector<const ScriptCommand*> pageDrawing_;
   bool replaying_ = false;

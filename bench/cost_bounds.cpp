@@ -1,0 +1,261 @@
+// What a job costs as it grows, measured on trvhost itself as a user runs it:
+// - eight jobs on `--threads 8` against the same eight jobs as eight processes at once, for the
+//   three languages, a text-heavy and a picture-heavy job: threads_vs_processes is the processes'
+//   wall time over the threads' (1 is as fast, above 0.9 wanted), threads_vs_one_thread the wall
+//   time of the eight jobs one after another on one thread over that of --threads 8 (never below 1);
+// - the pages a filter holds (reverse order, booklet): the peak bytes a page of the driver's files
+//   in the temporary folder against the printed bytes a page (held_vs_printed, a small multiple);
+// - page as raster (render mode 3) on a stroked path of 10^6 short segments: the run's peak
+//   resident memory, beside the same path as vectors.
+// Each runs once (Iterations(1)): the machine may be shared, so compare the ratios, not the times.
+#include "bench/job_play.h"
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+constexpr const char* kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kSerif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+
+const ScratchFolder& Folder() {
+  static ScratchFolder folder("benchcost");
+  return folder;
+}
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+const char* Model(int language) {
+  switch (language) {
+    case 1:
+      return TRV_DRIVER_DATA_FILE_PCLXL;
+    case 2:
+      return TRV_DRIVER_DATA_FILE_PS;
+    default:
+      return TRV_DRIVER_DATA_FILE;
+  }
+}
+
+// Forty lines of text a page in two fonts.
+std::string TextJob(int pages) {
+  std::ostringstream job;
+  job << "start-doc name=\"Text\"\n";
+  for (int page = 0; page < pages; ++page) {
+    job << "start-page\n";
+    for (int line = 0; line < 40; ++line) {
+      job << "text \"Page " << page << " line " << line
+          << ": the quarterly figures show growth over each region, 42.5% West\" x=300 y=" << 400 + line * 140
+          << " size=83 font=\"" << ((line / 4) % 2 ? kSerif : kSans) << "\"\n";
+    }
+    job << "send-page\n";
+  }
+  job << "end-doc\n";
+  return job.str();
+}
+
+// A 600 x 600 picture of colour gradients and rings a page (the PNG the job sends is about 12 KB),
+// at twice its size, and a caption.
+std::string PicturePath() { return Folder().Path() + "/picture600.png"; }
+
+std::string PictureJob(int pages) {
+  const std::string picture = PicturePath();
+  if (!std::filesystem::exists(picture)) {
+    std::vector<uint8_t> rgb(600 * 600 * 3);
+    for (int y = 0; y < 600; ++y) {
+      for (int x = 0; x < 600; ++x) {
+        const int ring = ((x - 300) * (x - 300) + (y - 300) * (y - 300)) / 900 % 2;
+        uint8_t* pixel = &rgb[(static_cast<size_t>(y) * 600 + x) * 3];
+        pixel[0] = static_cast<uint8_t>(x * 255 / 600);
+        pixel[1] = static_cast<uint8_t>(ring ? 255 - y * 255 / 600 : 40);
+        pixel[2] = static_cast<uint8_t>((x + y) * 255 / 1200);
+      }
+    }
+    jobplay::WritePng(picture, 600, 600, rgb);
+  }
+  std::ostringstream job;
+  job << "start-doc name=\"Pictures\"\n";
+  for (int page = 0; page < pages; ++page) {
+    job << "start-page\nbitmap file=\"" << picture << "\" x=300 y=300 w=1200 h=1200\n"
+        << "text \"Picture " << page << "\" x=300 y=1700 size=60 font=\"" << kSans << "\"\nsend-page\n";
+  }
+  job << "end-doc\n";
+  return job.str();
+}
+
+std::string WriteScript(const std::string& name, const std::string& text) {
+  const std::string path = Folder().Path() + "/" + name;
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+std::string HostCommand(const char* model, const std::string& options, const std::string& script,
+                        const std::string& out) {
+  return Quoted(TRV_HOST_PROGRAM) + " --driver " + Quoted(TRV_REND_LIBRARY) + " --data " + Quoted(model) +
+         " --clock 1767323045000" + options + " " + Quoted(script) + " " + Quoted(out);
+}
+
+double WallSeconds(const std::string& command) {
+  const auto start = std::chrono::steady_clock::now();
+  const int status = std::system((command + " >/dev/null 2>&1").c_str());
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return status == 0 ? seconds : -1;
+}
+
+// args: language (0 PCL 5e, 1 PCL XL, 2 PostScript), job (0 text, 1 pictures).
+void BM_ThreadsAgainstProcesses(benchmark::State& state) {
+  const int language = static_cast<int>(state.range(0));
+  const bool pictures = state.range(1) != 0;
+  const int pages = pictures ? 20 : 40;
+  const std::string script = WriteScript("job.trv", pictures ? PictureJob(pages) : TextJob(pages));
+  const std::string out = Folder().Path() + "/job.out";
+  const char* model = Model(language);
+  double threads = 0, processes = 0, oneThread = 0;
+  for (auto _ : state) {
+    threads = WallSeconds(HostCommand(model, " --threads 8", script, out));
+    std::string together = "(";
+    for (int k = 1; k <= 8; ++k) {
+      together += HostCommand(model, "", script, out + ".p" + std::to_string(k)) + " >/dev/null 2>&1 & ";
+    }
+    processes = WallSeconds(together + "wait)");
+    std::string serial;
+    for (int k = 1; k <= 8; ++k) serial += (k > 1 ? " && " : "") + HostCommand(model, "", script, out + ".s");
+    oneThread = WallSeconds("(" + serial + ")");
+  }
+  if (threads <= 0 || processes <= 0 || oneThread <= 0) {
+    state.SkipWithError("a run of trvhost failed");
+    return;
+  }
+  state.counters["threads_s"] = threads;
+  state.counters["processes_s"] = processes;
+  state.counters["threads_vs_processes"] = processes / threads;
+  state.counters["threads_vs_one_thread"] = oneThread / threads;
+}
+
+// The bytes of the driver's own folders in the temporary folder (its page and font files), not
+// trvhost's spool file beside them.
+uint64_t DriverFolderBytes(const std::string& folder) {
+  uint64_t bytes = 0;
+  std::error_code error;
+  for (auto entry = std::filesystem::recursive_directory_iterator(folder, error);
+       !error && entry != std::filesystem::recursive_directory_iterator(); entry.increment(error)) {
+    std::error_code ignored;
+    const std::string top = entry->path().lexically_relative(folder).begin()->string();
+    if (top.rfind("trvspool", 0) == 0 && entry->is_regular_file(ignored)) bytes += entry->file_size(ignored);
+  }
+  return bytes;
+}
+
+// args: filter (0 reverse order, 1 booklet), job (0 text, 1 pictures).
+void BM_HeldPages(benchmark::State& state) {
+  const bool booklet = state.range(0) != 0;
+  const bool pictures = state.range(1) != 0;
+  constexpr int kPages = 16;
+  const std::string script = WriteScript("held.trv", pictures ? PictureJob(kPages) : TextJob(kPages));
+  const std::vector<std::string> choices =
+      booklet ? std::vector<std::string>{"duplex=long", "booklet=1", "booklet-paper=Letter"}
+              : std::vector<std::string>{"reverse-order=1"};
+  const std::vector<uint8_t> devMode = jobplay::ChosenDevMode(Folder().Path(), choices);
+  const std::string devModePath = Folder().Path() + "/held.dm";
+  std::ofstream(devModePath, std::ios::binary).write(reinterpret_cast<const char*>(devMode.data()), devMode.size());
+  const std::string temp = Folder().Path() + "/temp";
+  const std::string out = Folder().Path() + "/held.out";
+  uint64_t peak = 0;
+  bool played = false;
+  for (auto _ : state) {
+    std::filesystem::remove_all(temp);
+    std::filesystem::create_directory(temp);
+    std::atomic<bool> done{false};
+    std::thread watch([&] {
+      while (!done.load()) {
+        peak = std::max(peak, DriverFolderBytes(temp));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+    played = std::system(("TMPDIR=" + Quoted(temp) + " " +
+                          HostCommand(TRV_DRIVER_DATA_FILE, " --devmode " + Quoted(devModePath), script, out) +
+                          " >/dev/null 2>&1")
+                             .c_str()) == 0;
+    done = true;
+    watch.join();
+  }
+  std::error_code error;
+  const uint64_t printed = std::filesystem::file_size(out, error);
+  if (!played || error || printed == 0 || devMode.empty()) {
+    state.SkipWithError("the held job failed");
+    return;
+  }
+  state.counters["held_bytes_per_page"] = static_cast<double>(peak) / kPages;
+  state.counters["printed_bytes_per_page"] = static_cast<double>(printed) / kPages;
+  state.counters["held_vs_printed"] = static_cast<double>(peak) / static_cast<double>(printed);
+  if (pictures) {
+    // What the job itself sends of its picture, a page.
+    state.counters["sent_picture_bytes"] = static_cast<double>(std::filesystem::file_size(PicturePath(), error));
+  }
+}
+
+// A child's peak resident memory in megabytes, or -1 when it failed.
+double PeakMegabytes(const std::string& command) {
+  const pid_t child = fork();
+  if (child == 0) {
+    execl("/bin/sh", "sh", "-c", (command + " >/dev/null 2>&1").c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage = {};
+  if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return -1;
+  }
+  return static_cast<double>(usage.ru_maxrss) / 1024;
+}
+
+// arg: render mode (0 vectors, 3 page as raster).
+void BM_MillionPointPath(benchmark::State& state) {
+  const int mode = static_cast<int>(state.range(0));
+  std::ostringstream path;
+  path << "start-doc name=\"Path\"\nstart-page\npath points=\"";
+  for (int i = 0; i < 1000000; ++i) {
+    // Short segments zigzagging down the page, as a plotted signal draws.
+    path << (i ? " " : "") << 300 + (i % 4000) << "," << 300 + (i / 4000) * 20 + (i % 2) * 6;
+  }
+  path << "\" pen=0 width=2\nsend-page\nend-doc\n";
+  const std::string script = WriteScript("path.trv", path.str());
+  const std::vector<uint8_t> devMode =
+      jobplay::ChosenDevMode(Folder().Path(), {"render-mode=" + std::to_string(mode), "resolution=600"});
+  const std::string devModePath = Folder().Path() + "/path.dm";
+  std::ofstream(devModePath, std::ios::binary).write(reinterpret_cast<const char*>(devMode.data()), devMode.size());
+  double peak = -1;
+  for (auto _ : state) {
+    peak = PeakMegabytes(
+        HostCommand(TRV_DRIVER_DATA_FILE, " --devmode " + Quoted(devModePath), script, Folder().Path() + "/path.out"));
+  }
+  if (peak < 0 || devMode.empty()) {
+    state.SkipWithError("the path job failed");
+    return;
+  }
+  state.counters["peak_MB"] = peak;
+}
+
+BENCHMARK(BM_ThreadsAgainstProcesses)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->ArgNames({"language", "pictures"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_HeldPages)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"booklet", "pictures"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_MillionPointPath)->Arg(0)->Arg(3)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
