@@ -233,25 +233,27 @@ TEST_F(JobSafetyTest, AStoreOrLockThatIsADirectoryOrAPrinterNameNoFileCanHoldAre
   const std::string out = dir_.File("job.prn");
   const std::string store = dir_.File("store");
   ASSERT_TRUE(fs::create_directories(store + "/Corvane%209100.trvstore"));
+  // A store that cannot be set up is the printer's (3); --store naming a file is a wrong argument.
   struct Case {
     std::string options;
     std::string named;
+    int status;
   } cases[] = {
-      {"--store " + Quoted(store), store + "/Corvane%209100.trvstore is a directory"},
-      {"--store " + Quoted(dir_.File("lock")), dir_.File("lock") + "/Corvane%209100.trvstore.lock is a directory"},
-      {"--store " + Quoted(script), "the store " + script + " is not a folder"},
-      {"--printer " + std::string(300, 'P'), "cannot be a file name"},
+      {"--store " + Quoted(store), store + "/Corvane%209100.trvstore is a directory", 3},
+      {"--store " + Quoted(dir_.File("lock")), dir_.File("lock") + "/Corvane%209100.trvstore.lock is a directory", 3},
+      {"--store " + Quoted(script), "the store " + script + " is not a folder", 2},
+      {"--printer " + std::string(300, 'P'), "cannot be a file name", 3},
   };
   ASSERT_TRUE(fs::create_directories(dir_.File("lock") + "/Corvane%209100.trvstore.lock"));
   for (const Case& c : cases) {
     std::ofstream(out, std::ios::binary) << kEarlier;
     Outcome run = Shell(HostCommand(script, out, c.options));
-    EXPECT_EQ(run.status, 3) << c.options;
+    EXPECT_EQ(run.status, c.status) << c.options;
     EXPECT_NE(run.stderrText.find(c.named), std::string::npos) << run.stderrText;
     EXPECT_EQ(FileBytes(out), kEarlier);
     Outcome settings = Shell(Quoted(TRV_SETTINGS_PROGRAM) + " --data " + Quoted(TRV_DRIVER_DATA_FILE) + " " +
                              c.options + " " + Quoted(out) + " copies=2");
-    EXPECT_EQ(settings.status, 3) << c.options;
+    EXPECT_EQ(settings.status, c.status) << c.options;
     EXPECT_NE(settings.stderrText.find(c.named), std::string::npos) << settings.stderrText;
     EXPECT_EQ(FileBytes(out), kEarlier);
   }
