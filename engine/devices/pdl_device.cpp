@@ -620,4 +620,5 @@ void GPdlDevice::ResetJobState() {
   if (fontDatabase_) fontDatabase_->Reset();
   fontDatabase_.reset();
   documentSettings_.Reset();
+  missingPapers_.clear();
 }
