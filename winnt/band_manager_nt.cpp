@@ -266,10 +266,11 @@ void GBandManagerNT::SendPart(const RECTL& part, ULONG rop4) {
   RECTL target = {part.left, top + part.top, part.right,
                   std::min<LONG>(top + part.bottom, std::min<LONG>(bandHeight_ * LONG(bandIndex_), bitmapSize_.cy))};
   // The surface is the whole paper while the page is its printable area.  Printed at its own
-  // size the printer's printable area ends where the page does; reduced, the page ends well
-  // inside it, and what the drawing has past the page's edge would print beside the page (in
-  // the neighbouring cell, or the sheet's margin).  The band stops at the page's edge.
-  if ((scaleX_ != GReal(1.0f) || scaleY_ != GReal(1.0f)) && printableSize_.cx > 0 && printableSize_.cy > 0) {
+  // size on its own paper the printer's printable area ends where the page does; reduced, or put
+  // on a larger sheet at its size, the page ends inside the sheet's printable area, and what the
+  // drawing has past the page's edge would print beside the page (in the neighbouring cell, or
+  // the sheet's margin).  The band stops at the page's edge, scaled or not.
+  if (printableSize_.cx > 0 && printableSize_.cy > 0) {
     target.right = std::min(target.right, Scaled(printableSize_.cx, scaleX_));
     target.bottom = std::min(target.bottom, Scaled(printableSize_.cy, scaleY_));
   }

@@ -626,4 +626,5 @@ void GPdlDevice::ResetJobState() {
   if (fontDatabase_) fontDatabase_->Reset();
   fontDatabase_.reset();
   documentSettings_.Reset();
+  missingPapers_.clear();
 }

@@ -307,6 +307,8 @@ class GPdlDevice : public virtual GDevice {
   int isPostScript_ = 0;
   int colorMode_ = 0;
   int aborted_ = 0;
+  // The papers of this job the device had no medium for and has said so: each is said once.
+  std::vector<int16_t> missingPapers_;
   int treeUsed_ = 0;
   GStatus firstError_ = 0;
   int32_t fontDownloadOption_ = 0;

@@ -78,19 +78,45 @@ GMedia* GPdlDevice::GetMediaInfo(int16_t id) {
   return MediaFor(id, static_cast<uint16_t>(x), static_cast<uint16_t>(y), NormalizeAngle(orientation));
 }
 
+namespace {
+
+// A paper as the user knows it: its name in the printer's papers (whatever its orientation and
+// resolution there), else the number the job gave.
+std::string PaperName(GMediaPool* pool, int16_t id) {
+  if (id >= kFirstUserCustomPaperCode && id <= kLastUserCustomPaperCode) return "the saved custom size";
+  std::unique_ptr<MPersistentIterator> it(pool ? pool->CreateIterator() : nullptr);
+  while (it && it->Next()) {
+    const GMedia* medium = DynCast<GMedia>(it->Current());
+    if (medium && medium->GetPaperId() == id && medium->GetName().length() != 0) return medium->GetName().std();
+  }
+  return "paper number " + std::to_string(id);
+}
+
+}  // namespace
+
 GMedia* GPdlDevice::GetJobMedia(int16_t id) {
   if (GMedia* media = GetMediaInfo(id)) return media;
   const int16_t fallback = static_cast<int16_t>(GetLocaleMediaClass());
+  GMedia* replacement = fallback != id ? GetMediaInfo(fallback) : nullptr;
+  // The device asks for the job's paper for the surface, the document and each page: the user
+  // hears of it once a job.
+  if (std::find(missingPapers_.begin(), missingPapers_.end(), id) != missingPapers_.end()) return replacement;
+  missingPapers_.push_back(id);
   int16_t x = 0;
   int16_t orientation = 0;
   NumberAt(JobSetting(keys::resolution::kX), x);
   NumberAt(JobSetting(keys::document::kOrientation), orientation);
-  const std::string text = "the printer has no paper " + std::to_string(id) + " at " + std::to_string(x) +
-                           " dpi turned " + std::to_string(NormalizeAngle(orientation)) +
-                           " degrees; the page is laid out on the locale's paper " + std::to_string(fallback) +
-                           " instead";
+  const int32_t turned = NormalizeAngle(orientation);
+  std::string text = id == kJobCustomPaperCode
+                         ? std::string("the job asks for a custom paper size without its width and length")
+                         : "the printer has no " + PaperName(GetMediaPool(), id) +
+                               (x > 0 ? " at " + std::to_string(x) + " dpi" : std::string()) + " in " +
+                               (turned == 90 || turned == 270 ? "landscape" : "portrait");
+  text += replacement && replacement->GetName().length() != 0
+              ? "; the page is laid out on " + replacement->GetName().std() + " instead"
+              : "; the page is laid out on the printer's default paper instead";
   ReportError(kSeverityWarning, kErrorNoMediumForPaper, kPaperSource, __LINE__, text.c_str());
-  return fallback != id ? GetMediaInfo(fallback) : nullptr;
+  return replacement;
 }
 
 GMedia* GPdlDevice::GetPrintableArea(int16_t id, uint16_t resolutionX, uint16_t resolutionY, int32_t orientation) {

@@ -110,29 +110,38 @@ GTransformAttribute GFitToSizeFilter::ComputeFitTransform(const GMedia& target, 
   const int32_t tpw = target.GetPrintableSize().x, tph = target.GetPrintableSize().y;
   const int32_t spw = source.GetPrintableSize().x, sph = source.GetPrintableSize().y;
   const GRealPoint unscaled(GReal(1), GReal(1));
+  // The offset takes a point of the source paper to the target paper; the page's own transform
+  // already carries its drawing from the printable origin to the paper, so neither origin counts
+  // again here: centred, the two papers' middles meet.
   if (!scaleToFit) {
-    const GPoint16 offset{static_cast<int16_t>((tw - sw) / 2 - tx + sx), static_cast<int16_t>((th - sh) / 2 - ty + sy)};
+    const GPoint16 offset{static_cast<int16_t>((tw - sw) / 2), static_cast<int16_t>((th - sh) / 2)};
     return GTransformAttribute(0, offset, unscaled);
   }
   // A medium without a printable area (a custom size from a DEVMODE) would scale without bound:
   // the page prints as it is.
   if (spw <= 0 || sph <= 0 || tpw <= 0 || tph <= 0) return GTransformAttribute();
+  // Along the side that does not fill the target: the scaled paper centred, its printable area
+  // kept within the target's (the scaled paper may be larger than the target's, its margins
+  // wider or narrower than the target's).  Where that printable area starts on the target paper.
+  const auto centred = [](int32_t targetOrigin, int32_t targetPrintable, int32_t sourceOrigin, int32_t sourcePaper,
+                          int32_t sourcePrintable, int32_t targetPaper, GReal scale) {
+    const int32_t printable = Truncate(GReal(sourcePrintable) * scale);
+    const int32_t half = (targetPaper - Truncate(GReal(sourcePaper) * scale)) >> 1;
+    const GReal start = GReal(half) + GReal(sourceOrigin) * scale;
+    const GReal first = GReal(targetOrigin);
+    const GReal last = GReal(targetOrigin + std::max(targetPrintable - printable, 0));
+    return start.ToFloat() < first.ToFloat() ? first : last.ToFloat() < start.ToFloat() ? last : start;
+  };
   GReal s;
   GPoint16 offset;
   if (spw * tph < sph * tpw) {
     s = GReal(tph) / GReal(sph);
-    const int32_t across = Truncate(GReal(sw) * s);
-    const int32_t printableAcross = Truncate(GReal(spw) * s);
-    const int32_t half = (tw - across) >> 1;
-    offset.x = Truncate(GReal(tx + std::min(tpw - printableAcross, half)) - GReal(sx) * s);
+    offset.x = Truncate(centred(tx, tpw, sx, sw, spw, tw, s) - GReal(sx) * s);
     offset.y = Truncate(GReal(ty) - GReal(sy) * s);
   } else {
     s = GReal(tpw) / GReal(spw);
     offset.x = Truncate(GReal(tx) - GReal(sx) * s);
-    const int32_t down = Truncate(GReal(sh) * s);
-    const int32_t printableDown = Truncate(GReal(sph) * s);
-    const int32_t half = (th - down) >> 1;
-    offset.y = Truncate(GReal(ty + std::min(tph - printableDown, half)) - GReal(sy) * s);
+    offset.y = Truncate(centred(ty, tph, sy, sh, sph, th, s) - GReal(sy) * s);
   }
   return GTransformAttribute(0, offset, GRealPoint(s, s));
 }

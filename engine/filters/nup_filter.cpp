@@ -269,8 +269,11 @@ bool GNupFilter::ComputeLayout() {
     aspect[i] = 1000 * k.acrossCount * k.across / (k.downCount * k.down);
     if (std::llabs(aspect[i] - target) < std::llabs(aspect[chosen] - target)) chosen = i;
   }
+  // The last two candidates lay the cells on the sheet turned a quarter from the job's: upright
+  // for a landscape job, across for a portrait one.  A paper wider than long is wide upright, so
+  // the turn follows the job's orientation, not the candidate.
   const bool unturned = chosen < 2;
-  sheetOrientation_ = unturned ? jobOrientation_ % 180 : (chosen == 2 ? 0 : 90);
+  sheetOrientation_ = unturned ? jobOrientation_ % 180 : (jobOrientation_ + 90) % 180;
   rows_ = static_cast<int16_t>(chosen == 0 || chosen == 2 ? c : r);
   columns_ = static_cast<int16_t>(chosen == 0 || chosen == 2 ? r : c);
   int16_t a1 = unturned ? availH : availW;

@@ -17,12 +17,34 @@
 #include "engine/graphics/mark_command.h"
 
 #include <algorithm>
+#include <cmath>
 
 TRV_DEFINE_CLASS(GScalePageFilter, GPeripheral);
 
 namespace {
 
 int16_t Truncate(GReal value) { return static_cast<int16_t>(value.ToLong()); }
+
+// What of the page shows on the sheet, in the page's own units: its printable area where the
+// scale and the offset put it within the sheet's printable area, which for this filter is the
+// page's own (the paper does not change).  Reduced, the page stops at its own edge; enlarged, it
+// is cut at the sheet's, as the printer would cut it.  Empty when nothing of the page shows.
+GRect ShownArea(const GPoint16& size, GReal scale, GPoint16 offset) {
+  const double s = scale.ToFloat();
+  if (s <= 0) return GRect{0, 0, 0, 0};
+  // Whole pixels of the page within the sheet: the first one at or after the sheet's edge, the
+  // last one before its far edge.
+  const auto from = [](double value, int32_t most) {
+    return static_cast<int16_t>(std::clamp<double>(std::ceil(value - 1e-6), 0, most));
+  };
+  const auto to = [](double value, int32_t most) {
+    return static_cast<int16_t>(std::clamp<double>(std::floor(value + 1e-6), 0, most));
+  };
+  GRect area{from(-offset.x / s, size.x), from(-offset.y / s, size.y), to((size.x - offset.x) / s, size.x),
+             to((size.y - offset.y) / s, size.y)};
+  if (area.right <= area.left || area.bottom <= area.top) return GRect{0, 0, 0, 0};
+  return area;
+}
 
 }  // namespace
 
@@ -190,13 +212,16 @@ void GScalePageFilter::OtherCommand(GCommand& command) {
     attributes->AddChild(composed);
   }
   DestroyIfUnreferenced(own);
-  // Clipped to the page, a drawing stops at the page's printable edge, not at the sheet's: the
-  // reduced page leaves the rest of the sheet's printable area, where what the drawing has
-  // beyond the page's edge would otherwise print.  The rectangle is in the page's own units,
-  // which the page transform carries onto the sheet with the drawing.
-  if (pageMediumKnown_) {
-    const GPoint16 size = pageMedium_.GetPrintableSize();
-    static_cast<void>(ClipToPageArea(*attributes, GRect{0, 0, size.x, size.y}));
+  // Clipped to the page, a drawing stops at the nearer of the page's printable edge and the
+  // sheet's: the reduced page leaves the rest of the sheet's printable area, where what the
+  // drawing has beyond the page's edge would otherwise print, and the enlarged page reaches past
+  // the sheet's printable area into its margin.  The rectangle is in the page's own units, which
+  // the page transform carries onto the sheet with the drawing.
+  // A medium without a printable area (a custom size from a DEVMODE) gives the drawing no page
+  // rectangle to stop at: its clip stays the printer's.
+  const GPoint16 size = pageMedium_.GetPrintableSize();
+  if (pageMediumKnown_ && size.x > 0 && size.y > 0) {
+    static_cast<void>(ClipToPageArea(*attributes, ShownArea(size, scale_, offset_)));
   }
   command.SetAttributes(attributes);
 }

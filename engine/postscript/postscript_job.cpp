@@ -9,6 +9,7 @@
 #include "engine/core/configuration.h"
 #include "engine/core/document_command.h"
 #include "engine/core/media.h"
+#include "engine/core/media_unit.h"
 #include "engine/core/page_command.h"
 #include "engine/core/pass_through.h"
 #include "engine/core/pjl_text.h"
@@ -24,6 +25,7 @@
 #include "engine/services/output_channel.h"
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -262,6 +264,11 @@ void GPostScript::SetPageFeatures(GState* page, GState* document) {
     feed = value;
   }
   PslibSetPortraitFeed(writer, feed);
+  // A medium turned to the page's orientation is the paper as the page is drawn on it; the
+  // writer takes the paper's sides upright, as it lies whatever its shape (a custom paper may be
+  // wider than long), and turns them by the orientation itself.
+  const int32_t turned = medium ? NormalizeAngle(medium->GetOrientation()) : 0;
+  if (turned == 90 || turned == 270) std::swap(width, height);
   PslibSetPageSize(writer, width, height);
 }
 

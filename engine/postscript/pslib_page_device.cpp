@@ -6,25 +6,51 @@
 
 namespace {
 
-bool Landscape(const PslibWriter& writer) { return writer.orientation == 1 || writer.orientation == 3; }
+bool TurnedOrientation(const PslibWriter& writer) { return writer.orientation == 1 || writer.orientation == 3; }
 
-// The stored (width, height) of a paper of sides a and b in the current orientation.
-void OrientedSize(const PslibWriter& writer, uint16_t a, uint16_t b, uint16_t* width, uint16_t* height) {
-  bool longFirst = Landscape(writer) && writer.features.portraitFeed == 0;
-  *width = longFirst ? std::max(a, b) : std::min(a, b);
-  *height = longFirst ? std::min(a, b) : std::max(a, b);
+// The page as drawn, in points: the paper's own sides, turned a quarter for a landscape
+// orientation.
+void DrawnSize(const PslibWriter& writer, uint16_t* width, uint16_t* height) {
+  const PslibPageFeatures& f = writer.features;
+  const bool turned = TurnedOrientation(writer);
+  *width = turned ? f.paperDown : f.paperAcross;
+  *height = turned ? f.paperAcross : f.paperDown;
 }
 
-void StoreSize(PslibWriter& writer, uint16_t a, uint16_t b) {
+// The drawn page is wider than high.  Most papers are taller than wide, so that this is the
+// landscape orientation; a paper wider than long (a custom size) is wide upright and tall turned.
+// A square paper goes by the orientation.
+bool Landscape(const PslibWriter& writer) {
   uint16_t width = 0;
   uint16_t height = 0;
-  OrientedSize(writer, a, b, &width, &height);
+  DrawnSize(writer, &width, &height);
+  return width != height ? width > height : TurnedOrientation(writer);
+}
+
+// The page size the printer hears of: the page as drawn, so that the drawing lies on it unturned
+// whatever the paper's shape; fed short edge first, the short edge as the width, and the page
+// matrix turns a wide drawing onto it.
+void DeclareSize(PslibWriter& writer) {
   PslibPageFeatures& f = writer.features;
+  uint16_t width = 0;
+  uint16_t height = 0;
+  DrawnSize(writer, &width, &height);
+  if (f.portraitFeed != 0) {
+    const uint16_t shorter = std::min(width, height);
+    height = std::max(width, height);
+    width = shorter;
+  }
   if (width == f.pageWidth && height == f.pageHeight) return;
   f.pageWidth = width;
   f.pageHeight = height;
   f.pageSizePending = true;
   writer.pageDevicePending = true;
+}
+
+void StoreSize(PslibWriter& writer, uint16_t across, uint16_t down) {
+  writer.features.paperAcross = across;
+  writer.features.paperDown = down;
+  DeclareSize(writer);
 }
 
 const char* Bool(bool value) { return value ? "true" : "false"; }
@@ -80,12 +106,12 @@ void PslibSetPreRenderingEnhance(PslibWriter& writer, uint16_t value) {
   writer.pageDevicePending = true;
 }
 
-void PslibSetPageSize(PslibWriter& writer, uint16_t width, uint16_t height) { StoreSize(writer, width, height); }
+void PslibSetPageSize(PslibWriter& writer, uint16_t across, uint16_t down) { StoreSize(writer, across, down); }
 
 void PslibSetOrientation(PslibWriter& writer, uint8_t code) {
   if (code == writer.orientation) return;
   writer.orientation = code;
-  StoreSize(writer, writer.features.pageWidth, writer.features.pageHeight);
+  DeclareSize(writer);
   // A turn between 0 and 2 keeps the pair, yet the printer still hears of the new page.
   writer.features.pageSizePending = true;
   writer.pageDevicePending = true;
@@ -230,30 +256,17 @@ void PslibSetPageMatrix(PslibWriter& writer) {
   int32_t translateX = 0;
   int32_t translateY = 0;
   int32_t rotate = 0;
-  bool portraitFeed = f.portraitFeed != 0;
-  switch (writer.orientation) {
-    case 1:
-      if (portraitFeed) {
-        rotate = 90;
-      } else {
-        translateY = f.pageHeight;
-      }
-      break;
-    case 2:
-      translateX = f.pageWidth;
-      rotate = 180;
-      break;
-    case 3:
-      if (portraitFeed) {
-        rotate = 270;
-      } else {
-        translateX = f.pageWidth;
-        rotate = 180;
-      }
-      break;
-    default:
-      translateY = f.pageHeight;
-      break;
+  // The declared page is the drawn one, so the drawing lies on it unturned (turned a half for
+  // orientations 2 and 3); fed short edge first, a wide drawing is turned a quarter onto the
+  // upright sheet.
+  const bool halfTurned = writer.orientation == 2 || writer.orientation == 3;
+  if (f.portraitFeed != 0 && Landscape(writer)) {
+    rotate = halfTurned ? 270 : 90;
+  } else if (halfTurned) {
+    translateX = f.pageWidth;
+    rotate = 180;
+  } else {
+    translateY = f.pageHeight;
   }
   if (translateX != 0 || translateY != 0) {
     PslibIntIntOp(writer, translateX, translateY, 0);

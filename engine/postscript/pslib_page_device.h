@@ -16,9 +16,10 @@ constexpr uint16_t kPslibNoTrayPositions[] = {254, 255};
 void PslibSetDeferredMediaSelection(PslibWriter& writer, int32_t value);
 void PslibSetResolution(PslibWriter& writer, uint16_t x, uint16_t y);
 void PslibSetPreRenderingEnhance(PslibWriter& writer, uint16_t value);
-// Stores the size by the orientation (long edge first for a landscape page that is not fed
-// short edge first, short edge first otherwise); pending only when the stored pair changes.
-void PslibSetPageSize(PslibWriter& writer, uint16_t width, uint16_t height);
+// Stores the paper's own sides as it lies upright, in points; the page size declared is the page
+// as drawn in the current orientation (short edge first when the paper is fed short edge first).
+// Pending only when the declared pair changes.
+void PslibSetPageSize(PslibWriter& writer, uint16_t across, uint16_t down);
 // 0, 1, 2 or 3 for 0, 90, 180 and 270 degrees.  A new code re-applies the page size rule to
 // the stored size and marks it pending; the same code changes nothing.
 void PslibSetOrientation(PslibWriter& writer, uint8_t code);

@@ -39,8 +39,10 @@ struct PslibPageFeatures {
   bool preRenderingPending = false;
   uint16_t preRendering = 0;  // 1 off, 2 on
   bool pageSizePending = false;
-  uint16_t pageWidth = 0;   // points
-  uint16_t pageHeight = 0;  // points
+  uint16_t pageWidth = 0;    // points, as declared to the printer
+  uint16_t pageHeight = 0;   // points, as declared to the printer
+  uint16_t paperAcross = 0;  // points, the paper's own sides as it lies upright
+  uint16_t paperDown = 0;
   bool mediaTypePending = false;
   RWCString mediaType;  // empty = none
   bool manualFeedPending = false;

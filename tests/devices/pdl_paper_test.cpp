@@ -174,19 +174,42 @@ TEST_F(ModelPaper, AJobPaperWithoutAMediumPrintsOnTheLocalesDefaultPaperAndIsRep
   ASSERT_EQ(Reports().size(), 1u);
   EXPECT_EQ(Reports()[0].errorId, kErrorNoMediumForPaper);
   EXPECT_EQ(Reports()[0].severity, kSeverityWarning);
-  // The report says in words what the job does about it.
-  EXPECT_EQ(Reports()[0].detail, "the printer has no paper " + std::to_string(kUnknownPaper) +
-                                     " at 600 dpi turned 90 degrees; the page is laid out on the locale's paper " +
-                                     std::to_string(corvane9100::kLetter) + " instead");
+  // The report says in words what the job does about it, naming the papers as the user does.
+  EXPECT_EQ(Reports()[0].detail, "the printer has no paper number " + std::to_string(kUnknownPaper) +
+                                     " at 600 dpi in landscape; the page is laid out on Letter instead");
+
+  // Asked again in the same job (the surface, the document, each page), the device says nothing
+  // more; the next job hears of it again.
+  Reports().clear();
+  EXPECT_NE(std::unique_ptr<GMedia>(device_.GetJobMedia(kUnknownPaper)), nullptr);
+  EXPECT_TRUE(Reports().empty());
+  device_.ResetJobState();
 
   // A paper the device has: no report.  Without a resolution there is no medium at all.
-  Reports().clear();
   SetJob(0, 600, corvane9100::kA4);
   EXPECT_NE(std::unique_ptr<GMedia>(device_.GetJobMedia(corvane9100::kA4)), nullptr);
   EXPECT_TRUE(Reports().empty());
   SetJob(0, -1, kUnknownPaper);
   EXPECT_EQ(std::unique_ptr<GMedia>(device_.GetJobMedia(kUnknownPaper)), nullptr);
-  EXPECT_EQ(Reports().size(), 1u);
+  ASSERT_EQ(Reports().size(), 1u);
+  EXPECT_EQ(Reports()[0].detail, "the printer has no paper number " + std::to_string(kUnknownPaper) +
+                                     " in portrait; the page is laid out on the printer's default paper instead");
+  device_.ResetJobState();
+
+  // A custom size the job gives no sides for, and a paper the printer has only at other
+  // resolutions, named as the user knows them.
+  Reports().clear();
+  SetJob(0, 600, kJobCustomPaperCode);
+  EXPECT_NE(std::unique_ptr<GMedia>(device_.GetJobMedia(kJobCustomPaperCode)), nullptr);
+  SetJob(0, 450, corvane9100::kA5);
+  EXPECT_EQ(std::unique_ptr<GMedia>(device_.GetJobMedia(corvane9100::kA5)), nullptr);
+  ASSERT_EQ(Reports().size(), 2u);
+  EXPECT_EQ(Reports()[0].detail,
+            "the job asks for a custom paper size without its width and length; the page is laid out on Letter "
+            "instead");
+  EXPECT_EQ(Reports()[1].detail,
+            "the printer has no A5 at 450 dpi in portrait; the page is laid out on the printer's default paper "
+            "instead");
   SetErrorObserver(previous);
 }
 

@@ -236,17 +236,33 @@ TEST(MarginEmulation, SymmetricMarginsReplaceTheMediumOnly) {
 GFitToSizeFilter* NewFitFilter() { return new GFitToSizeFilter(RWCString("Fit to size"), nullptr, nullptr, 1103); }
 
 TEST(FitToSize, FitTransformsWorkedByHand) {
-  // Centred: (4960 - 3495) / 2 - 100 + 100, (7015 - 4960) / 2 - 100 + 100.
+  // Centred: the papers' middles meet, (4960 - 3495) / 2, (7015 - 4960) / 2; the page's own
+  // transform carries its printable origin.
   GTransformAttribute centred = GFitToSizeFilter::ComputeFitTransform(kA4, kA5, 0);
   ExpectTransform(&centred, 732, 1027, 1.0f);
-  // Letter on A4 scaled: width-limited, s = 4760/4900; y = 100 + min(6815 - 6217, (7015 - 6411) / 2)
-  // - 100 s = 100 + 302 - 97.1; x = 100 - 97.1.
+  // Letter on A4 scaled: width-limited, s = 4760/4900; down, the scaled paper centred, (7015 -
+  // 6411) / 2 = 302, puts its printable area at 302 + 100 s = 399.1, within A4's (100 to 100 +
+  // 6815 - 6217): y = 399.1 - 97.1; x = 100 - 97.1.
   GTransformAttribute fitted = GFitToSizeFilter::ComputeFitTransform(kA4, Letter(), 1);
-  ExpectTransform(&fitted, 2, 304, 4760.0f / 4900.0f);
-  // A4 on Letter: height-limited, s = 6400/6815; x = 100 + min(4900 - 4470, (5100 - 4657) / 2)
-  // - 100 s = 100 + 221 - 93.9; y = 100 - 93.9.
+  ExpectTransform(&fitted, 2, 302, 4760.0f / 4900.0f);
+  // A4 on Letter: height-limited, s = 6400/6815; across, (5100 - 4657) / 2 = 221 and 221 + 100 s
+  // = 314.9, within Letter's 100 to 100 + 4900 - 4470: x = 314.9 - 93.9; y = 100 - 93.9.
   GTransformAttribute shrunk = GFitToSizeFilter::ComputeFitTransform(Letter(), kA4, 1);
-  ExpectTransform(&shrunk, 227, 6, 6400.0f / 6815.0f);
+  ExpectTransform(&shrunk, 221, 6, 6400.0f / 6815.0f);
+  // A5 on A4: height-limited, s = 6815/4760; the scaled paper (3495 s = 5003) is wider than A4,
+  // so centred it starts (4960 - 5003) / 2 = -22 and its printable area at -22 + 100 s = 121.2,
+  // inside A4's from 100: x = 121.2 - 143.2, the paper's own -22 (a printable area put at A4's
+  // origin plus that half, 100 - 22, would lie left of A4's); y = 100 - 143.2.
+  GTransformAttribute enlarged = GFitToSizeFilter::ComputeFitTransform(kA4, kA5, 1);
+  EXPECT_NEAR(enlarged.GetOffset().x, -22, 1);
+  EXPECT_EQ(enlarged.GetOffset().y, -43);
+  EXPECT_FLOAT_EQ(enlarged.GetScale().GetX().ToFloat(), 6815.0f / 4760.0f);
+  // Margins of their own: a source whose printable area starts 300 in, centred at its size,
+  // still meets the target's middle: the origins do not count.
+  const GMedia margins(RWCString("m"), GPoint16{3495, 4960}, GPoint16{2895, 4360}, GPoint16{300, 300}, 0, 25, 600, 600,
+                       259);
+  GTransformAttribute middle = GFitToSizeFilter::ComputeFitTransform(kA4, margins, 0);
+  ExpectTransform(&middle, 732, 1027, 1.0f);
   // A source without a printable area keeps its size instead of an infinite scale.
   const GMedia empty(RWCString("x"), GPoint16{100, 100}, GPoint16{0, 0}, GPoint16{0, 0}, 0, 0x4001, 600, 600, 259);
   GTransformAttribute identity = GFitToSizeFilter::ComputeFitTransform(kA4, empty, 1);
@@ -273,8 +289,8 @@ TEST(FitToSize, PagesGoOnTheTargetWithTheFitComposedFirst) {
   const GMedia* medium = DynCast<GMedia>(page->FindByKey(keys::document::kMedium));
   ASSERT_NE(medium, nullptr);
   EXPECT_EQ(medium->GetPaperId(), 23);
-  // (2, 304) + 4760/4900 x (100, 100).
-  ExpectTransform(TransformOf(page), 99, 401, 4760.0f / 4900.0f);
+  // (2, 302) + 4760/4900 x (100, 100).
+  ExpectTransform(TransformOf(page), 99, 399, 4760.0f / 4900.0f);
 
   int32_t query = 0;
   std::unique_ptr<GState> job(JobState({{270, 1}, {271, 1}}, &target));
@@ -316,9 +332,9 @@ TEST(FitToSize, WithoutFittingOrScalingToFit) {
 // - centred at its size, upright: offset ((5100 - 4960) / 2, (6600 - 7015) / 2) = (70, -207), so
 //   the sheet's 4900 x 6400 shows x 0 to 4900 - 70 of the page's 4760, y 207 to 6400 + 207;
 // - centred across: offset (-207, 70): x 207 to 6607, y 0 to 4830 of the page's 4760;
-// - made smaller, upright: the transform takes the page's paper to the sheet's, offset (227, 6)
+// - made smaller, upright: the transform takes the page's paper to the sheet's, offset (221, 6)
 //   at 6400 / 6815: the sheet's printable area (100 to 5000, 100 to 6500) shows from the page's
-//   (100 - 227) x 6815 / 6400 - 100 < 0 to (5000 - 227) x 6815 / 6400 - 100 > 4760 across and
+//   (100 - 221) x 6815 / 6400 - 100 < 0 to (5000 - 221) x 6815 / 6400 - 100 > 4760 across and
 //   from (100 - 6) x 6815 / 6400 - 100 = 0.1 to (6500 - 6) x 6815 / 6400 - 100 = 6815.1 down:
 //   the whole page.
 TEST(FitToSize, ADrawingClippedToThePageStopsAtWhatThePageShows) {
@@ -456,19 +472,24 @@ TEST(ScalePage, HalfSizePagesCarryTheirTransformDown) {
 
 // A reduced page leaves room on the sheet beside it: a drawing clipped to the page is clipped
 // to the page's printable area in the page's own units (Letter less 100-dot margins, turned with
-// a page across), which the page transform carries onto the sheet, not to the sheet's.  A
-// drawing with a clip of its own keeps it.
+// a page across), which the page transform carries onto the sheet, not to the sheet's.  An
+// enlarged page reaches past the sheet's printable area: the clip stops where the sheet's does,
+// at 3266 and 4266 of the page (4900 / 1.5 and 6400 / 1.5, the last whole pixels), or half of
+// it at 200 %.  A drawing
+// with a clip of its own keeps it.
 TEST(ScalePage, ADrawingClippedToThePageStopsAtThePagesEdge) {
   struct Row {
+    int16_t percent;
     int32_t orientation;
     int16_t width, height;
   };
-  for (const Row& row : {Row{0, 4900, 6400}, Row{90, 6400, 4900}}) {
-    SCOPED_TRACE(row.orientation);
+  for (const Row& row :
+       {Row{50, 0, 4900, 6400}, Row{50, 90, 6400, 4900}, Row{150, 0, 3266, 4266}, Row{200, 90, 3200, 2450}}) {
+    SCOPED_TRACE(testing::Message() << row.percent << " " << row.orientation);
     MediaDevice device;
     Chain chain(NewScaleFilter());
     const GMedia letter = Letter();
-    chain.Send(DocumentStart(JobState({{269, 50}}, &letter), &device));
+    chain.Send(DocumentStart(JobState({{269, row.percent}}, &letter), &device));
     GState* page = new GState(keys::peripheral::kPageState);
     page->AddChild(new GValueAttribute(int16_t(row.orientation), keys::document::kOrientation));
     page->AddChild(new GMedia(Letter()));

@@ -21,9 +21,10 @@ TEST_F(ScaleJobTest, EachPageIsPlacedAsItsSettingsAsk) {
   const Row rows[] = {
       // Half size from the printable origin: transform (100, 100) at 0.5.
       {"scale=50", {"scale=50"}, "\x1b&l2A", "\x1b*c5880x7680Y", "SC0,0.8466,0,-0.8466,2"},
-      // Letter on A4, scaled to fit: (2, 304) then the page's origin, 100 x 4760/4900 = 97:
-      // (99, 401) at 0.9714.
-      {"fit-to=A4", {"fit-to=A4", "fit-scale=on"}, "\x1b&l26A", "\x1b*c5712x8178Y", "SC1,1.6449,-309,-1.6449,2"},
+      // Letter on A4, scaled to fit: the scaled paper centred down A4, (7015 - 6411) / 2 = 302,
+      // puts its printable area at 302 + 97.1, so (2, 302) then the page's origin, 100 x
+      // 4760/4900 = 97: (99, 399) at 0.9714.
+      {"fit-to=A4", {"fit-to=A4", "fit-scale=on"}, "\x1b&l26A", "\x1b*c5712x8178Y", "SC1,1.6449,-307,-1.6449,2"},
       // Edge-to-edge Letter on the device's: 4900/5100, (100, 159).
       {"emulate-margins", {"emulate-margins=on"}, "\x1b&l2A", "\x1b*c5880x7680Y", "SC0,1.6268,-61,-1.6268,2"},
   };

@@ -48,7 +48,7 @@ TEST_F(PslibPageDeviceTest, EveryFeaturePendingInOrderThenNone) {
   PslibSetMediaPosition(writer_, 3);
   PslibSetManualFeed(writer_, 1);
   PslibSetMediaType(writer_, "Transparency");
-  PslibSetPageSize(writer_, 792, 612);
+  PslibSetPageSize(writer_, 612, 792);
   PslibSetPreRenderingEnhance(writer_, 2);
   PslibSetResolution(writer_, 600, 300);
   PslibSetDeferredMediaSelection(writer_, 1);
@@ -93,7 +93,6 @@ TEST_F(PslibPageDeviceTest, PageSizeIsPendingOnlyWhenItOrTheOrientationChanges) 
   PslibSetPageSize(writer_, 612, 792);
   EXPECT_EQ(Block(), BlockOf("/PageSize [612 792] /ImagingBBox null\r\n"));
   PslibSetPageSize(writer_, 612, 792);
-  PslibSetPageSize(writer_, 792, 612);  // the same paper given the other way round
   EXPECT_FALSE(writer_.pageDevicePending);
   EXPECT_EQ(Block(), kEmptyBlock);
 
@@ -243,6 +242,47 @@ TEST_F(PslibPageDeviceTest, OrientationTable) {
     PslibSetPageSize(writer_, 612, 792);
     EXPECT_EQ(Matrix(), "AF\r\n" + c.placement + ".2400 -.4800 AC\r\n");
   }
+}
+
+// A paper wider than long (a custom 8.5 x 5 inches) is declared as it is drawn: wide upright,
+// tall turned, so that the page lies on the sheet unturned and whole.  Fed short edge first it is
+// declared tall, and the wide drawing (upright) is turned onto it.
+TEST_F(PslibPageDeviceTest, APaperWiderThanLongIsDeclaredAsDrawn) {
+  struct Case {
+    uint8_t orientation;
+    int32_t portraitFeed;
+    std::string size;
+    std::string placement;  // between AF and the scale
+  };
+  const Case cases[] = {
+      {0, 0, "612 360", "0 612 AE\r\n-90 AD\r\n0 360 AE\r\n"},
+      {1, 0, "360 612", "0 612 AE\r\n"},
+      {2, 0, "612 360", "0 612 AE\r\n-90 AD\r\n612 0 AE\r\n180 AD\r\n"},
+      {3, 0, "360 612", "360 0 AE\r\n180 AD\r\n"},
+      {0, 1, "360 612", "90 AD\r\n"},
+      {1, 1, "360 612", "0 612 AE\r\n"},
+      {2, 1, "360 612", "270 AD\r\n"},
+      {3, 1, "360 612", "360 0 AE\r\n180 AD\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.orientation) << " " << c.portraitFeed);
+    writer_.Reset();
+    PslibSetResolution(writer_, 300, 300);
+    PslibSetPortraitFeed(writer_, c.portraitFeed);
+    PslibSetOrientation(writer_, c.orientation);
+    PslibSetPageSize(writer_, 612, 360);
+    EXPECT_EQ(Matrix(), "AF\r\n" + c.placement + ".2400 -.2400 AC\r\n");
+    writer_.features.resolutionPending = false;
+    EXPECT_EQ(Block(), BlockOf("/PageSize [" + c.size + "] /ImagingBBox null\r\n"));
+  }
+  // Wide upright, the page binds as a landscape page does.
+  writer_.Reset();
+  PslibSetOrientation(writer_, 0);
+  PslibSetPageSize(writer_, 612, 360);
+  PslibSetDuplex(writer_, 2);
+  writer_.features.pageSizePending = false;
+  EXPECT_EQ(Block(), BlockOf("userdict /FieryXJdict known {/Duplex true /Tumble true}"
+                             "{/Duplex true /Tumble false} ifelse\r\n"));
 }
 
 TEST_F(PslibPageDeviceTest, UnsetResolutionDrawsAt72Dpi) {

@@ -275,8 +275,9 @@ TEST(BandManager, HalfScaleHalvesTheBitmapAndScalesOriginsBack) {
 // 100-dot margins, 4760 x 6816).  Reduced, the page's bands stop at its printable edge, half of
 // it at half size: what lies beyond on the surface is drawing past the page's edge, which the
 // page printed whole would not show.  A band wholly past the edge is not sent.  At full size
-// the bands stay as wide and as tall as the surface, as the printer's own printable area ends
-// where the page does.
+// they stop at the page's printable edge too: on its own paper the printer's printable area ends
+// there anyway, and put on a larger sheet the page leaves sheet beside it where the surface's
+// margin would otherwise print.
 TEST(BandManager, AReducedPagesBandsStopAtItsPrintableEdge) {
   struct Row {
     const char* what;
@@ -285,7 +286,7 @@ TEST(BandManager, AReducedPagesBandsStopAtItsPrintableEdge) {
   };
   const Row rows[] = {
       {"half size", 0.5f, {{0, 0, 2380, 1168}, {0, 1168, 2380, 2336}, {0, 2336, 2380, 3408}}},
-      {"full size", 1.0f, {{0, 0, 4960, 2336}, {0, 2336, 4960, 4672}, {0, 4672, 4960, 7008}, {0, 7008, 4960, 7016}}},
+      {"full size", 1.0f, {{0, 0, 4760, 2336}, {0, 2336, 4760, 4672}, {0, 4672, 4760, 6816}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

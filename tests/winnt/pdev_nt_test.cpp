@@ -322,7 +322,8 @@ TEST_F(NtDeviceTest, AlwaysBandingSurfaceIsMarkedAndItsBandReachesTheDeviceAsOne
   EXPECT_EQ(blit.source, bands.GetBandSurface());
   EXPECT_EQ(blit.target.top, 0);
   EXPECT_EQ(blit.target.bottom, 2192);
-  EXPECT_EQ(blit.target.right, 5100);
+  // The band stops at the page's printable width (Letter's 5100 less two 100-dot margins).
+  EXPECT_EQ(blit.target.right, 4900);
   EXPECT_EQ(blit.clipComplexity, DC_RECT);
   EXPECT_EQ(blit.translationEntries, 256u);
   // The band goes in black ink: a generator that prints it as a mask paints it in the brush.

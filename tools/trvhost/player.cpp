@@ -262,8 +262,14 @@ int JobPlayer::Run(const std::vector<ScriptCommand>& commands) {
     std::cerr << line << std::flush;
     result = 3;
   } else {
-    if (setup_.verbose)
-      std::cout << (setup_.label.empty() ? "" : setup_.label + ":\n") + DescribePage(gdiInfo) << std::flush;
+    if (setup_.verbose) {
+      // The file's DEVMODE is read only as far as it reaches; the UI library's is whole.
+      const bool whole = devMode && (reinterpret_cast<uint8_t*>(devMode) != setup_.devMode.data() ||
+                                     setup_.devMode.size() >= kDevModePaperEnd);
+      std::cout << (setup_.label.empty() ? "" : setup_.label + ":\n") +
+                       DescribePage(gdiInfo, whole ? reinterpret_cast<const uint8_t*>(devMode) : nullptr)
+                << std::flush;
+    }
     EngHostSetDevicePdev(hdev_, pdev_);
     EngHostSetDeviceStyleSteps(hdev_, gdiInfo.xStyleStep, gdiInfo.yStyleStep, gdiInfo.denStyleStep);
     entries_.drawing.fontResolutionX = static_cast<LONG>(gdiInfo.ulLogPixelsX);

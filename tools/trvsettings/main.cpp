@@ -357,7 +357,7 @@ int ShowPage(const Options& options, std::vector<uint8_t> devMode) {
       std::cerr << "trvsettings: the driver makes no page of " << options.showFile << "\n";
       return 1;
     }
-    std::cout << DescribePage(info);
+    std::cout << DescribePage(info, devMode.size() >= kDevModePaperEnd ? devMode.data() : nullptr);
     DrvDisablePDEV(pdev);
     return 0;
   });
