@@ -270,12 +270,12 @@ trv_unity_group(core6
   engine/fonts/table_cache.cpp
   engine/fonts/text_escapements.cpp
   engine/fonts/text_string.cpp
-  engine/fonts/truetype_download.cpp
 )
 trv_unity_group(core7
   engine/core/settings_store.cpp
   engine/graphics/shape.cpp
   engine/fonts/font_implementation.cpp
+  engine/fonts/truetype_download.cpp
   engine/fonts/truetype_font.cpp
   engine/fonts/truetype_font_handle.cpp
   engine/fonts/truetype_glyph_map.cpp
@@ -1077,22 +1077,25 @@ trv_unity_group(testhost14
   tests/host/render_modes_test.cpp
 )
 trv_unity_group(testhost15
+  tests/host/scaled_pictures_test.cpp
+)
+trv_unity_group(testhost16
   tests/host/settings_text_test.cpp
   tests/host/transparent_picture_test.cpp
 )
-trv_unity_group(testhost16
+trv_unity_group(testhost17
   tests/host/tool_mistakes_test.cpp
 )
-trv_unity_group(testhost17
+trv_unity_group(testhost18
   tests/host/tool_outputs_test.cpp
 )
-trv_unity_group(testhost18
+trv_unity_group(testhost19
   tests/host/trvhost_esc_test.cpp
 )
-trv_unity_group(testhost19
+trv_unity_group(testhost20
   tests/host/trvhost_ui_test.cpp
 )
-trv_unity_group(testhost20
+trv_unity_group(testhost21
   tests/host/trvsettings_test.cpp
 )
 trv_unity_group(testkit1
