@@ -109,8 +109,11 @@ int GPcl5e::MatchDeviceFont(const GDeviceFontDescription& description, const GFo
     const float tolerance = std::max(1.0f, 0.5f * (1.0f + scale));
     return std::fabs(named.points * float(info.resolution) / 72.0f - sheetDots) < tolerance;
   }
-  // The list's height is rounded to its own dots: the text's height taken to those dots is it.
-  return std::lround(sheetDots * kListHeightResolution / float(info.resolution)) == long(description.GetHeight());
+  // Both heights are rounded: the list's to its own 300-dpi dots, the text's to its dots (scaled
+  // with the page).  They agree within half a dot of each.
+  const float listDots = float(description.GetHeight()) * float(info.resolution) / kListHeightResolution;
+  const float tolerance = 0.5f * float(info.resolution) / kListHeightResolution + 0.5f * std::max(1.0f, scale);
+  return std::fabs(listDots - sheetDots) < tolerance;
 }
 
 const GDeviceFontDescription* GPcl5e::FindMatchingDeviceFont(const GFontInfo& info, const GDeviceFontList** list) {

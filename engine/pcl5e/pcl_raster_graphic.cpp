@@ -3,11 +3,14 @@
 // becomes a raster transfer.
 #include "engine/core/attribute_composite.h"
 #include "engine/graphics/clip_rectangle.h"
+#include "engine/graphics/raster_clip.h"
 #include "engine/graphics/raster_graphic.h"
 #include "engine/pcl5e/pcl5e.h"
 #include "engine/pcl5e/pcl_raster.h"
 
 #include <algorithm>
+#include <memory>
+#include <new>
 #include <utility>
 
 namespace {
@@ -32,6 +35,13 @@ bool isEmpty(const GRect& r) { return r.right <= r.left || r.bottom <= r.top; }
 GStatus GPcl5e::DrawRaster(GRasterGraphic* command) {
   if (!command) return kStatusOk;
   GState* graphics = GetStateFor(keys::peripheral::kGraphicsState);
+  // A picture in the page's units on a reduced page keeps, scaled to the sheet's pixels, one
+  // pixel of each few: it is averaged down to those pixels first.
+  std::unique_ptr<GRasterGraphic> reduced;
+  if (const GTransformAttribute* pageScale = UnscaledPictureTransformFor(*command, graphics)) {
+    reduced.reset(new (std::nothrow) GRasterGraphic(*command));
+    if (reduced && ReduceToPageScale(*reduced, *pageScale)) command = reduced.get();
+  }
   const GClip* clip = graphics ? DynCast<GClip>(graphics->FindKindOf(GClipId)) : nullptr;
   const GClipToRectangle* rectangles = DynCast<GClipToRectangle>(clip);
   if (!rectangles || rectangles->Count() < 2) return DrawRasterClipped(command, clip);

@@ -8,6 +8,8 @@
 #include "tests/ui/font_file_builder.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -779,6 +781,136 @@ TEST_F(SettingsRoundTripTest, DimmFontsPrintAtTheSizeAsked) {
       EXPECT_EQ(after.output.find("16602T"), std::string::npos);
     }
     std::filesystem::remove(list);
+  }
+}
+
+// Font DIMM fonts on pages printed at another size.  Three fonts on one DIMM: fixed-size with
+// its height in the select string (12 points) and without one (its list height, 42 dots at
+// 300 dpi: 10.08 points), and scalable without any height.  The text asks each font's size on
+// the sheet (12, 10 and 14 points there, whatever the page's scale); the fixed-size fonts also get a line at their size
+// on the page, which on a scaled page is another size on the sheet.  At 300, 600 and 1200 dpi on a plain page, at 50 %,
+// two pages a sheet, fitted to A5 and at 200 %: the height the printer is told is the height the text asks on the
+// sheet, and a fixed-size font serves only the line it prints right.
+TEST_F(SettingsRoundTripTest, DimmFontsOnScaledPagesPrintAtTheSizeAskedOnTheSheet) {
+  struct DimmFont {
+    const char* face;
+    uint16_t type;
+    uint16_t pixHeight;
+    std::string command;
+    double sheetPoints;  // what its text asks on the sheet
+    bool fixed;
+  };
+  const DimmFont fonts[] = {
+      {"DejaVu Sans", 0x80, 50, "\x1b(19U\x1b(s1p12v0s0b16601T", 12, true},
+      {"DejaVu Serif", 0x80, 42, "\x1b(19U\x1b(s1p0s0b16602T", 10, true},
+      {"DejaVu Sans Mono", 0x81, 0, "\x1b(19U\x1b(s0p0s0b16603T", 14, false},
+  };
+  const std::string folder = dir_.File("dimm-fonts");
+  std::filesystem::create_directories(folder);
+  store_ = dir_.File("store-scaled");
+  std::filesystem::create_directories(store_);
+  // The four on one DIMM, chosen together in the file dialog.
+  std::string names;
+  for (size_t i = 0; i < 3; ++i) {
+    fontfiletest::PfmFields fields;
+    fields.face = fonts[i].face;
+    fields.pitchFamily = 0x21;
+    fields.pixHeight = fonts[i].pixHeight ? fonts[i].pixHeight : 100;
+    fields.type = fonts[i].type;
+    fields.escape = fonts[i].command + '\0';
+    const std::string name = "font" + std::to_string(i) + ".pfm";
+    std::ofstream(folder + "/" + name, std::ios::binary) << fontfiletest::MakePfm(fields);
+    names += " \"" + name + "\"";
+  }
+  ProgramRun added = Sheet(
+      "click 7047  # Font DIMM(s): Configure Font DIMMs opens\n"
+      "click 7110  # Add...\nfile-dialog" +
+          names + " folder=" + folder +
+          "\nclick 7201  # Browse...\nexpect-box 13111\nok          # Add Font DIMM\n"
+          "ok          # Configure Font DIMMs\nok\n",
+      "", dir_.File("device.dm"), "--sheet device --store " + Quoted(store_));
+  ASSERT_EQ(added.status, 0) << added.stderrText;
+
+  // The told height of each font's selection in the job, in order: the value of its
+  // select string's height, or of the height command sent right after it.
+  auto told = [](const std::string& job, const std::string& typeface) {
+    std::vector<double> heights;
+    for (size_t at = job.find(typeface); at != std::string::npos; at = job.find(typeface, at + 1)) {
+      const size_t start = job.rfind("\x1b(s", at);
+      std::string command = job.substr(start, at + typeface.size() - start);
+      const size_t after = at + typeface.size();
+      if (job.compare(after, 3, "\x1b(s") == 0)
+        command += job.substr(after, job.find_first_of("Vv", after) + 1 - after);
+      double height = -1;
+      for (size_t v = command.find_first_of("Vv"); v != std::string::npos; v = command.find_first_of("Vv", v + 1)) {
+        size_t digits = v;
+        while (digits > 0 &&
+               (std::isdigit(static_cast<unsigned char>(command[digits - 1])) || command[digits - 1] == '.'))
+          --digits;
+        if (digits < v) height = std::stod(command.substr(digits, v - digits));
+      }
+      heights.push_back(height);
+    }
+    return heights;
+  };
+  struct PageCase {
+    const char* what;
+    std::vector<std::string> choices;
+  };
+  const PageCase pages[] = {
+      {"plain", {}},
+      {"50 %", {"scale=50"}},
+      {"2 a sheet", {"pages-per-sheet=2"}},
+      {"fitted to A5", {"fit-to=A5", "fit-scale=on"}},
+      {"200 %", {"scale=200"}},
+  };
+  for (const PageCase& page : pages) {
+    SCOPED_TRACE(page.what);
+    // The page's scale, as the printer is told it: the scalable font at 72 points on the page.
+    std::vector<std::string> probeChoices = page.choices;
+    probeChoices.push_back("resolution=600");
+    const std::string probeDevmode = Chosen(probeChoices, "probe.dm");
+    ProgramRun probe = PrintFromDriverFolder(
+        "start-doc name=Probe\nstart-page\ntext \"Probe\" x=300 y=600 size=600 font=\"DejaVu Sans Mono\"\n"
+        "send-page\nend-doc\n",
+        probeDevmode);
+    ASSERT_EQ(probe.status, 0) << probe.stderrText;
+    const std::vector<double> probed = told(probe.output, "0s0b16603T");
+    ASSERT_EQ(probed.size(), 1u) << "the scalable font prints at any size";
+    const double scale = probed[0] / 72;
+    ASSERT_GT(scale, 0.2);
+    for (const int resolution : {300, 600, 1200}) {
+      SCOPED_TRACE(std::to_string(resolution) + " dpi");
+      std::vector<std::string> choices = page.choices;
+      choices.push_back("resolution=" + std::to_string(resolution));
+      const std::string devmode = Chosen(choices, "scaled.dm");
+      auto dots = [&](double points) { return std::to_string(std::lround(points * resolution / 72)); };
+      std::string script = "start-doc name=Dimm\nstart-page\n";
+      int y = resolution;
+      for (const DimmFont& font : fonts) {
+        script += "text \"Sheet\" x=" + std::to_string(resolution) + " y=" + std::to_string(y) +
+                  " size=" + dots(font.sheetPoints / scale) + " font=\"" + font.face + "\"\n";
+        y += resolution / 2;
+        if (font.fixed && std::fabs(scale - 1) > 0.05) {
+          script += "text \"Page\" x=" + std::to_string(resolution) + " y=" + std::to_string(y) +
+                    " size=" + dots(font.sheetPoints) + " font=\"" + font.face + "\"\n";
+          y += resolution / 2;
+        }
+      }
+      script += "send-page\nend-doc\n";
+      ProgramRun printed = PrintFromDriverFolder(script, devmode);
+      ASSERT_EQ(printed.status, 0) << printed.stderrText;
+      const char* typefaces[] = {"0s0b16601T", "0s0b16602T", "0s0b16603T"};
+      for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(fonts[i].face);
+        const std::vector<double> heights = told(printed.output, typefaces[i]);
+        // One selection: the fixed-size font's line at its page size (on a scaled page) goes as
+        // a soft font of the document's face.
+        ASSERT_EQ(heights.size(), 1u);
+        const double sheet = fonts[i].fixed && fonts[i].pixHeight == 42 ? 10.08 : fonts[i].sheetPoints;
+        EXPECT_NEAR(heights[0], sheet, 0.26);
+      }
+    }
   }
 }
 

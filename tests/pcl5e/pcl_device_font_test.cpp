@@ -147,7 +147,8 @@ TEST(PclDeviceFontMatch, ImportedFixedSizeFontsAtTheSizeTheyPrint) {
 // The printer prints a fixed-size font at its own size whatever the page's scale: the text is
 // matched by the height it comes out at on the sheet.  A list height is rounded to 300-dpi dots,
 // the text's height to its own: 10-point text (83 dots at 600 dpi, 167 at 1200) is the
-// 42-dot font.  A scalable font whose select string names a height prints at that height only.
+// 42-dot font, within half a dot of each.  A scalable font whose select string names a height prints at that height
+// only.
 TEST(PclDeviceFontMatch, FixedSizeFontsByTheirHeightOnTheSheet) {
   struct Case {
     const char* select;
