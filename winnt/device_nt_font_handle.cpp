@@ -275,7 +275,16 @@ GTextStringGraphic* GDeviceNT::MakeTextString(STROBJ* pstro, GFont* font) {
   // its string carries the handles: a face's Unicode codes are not its glyph handles.
   const bool imagesByHandle = font->isA() == GBitmapFontId;
   bool glyphCodes = false;
-  if (glyphIndexText || imagesByHandle || fontEncoding < 2 || (font->GetRenderFlags() & kSelectionHint) != 0) {
+  // A character beyond the BMP has no 16-bit code: GDI shows it by the first half of its pair.
+  // A downloaded face is then told the whole string by its glyph handles, which name every
+  // character's glyph; a resident font holds no such character and keeps its codes.
+  bool beyondBmp = false;
+  if (pstro->pwszOrg != nullptr && (font->GetRenderFlags() & kResidentKind) == 0) {
+    for (ULONG i = 0; i < count && !beyondBmp; ++i)
+      beyondBmp = pstro->pwszOrg[i] >= 0xD800 && pstro->pwszOrg[i] < 0xDC00;
+  }
+  if (glyphIndexText || imagesByHandle || fontEncoding < 2 || (font->GetRenderFlags() & kSelectionHint) != 0 ||
+      beyondBmp) {
     for (ULONG i = 0; i < count; ++i) codes[i] = static_cast<uint16_t>(glyphs[i].hg);
     glyphCodes = true;
   } else if (fontEncoding == kSymbolCodes) {

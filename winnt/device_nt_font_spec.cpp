@@ -186,6 +186,8 @@ void GDeviceNT::MakeFontInstanceSpec(GFontInfo* record, FONTOBJ* pfo, int varian
   record->vertical = !family.empty() && family[0] == '@';
   if (record->vertical) family.erase(0, 1);
   record->faceName = RWCString(family.data(), family.size());
+  // GDI numbers each TrueType face of each file apart; faces of one family share their name.
+  record->faceId = trueType ? static_cast<uint32_t>(pfo->iTTUniq) : 0;
 
   if (variant == kGlyphIndexVariant && trueType) {
     const uint32_t glyphs = GlyphCount(pfo);

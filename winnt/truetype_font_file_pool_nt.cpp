@@ -9,11 +9,14 @@
 namespace {
 
 // What a font object says of its font: family name (inside the metrics record, up to its
-// terminating null or the record's end, at most 65,535 characters), italic flag and weight.
+// terminating null or the record's end, at most 65,535 characters), italic flag, weight, and
+// GDI's number for the TrueType face (its file and the face in it), which tells apart faces of
+// one family named alike, a condensed face beside the regular one.
 struct FontTraits {
   std::u16string family;
   int32_t italic = 0;
   uint16_t weight = 0;
+  ULONG_PTR face = 0;
 };
 
 bool TraitsOf(FONTOBJ* pfo, FontTraits* traits) {
@@ -21,6 +24,7 @@ bool TraitsOf(FONTOBJ* pfo, FontTraits* traits) {
   if (!ifi) return false;
   traits->italic = (ifi->fsSelection & FM_SEL_ITALIC) ? 1 : 0;
   traits->weight = ifi->usWinWeight;
+  traits->face = pfo->iTTUniq;
   traits->family.clear();
   const size_t record = ifi->cjThis;
   if (ifi->dpwszFamilyName < static_cast<LONG>(sizeof(IFIMETRICS)) ||
@@ -67,7 +71,7 @@ GTTFontFile* GTTFontFilePoolNT::FindOrCreate(GFontSource source) {
   FontTraits traits;
   if (!TraitsOf(pfo, &traits)) return nullptr;
   GLockScope hold(PoolLock(), kFontFilePoolNTSource, kFontFilePoolNTAcquireLine, kFontFilePoolNTReleaseLine);
-  Traits key{std::move(traits.family), traits.italic, traits.weight};
+  Traits key{std::move(traits.family), traits.italic, traits.weight, traits.face};
   const auto found = byTraits_.find(key);
   if (found != byTraits_.end()) return CreateHandle(found->second);
   auto* file = new (std::nothrow) GTTFontFileNT(NextFileId());
@@ -105,5 +109,5 @@ void GTTFontFilePoolNT::PlatformEntriesCleared() {
 
 size_t GTTFontFilePoolNT::TraitsHash::operator()(const Traits& traits) const {
   const size_t family = std::hash<std::u16string>()(traits.family);
-  return family ^ (size_t(traits.weight) << 1) ^ (size_t(traits.italic) << 17);
+  return family ^ (size_t(traits.weight) << 1) ^ (size_t(traits.italic) << 17) ^ (size_t(traits.face) << 19);
 }

@@ -1,5 +1,5 @@
-// The font-file pool of the rendering library: one TrueType file per realised family, told
-// apart by family name (letter case counts), italic flag and weight.
+// The font-file pool of the rendering library: one TrueType file per realised face, told apart
+// by family name (letter case counts), italic flag, weight and GDI's number for the face.
 #pragma once
 
 #include "engine/core/byte_buffer.h"
@@ -39,7 +39,7 @@ class GTTFontFilePoolNT : public GTTFontFilePool {
   // Makes the singleton when there is none; null when it cannot be made.
   static GTTFontFilePool* CreateInstance();
 
-  // A handle on the file of the font object's family, weight and italic flag.
+  // A handle on the file of the font object's face (family, weight, italic flag and number).
   GTTFontFile* FindOrCreate(GFontSource source) override;
   void RemovePlatformEntry(GTTFontFileImp* file) override;
 
@@ -49,13 +49,14 @@ class GTTFontFilePoolNT : public GTTFontFilePool {
  private:
   GTTFontFilePoolNT() = default;
 
-  // Family name, italic flag and weight: what tells the pool's files apart.
+  // Family name, italic flag, weight and the face's number: what tells the pool's files apart.
   struct Traits {
     std::u16string family;
     int32_t italic = 0;
     uint16_t weight = 0;
+    ULONG_PTR face = 0;
     bool operator==(const Traits& other) const {
-      return italic == other.italic && weight == other.weight && family == other.family;
+      return italic == other.italic && weight == other.weight && face == other.face && family == other.family;
     }
   };
   struct TraitsHash {

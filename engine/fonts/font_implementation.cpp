@@ -46,7 +46,8 @@ bool GFontInfo::operator==(const GFontInfo& other) const {
          height == other.height && fixedPitch == other.fixedPitch && family == other.family &&
          averageWidth == other.averageWidth && maxWidth == other.maxWidth && firstChar == other.firstChar &&
          lastChar == other.lastChar && defaultChar == other.defaultChar && breakChar == other.breakChar &&
-         faceName == other.faceName && vertical == other.vertical && unitsPerEm == other.unitsPerEm;
+         faceName == other.faceName && vertical == other.vertical && unitsPerEm == other.unitsPerEm &&
+         faceId == other.faceId;
 }
 
 GFontImp::GFontImp() : fontId_(GFontDatabase::NextFontId()), metrics_(NewMetrics()) {}

@@ -46,6 +46,10 @@ class GFontInfo {
   RWCString faceName;
   int32_t vertical = 0;
   int16_t unitsPerEm = 0;
+  // The platform's number for the face (for a TrueType face, the file and the face in it): two
+  // faces of one family and style are two fonts on the printer.  0 when the platform tells none,
+  // as for a font restored from a store.
+  uint32_t faceId = 0;
 };
 
 class GFontInstanceSpec {

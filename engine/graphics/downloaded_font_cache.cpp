@@ -60,6 +60,10 @@ bool SameFontBytes(const RWCString& a, const RWCString& b) {
   return a.length() == b.length() && std::memcmp(a.data(), b.data(), a.length()) == 0;
 }
 
+bool SameFace(const GFontInfo& info, const GFont& font) {
+  return SameFontBytes(info.faceName, font.GetFaceName()) && info.faceId == font.GetInfo().faceId;
+}
+
 bool SameFontSize(const GFontInfo& info, const GFontInstanceSpec& spec, const GFont& font) {
   return info.height == font.GetHeight() && spec.italic == font.GetSpecItalic() &&
          spec.weight == font.GetSpecWeight() && info.vertical == font.IsVertical() &&

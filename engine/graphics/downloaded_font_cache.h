@@ -17,6 +17,9 @@ class GFont;
 
 // Two names or glyph sets compared as bytes (a name may hold a NUL).
 bool SameFontBytes(const RWCString& a, const RWCString& b);
+// Whether a downloaded font's record is of the font's face: the same name and, where the platform
+// numbers its faces, the same face (a condensed face is named as its family's regular one).
+bool SameFace(const GFontInfo& info, const GFont& font);
 // Whether a font made at one size (a bitmap font, a fixed-size resident font) is the one a
 // description asks for: the font answers its own height and scale, reals compare as their exact
 // single-precision values.

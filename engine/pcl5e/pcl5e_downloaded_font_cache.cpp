@@ -20,7 +20,7 @@ GDownloadedFontProxy* GPcl5eDownloadedFontCache::Find(GFont* font) {
   const int16_t kindBits = font->GetFontKind();
   for (const Entry& entry : Entries()) {
     const GFontInfo& info = entry.info;
-    if (!SameFontBytes(info.faceName, font->GetFaceName())) continue;
+    if (!SameFace(info, *font)) continue;
     if (info.italic != font->IsItalic() || info.weight != font->GetWeight() || info.encoding != font->GetEncoding()) {
       continue;
     }

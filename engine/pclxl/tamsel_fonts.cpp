@@ -41,8 +41,8 @@ GDownloadedFontProxy* GTamselDownloadedFontCache::Find(GFont* font) {
     GDownloadedFontProxy* proxy = entry.proxy.get();
     if (proxy->GetKind() != kind) continue;
     const GFontInfo& info = entry.info;
-    if (!SameFontBytes(info.faceName, font->GetFaceName()) || info.italic != font->IsItalic() ||
-        info.weight != font->GetWeight() || info.encoding != font->GetEncoding()) {
+    if (!SameFace(info, *font) || info.italic != font->IsItalic() || info.weight != font->GetWeight() ||
+        info.encoding != font->GetEncoding()) {
       continue;
     }
     bool match = true;

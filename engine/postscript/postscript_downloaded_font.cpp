@@ -79,7 +79,7 @@ GDownloadedFontProxy* GPostScriptDownloadedFontCache::FindKind(GFont* font, int3
   for (const Entry& entry : Entries()) {
     const GFontInfo& info = entry.info;
     GDownloadedFontProxy* proxy = entry.proxy.get();
-    if (proxy->GetKind() != kind || !SameFontBytes(info.faceName, font->GetFaceName())) continue;
+    if (proxy->GetKind() != kind || !SameFace(info, *font)) continue;
     if (info.italic != font->IsItalic() || info.weight != font->GetWeight() || info.encoding != font->GetEncoding()) {
       continue;
     }

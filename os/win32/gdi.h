@@ -314,6 +314,7 @@ struct GdiPrinterCall {
   // face lacks are drawn, each stretch in a call of its own, in an installed face that holds
   // them); empty for the font's own.
   std::string fontFile;
+  unsigned fontFace = 0;  // the index in its file of the face that draws it (a collection holds several)
   COLORREF textColor = 0;
   COLORREF backColor = 0;
   INT backMode = 0;

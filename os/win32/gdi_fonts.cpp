@@ -1,8 +1,9 @@
 // Logical fonts and their realisations: every face asked for is mapped onto one of the DejaVu
 // families of fonts-dejavu-core, whose files the engine's FreeType fonts read, so text looks
-// the same on every host; letters a DejaVu face lacks (Thai, Japanese, Chinese) are drawn from
-// an installed face that holds them, Noto Sans Thai (fonts-noto-core) and Droid Sans Fallback
-// (fonts-droid-fallback).  Also the text metrics and the enumeration of families.
+// the same on every host; letters a DejaVu face lacks (Thai, Japanese, Chinese, Korean) are
+// drawn from an installed face that holds them, Noto Sans Thai (fonts-noto-core), Droid Sans
+// Fallback (fonts-droid-fallback) and, for Hangul, which only it has, the Korean face of Noto
+// Sans CJK (fonts-noto-cjk).  Also the text metrics and the enumeration of families.
 #include "os/win32/gdi_objects.h"
 
 #include "os/win32k/eng_debug.h"
@@ -22,8 +23,9 @@ namespace {
 constexpr const char* kFontFolder = "/usr/share/fonts/truetype/dejavu/";
 constexpr const char* kNotoFolder = "/usr/share/fonts/truetype/noto/";
 constexpr const char* kDroidFolder = "/usr/share/fonts/truetype/droid/";
+constexpr const char* kNotoCjkFolder = "/usr/share/fonts/opentype/noto/";
 
-enum class Family { kSans, kSerif, kMono, kThai, kCjk };
+enum class Family { kSans, kSerif, kMono, kThai, kCjk, kKorean };
 
 struct FamilyFiles {
   Family family;
@@ -31,6 +33,7 @@ struct FamilyFiles {
   const char* files[4];  // regular, bold, italic, bold italic
   BYTE pitchAndFamily;
   const char* folder;
+  unsigned face = 0;  // the face's index in a collection file
 };
 
 constexpr FamilyFiles kFamilies[] = {
@@ -61,11 +64,18 @@ constexpr FamilyFiles kFamilies[] = {
       "DroidSansFallbackFull.ttf"},
      VARIABLE_PITCH | FF_SWISS,
      kDroidFolder},
+    // Its outlines are CFF in a collection, which the driver prints as it prints any such face.
+    {Family::kKorean,
+     u"Noto Sans CJK KR",
+     {"NotoSansCJK-Regular.ttc", "NotoSansCJK-Bold.ttc", "NotoSansCJK-Regular.ttc", "NotoSansCJK-Bold.ttc"},
+     VARIABLE_PITCH | FF_SWISS,
+     kNotoCjkFolder,
+     1},
 };
 
 // The faces that draw what a face lacks, in the order they are tried: the scripts' faces, then
-// DejaVu Sans for the Latin letters that those two lack.
-constexpr Family kFallbacks[] = {Family::kThai, Family::kCjk, Family::kSans};
+// DejaVu Sans for the Latin letters that those lack.
+constexpr Family kFallbacks[] = {Family::kThai, Family::kCjk, Family::kKorean, Family::kSans};
 
 struct Alias {
   const char16_t* face;
@@ -97,6 +107,7 @@ constexpr Alias kAliases[] = {
     {u"DejaVu Sans Mono", Family::kMono},
     {u"Noto Sans Thai", Family::kThai},
     {u"Droid Sans Fallback", Family::kCjk},
+    {u"Noto Sans CJK KR", Family::kKorean},
 };
 
 char16_t Fold(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
@@ -134,33 +145,19 @@ const FamilyFiles& FilesOf(Family wanted) {
   return kFamilies[0];
 }
 
-// Font files are read once and shared by every realisation.
-std::shared_ptr<const std::vector<BYTE>> FileImage(const std::string& path) {
-  static std::mutex lock;
-  static std::map<std::string, std::shared_ptr<const std::vector<BYTE>>> images;
-  std::lock_guard<std::mutex> hold(lock);
-  auto found = images.find(path);
-  if (found != images.end()) return found->second;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return nullptr;
-  auto image =
-      std::make_shared<std::vector<BYTE>>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (image->empty()) return nullptr;
-  images.emplace(path, image);
-  return image;
-}
-
 LONG Scaled(LONG units, LONG em, LONG unitsPerEm) {
   return static_cast<LONG>(std::lround(static_cast<double>(units) * em / unitsPerEm));
 }
 
-FONTOBJ* FontOf(const std::vector<BYTE>& image, LONG em) {
-  return EngHostCreateFontFromMemory(image.data(), static_cast<ULONG>(image.size()), static_cast<ULONG>(em), 0);
+// The engine reads each font file once and shares its bytes (and what it works out of them, a
+// CJK collection being some 20 MB) with every realisation while the file stays the same.
+FONTOBJ* FontOf(const std::string& path, LONG em, unsigned face) {
+  return EngHostCreateFontFace(path.c_str(), face, static_cast<ULONG>(em), 0);
 }
 
 // The em of a font whose cell (ascender plus descender) is to be `cell` pixels.
-LONG EmOfCell(const std::vector<BYTE>& image, LONG cell) {
-  FONTOBJ* probe = FontOf(image, 16);
+LONG EmOfCell(const std::string& path, LONG cell, unsigned face) {
+  FONTOBJ* probe = FontOf(path, 16, face);
   if (!probe) return 0;
   const IFIMETRICS* ifi = FONTOBJ_pifi(probe);
   LONG em = 0;
@@ -224,18 +221,21 @@ std::string GdiHostFallbackFile(const LOGFONTW& lf, size_t index) {
   return FileOf(FilesOf(kFallbacks[index]), StyleOf(lf));
 }
 
+unsigned GdiHostFallbackFace(size_t index) {
+  return index < std::size(kFallbacks) ? FilesOf(kFallbacks[index]).face : 0;
+}
+
 const GdiRealFont* GdiFont::Realise(LONG deviceHeight) {
   std::lock_guard<std::mutex> hold(lock);
   for (const auto& entry : realised) {
     if (entry.first == deviceHeight) return &entry.second;
   }
   const std::string path = FileOf(logFont);
-  std::shared_ptr<const std::vector<BYTE>> image = FileImage(path);
-  if (!image) return nullptr;
-  LONG em = deviceHeight < 0 ? -deviceHeight : deviceHeight > 0 ? EmOfCell(*image, deviceHeight) : kDefaultEm;
+  const unsigned face = FamilyOf(logFont.lfFaceName).face;
+  LONG em = deviceHeight < 0 ? -deviceHeight : deviceHeight > 0 ? EmOfCell(path, deviceHeight, face) : kDefaultEm;
   if (em <= 0) em = 1;
   if (em > kLargestEm) return nullptr;
-  GdiRealFont* real = RealiseImage(path, *image, em);
+  GdiRealFont* real = RealiseImage(path, face, em);
   if (!real) return nullptr;
   try {
     realised.emplace_back(deviceHeight, *real);
@@ -253,8 +253,7 @@ const GdiRealFont* GdiFont::RealiseFallback(size_t index, LONG em) {
   for (const auto& entry : fallbacks) {
     if (entry.first.first == index && entry.first.second == em) return entry.second.font ? &entry.second : nullptr;
   }
-  std::shared_ptr<const std::vector<BYTE>> image = FileImage(path);
-  GdiRealFont* real = image ? RealiseImage(path, *image, em) : nullptr;
+  GdiRealFont* real = RealiseImage(path, GdiHostFallbackFace(index), em);
   try {
     // A face missing on this host is remembered as such, and not looked for again.
     fallbacks.emplace_back(std::make_pair(index, em), real ? *real : GdiRealFont{});
@@ -265,12 +264,12 @@ const GdiRealFont* GdiFont::RealiseFallback(size_t index, LONG em) {
   return real ? &fallbacks.back().second : nullptr;
 }
 
-GdiRealFont* GdiFont::RealiseImage(const std::string& path, const std::vector<BYTE>& image, LONG em) {
-  static_cast<void>(path);
+GdiRealFont* GdiFont::RealiseImage(const std::string& path, unsigned face, LONG em) {
   GdiRealFont& real = scratch;
   real = GdiRealFont{};
   real.em = em;
-  real.font = FontOf(image, em);
+  real.face = face;
+  real.font = FontOf(path, em, face);
   if (!real.font) return nullptr;
   const IFIMETRICS* ifi = FONTOBJ_pifi(real.font);
   if (!ifi || ifi->fwdUnitsPerEm <= 0) {

@@ -64,6 +64,7 @@ struct GdiRealFont {
   LONG descent = 0;
   LONG aveWidth = 0;  // the font's average character width at this em
   std::string file;   // the font file it was made from
+  unsigned face = 0;  // the face's index in a collection file
   // The engine hands out a font's glyph (bits or outline) in one buffer that the next request
   // replaces, and a realisation serves every DC that selects its logical font, on any thread:
   // glyphs are asked for and used under this lock.
@@ -85,8 +86,8 @@ class GdiFont : public GdiObject {
   const GdiRealFont* RealiseFallback(size_t index, LONG em);
 
  private:
-  // A realisation of the file's image at the em, in `scratch`; null when it cannot be made.
-  GdiRealFont* RealiseImage(const std::string& path, const std::vector<BYTE>& image, LONG em);
+  // A realisation of the file's face at the em, in `scratch`; null when it cannot be made.
+  GdiRealFont* RealiseImage(const std::string& path, unsigned face, LONG em);
 
   std::mutex lock;
   // A deque: a realisation handed out stays where it is when more are made.
@@ -100,6 +101,8 @@ class GdiFont : public GdiObject {
 // slant.
 size_t GdiHostFallbackCount();
 std::string GdiHostFallbackFile(const LOGFONTW& lf, size_t index);
+// The index of that fallback's face in its file (a collection holds several).
+unsigned GdiHostFallbackFace(size_t index);
 
 struct GdiState {
   std::shared_ptr<GdiPen> pen;

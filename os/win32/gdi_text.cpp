@@ -7,6 +7,7 @@
 #include "os/win32k/eng_debug.h"
 #include "os/win32k/eng_draw.h"
 #include "os/win32k/eng_host_objects.h"
+#include "os/win32k/utf.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -37,52 +38,75 @@ struct TextRun {
   ULONG count = 0;
 };
 
+// The units of the text each character begins at, and the text's length after the last: a pair
+// of surrogates is one character, one glyph of the font.
+std::vector<ULONG> CharacterStarts(const WCHAR* text, ULONG c) {
+  std::vector<ULONG> starts;
+  starts.reserve(size_t{c} + 1);
+  for (size_t i = 0; i < c; ++i) {
+    starts.push_back(static_cast<ULONG>(i));
+    (void)CharacterAt(text, c, &i);
+  }
+  starts.push_back(c);
+  return starts;
+}
+
 // The runs of the text: each character in the font's face when it has a glyph there, else in the
 // first fallback face that has one (a character no face holds stays with the font's face, which
-// draws its missing-glyph box).  One run of the font's face for text it holds whole.  False
-// without memory.
+// draws its missing-glyph box).  One run of the font's face for text it holds whole.  A run's
+// start and count are in the text's units.  False without memory.
 bool SplitRuns(GdiDc& dc, const GdiRealFont& primary, const WCHAR* text, ULONG c, std::vector<TextRun>& runs) {
   runs.clear();
-  std::vector<uint8_t> face;  // 0 the font's own, else 1 + the fallback's index
+  const std::vector<ULONG> starts = CharacterStarts(text, c);
+  const size_t characters = starts.size() - 1;
+  std::vector<uint8_t> face;  // 0 the font's own, else 1 + the fallback's index; one a character
   {
     StringOwner own;
     own.p = EngHostCreateString(primary.font, text, c, POINTL{0, 0}, TRUE);
     if (!own.p) return c == 0 ? (runs.push_back(TextRun{&primary, 0, 0}), true) : false;
+    if (own.p->cGlyphs != characters) return false;
+    std::vector<bool> open(characters, false);
     bool lacking = false;
-    for (ULONG i = 0; i < c; ++i) lacking |= own.p->pgp[i].hg == 0 && text[i] >= 0x20;
+    for (size_t k = 0; k < characters; ++k) {
+      open[k] = own.p->pgp[k].hg == 0 && text[starts[k]] >= 0x20;
+      lacking |= open[k];
+    }
     if (!lacking) {
       runs.push_back(TextRun{&primary, 0, c});
       return true;
     }
-    face.assign(c, 0);
-    std::vector<bool> open(c, false);
-    for (ULONG i = 0; i < c; ++i) open[i] = own.p->pgp[i].hg == 0 && text[i] >= 0x20;
-    for (size_t index = 0; index < GdiHostFallbackCount(); ++index) {
+    face.assign(characters, 0);
+    for (size_t index = 0; index < GdiHostFallbackCount() && lacking; ++index) {
       const GdiRealFont* fallback = dc.state.font->RealiseFallback(index, primary.em);
       if (!fallback) continue;
       StringOwner other;
       other.p = EngHostCreateString(fallback->font, text, c, POINTL{0, 0}, TRUE);
-      if (!other.p) return false;
-      for (ULONG i = 0; i < c; ++i) {
-        if (!open[i] || other.p->pgp[i].hg == 0) continue;
-        face[i] = static_cast<uint8_t>(1 + index);
-        open[i] = false;
+      if (!other.p || other.p->cGlyphs != characters) return false;
+      lacking = false;
+      for (size_t k = 0; k < characters; ++k) {
+        if (!open[k] || other.p->pgp[k].hg == 0) {
+          lacking |= open[k];
+          continue;
+        }
+        face[k] = static_cast<uint8_t>(1 + index);
+        open[k] = false;
       }
     }
   }
-  for (ULONG i = 0; i < c;) {
-    ULONG end = i + 1;
-    while (end < c && face[end] == face[i]) ++end;
-    const GdiRealFont* real = face[i] == 0 ? &primary : dc.state.font->RealiseFallback(face[i] - 1, primary.em);
-    runs.push_back(TextRun{real, i, end - i});
-    i = end;
+  for (size_t k = 0; k < characters;) {
+    size_t end = k + 1;
+    while (end < characters && face[end] == face[k]) ++end;
+    const GdiRealFont* real = face[k] == 0 ? &primary : dc.state.font->RealiseFallback(face[k] - 1, primary.em);
+    runs.push_back(TextRun{real, starts[k], starts[end] - starts[k]});
+    k = end;
   }
   return true;
 }
 
 // The string's glyphs with their origins on a baseline through (0, 0), in device units, and its
 // advance width.  The font's own advances are widened by the width factor; the caller's
-// advances and the character extra are the caller's units as they stand.  False without memory.
+// advances (one a unit of the text, a character beyond the BMP moving by both of its units') and
+// the character extra are the caller's units as they stand.  False without memory.
 bool LayOut(GdiDc& dc, const GdiRealFont& real, const WCHAR* text, ULONG c, const INT* dx, StringOwner& str,
             LONG& width) {
   const double factor = WidthFactorOf(dc, real);
@@ -92,20 +116,22 @@ bool LayOut(GdiDc& dc, const GdiRealFont& real, const WCHAR* text, ULONG c, cons
     return false;
   }
   GLYPHPOS* glyphs = str.p->pgp;
+  const ULONG count = str.p->cGlyphs;
   if (dx) {
+    const std::vector<ULONG> starts = CharacterStarts(text, c);
     LONG pen = 0;
-    for (ULONG i = 0; i < c; ++i) {
-      glyphs[i].ptl.x = pen;
-      pen += dc.WidthToDevice(dx[i]) * (dx[i] < 0 ? -1 : 1);
+    for (ULONG k = 0; k < count && k + 1 < starts.size(); ++k) {
+      glyphs[k].ptl.x = pen;
+      for (ULONG i = starts[k]; i < starts[k + 1]; ++i) pen += dc.WidthToDevice(dx[i]) * (dx[i] < 0 ? -1 : 1);
     }
     width = pen;
     return true;
   }
   const LONG extra = dc.WidthToDevice(dc.state.charExtra) * (dc.state.charExtra < 0 ? -1 : 1);
-  for (ULONG i = 0; i < c; ++i) {
+  for (ULONG i = 0; i < count; ++i) {
     glyphs[i].ptl.x = std::lround(glyphs[i].ptl.x * factor) + extra * static_cast<LONG>(i);
   }
-  width = std::lround(str.p->rclBkGround.right * factor) + extra * static_cast<LONG>(c);
+  width = std::lround(str.p->rclBkGround.right * factor) + extra * static_cast<LONG>(count);
   return true;
 }
 
@@ -153,7 +179,7 @@ POINT Along(POINT anchor, const GdiTextLine& line, LONG u, LONG v) {
 
 // Adds the text call to a printer DC's log, with the file of the face that draws it.
 void Record(GdiDc& dc, const char* name, POINT anchor, POINT start, UINT options, const RECTL* rect, const WCHAR* text,
-            ULONG c, const INT* dx, const std::string& fontFile) {
+            ULONG c, const INT* dx, const std::string& fontFile, unsigned fontFace) {
   if (!dc.printer) return;
   GdiPrinterCall call = NewPrinterCall(dc, name);
   call.points = {anchor, start};
@@ -162,6 +188,7 @@ void Record(GdiDc& dc, const char* name, POINT anchor, POINT start, UINT options
   if (c) call.text.assign(text, text + c);
   for (ULONG i = 0; dx && i < c; ++i) call.dx.push_back(dc.WidthToDevice(dx[i]) * (dx[i] < 0 ? -1 : 1));
   call.fontFile = fontFile;
+  call.fontFace = fontFace;
   RecordPrinterCall(dc, std::move(call));
 }
 
@@ -194,7 +221,7 @@ bool LayOutRuns(GdiDc& dc, const GdiRealFont& primary, const WCHAR* text, ULONG 
 }
 
 // Draws one run whose baseline starts at line.start, through the clip.
-BOOL DrawRun(GdiDc& dc, GdiTextLine& line, CLIPOBJ* clip, const RECTL* opaque, bool boxOpaque, bool turned, ULONG c) {
+BOOL DrawRun(GdiDc& dc, GdiTextLine& line, CLIPOBJ* clip, const RECTL* opaque, bool boxOpaque, bool turned) {
   const GdiRealFont* real = line.real;
   const TextBands bands = line.width > 0 ? BandsOf(dc, *real) : TextBands{};
   if (turned) {
@@ -204,7 +231,7 @@ BOOL DrawRun(GdiDc& dc, GdiTextLine& line, CLIPOBJ* clip, const RECTL* opaque, b
   }
   STROBJ* str = line.str;
   const LONG left = line.start.x, baseline = line.start.y, width = line.width;
-  for (ULONG i = 0; i < c; ++i) {
+  for (ULONG i = 0; i < str->cGlyphs; ++i) {
     str->pgp[i].ptl.x += left;
     str->pgp[i].ptl.y += baseline;
   }
@@ -287,7 +314,7 @@ BOOL DrawText(GdiDc& dc, const char* name, INT x, INT y, UINT options, const REC
   for (size_t k = 0; k < laid.runs.size(); ++k) {
     const TextRun& run = laid.runs[k];
     Record(dc, name, anchor, Along(anchor, line, along, v), options, lprect ? &given : nullptr, text + run.start,
-           run.count, dx ? dx + run.start : nullptr, run.real == real ? std::string() : run.real->file);
+           run.count, dx ? dx + run.start : nullptr, run.real == real ? std::string() : run.real->file, run.real->face);
     along += laid.widths[k];
   }
   if (lprect && (options & ETO_CLIPPED)) area = IntersectRect(area, given);
@@ -315,7 +342,7 @@ BOOL DrawText(GdiDc& dc, const char* name, INT x, INT y, UINT options, const REC
     const bool turned =
         runLine.sinE != 0 || runLine.cosE != 1 || runLine.sinO != 0 || runLine.cosO != 1 || runLine.widthFactor != 1;
     // The caller's rectangle is painted once, under the first run.
-    done = DrawRun(dc, runLine, clip, k == 0 ? opaque : nullptr, boxOpaque, turned, laid.runs[k].count);
+    done = DrawRun(dc, runLine, clip, k == 0 ? opaque : nullptr, boxOpaque, turned);
   }
   EngDeleteClip(clip);
   return done;

@@ -8,9 +8,12 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <deque>
+#include <map>
 #include <new>
 #include <string>
+#include <tuple>
 
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -42,6 +45,22 @@ FT_Library Library() {
 }
 
 std::atomic<ULONG> fontSerial{0};
+
+// GDI's number for a TrueType face (FONTOBJ::iTTUniq and iFile): the same for every realisation
+// of one face of one file, whatever its size or transform, and another for each other face, so
+// that a driver keeps what it sends of a face apart from another face of the same family (a
+// condensed or bold one named alike).
+ULONG FaceNumber(FontFileData& file, ULONG faceIndex) {
+  static std::mutex lock;
+  static std::map<std::tuple<uint64_t, size_t, ULONG>, ULONG> numbers;
+  const auto key = std::make_tuple(file.Digest(), file.size(), faceIndex);
+  std::lock_guard<std::mutex> hold(lock);
+  const auto found = numbers.find(key);
+  if (found != numbers.end()) return found->second;
+  const ULONG number = static_cast<ULONG>(numbers.size() + 1);
+  numbers.emplace(key, number);
+  return number;
+}
 
 // The files of the last fonts realised by path.  A job realises the same few fonts for every
 // line of text, and reading a font file of most of a megabyte each time cost far more than the
@@ -337,8 +356,14 @@ FONTOBJ* CreateFont(std::shared_ptr<FontFileData> file, const ENGHOSTFONT& desc)
   font->iFace = 1;
   font->cxMax = static_cast<ULONG>((font->face->size->metrics.max_advance + 63) >> 6);
   font->flFontType = FO_TYPE_TRUETYPE | desc.flSim;
-  font->iTTUniq = id;
-  font->iFile = id;
+  ULONG face = id;
+  try {
+    face = FaceNumber(*font->file, desc.iFace);
+  } catch (const std::bad_alloc&) {
+    // Without room for the number the realisation stands for its face alone.
+  }
+  font->iTTUniq = face;
+  font->iFile = face;
   font->sizLogResPpi = {600, 600};
   font->ulStyleSize = 0;
   font->pvConsumer = nullptr;
@@ -376,6 +401,22 @@ std::shared_ptr<FontFileData> FontFileData::Reserve(size_t size) {
   data->size_ = size;
   data->mapped_ = size;
   return data;
+}
+
+uint64_t FontFileData::Digest() {
+  std::call_once(digested_, [this] {
+    // FNV-1a over the bytes, eight at a time.
+    uint64_t hash = 0xCBF29CE484222325ull;
+    size_t i = 0;
+    for (; i + 8 <= size_; i += 8) {
+      uint64_t word = 0;
+      std::memcpy(&word, bytes_ + i, 8);
+      hash = (hash ^ word) * 0x100000001B3ull;
+    }
+    for (; i < size_; ++i) hash = (hash ^ bytes_[i]) * 0x100000001B3ull;
+    digest_ = hash;
+  });
+  return digest_;
 }
 
 FontFileData::~FontFileData() {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -42,6 +43,8 @@ class FontFileData {
   ~FontFileData();
 
   BYTE* data() const { return bytes_; }
+  // A digest of the bytes, worked out once: files of equal digest and size are taken for one.
+  uint64_t Digest();
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
 
@@ -50,6 +53,8 @@ class FontFileData {
   size_t size_ = 0;
   std::vector<BYTE> copy_;
   size_t mapped_ = 0;  // the length of the pages bytes_ lies in when Reserve mapped them
+  std::once_flag digested_;
+  uint64_t digest_ = 0;
 };
 
 struct FontObject : FONTOBJ {
@@ -107,6 +112,7 @@ struct StringObject : STROBJ {
   std::vector<WCHAR> text;
   size_t enumNext = 0;
   DWORD codePage = 0;
+  POINTL end{};  // the pen after the last glyph
 };
 
 StringObject* AsString(STROBJ* pstro);

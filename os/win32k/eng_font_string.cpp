@@ -7,6 +7,7 @@
 #include "os/win32k/eng_code_page.h"
 #include "os/win32k/eng_font_internal.h"
 #include "os/win32k/eng_host_objects.h"
+#include "os/win32k/utf.h"
 
 namespace engobj {
 
@@ -37,20 +38,31 @@ STROBJ* EngHostCreateStringEx(FONTOBJ* pfo, const WCHAR* pwsz, ULONG c, POINTL p
   auto* str = new (std::nothrow) engobj::StringObject();
   if (str == nullptr) return nullptr;
   try {
-    str->text.assign(pwsz, pwsz + c);
+    // One glyph a character: a pair of surrogates is one character beyond the BMP, looked up
+    // whole, and the text the driver is shown holds one unit a glyph (the pair's high half, which
+    // no 16-bit code set covers, stands for it).  Glyph indices are one unit each.
+    std::vector<char32_t> characters;
+    characters.reserve(c);
+    str->text.reserve(size_t{c} + 1);
+    for (size_t i = 0; i < c; ++i) {
+      const char32_t character = glyphIndices ? char32_t{pwsz[i]} : CharacterAt(pwsz, c, &i);
+      characters.push_back(character);
+      str->text.push_back(character > 0xFFFF ? HighSurrogate(character) : static_cast<WCHAR>(character));
+    }
     str->text.push_back(0);
-    str->glyphs.resize(c);
+    str->glyphs.resize(characters.size());
     std::lock_guard<std::mutex> hold(font->lock);
     // The pen in 26.6 device pixels.
     const int64_t x0 = static_cast<int64_t>(ptlOrigin.x) * 64, y0 = static_cast<int64_t>(ptlOrigin.y) * 64;
     int64_t penX = x0, penY = y0;
-    for (ULONG i = 0; i < c; ++i) {
-      HGLYPH hg = glyphIndices ? HGLYPH{pwsz[i]} : FT_Get_Char_Index(font->face, pwsz[i]);
+    for (size_t i = 0; i < characters.size(); ++i) {
+      HGLYPH hg = glyphIndices ? HGLYPH{characters[i]} : FT_Get_Char_Index(font->face, characters[i]);
       str->glyphs[i] = {hg, nullptr, {static_cast<LONG>((penX + 32) >> 6), static_cast<LONG>((penY + 32) >> 6)}};
       const engobj::DeviceVector advance = engobj::GlyphAdvance(*font, hg);
       penX += advance.x;
       penY += advance.y;
     }
+    str->end = {static_cast<LONG>((penX + 32) >> 6), static_cast<LONG>((penY + 32) >> 6)};
     // The box from the ascender above the baseline to the descender below it, along the
     // whole run, bounded on the device; "up" is the device's image of the notional up.
     const FT_Size_Metrics& metrics = font->face->size->metrics;
@@ -76,7 +88,7 @@ STROBJ* EngHostCreateStringEx(FONTOBJ* pfo, const WCHAR* pwsz, ULONG c, POINTL p
   FLONG axis = 0;
   if (font->baselineY == 0) axis = SO_HORIZONTAL | (font->baselineX < 0 ? SO_REVERSED : 0);
   if (font->baselineX == 0) axis = SO_VERTICAL | (font->baselineY < 0 ? SO_REVERSED : 0);
-  str->cGlyphs = c;
+  str->cGlyphs = static_cast<ULONG>(str->glyphs.size());
   str->flAccel = axis | SO_FLAG_DEFAULT_PLACEMENT | flOptions;
   str->ulCharInc = 0;
   str->pgp = bPositions ? str->glyphs.data() : nullptr;
@@ -95,6 +107,13 @@ void EngHostDeleteString(STROBJ* pstro) {
   if (str == nullptr) return;
   engobj::LiveStrings().Remove(pstro);
   delete str;
+}
+
+BOOL EngHostGetStringEnd(STROBJ* pstro, POINTL* pptlEnd) {
+  engobj::StringObject* str = engobj::AsString(pstro);
+  if (str == nullptr || pptlEnd == nullptr) return FALSE;
+  *pptlEnd = str->end;
+  return TRUE;
 }
 
 void STROBJ_vEnumStart(STROBJ* pstro) {

@@ -104,3 +104,6 @@ STROBJ* EngHostCreateString(FONTOBJ* pfo, const WCHAR* pwsz, ULONG c, POINTL ptl
 STROBJ* EngHostCreateStringEx(FONTOBJ* pfo, const WCHAR* pwsz, ULONG c, POINTL ptlOrigin, BOOL bPositions,
                               DWORD dwCodePage, FLONG flOptions);
 void EngHostDeleteString(STROBJ* pstro);
+// Where the pen stands after the string's last glyph (the origin of text that follows it in the
+// same line), on the device; FALSE for a string the host did not make.
+BOOL EngHostGetStringEnd(STROBJ* pstro, POINTL* pptlEnd);

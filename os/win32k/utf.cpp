@@ -25,6 +25,23 @@ char16_t FoldAscii(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<c
 
 }  // namespace
 
+char32_t CharacterAt(const char16_t* text, size_t length, size_t* at) {
+  const char32_t unit = text[*at];
+  if (unit >= 0xD800 && unit < 0xDC00 && *at + 1 < length && text[*at + 1] >= 0xDC00 && text[*at + 1] < 0xE000) {
+    ++*at;
+    return 0x10000 + ((unit - 0xD800) << 10) + (text[*at] - 0xDC00);
+  }
+  return unit;
+}
+
+char16_t HighSurrogate(char32_t character) { return static_cast<char16_t>(0xD800 + ((character - 0x10000) >> 10)); }
+
+size_t CharacterCount(const char16_t* text, size_t length) {
+  size_t count = 0;
+  for (size_t i = 0; i < length; ++i, ++count) (void)CharacterAt(text, length, &i);
+  return count;
+}
+
 std::string Utf16ToUtf8(const std::u16string& text) {
   std::string out;
   out.reserve(text.size());

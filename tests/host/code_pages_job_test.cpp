@@ -169,15 +169,16 @@ std::vector<std::vector<uint8_t>> TextGlyphs(const std::string& job, std::string
   return found;
 }
 
-// A watermark in Japanese, Chinese or Thai, typed on a machine of that code page, prints its
-// letters: the sheet shows them and the job downloads for each letter a glyph of its own from
-// an installed face that holds it (a row of missing-glyph boxes would be one glyph repeated),
-// in PCL XL and in PCL 5e alike.
-TEST_F(CodePagesJobTest, AWatermarkInJapaneseChineseOrThaiPrintsItsLetters) {
+// A watermark in Japanese, Chinese, Korean or Thai, typed on a machine of that code page, prints
+// its letters: the sheet shows them and the job downloads for each letter a glyph of its own
+// from an installed face that holds it (a row of missing-glyph boxes would be one glyph
+// repeated), in PCL XL and in PCL 5e alike.  Hangul is only in Noto Sans CJK, whose CFF outlines
+// in a collection print as the driver prints any such face.
+TEST_F(CodePagesJobTest, AWatermarkInJapaneseChineseKoreanOrThaiPrintsItsLetters) {
   struct Case {
     const char* pages;
     const char* word;
-  } cases[] = {{"932,932", "下書き"}, {"936,936", "草稿纸"}, {"874,874", "ภาษาไทย"}};
+  } cases[] = {{"932,932", "下書き"}, {"936,936", "草稿纸"}, {"949,949", "초안대외비"}, {"874,874", "ภาษาไทย"}};
   const std::string job = dir_.File("blank.trv");
   std::ofstream(job, std::ios::binary) << "start-doc name=Marked\nstart-page\nsend-page\nend-doc\n";
   std::string runs;

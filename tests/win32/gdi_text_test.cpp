@@ -7,9 +7,11 @@
 #include "os/win32k/eng_host_objects.h"
 
 #include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -464,6 +466,60 @@ TEST_F(GdiTextTest, APrinterDcTellsEachStretchOfALineWithTheFaceThatDrawsIt) {
     ASSERT_TRUE(GdiHostGetPrinterCalls(dc, &calls));
     EXPECT_EQ(calls.back().name, "TextOutW");
     EXPECT_EQ(calls.back().fontFile, "");
+  }
+  DeleteDC(dc);
+}
+
+// Korean, which only the Korean face of Noto Sans CJK holds, and characters beyond the BMP (a
+// pair of surrogates, one character) are drawn from a face that holds them: none is one missing
+// glyph or two, and a line's advance is its characters' advances.  A printer DC names the face
+// that draws each stretch with its index in the collection.
+TEST_F(GdiTextTest, KoreanAndCharactersBeyondTheBmpAreDrawnWhole) {
+  const std::string korean = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+  if (!std::ifstream(korean).good()) GTEST_SKIP() << korean << " is not installed";
+  const LOGFONTW lf = Face(u"MS Shell Dlg", -24);
+  const std::vector<COLORREF> box = Picture(lf, u"\uFFFF");
+  const std::vector<COLORREF> boxes = Picture(lf, u"\uFFFF\uFFFF");
+  const std::u16string characters[] = {u"\uD55C", u"\uAD6D", u"\U00020BB7", u"\U0001F600"};
+  for (const std::u16string& character : characters) {
+    SCOPED_TRACE(int(character[0]));
+    const std::vector<COLORREF> alone = Picture(lf, character);
+    EXPECT_TRUE(Inked(alone));
+    EXPECT_NE(alone, box);
+    EXPECT_NE(alone, boxes);
+  }
+  Canvas canvas(360, 60);
+  Selected font(canvas.dc, lf);
+  const std::u16string line = u"A\uD55C\U00020BB7\U0001F600B";
+  SIZE whole{};
+  ASSERT_TRUE(GetTextExtentPoint32W(canvas.dc, line.data(), INT(line.size()), &whole));
+  LONG sum = 0;
+  for (const std::u16string& part : {std::u16string(u"A"), std::u16string(u"\uD55C"), std::u16string(u"\U00020BB7"),
+                                     std::u16string(u"\U0001F600"), std::u16string(u"B")}) {
+    SIZE one{};
+    ASSERT_TRUE(GetTextExtentPoint32W(canvas.dc, part.data(), INT(part.size()), &one));
+    sum += one.cx;
+  }
+  EXPECT_EQ(whole.cx, sum);
+
+  HDC dc = GdiHostCreatePrinterDc(2400, 3300, 300, 1);
+  ASSERT_NE(dc, nullptr);
+  {
+    Selected printerFont(dc, Face(u"Arial", -60));
+    ASSERT_TRUE(TextOutW(dc, 100, 500, line.data(), INT(line.size())));
+    std::vector<GdiPrinterCall> calls;
+    ASSERT_TRUE(GdiHostGetPrinterCalls(dc, &calls));
+    std::vector<GdiPrinterCall> texts;
+    for (const GdiPrinterCall& call : calls) {
+      if (call.name == "TextOutW") texts.push_back(call);
+    }
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(std::u16string(texts[1].text.begin(), texts[1].text.end()), u"\uD55C\U00020BB7");
+    EXPECT_EQ(texts[1].fontFile, korean);
+    EXPECT_EQ(texts[1].fontFace, 1u);
+    // DejaVu Sans has the emoji: the font's own face draws it with the Latin letter after it.
+    EXPECT_EQ(std::u16string(texts[2].text.begin(), texts[2].text.end()), u"\U0001F600B");
+    EXPECT_EQ(texts[2].fontFile, "");
   }
   DeleteDC(dc);
 }

@@ -208,6 +208,49 @@ TEST(EngString, PositionsFromAdvancesAndBatches) {
   EXPECT_EQ(more, (std::vector<BOOL>{TRUE, FALSE}));
 }
 
+// A pair of surrogates is one character: one glyph, looked up whole, whose advance moves the pen
+// once; the text the driver is shown keeps one unit a glyph, the pair's first half standing for
+// it.  A half alone is a character no face has; glyph indices are never paired.
+TEST(EngString, ACharacterBeyondTheBmpIsOneGlyph) {
+  FontPtr font(EngHostCreateFont(kDejaVuSans, 2048, 0));
+  ASSERT_NE(font, nullptr);
+  StringPtr alone(EngHostCreateString(font.get(), u"\U0001F600", 2, {0, 0}, TRUE));
+  ASSERT_NE(alone, nullptr);
+  ASSERT_EQ(alone->cGlyphs, 1u);
+  EXPECT_NE(alone->pgp[0].hg, 0u);  // DejaVu Sans has the grinning face
+  const LONG emojiAdvance = alone->rclBkGround.right;
+
+  StringPtr str(EngHostCreateString(font.get(), u"A\U0001F600B", 4, {10, 3000}, TRUE));
+  ASSERT_NE(str, nullptr);
+  ASSERT_EQ(str->cGlyphs, 3u);
+  EXPECT_EQ(str->pgp[0].hg, 36u);
+  EXPECT_EQ(str->pgp[1].hg, alone->pgp[0].hg);
+  EXPECT_EQ(str->pgp[2].hg, 37u);
+  EXPECT_EQ(str->pgp[1].ptl.x, 10 + 1401);
+  EXPECT_EQ(str->pgp[2].ptl.x, 10 + 1401 + emojiAdvance);
+  EXPECT_EQ(std::u16string(str->pwszOrg),
+            u"A\xD83D"
+            u"B");
+  POINTL end{};
+  ASSERT_TRUE(EngHostGetStringEnd(str.get(), &end));
+  EXPECT_EQ(end.x, str->rclBkGround.right);
+  EXPECT_EQ(end.y, 3000);
+
+  StringPtr halves(EngHostCreateString(font.get(),
+                                       u"\xDE00"
+                                       u"A\xD83D",
+                                       3, {0, 0}, TRUE));
+  ASSERT_NE(halves, nullptr);
+  ASSERT_EQ(halves->cGlyphs, 3u);
+  EXPECT_EQ(halves->pgp[0].hg, 0u);
+  EXPECT_EQ(halves->pgp[2].hg, 0u);
+
+  const WCHAR indices[] = {0xD83D, 0xDE00};
+  StringPtr glyphs(EngHostCreateStringEx(font.get(), indices, 2, {0, 0}, TRUE, 0, SO_GLYPHINDEX_TEXTOUT));
+  ASSERT_NE(glyphs, nullptr);
+  EXPECT_EQ(glyphs->cGlyphs, 2u);
+}
+
 struct Bitmap1 {
   std::vector<BYTE> bits;
   SURFOBJ so{};

@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -580,6 +583,123 @@ FONTOBJ* RealiseFont(const DrawEntries& e, const FontFile& file, ULONG size, con
   return ForDevice(e, EngHostRealizeFont(file.path.c_str(), &description));
 }
 
+// A stretch of a text line drawn in one face: its units of the text and the face's file.
+struct TextPiece {
+  size_t face = 0;  // 0 the face named, else 1 + the index of a fallback face
+  size_t start = 0;
+  size_t count = 0;
+};
+
+// The name fontconfig is asked the fallback for: the family named, or for a font named by its
+// file the family and style of the face in it, as fontconfig writes them.
+std::string FallbackName(const std::string& named, FONTOBJ* font) {
+  if (named.find('/') == std::string::npos) return named;
+  const IFIMETRICS* ifi = FONTOBJ_pifi(font);
+  if (ifi == nullptr) return "sans-serif";
+  const auto* base = reinterpret_cast<const BYTE*>(ifi);
+  const std::string family = Utf16ToUtf8(reinterpret_cast<const char16_t*>(base + ifi->dpwszFamilyName));
+  std::string name;
+  for (char c : family) {
+    if (c == '-' || c == ':' || c == ',' || c == '\\') name += '\\';
+    name += c;
+  }
+  if ((ifi->fsSelection & FM_SEL_BOLD) != 0) name += ":bold";
+  if ((ifi->fsSelection & FM_SEL_ITALIC) != 0) name += ":italic";
+  return name;
+}
+
+// The characters as U+XXXX in their order, the first dozen of them: a line of thousands says
+// how many more.
+std::string CodePoints(const std::vector<char32_t>& characters) {
+  constexpr size_t kShown = 12;
+  std::string list;
+  for (size_t i = 0; i < characters.size() && i < kShown; ++i) {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(characters[i]));
+    list += (list.empty() ? "" : " ") + std::string(code);
+  }
+  if (characters.size() > kShown) list += " and " + std::to_string(characters.size() - kShown) + " more";
+  return list;
+}
+
+// Adds the character once, in the order met.
+void AddOnce(std::vector<char32_t>* characters, std::set<char32_t>* seen, char32_t character) {
+  if (seen->insert(character).second) characters->push_back(character);
+}
+
+// A note said once a run, however many bands and lines meet it.
+bool FirstTimeSaid(const std::string& note) {
+  static std::mutex lock;
+  static std::set<std::string> said;
+  std::lock_guard<std::mutex> hold(lock);
+  return said.insert(note).second;
+}
+
+void AddNote(std::string* notes, const std::string& note) {
+  if (note.empty() || !FirstTimeSaid(note)) return;
+  if (!notes->empty()) *notes += "; ";
+  *notes += note;
+}
+
+// The pieces of the line: the characters the face named has stay in it; each one it lacks goes
+// to the face fontconfig falls back to for it (the desktop's choice), kept in `faces`; one that
+// no installed face has stays in the face named, which prints its missing glyph once.  The
+// characters of each kind are told in `notes`.  An empty list when the face has every one.
+std::vector<TextPiece> SplitByFace(const std::u16string& text, const std::string& named, const FontFile& own,
+                                   FONTOBJ* font, std::vector<FontFile>* faces, std::string* notes) {
+  std::vector<TextPiece> pieces;
+  StringOwner probe{EngHostCreateString(font, text.data(), static_cast<ULONG>(text.size()), POINTL{0, 0}, TRUE)};
+  if (!probe.p) return pieces;
+  std::vector<size_t> faceOf;  // one a character
+  std::vector<size_t> starts;
+  bool lacking = false;
+  std::string lookup;
+  // Each fallback face's family and the characters it prints, by 1 + its index; and those no
+  // face has.
+  std::map<size_t, std::pair<std::string, std::vector<char32_t>>> moved;
+  std::vector<char32_t> missing;
+  std::set<char32_t> seen;
+  for (size_t i = 0, k = 0; i < text.size() && k < probe.p->cGlyphs; ++i, ++k) {
+    starts.push_back(i);
+    const char32_t character = CharacterAt(text.data(), text.size(), &i);
+    faceOf.push_back(0);
+    if (probe.p->pgp[k].hg != 0 || character < 0x20) continue;
+    lacking = true;
+    if (lookup.empty()) lookup = FallbackName(named, font);
+    FontFile other;
+    std::string family;
+    if (!FindFaceWithCharacter(lookup, character, &other, &family) ||
+        (other.path == own.path && other.face == own.face)) {
+      AddOnce(&missing, &seen, character);
+      continue;
+    }
+    size_t index = 0;
+    while (index < faces->size() && ((*faces)[index].path != other.path || (*faces)[index].face != other.face)) ++index;
+    if (index == faces->size()) faces->push_back(other);
+    faceOf.back() = index + 1;
+    auto& told = moved[index + 1];
+    told.first = family;
+    AddOnce(&told.second, &seen, character);
+  }
+  if (!lacking) return pieces;
+  starts.push_back(text.size());
+  for (size_t k = 0; k < faceOf.size();) {
+    size_t end = k + 1;
+    while (end < faceOf.size() && faceOf[end] == faceOf[k]) ++end;
+    pieces.push_back(TextPiece{faceOf[k], starts[k], starts[end] - starts[k]});
+    k = end;
+  }
+  const std::string asked = named.find('/') == std::string::npos ? "\"" + named + "\"" : named;
+  for (const auto& [face, told] : moved) {
+    AddNote(notes, "the font " + asked + " has no " + CodePoints(told.second) + "; fontconfig's \"" + told.first +
+                       "\", which has them, prints them in its place");
+  }
+  if (!missing.empty()) {
+    AddNote(notes, "no installed font has " + CodePoints(missing) + "; they print as the missing glyph of " + asked);
+  }
+  return pieces;
+}
+
 bool PlayText(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& command, POINTL band, std::string* message,
               const char** call, FontShelf* fonts) {
   const ScriptValue& fontPath = command.Value("font");
@@ -593,7 +713,7 @@ bool PlayText(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& comma
   FontFile file;
   if (!FindFontFile(named, &file, message)) return false;
   // Said once the text is drawn, with the command's line.
-  const std::string note = file.note;
+  std::string notes = file.note;
   FontOwner font{fonts ? fonts->Realise(e, file, size, em) : RealiseFont(e, file, size, em), fonts == nullptr};
   if (!font.p) {
     *message = "cannot use the font \"" + named + "\": FreeType cannot read a scalable face from " + file.path;
@@ -602,39 +722,71 @@ bool PlayText(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& comma
   std::u16string text = Utf8ToUtf16(command.Value("text").text);
   POINTL at = {static_cast<LONG>(command.Value("x").integer) - band.x,
                static_cast<LONG>(command.Value("y").integer) - band.y};
-  StringOwner string{EngHostCreateString(font.p, text.data(), static_cast<ULONG>(text.size()), at, TRUE)};
+  std::vector<FontFile> others;
+  std::vector<TextPiece> pieces = SplitByFace(text, named, file, font.p, &others, &notes);
+  if (pieces.empty()) pieces.push_back(TextPiece{0, 0, text.size()});
+  // The faces the line falls back to, realised as the face named is.
+  std::vector<std::unique_ptr<FontOwner>> otherFonts;
+  for (const FontFile& other : others) {
+    auto owner = std::make_unique<FontOwner>();
+    owner->owned = fonts == nullptr;
+    owner->p = fonts ? fonts->Realise(e, other, size, em) : RealiseFont(e, other, size, em);
+    if (!owner->p) {
+      *message = "cannot use the font \"" + other.path +
+                 "\" that fontconfig falls back to: FreeType cannot read a scalable face from it";
+      return false;
+    }
+    otherFonts.push_back(std::move(owner));
+  }
   ClipOwner clip;
-  if (!string.p || !MakeClip(command, surface, band, &clip, message)) return false;
+  if (!MakeClip(command, surface, band, &clip, message)) return false;
   int64_t rgb = command.Value("color").present ? command.Value("color").integer : 0;
   BrushOwner fore{EngHostCreateSolidBrush(DeviceColour(surface, rgb))};
   // The opaque box is the string's background box, painted as GDI paints any colour.
   const ScriptValue& opaqueColour = command.Value("opaque");
   BrushOwner opaque{opaqueColour.present ? ColourBrush(e, surface, opaqueColour.integer) : nullptr};
-  RECTL box = string.p->rclBkGround;
-  // The underline is one extra rectangle along the string at the face's underline position,
-  // its size in design units scaled to the em; the list ends with an empty rectangle.
-  RECTL extras[2] = {};
-  if (command.Value("underline").present) {
-    const IFIMETRICS* ifi = FONTOBJ_pifi(font.p);
-    const LONG unitsPerEm = ifi && ifi->fwdUnitsPerEm > 0 ? ifi->fwdUnitsPerEm : 1;
-    const LONG below = ifi ? -LONG{ifi->fwdUnderscorePosition} * LONG(size) / unitsPerEm : 0;
-    const LONG thickness = ifi ? std::max<LONG>(1, LONG{ifi->fwdUnderscoreSize} * LONG(size) / unitsPerEm) : 1;
-    extras[0] = {box.left, at.y + below, box.right, at.y + below + thickness};
-  }
-  POINTL origin = {0, 0};
+  // Each piece is a string of its own, from where the one before it left the pen, as GDI's
+  // font linking draws the letters of a linked face.
+  POINTL pen = at;
+  BOOL ok = TRUE;
   *call = "DrvTextOut";
-  BOOL ok = e.textOut(surface, string.p, font.p, clip.p, command.Value("underline").present ? extras : nullptr,
-                      opaque.p ? &box : nullptr, fore.p, opaque.p, &origin, 0x0D0D);
+  for (const TextPiece& piece : pieces) {
+    FONTOBJ* pieceFont = piece.face == 0 ? font.p : otherFonts[piece.face - 1]->p;
+    StringOwner string{
+        EngHostCreateString(pieceFont, text.data() + piece.start, static_cast<ULONG>(piece.count), pen, TRUE)};
+    if (!string.p) {
+      *message = "no memory for the text";
+      return false;
+    }
+    RECTL box = string.p->rclBkGround;
+    // The underline is one extra rectangle along the string at the face's underline position,
+    // its size in design units scaled to the em; the list ends with an empty rectangle.
+    RECTL extras[2] = {};
+    if (command.Value("underline").present) {
+      const IFIMETRICS* ifi = FONTOBJ_pifi(pieceFont);
+      const LONG unitsPerEm = ifi && ifi->fwdUnitsPerEm > 0 ? ifi->fwdUnitsPerEm : 1;
+      const LONG below = ifi ? -LONG{ifi->fwdUnderscorePosition} * LONG(size) / unitsPerEm : 0;
+      const LONG thickness = ifi ? std::max<LONG>(1, LONG{ifi->fwdUnderscoreSize} * LONG(size) / unitsPerEm) : 1;
+      extras[0] = {box.left, at.y + below, box.right, at.y + below + thickness};
+    }
+    POINTL origin = {0, 0};
+    ok = e.textOut(surface, string.p, pieceFont, clip.p, command.Value("underline").present ? extras : nullptr,
+                   opaque.p ? &box : nullptr, fore.p, opaque.p, &origin, 0x0D0D);
+    if (!ok) break;
+    (void)EngHostGetStringEnd(string.p, &pen);  // the host's own string
+  }
   // The driver's answer for text it cannot print in the font: the font is named, as any font
   // that cannot serve is.
   if (!ok && EngGetLastError() == ERROR_INVALID_DATA) {
     *message = "cannot use the font \"" + named + "\": the printer model cannot print text in it (" + *call +
                " failed with Win32 error 13 (ERROR_INVALID_DATA))";
   }
-  if (ok && message->empty()) *message = note;
-  if (!font.owned) return ok != FALSE;
-  // GDI tells the driver when a font goes, so that it can free what it hung on it.
-  if (e.destroyFont) e.destroyFont(font.p);
+  if (ok && message->empty()) *message = notes;
+  if (fonts == nullptr && e.destroyFont) {
+    // GDI tells the driver when a font goes, so that it can free what it hung on it.
+    e.destroyFont(font.p);
+    for (const auto& other : otherFonts) e.destroyFont(other->p);
+  }
   return ok != FALSE;
 }
 
@@ -669,6 +821,7 @@ bool PlayDcText(const DrawEntries& entries, SURFOBJ* surface, const DcTextRun& r
   *call = nullptr;
   if (run.text.empty()) return true;
   ENGHOSTFONT description = {};
+  description.iFace = run.fontFace;
   description.emPixels = run.emPixels;
   description.mxEm = EngHostEmMatrix(run.escapement, 1.0f);
   FontOwner font{ForDevice(entries, EngHostRealizeFont(run.fontPath.c_str(), &description)), true};

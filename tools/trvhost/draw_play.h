@@ -72,6 +72,7 @@ bool PlayDrawing(const DrawEntries& entries, SURFOBJ* surface, const ScriptComma
 // start of its baseline on the page and its colour (0xRRGGBB).
 struct DcTextRun {
   std::string fontPath;
+  unsigned fontFace = 0;  // the face's index in a collection file
   ULONG emPixels = 0;
   LONG escapement = 0;
   std::u16string text;

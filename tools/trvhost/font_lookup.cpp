@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <set>
@@ -57,11 +58,21 @@ struct FontconfigCalls {
   decltype(&::FcPatternGetString) PatternGetString = nullptr;
   decltype(&::FcStrListNext) StrListNext = nullptr;
   decltype(&::FcStrListDone) StrListDone = nullptr;
+  decltype(&::FcFontSort) FontSort = nullptr;
+  decltype(&::FcPatternGetCharSet) PatternGetCharSet = nullptr;
+  decltype(&::FcPatternGetBool) PatternGetBool = nullptr;
+  decltype(&::FcCharSetHasChar) CharSetHasChar = nullptr;
 };
 
-// Set once, under the answers' lock (FindFamilyOnce), by LoadFontconfig; every call below runs
-// under that lock too, or at exit.
+// Set once, under the answers' lock, by LoadFontconfig; every call below runs under that lock
+// too, or at exit.
 const FontconfigCalls* fc = nullptr;
+
+// Guards fontconfig's calls and the answers kept from them; jobs on threads share them.
+std::mutex& AnswersLock() {
+  static std::mutex lock;
+  return lock;
+}
 
 template <class Call>
 bool Bind(void* library, const char* name, Call* call, std::string* missing) {
@@ -104,6 +115,10 @@ bool LoadFontconfig(std::string* reason) {
       all &= Bind(library, "FcPatternGetString", &calls.PatternGetString, &missing);
       all &= Bind(library, "FcStrListNext", &calls.StrListNext, &missing);
       all &= Bind(library, "FcStrListDone", &calls.StrListDone, &missing);
+      all &= Bind(library, "FcFontSort", &calls.FontSort, &missing);
+      all &= Bind(library, "FcPatternGetCharSet", &calls.PatternGetCharSet, &missing);
+      all &= Bind(library, "FcPatternGetBool", &calls.PatternGetBool, &missing);
+      all &= Bind(library, "FcCharSetHasChar", &calls.CharSetHasChar, &missing);
       if (all) {
         fc = &calls;
       } else {
@@ -444,10 +459,9 @@ bool FindFamilyOnce(const std::string& family, FontFile* file, std::string* mess
     FontFile file;
     std::string message;
   };
-  static std::mutex lock;
   static std::map<std::string, Answer> answers;
   static FamilyTable table(FamilyTableFolder());
-  std::lock_guard<std::mutex> hold(lock);
+  std::lock_guard<std::mutex> hold(AnswersLock());
   auto at = answers.find(family);
   if (at == answers.end()) {
     Answer answer;
@@ -471,7 +485,86 @@ bool FindFamilyOnce(const std::string& family, FontFile* file, std::string* mess
   return at->second.found;
 }
 
+// The installed faces in the order fontconfig would fall back through them for text asked in
+// `named` (a family with its style, as fontconfig writes it): the family's own faces first, then
+// the others by their likeness, as any program on the desktop finds a face for a letter its font
+// lacks.  Only the faces the driver prints are kept (scalable TrueType or OpenType outlines, no
+// colour bitmaps).  Sorted once a run for each name; called under the answers' lock.
+struct FallbackFace {
+  FontFile file;
+  std::string family;
+  FcCharSet* characters = nullptr;  // owned by the sorted set, which is kept for the run
+};
+
+const std::vector<FallbackFace>& FallbackOrder(const std::string& named) {
+  static std::map<std::string, std::vector<FallbackFace>> orders;
+  static std::deque<FontSetOwner> kept;  // never moved: each destroys its set once
+  const auto known = orders.find(named);
+  if (known != orders.end()) return known->second;
+  std::vector<FallbackFace>& order = orders[named];
+  FcConfig* config = RunConfiguration();
+  FcPattern* pattern = config ? fc->NameParse(reinterpret_cast<const FcChar8*>(named.c_str())) : nullptr;
+  if (pattern == nullptr) return order;
+  FcFontSet* sorted = nullptr;
+  if (fc->ConfigSubstitute(config, pattern, FcMatchPattern)) {
+    fc->DefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    sorted = fc->FontSort(config, pattern, FcTrue, nullptr, &result);
+  }
+  fc->PatternDestroy(pattern);
+  if (sorted == nullptr) return order;
+  kept.emplace_back();
+  kept.back().set = sorted;
+  for (int i = 0; i < sorted->nfont; ++i) {
+    FcPattern* face = sorted->fonts[i];
+    FallbackFace candidate;
+    FcChar8* path = nullptr;
+    FcChar8* family = nullptr;
+    FcBool scalable = FcFalse;
+    FcBool colour = FcFalse;
+    std::string format;
+    if (fc->PatternGetString(face, FC_FILE, 0, &path) != FcResultMatch || path == nullptr) continue;
+    if (fc->PatternGetCharSet(face, FC_CHARSET, 0, &candidate.characters) != FcResultMatch) continue;
+    if (fc->PatternGetBool(face, FC_SCALABLE, 0, &scalable) == FcResultMatch && !scalable) continue;
+    if (fc->PatternGetBool(face, FC_COLOR, 0, &colour) == FcResultMatch && colour) continue;
+    if (!IsTrueTypeFace(face, &format) || format.empty()) continue;
+    int index = 0;
+    (void)fc->PatternGetInteger(face, FC_INDEX, 0, &index);
+    candidate.file.path = reinterpret_cast<const char*>(path);
+    candidate.file.face = unsigned(std::max(index, 0));
+    if (fc->PatternGetString(face, FC_FAMILY, 0, &family) == FcResultMatch && family) {
+      candidate.family = reinterpret_cast<const char*>(family);
+    }
+    order.push_back(std::move(candidate));
+  }
+  return order;
+}
+
 }  // namespace
+
+bool FindFaceWithCharacter(const std::string& named, char32_t character, FontFile* file, std::string* family) {
+  std::lock_guard<std::mutex> hold(AnswersLock());
+  std::string reason;
+  if (!LoadFontconfig(&reason)) return false;
+  // Each letter once a run: a page of text asks for the same few again and again.
+  static std::map<std::pair<std::string, char32_t>, const FallbackFace*> answers;
+  const auto key = std::make_pair(named, character);
+  auto at = answers.find(key);
+  if (at == answers.end()) {
+    const FallbackFace* found = nullptr;
+    for (const FallbackFace& face : FallbackOrder(named)) {
+      if (fc->CharSetHasChar(face.characters, character)) {
+        found = &face;
+        break;
+      }
+    }
+    at = answers.emplace(key, found).first;
+  }
+  if (at->second == nullptr) return false;
+  *file = at->second->file;
+  *family = at->second->family;
+  return true;
+}
 
 bool FindFontFile(const std::string& named, FontFile* file, std::string* message) {
   *file = FontFile();

@@ -16,4 +16,9 @@ struct FontFile {
 // True with the file; false with a message that names the font and the reason.
 bool FindFontFile(const std::string& named, FontFile* file, std::string* message);
 
+// The installed face fontconfig would print `character` in when the font named lacks it (named:
+// a family with its style as fontconfig writes it, "DejaVu Sans:bold"), with its family; false
+// when no face the driver can print has it.
+bool FindFaceWithCharacter(const std::string& named, char32_t character, FontFile* file, std::string* family);
+
 }  // namespace trvhost

@@ -187,6 +187,7 @@ class UiEvents : public DocumentEventHost {
     DcTextRun run;
     // A stretch in a face that holds letters the font's own face lacks comes with that face.
     run.fontPath = call.fontFile.empty() ? GdiHostFontFilePath(call.font) : call.fontFile;
+    run.fontFace = call.fontFace;
     run.emPixels = static_cast<ULONG>(call.font.lfHeight < 0 ? -call.font.lfHeight : call.font.lfHeight);
     run.escapement = call.font.lfEscapement;
     run.text.assign(call.text.begin(), call.text.end());
