@@ -446,7 +446,7 @@ TEST_F(SettingsRoundTripTest, ChoicesByClickAndByNameHoldAndPrintTheSame) {
        {},
        "",
        {"duplex=long", "manual-duplex=1"},
-       "manual-duplex takes 0 on this printer",
+       "manual-duplex takes 0 (this printer does not allow manual duplex",
        {v + "905: = 0"},
        {},
        {},
@@ -465,7 +465,7 @@ TEST_F(SettingsRoundTripTest, ChoicesByClickAndByNameHoldAndPrintTheSame) {
        {},
        "tab \"Paper\"\n",
        {"back-cover=first-page-tray"},
-       "back-cover takes off on this printer",
+       "back-cover takes off (this printer's sheets offer no back cover)",
        {v + "920: = 0"},
        {},
        {},
@@ -548,8 +548,8 @@ TEST_F(SettingsRoundTripTest, NamesAndKeyPathsTakeWhatTheSheetsOffer) {
       {{"job-retention=private", "362/284=12345"}, "362/284 is job-pin, which takes 4 digits"},
       {{"362/280=22"}, "362/280 is booklet-paper, which takes 1 (Letter), 6 (Legal), 23 (A4)"},
       {{"362/921=77"}, "362/921 is back-cover-tray, which takes 19 (auto)"},
-      {{"362/920=1"}, "362/920 is back-cover, which takes off on this printer"},
-      {{"362/905=1"}, "362/905 is manual-duplex, which takes 0 on this printer"},
+      {{"362/920=1"}, "362/920 is back-cover, which takes off (this printer's sheets offer no back cover)"},
+      {{"362/905=1"}, "362/905 is manual-duplex, which takes 0 (this printer does not allow manual duplex"},
       {{"362/260=999"}, "362/260 is paper, which takes 1 (Letter)"},
       {{"duplex=long", "paper=Envelope #10"}, "duplex=long: the sheets do not offer it: Print on Both Sides"},
       {{"paper=A5", "duplex=long", "booklet=left-binding"}, "Booklet Printing list offers no booklet"},
@@ -575,6 +575,33 @@ TEST_F(SettingsRoundTripTest, NamesAndKeyPathsTakeWhatTheSheetsOffer) {
       "", dir_.File("a3.dm"), "--store " + Quoted(store_));
   EXPECT_NE(a3.status, 0);
   EXPECT_NE(a3.stderrText.find("no item \"A3 (Left Binding)\""), std::string::npos) << a3.stderrText;
+}
+
+// What an application's DEVMODE asks for and the printer cannot keep gives way to the defaults,
+// and the user is told: a saved custom form the printer lacks, a public part declared shorter
+// than the fields it marks (dmSize 0).
+TEST_F(SettingsRoundTripTest, DefaultsStandingInForADevModesChoicesAreSaid) {
+  Bytes form = ApplicationDevMode(0x401, 220, kPaperSizeBit | kOrientationBit, {{kPaperSize, 300}, {kOrientation, 2}});
+  ProgramRun lacked = Print(Put("form300.dm", form), sheets::MarkerScript(1));
+  ASSERT_EQ(lacked.status, 0) << lacked.stderrText;
+  EXPECT_NE(lacked.stderrText.find("warning 642 (devmode): the DEVMODE's paper, form 300, is none this printer has"),
+            std::string::npos)
+      << lacked.stderrText;
+  EXPECT_NE(lacked.output.find("\x1b&l1O"), std::string::npos) << "the orientation it could read stays";
+
+  Bytes empty = ApplicationDevMode(0x401, 220, kPaperSizeBit | kOrientationBit | kCopiesBit,
+                                   {{kPaperSize, 9}, {kOrientation, 2}, {kCopies, 3}});
+  PutLittle16(empty.data(), kSize, 0);
+  ProgramRun defaulted = Print(Put("size0.dm", empty), sheets::MarkerScript(1));
+  ASSERT_EQ(defaulted.status, 0) << defaulted.stderrText;
+  EXPECT_NE(defaulted.stderrText.find("the DEVMODE declares a public part of 0 bytes (dmSize)"), std::string::npos)
+      << defaulted.stderrText;
+
+  // A DEVMODE whose choices the printer keeps says nothing.
+  ProgramRun kept =
+      Print(Put("a4.dm", ApplicationDevMode(0x401, 220, kPaperSizeBit, {{kPaperSize, 9}})), sheets::MarkerScript(1));
+  ASSERT_EQ(kept.status, 0) << kept.stderrText;
+  EXPECT_EQ(kept.stderrText.find("warning"), std::string::npos) << kept.stderrText;
 }
 
 // An application's DEVMODE naming a tray the printer lacks prints from what the printer has,

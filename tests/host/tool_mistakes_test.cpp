@@ -407,9 +407,10 @@ TEST_F(ToolMistakesTest, AFamilyWithAStyleTakesThatFace) {
 }  // namespace
 
 // The settings the sheets offer by name are taken by the sheet's names and, as before, by their
-// numbers, which --help shows beside the names.
+// numbers, which --help shows beside the names: the model's whole offer (--raw), since the
+// default printer's sheets offer no back cover.
 TEST_F(ToolMistakesTest, SettingsWithNamesTakeTheNamesAndTheNumbers) {
-  const Outcome help = Shell(Settings("--help"));
+  const Outcome help = Shell(Settings("--raw --help"));
   ASSERT_EQ(help.status, 0) << help.err;
   const struct {
     const char* setting;
@@ -439,10 +440,12 @@ TEST_F(ToolMistakesTest, SettingsWithNamesTakeTheNamesAndTheNumbers) {
       // A booklet is printed on both sides: the sheets refuse it alone.
       const std::string with = std::string(setting.setting) == "booklet" ? " duplex=long" : "";
       const Outcome named =
-          Shell(Settings(Quoted(byName) + with + " " + setting.setting + "=" + setting.names[number]));
+          Shell(Settings("--raw " + Quoted(byName) + with + " " + setting.setting + "=" + setting.names[number]));
       ASSERT_EQ(named.status, 0) << named.err;
-      ASSERT_EQ(Shell(Settings(Quoted(byNumber) + with + " " + setting.setting + "=" + std::to_string(number))).status,
-                0);
+      ASSERT_EQ(
+          Shell(Settings("--raw " + Quoted(byNumber) + with + " " + setting.setting + "=" + std::to_string(number)))
+              .status,
+          0);
       EXPECT_EQ(FileBytes(byName), FileBytes(byNumber)) << setting.names[number];
     }
   }

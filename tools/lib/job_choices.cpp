@@ -830,9 +830,9 @@ std::string JobChoices::ValuesOf(const std::string& name) const {
     return join(papers) + (name == "booklet-paper" ? " or a paper code" : "");
   }
   if (name == "back-cover-tray") return join(offer_.sources);
-  if (name == "back-cover" && !offer_.backCover) return "off on this printer (its sheets offer no back cover)";
+  if (name == "back-cover" && !offer_.backCover) return "off (this printer's sheets offer no back cover)";
   if (name == "manual-duplex" && !offer_.manualDuplex) {
-    return "0 on this printer (it does not allow manual duplex: printer.manual-duplex-mode)";
+    return "0 (this printer does not allow manual duplex: printer.manual-duplex-mode)";
   }
   if (name == "source") return join(offer_.sources);
   if (name == "staple") return offer_.stapler ? join(ConfiguredNames(name)) : "nothing on this printer (no stapler)";

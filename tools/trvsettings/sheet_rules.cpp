@@ -301,7 +301,8 @@ class SheetRun {
     for (const Leaf& leaf : writes) {
       // Unrecorded: the sheets find these in the settings they open with.
       GAttributeCursor cursor(&settings_, nullptr, 0);
-      if (!Write(cursor, leaf, nullptr)) {
+      // A setting the defaults lack (a private job's PIN) is added, as a DEVMODE brings it.
+      if (!Write(cursor, leaf, nullptr) && !Add(leaf)) {
         outcome.error = "the settings hold nothing to take " + PathText(leaf.path);
         return false;
       }

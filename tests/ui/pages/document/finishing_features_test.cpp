@@ -156,6 +156,12 @@ TEST_F(FinishingTest, BookletChoicesComeFromThePrintersListsPerPaper) {
   GiveMedia({21, 22});
   feature.FillChoices(choices);
   EXPECT_EQ(choices, (std::vector<int16_t>{0, 1, 2, 5, 6}));
+  // A printer whose largest sheet (medium 17384) is 8.5 x 14 inches feeds no 11x17 sheet.
+  auto* pool = DynCast<GMediaPool>(Capabilities()->FindByKey(189));
+  ASSERT_NE(pool, nullptr);
+  pool->AddChild(new GMedia("", GPoint16{5100, 8400}, GPoint16{4900, 8200}, GPoint16{100, 100}, 0, 17384, 600, 600));
+  feature.FillChoices(choices);
+  EXPECT_EQ(choices, (std::vector<int16_t>{0, 1, 5})) << "no booklet of sheets the printer cannot feed";
   Set(260, 23);
   feature.FillChoices(choices);
   EXPECT_EQ(choices, (std::vector<int16_t>{0})) << "no list for A4: only Off";

@@ -130,15 +130,18 @@ TEST_F(ShippedFinishingTest, PclModelShowsItsPresetsBookletsAndResolutions) {
   // The model's second preset is "Faster Printing"; its defaults are Best Quality's settings.
   EXPECT_EQ(Text(window_, 3032), u"Faster Printing");
   EXPECT_EQ(IsDlgButtonChecked(window_, 3031), UINT(BST_CHECKED));
-  // Letter's booklets in the model's order; it has 11x17 and A3 media for the large ones.
-  EXPECT_EQ(
-      Items(window_, 3025),
-      (std::vector<std::u16string>{u"Off", u"Letter (Left Binding)", u"Letter (Right Binding)", u"Legal (Left Binding)",
-                                   u"Legal (Right Binding)", u"11x17 (Left Binding)", u"11x17 (Right Binding)"}));
+  // Letter's booklets in the model's order.  Its 11x17 and A3 media only print such pages on
+  // Letter and A4: the printer feeds no sheet beyond 8.5 x 14 inches, so no large booklet.
+  EXPECT_EQ(Items(window_, 3025),
+            (std::vector<std::u16string>{u"Off", u"Letter (Left Binding)", u"Letter (Right Binding)",
+                                         u"Legal (Left Binding)", u"Legal (Right Binding)"}));
   LookAtDetails([this](HWND dialog) {
     EXPECT_EQ(Text(dialog, 9002), u"This is the \"Best Quality\" setting.");
     EXPECT_EQ(Items(dialog, 9009), (std::vector<std::u16string>{u"300 dpi", u"600 dpi", u"Truedot 1200"}));
     EXPECT_NE(GetDlgItem(dialog, 9013), nullptr);
+    // "Print Images Lighter" is hidden on the model, and its heading with it: no empty gap.
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, 9028)));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, 9027))) << "\"Halftone:\" over nothing";
   });
 }
 

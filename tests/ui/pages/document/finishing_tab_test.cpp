@@ -130,9 +130,10 @@ TEST_F(FinishingTabTest, WrappersComeInThePagesOrder) {
   ASSERT_NE(Details(), nullptr);
   EXPECT_EQ(Details()->GetDialogId(), 9000);
   EXPECT_EQ(Details()->GetHelpId(), 332);
+  // "Halftone:" goes with its one check box, as "Complex Graphics:" goes with its radios.
   const ControlLists dialog = {
       {{9002, -1}},
-      {{9028, 352}},
+      {{9028, 352}, {9027, -1}},
       {{3021, 313}},
       {{3023, -1}},
       {{9005, 316}, {9006, 317}, {9025, -1}},
