@@ -170,9 +170,9 @@ void GPcl5e::SetPenWidth(int32_t dots) {
   EnterGL2(0);
   // The pen width is in millimetres whatever the scaling, so the dots are converted at the job's
   // resolution, 25.4 millimetres to the inch: a 1,000-dot pen drawn at 25 would come out 16
-  // dots narrow.  The pen is a dot wider than the line asked for, and a hair more than its
-  // three decimals need so that they never fall short of it.
-  writer_.Template("PW%fA25.4*B/12 10000/+%F3", {(dots == 0 ? 1 : dots) + 1, resolutionX_});
+  // dots narrow.  The pen is a dot wider than the line asked for, less a hair, so that a line
+  // of whole dots never reaches one dot centre more.
+  writer_.Template("PW%fA25.4*B/3 10000/-%F3", {(dots == 0 ? 1 : dots) + 1, resolutionX_});
   gl2_.penWidthSent = dots;
 }
 

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -358,9 +359,14 @@ TEST_F(DrawingFidelityTest, EveryModelAndModeDrawsWhereTheGeometrySays) {
         SCOPED_TRACE("a cosmetic pen's dashes");
         const std::vector<int> runs = Runs(sheet, 2800, 250, 2350);
         EXPECT_GT(runs.size(), 10u);
+        // The first and last runs may be cut short by the line's ends.
+        std::string wrong;
         for (size_t i = 1; i + 1 < runs.size(); ++i) {
-          EXPECT_NEAR(runs[i], i % 2 ? 12 : 24, kSlack) << "run " << i;
+          const int wanted = i % 2 ? 12 : 24;
+          if (std::abs(runs[i] - wanted) > kSlack)
+            wrong += " " + std::to_string(runs[i]) + "/" + std::to_string(wanted);
         }
+        EXPECT_EQ(wrong, "") << "runs against what the style unit makes them";
       }
     }
   }

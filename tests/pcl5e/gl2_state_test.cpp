@@ -92,14 +92,14 @@ TEST_F(GL2State, PenWidthIsSentOnce) {
   Bytes();
   GPen thin(0, nullptr, 0);
   EXPECT_EQ(generator_->SetPen(&thin), kStatusOk);
-  EXPECT_EQ(Bytes(), "PW0.085");  // (1 + 1) x 25.4 / 600 mm + 0.0012
+  EXPECT_EQ(Bytes(), "PW0.084");  // (1 + 1) x 25.4 / 600 mm - 0.0003
   EXPECT_EQ(thin.IsChanged(), 0);
   GPen again(0, nullptr, 0);
   EXPECT_EQ(generator_->SetPen(&again), kStatusOk);
   EXPECT_EQ(Bytes(), "");
   GPen wide(23, nullptr, 0);
   EXPECT_EQ(generator_->SetPen(&wide), kStatusOk);
-  EXPECT_EQ(Bytes(), "PW1.017");  // (23 + 1) x 25.4 / 600 mm + 0.0012
+  EXPECT_EQ(Bytes(), "PW1.015");  // (23 + 1) x 25.4 / 600 mm - 0.0003
   EXPECT_EQ(generator_->GL2State().penBrushMask, kPenSelected);
   GNoPen none;
   EXPECT_EQ(generator_->SetNoPen(&none), kStatusOk);
@@ -111,11 +111,11 @@ TEST_F(GL2State, ThePenAfterTheSetUpSendsItsWidth) {
   GPen thin(0, nullptr, 0);
   EXPECT_EQ(generator_->SetPen(&thin), kStatusOk);
   // The set-up's PW0 leaves the width unknown, so the pen's width follows it.
-  EXPECT_EQ(Bytes(), GL2SetUp() + "PW0.085");
+  EXPECT_EQ(Bytes(), GL2SetUp() + "PW0.084");
 }
 
 // The pen width is in millimetres, so a line of so many dots needs another width at each
-// resolution: (dots + 1) x 25.4 / resolution mm, plus 0.0012, three digits truncated.
+// resolution: (dots + 1) x 25.4 / resolution mm, less 0.0003, three digits truncated.
 TEST_F(GL2State, PenWidthFollowsTheJobResolution) {
   struct Row {
     int32_t resolution;
@@ -123,12 +123,12 @@ TEST_F(GL2State, PenWidthFollowsTheJobResolution) {
     const char* width;
   };
   const Row rows[] = {
-      {300, 5, "PW0.509"},   {300, 10, "PW0.932"},
-      {300, 20, "PW1.779"},  // 6, 11, 21 x 25.4 / 300: 0.508, 0.9313, 1.778
-      {600, 5, "PW0.255"},   {600, 10, "PW0.466"},
-      {600, 20, "PW0.890"},  // 6, 11, 21 x 25.4 / 600: 0.254, 0.4657, 0.889
-      {1200, 5, "PW0.128"},  {1200, 10, "PW0.234"},
-      {1200, 20, "PW0.445"},  // 6, 11, 21 x 25.4 / 1200: 0.127, 0.2328, 0.4445
+      {300, 5, "PW0.507"},   {300, 10, "PW0.931"},
+      {300, 20, "PW1.777"},  // 6, 11, 21 x 25.4 / 300: 0.508, 0.9313, 1.778
+      {600, 5, "PW0.253"},   {600, 10, "PW0.465"},
+      {600, 20, "PW0.888"},  // 6, 11, 21 x 25.4 / 600: 0.254, 0.4657, 0.889
+      {1200, 5, "PW0.126"},  {1200, 10, "PW0.232"},
+      {1200, 20, "PW0.444"},  // 6, 11, 21 x 25.4 / 1200: 0.127, 0.2328, 0.4445
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << row.dots << " dots at " << row.resolution << " dpi");
@@ -149,7 +149,7 @@ TEST_F(GL2State, PenWidthFollowsTheJobResolution) {
     // Less the dot the pen is widened by, the width is the line's own in inches (25.4 mm to the
     // inch): 1/60 inch for 5 dots at 300, 10 at 600 and 20 at 1200 dpi alike.
     const double millimetres = bytes.size() > 2 ? std::atof(bytes.c_str() + 2) : 0;
-    EXPECT_NEAR(millimetres / 25.4 - 1.0 / row.resolution, double(row.dots) / row.resolution, 0.0012 / 25.4);
+    EXPECT_NEAR(millimetres / 25.4 - 1.0 / row.resolution, double(row.dots) / row.resolution, 0.0013 / 25.4);
   }
 }
 
@@ -209,10 +209,10 @@ TEST_F(GL2State, LineTypeGoesOnThroughAPageEject) {
   nextPage();
   GPen thin(0, nullptr, 0);
   EXPECT_EQ(generator_->SetPen(&thin), kStatusOk);
-  EXPECT_EQ(Bytes(), GL2SetUp() + "PW0.085LT");
+  EXPECT_EQ(Bytes(), GL2SetUp() + "PW0.084LT");
   nextPage();
   EXPECT_EQ(generator_->SetPen(&thin), kStatusOk);
-  EXPECT_EQ(Bytes(), GL2SetUp() + "PW0.085");
+  EXPECT_EQ(Bytes(), GL2SetUp() + "PW0.084");
 }
 
 TEST_F(GL2State, DashedPenWithoutDashesDrawsSolid) {
@@ -483,7 +483,7 @@ TEST_F(GL2State, EveryPageSendsTheGraphicsStateAgain) {
   GGraphicBundle* first = BrushAndPen(new GPen(23, nullptr, 0));
   first->SetClip(clip);
   Send(new GRectangleGraphic(GRect{10, 10, 20, 20}, first));
-  EXPECT_NE(Bytes().find("PW1.017"), std::string::npos);
+  EXPECT_NE(Bytes().find("PW1.015"), std::string::npos);
   GGraphicBundle* same = BrushAndPen(new GPen(23, nullptr, 0));
   same->SetClip(new GClipToSingleRectangle(GRect{0, 0, 500, 500}, kClipInside, kClipFillWinding));
   Send(new GRectangleGraphic(GRect{10, 10, 20, 20}, same));
@@ -498,7 +498,7 @@ TEST_F(GL2State, EveryPageSendsTheGraphicsStateAgain) {
   again->SetClip(new GClipToSingleRectangle(GRect{0, 0, 500, 500}, kClipInside, kClipFillWinding));
   Send(new GRectangleGraphic(GRect{10, 10, 20, 20}, again));
   const std::string bytes = Bytes();
-  EXPECT_EQ(bytes.substr(0, GL2SetUp().size() + 7), GL2SetUp() + "PW1.017");
+  EXPECT_EQ(bytes.substr(0, GL2SetUp().size() + 7), GL2SetUp() + "PW1.015");
   EXPECT_NE(bytes.find("IW-1,-1,500,500"), std::string::npos);
 }
 
