@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace {
 
@@ -87,8 +88,12 @@ bool ClipRasterGraphic(const GRasterGraphic& graphic, const GState* graphics, co
   return !IsEmptyRect(source) && !IsEmptyRect(destination);
 }
 
-GTransformAttribute* ScaledPageTransformFor(const GRasterGraphic& graphic, GState* graphics) {
-  if (!graphic.IsPreScaled() || !graphics) return nullptr;
+namespace {
+
+// The page transform of the graphics state when it scales the page (a scale other than 1 and
+// not 0); null otherwise.
+GTransformAttribute* PageScalingTransform(GState* graphics) {
+  if (!graphics) return nullptr;
   auto* transform = DynCast<GTransformAttribute>(graphics->FindKindOf(GTransformAttributeId));
   if (!transform) return nullptr;
   const GReal x = transform->GetScale().GetX();
@@ -97,14 +102,22 @@ GTransformAttribute* ScaledPageTransformFor(const GRasterGraphic& graphic, GStat
   return transform;
 }
 
+}  // namespace
+
+GTransformAttribute* ScaledPageTransformFor(const GRasterGraphic& graphic, GState* graphics) {
+  return graphic.IsPreScaled() ? PageScalingTransform(graphics) : nullptr;
+}
+
 GTransformAttribute* UnscaledPictureTransformFor(const GRasterGraphic& graphic, GState* graphics) {
-  if (graphic.IsPreScaled() || !graphics) return nullptr;
-  auto* transform = DynCast<GTransformAttribute>(graphics->FindKindOf(GTransformAttributeId));
-  if (!transform) return nullptr;
-  const GReal x = transform->GetScale().GetX();
-  const GReal y = transform->GetScale().GetY();
-  if (x == GReal(0) || y == GReal(0) || (x == GReal(1) && y == GReal(1))) return nullptr;
-  return transform;
+  return graphic.IsPreScaled() ? nullptr : PageScalingTransform(graphics);
+}
+
+std::unique_ptr<GRasterGraphic> PictureReducedToPageScale(const GRasterGraphic& graphic,
+                                                          const GTransformAttribute* pageScale) {
+  if (!pageScale) return nullptr;
+  std::unique_ptr<GRasterGraphic> reduced(new (std::nothrow) GRasterGraphic(graphic));
+  if (reduced && !ReduceToPageScale(*reduced, *pageScale)) reduced.reset();
+  return reduced;
 }
 
 namespace {

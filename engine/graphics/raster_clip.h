@@ -5,6 +5,8 @@
 
 #include "engine/graphics/rect.h"
 
+#include <memory>
+
 class GMedia;
 class GRasterGraphic;
 class GState;
@@ -43,6 +45,12 @@ GTransformAttribute* UnscaledPictureTransformFor(const GRasterGraphic& graphic, 
 // rest.  False, the graphic unchanged, when the page is not reduced or the picture needs no
 // reduction.
 [[nodiscard]] bool ReduceToPageScale(GRasterGraphic& graphic, const GTransformAttribute& transform);
+
+// A copy of the picture reduced to the printer pixels it covers on a page the transform reduces
+// (ReduceToPageScale); null when there is no page scale, nothing to reduce or no memory for the
+// copy, and the generator draws the picture itself.
+std::unique_ptr<GRasterGraphic> PictureReducedToPageScale(const GRasterGraphic& graphic,
+                                                          const GTransformAttribute* pageScale);
 
 // The rectangle of printer pixels the page rectangle covers under the transform's scale and
 // offset (its rotation only turns the rectangle; the sides keep their lengths), each side at

@@ -37,11 +37,9 @@ GStatus GPcl5e::DrawRaster(GRasterGraphic* command) {
   GState* graphics = GetStateFor(keys::peripheral::kGraphicsState);
   // A picture in the page's units on a reduced page keeps, scaled to the sheet's pixels, one
   // pixel of each few: it is averaged down to those pixels first.
-  std::unique_ptr<GRasterGraphic> reduced;
-  if (const GTransformAttribute* pageScale = UnscaledPictureTransformFor(*command, graphics)) {
-    reduced.reset(new (std::nothrow) GRasterGraphic(*command));
-    if (reduced && ReduceToPageScale(*reduced, *pageScale)) command = reduced.get();
-  }
+  const std::unique_ptr<GRasterGraphic> reduced =
+      PictureReducedToPageScale(*command, UnscaledPictureTransformFor(*command, graphics));
+  if (reduced) command = reduced.get();
   const GClip* clip = graphics ? DynCast<GClip>(graphics->FindKindOf(GClipId)) : nullptr;
   const GClipToRectangle* rectangles = DynCast<GClipToRectangle>(clip);
   if (!rectangles || rectangles->Count() < 2) return DrawRasterClipped(command, clip);

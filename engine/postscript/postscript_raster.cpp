@@ -129,11 +129,7 @@ GStatus GPostScript::DrawRaster(GRasterGraphic* command) {
   // halftone made at its own size would be resampled into moire.  The picture is reduced to the
   // pixels it covers and halftoned for those.
   const GTransformAttribute* pageScale = UnscaledPictureTransformFor(*command, graphics);
-  std::unique_ptr<GRasterGraphic> reduced;
-  if (pageScale) {
-    reduced.reset(new (std::nothrow) GRasterGraphic(*command));
-    if (reduced && !ReduceToPageScale(*reduced, *pageScale)) reduced.reset();
-  }
+  const std::unique_ptr<GRasterGraphic> reduced = PictureReducedToPageScale(*command, pageScale);
   const GRasterGraphic& picture = reduced ? *reduced : *command;
   GRect source;
   GRect destination;

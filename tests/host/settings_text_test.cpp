@@ -41,7 +41,8 @@ struct Hostile {
   const char* name;
   std::string text;
   // What the job header keeps of the literal PJL "@PJL COMMENT <" text ">" and its line end (only
-  // whole lines that begin "@PJL" and hold no control byte): null for the whole comment.
+  // whole lines that begin "@PJL" and hold no control byte, C1 byte or DEL): null for the whole
+  // comment.
   const char* kept;
   // The document's name as the PJL job name and the PostScript title give it: each character
   // that is no printable byte of the code page as "?".
@@ -66,7 +67,8 @@ const Hostile kValues[] = {
      "Doc<?"
      "?%%EOF?"
      "?>"},
-    {"two-byte text", "\x83\x5c\x95\x5c", nullptr, "Doc<?>"},
+    // Shift-JIS lead bytes 0x83 and 0x95 are C1 bytes to the printer: the line is left out.
+    {"two-byte text", "\x83\x5c\x95\x5c", "", "Doc<?>"},
     {"PostScript code", ") >> setpagedevice } stopped cleartomark (INJECTED-PS) = flush [{ << /MediaType (", nullptr,
      // The host cuts a document's name at 80 characters.
      "Doc<) >> setpagedevice } stopped cleartomark (INJECTED-PS) = flush [{ << /MediaT"},

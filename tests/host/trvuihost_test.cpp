@@ -1250,10 +1250,9 @@ TEST_F(UiHostTest, TheDocumentSampleReachesTheDevModeThePrinterDataAndThePrinted
       s + "262: = \"Bond\"",
       s + "605: = \"Bond\"",  // the media type of the first and the later pages the job prints
       s + "608: = \"Bond\"",
-      v + "907: = 7",                      // Tray 1's temperature for bond paper
-      v + "285: = 1",                      // the Custom dialog settled the units: inches
-      s + "376: = \" Factory Defaults\"",  // the Quick Set the sheet started from, now edited
-      v + "377: = 1",
+      v + "907: = 7",  // Tray 1's temperature for bond paper
+      v + "285: = 1",  // the Custom dialog settled the units: inches
+      v + "377: = 1",  // the Quick Set the sheet started from (trvsettings named it), now edited
       "      GValueAttribute (763) key 382: = 0",  // the watermark on every page
       "      GStringAttribute (776) key 383: = \"Sample Copy\"",
       v + "253: = 1",                              // long-edge binding

@@ -240,6 +240,14 @@ int JobPlayer::Run(const std::vector<ScriptCommand>& commands) {
   pdev_ = entries_.enablePdev(devMode, &port[0], 0, nullptr, sizeof gdiInfo, reinterpret_cast<ULONG*>(&gdiInfo),
                               sizeof devInfo, &devInfo, hdev_, &name[0], setup_.printer);
   int result = 0;
+  // The page is described before the creation's post event: the UI library takes its DEVMODE
+  // back there.  The file's DEVMODE is read only as far as it reaches; the UI library's is whole.
+  std::string pageFacts;
+  if (pdev_ && setup_.verbose) {
+    const bool whole = devMode && (reinterpret_cast<uint8_t*>(devMode) != setup_.devMode.data() ||
+                                   setup_.devMode.size() >= kDevModePaperEnd);
+    pageFacts = DescribePage(gdiInfo, whole ? reinterpret_cast<const uint8_t*>(devMode) : nullptr);
+  }
   // The creation's post event takes its DEVMODE back whatever became of the PDEV.
   const bool created = !events || events->CreateDcPost();
   if (!pdev_) {
@@ -262,14 +270,7 @@ int JobPlayer::Run(const std::vector<ScriptCommand>& commands) {
     std::cerr << line << std::flush;
     result = 3;
   } else {
-    if (setup_.verbose) {
-      // The file's DEVMODE is read only as far as it reaches; the UI library's is whole.
-      const bool whole = devMode && (reinterpret_cast<uint8_t*>(devMode) != setup_.devMode.data() ||
-                                     setup_.devMode.size() >= kDevModePaperEnd);
-      std::cout << (setup_.label.empty() ? "" : setup_.label + ":\n") +
-                       DescribePage(gdiInfo, whole ? reinterpret_cast<const uint8_t*>(devMode) : nullptr)
-                << std::flush;
-    }
+    if (setup_.verbose) std::cout << (setup_.label.empty() ? "" : setup_.label + ":\n") + pageFacts << std::flush;
     EngHostSetDevicePdev(hdev_, pdev_);
     EngHostSetDeviceStyleSteps(hdev_, gdiInfo.xStyleStep, gdiInfo.yStyleStep, gdiInfo.denStyleStep);
     entries_.drawing.fontResolutionX = static_cast<LONG>(gdiInfo.ulLogPixelsX);
