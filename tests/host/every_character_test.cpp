@@ -9,6 +9,7 @@
 #include "tests/host/raster_pages.h"
 #include "tests/support/ghostscript.h"
 #include "tests/support/pclxl_render.h"
+#include "tests/support/utf8_characters.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -58,19 +59,6 @@ struct Line {
   bool pcl5eReaderDraws = true;
 };
 
-std::vector<char32_t> Characters(const std::string& text) {
-  std::vector<char32_t> out;
-  for (size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<uint8_t>(text[i]);
-    const int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
-    char32_t value = extra == 0 ? lead : lead & (0x3F >> extra);
-    for (int k = 1; k <= extra && i + k < text.size(); ++k) value = (value << 6) | (text[i + k] & 0x3F);
-    out.push_back(value);
-    i += 1 + extra;
-  }
-  return out;
-}
-
 // Dots of ink in paper pixels at 600 dpi.
 struct Ink {
   std::vector<std::pair<int, int>> dots;
@@ -97,7 +85,7 @@ Ink Expected(const Line& line, int x, int y) {
   }
   long penX = long(x) * 64;
   size_t runFace = 0;
-  for (char32_t c : Characters(line.text)) {
+  for (char32_t c : Utf8Characters(line.text)) {
     size_t which = 0;
     FT_UInt glyph = 0;
     for (size_t f = 0; f < faces.size() && glyph == 0; ++f) {

@@ -3,6 +3,7 @@
 // of the same characters from the font file (never with an earlier output of ours).
 #include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/utf8_characters.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -27,20 +28,6 @@ constexpr const char* kClock = "1767323045000";
 const std::string kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 bool Exists(const std::string& path) { return std::ifstream(path).good(); }
-
-// The code points of a UTF-8 text.
-std::vector<uint32_t> CodePoints(const std::string& text) {
-  std::vector<uint32_t> points;
-  for (size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<uint8_t>(text[i]);
-    const int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
-    uint32_t value = extra == 0 ? lead : lead & (0x3F >> extra);
-    for (int k = 1; k <= extra && i + k < text.size(); ++k) value = (value << 6) | (text[i + k] & 0x3F);
-    points.push_back(value);
-    i += 1 + extra;
-  }
-  return points;
-}
 
 // One character of a PCL bitmap soft font: its placement and rows of whole bytes.
 struct BitmapCharacter {
@@ -271,7 +258,7 @@ class FontGlyphTest : public ::testing::Test {
   // the order they first appear, and each is FreeType's image of that character.
   static void ExpectBitmapGlyphsOf(const std::string& job, const std::string& text, const FaceReader& face) {
     std::vector<uint32_t> expected;
-    for (uint32_t c : CodePoints(text)) {
+    for (uint32_t c : Utf8Characters(text)) {
       BitmapCharacter unused;
       if (std::find(expected.begin(), expected.end(), c) == expected.end() && face.Render(c, &unused)) {
         expected.push_back(c);
@@ -312,7 +299,7 @@ class FontGlyphTest : public ::testing::Test {
   // from the face's own tables.
   static void ExpectTrueTypeGlyphsOf(const std::string& job, const std::string& text, const FaceReader& face) {
     std::vector<uint32_t> expected;
-    for (uint32_t c : CodePoints(text)) {
+    for (uint32_t c : Utf8Characters(text)) {
       if (std::find(expected.begin(), expected.end(), c) == expected.end()) expected.push_back(c);
     }
     std::vector<TrueTypeCharacter> sent;
@@ -400,8 +387,8 @@ TEST_F(FontGlyphTest, EveryCorpusFontPrintsTheGlyphsOfItsScripts) {
     std::string printed;
     int y = 400;
     for (const Script& line : scripts) {
-      const std::vector<uint32_t> points = CodePoints(line.text);
-      const bool has = std::all_of(points.begin(), points.end(), [&](uint32_t c) { return c == ' ' || face.Has(c); });
+      const std::vector<char32_t> points = Utf8Characters(line.text);
+      const bool has = std::all_of(points.begin(), points.end(), [&](char32_t c) { return c == ' ' || face.Has(c); });
       // Latin 1 text in a resident face prints in the printer's font: nothing is downloaded.
       if (!has || (font.residentLatin && std::string(line.name) == "Latin")) continue;
       script += "text \"" + std::string(line.text) + "\" x=300 y=" + std::to_string(y) +
