@@ -4,9 +4,12 @@
 // each language and render mode.  Each page is rendered (PCL 5e by the page reader, PCL XL by the
 // test renderer, PostScript by Ghostscript) and each line compared with FreeType's own drawing
 // of its characters from the font files, laid along the baseline by their advances: a character
-// read as two halves draws two missing-glyph boxes and moves what follows.
+// read as two halves draws two missing-glyph boxes and moves what follows.  Korean names typed in
+// the sheets are found in their snapshots as FreeType draws them, and a Korean watermark on the
+// printed pages.
 #include "tests/host/chosen_job.h"
 #include "tests/host/raster_pages.h"
+#include "tests/host/ui_picture.h"
 #include "tests/support/ghostscript.h"
 #include "tests/support/pclxl_render.h"
 #include "tests/support/utf8_characters.h"
@@ -69,10 +72,11 @@ struct Ink {
   }
 };
 
-// FreeType's drawing of the line from its baseline's start: each character in the first face
-// that has it, hinted one-bit glyphs at their hinted advances, as a driver is given them; a run
-// of characters of one face is laid out from the whole pixel where the run before it ended.
-Ink Expected(const Line& line, int x, int y) {
+// FreeType's drawing of the line from its baseline's start at an em of `size` pixels: each
+// character in the first face that has it, hinted one-bit glyphs at their hinted advances, as a
+// driver is given them; a run of characters of one face is laid out from the whole pixel where
+// the run before it ended.
+Ink Expected(const Line& line, int x, int y, int size = kSize) {
   Ink ink;
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library) != 0) return ink;
@@ -80,7 +84,7 @@ Ink Expected(const Line& line, int x, int y) {
   for (const Face& face : line.faces) {
     FT_Face opened = nullptr;
     if (FT_New_Face(library, face.path.c_str(), face.index, &opened) != 0) continue;
-    FT_Set_Pixel_Sizes(opened, 0, kSize);
+    FT_Set_Pixel_Sizes(opened, 0, FT_UInt(size));
     faces.push_back(opened);
   }
   long penX = long(x) * 64;
@@ -279,6 +283,161 @@ TEST_F(EveryCharacterTest, FacesOfOneFamilyPrintApartAndScriptsPrintInAFaceThatH
                              "has no U+0939 U+093F U+0928 U+094D U+0926 U+0940; fontconfig's \"FreeSans\""}) {
       EXPECT_NE(messages.find(said), std::string::npos) << messages;
     }
+  }
+}
+
+// A glyph as the sheets draw it: FreeType's hinted one-bit image, placed from the pen, and the
+// pen's advance after it (26.6 pixels).
+struct GlyphImage {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  long advance = 0;
+  std::vector<uint8_t> ink;  // a byte a pixel, rows top down
+  bool Ink(int x, int y) const { return ink[size_t(y) * size_t(width) + size_t(x)] != 0; }
+};
+
+// The glyphs of the text in the face at an em of `em` pixels; empty when the face lacks one.
+std::vector<GlyphImage> GlyphImages(const Face& face, int em, const std::string& text) {
+  std::vector<GlyphImage> glyphs;
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) return glyphs;
+  FT_Face opened = nullptr;
+  if (FT_New_Face(library, face.path.c_str(), face.index, &opened) == 0 &&
+      FT_Set_Pixel_Sizes(opened, 0, FT_UInt(em)) == 0) {
+    for (char32_t c : Utf8Characters(text)) {
+      const FT_UInt index = FT_Get_Char_Index(opened, c);
+      if (index == 0 || FT_Load_Glyph(opened, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
+        glyphs.clear();
+        break;
+      }
+      const FT_GlyphSlot slot = opened->glyph;
+      GlyphImage glyph;
+      glyph.left = slot->bitmap_left;
+      glyph.top = slot->bitmap_top;
+      glyph.width = int(slot->bitmap.width);
+      glyph.height = int(slot->bitmap.rows);
+      glyph.advance = slot->advance.x;
+      for (unsigned row = 0; row < slot->bitmap.rows; ++row) {
+        for (unsigned column = 0; column < slot->bitmap.width; ++column) {
+          const uint8_t byte = slot->bitmap.buffer[row * unsigned(slot->bitmap.pitch) + column / 8];
+          glyph.ink.push_back((byte & (0x80 >> (column % 8))) != 0);
+        }
+      }
+      glyphs.push_back(glyph);
+    }
+  }
+  if (opened) FT_Done_Face(opened);
+  FT_Done_FreeType(library);
+  return glyphs;
+}
+
+// Whether the picture shows the glyph with its origin at (x, baseline): its dots all in one
+// colour (black on a field, white on a chosen item), every other pixel of its box in another.
+bool ShowsGlyph(const Picture& picture, const GlyphImage& glyph, int x, int baseline) {
+  const int left = x + glyph.left, top = baseline - glyph.top;
+  if (left < 0 || top < 0 || left + glyph.width > picture.width || top + glyph.height > picture.height) return false;
+  auto pixel = [&](int u, int v) {
+    return &picture.pixels[(size_t(top + v) * size_t(picture.width) + size_t(left + u)) * 3];
+  };
+  const uint8_t* colour = nullptr;
+  for (int v = 0; v < glyph.height && !colour; ++v) {
+    for (int u = 0; u < glyph.width && !colour; ++u) {
+      if (glyph.Ink(u, v)) colour = pixel(u, v);
+    }
+  }
+  if (!colour) return false;
+  for (int v = 0; v < glyph.height; ++v) {
+    for (int u = 0; u < glyph.width; ++u) {
+      if (std::equal(colour, colour + 3, pixel(u, v)) != glyph.Ink(u, v)) return false;
+    }
+  }
+  return true;
+}
+
+// How often the picture shows the text's glyphs on one baseline, each from where the one before
+// it left the pen (give or take a pixel, as advances are rounded), as the sheets draw a name in
+// a list or a field.  A character drawn as a missing-glyph box is not its glyph.
+int TimesShown(const Picture& picture, const std::vector<GlyphImage>& glyphs) {
+  if (glyphs.empty()) return 0;
+  int shown = 0;
+  for (int baseline = 0; baseline < picture.height; ++baseline) {
+    for (int x = -glyphs[0].left; x < picture.width; ++x) {
+      if (!ShowsGlyph(picture, glyphs[0], x, baseline)) continue;
+      int at = x;
+      bool whole = true;
+      for (size_t k = 1; k < glyphs.size() && whole; ++k) {
+        const int next = at + int((glyphs[k - 1].advance + 32) >> 6);
+        whole = false;
+        for (int slack : {0, -1, 1}) {
+          if (whole || !ShowsGlyph(picture, glyphs[k], next + slack, baseline)) continue;
+          at = next + slack;
+          whole = true;
+        }
+      }
+      shown += whole;
+    }
+  }
+  return shown;
+}
+
+// Korean on a machine of code page 949, whose letters only Noto Sans CJK KR has here: a
+// watermark and a Quick Set named in Hangul in the document sheet show their letters in its
+// lists and fields (the dialogs' 8-point face is an 11-pixel em), and the watermark, black and
+// horizontal at 40 points, prints its letters in the three languages, each page rendered and
+// compared with FreeType's drawing of the word.  The watermark is drawn with a see-through
+// pattern, which PostScript must fill through the glyph images of such a face, as it has no
+// outlines there.
+TEST_F(EveryCharacterTest, KoreanNamesShowInTheSheetsAndAKoreanWatermarkPrints) {
+  const std::string watermark = "\uCD08\uC548\uB300\uC678\uBE44", quickSet = "\uD55C\uAD6D\uC5B4\uC124\uC815";
+  const Face korean = {kNotoCjk, 1};
+  const std::string store = dir_.File("store"), sheet = dir_.File("korean.ui"), devmode = dir_.File("korean.dm");
+  std::ofstream(sheet, std::ios::binary)
+      << "tab \"Effects\"\nclick 6013\nclick 5003\ntype 5006 \"" << watermark << "\"\n"
+      << "click 5009\nselect 5014 \"Darkest\"\ntype 5016 \"40\"\nleave 5016\nsnapshot \"details.png\"\nok\n"
+      << "type 1011 \"" << quickSet << "\"\nclick 1012\nsnapshot \"effects.png\"\nok\n";
+  const ProgramRun typed =
+      Execute(Quoted(TRV_UIHOST_PROGRAM) + " --ui " + Quoted(TRV_UIE_LIBRARY) + " --data " +
+                  Quoted(TRV_DRIVER_DATA_FILE) + " --code-pages 949,949 --store " + Quoted(store) + " --snapshots " +
+                  Quoted(dir_.Path()) + " " + Quoted(sheet) + " " + Quoted(devmode),
+              devmode);
+  ASSERT_EQ(typed.status, 0) << typed.stderrText;
+  EXPECT_EQ(typed.stderrText, "") << "no name shown cut";
+
+  const std::vector<GlyphImage> watermarkGlyphs = GlyphImages(korean, 11, watermark);
+  const std::vector<GlyphImage> quickSetGlyphs = GlyphImages(korean, 11, quickSet);
+  ASSERT_EQ(watermarkGlyphs.size(), 5u);
+  ASSERT_EQ(quickSetGlyphs.size(), 5u);
+  Picture details, effects;
+  ASSERT_TRUE(ReadPicture(dir_.File("details.png"), &details));
+  ASSERT_TRUE(ReadPicture(dir_.File("effects.png"), &effects));
+  EXPECT_EQ(TimesShown(details, watermarkGlyphs), 2) << "in the list of watermarks and as its message";
+  EXPECT_EQ(TimesShown(effects, watermarkGlyphs), 1) << "chosen in the Effects tab's list";
+  EXPECT_EQ(TimesShown(effects, quickSetGlyphs), 1) << "the Quick Set saved";
+
+  store_ = store;
+  hostOptions_ = " --ui " + Quoted(TRV_UIE_LIBRARY) + " --code-pages 949,949";
+  const Line line = {"the watermark", watermark, "", {korean}};
+  const int em = 333;  // 40 points at 600 dpi
+  const Ink origin = Expected(line, 0, 0, em);
+  for (const Language& language : kLanguages) {
+    SCOPED_TRACE(language.name);
+    const ProgramRun printed = Print(devmode, "start-doc name=Marked\nstart-page\nsend-page\nend-doc\n", language.data);
+    ASSERT_EQ(printed.status, 0) << printed.stderrText;
+    EXPECT_EQ(printed.stderrText, "");
+    // Centred on the Letter page, whose middle is row 3300.
+    const InkAt ink = Rendered(language, printed.output, 2900, 3700);
+    Ink found;
+    for (int y = 2900; y < 3700; ++y) {
+      for (int x = 0; x < 5100; ++x) {
+        if (ink(x, y)) found.Add(x, y);
+      }
+    }
+    ASSERT_FALSE(found.dots.empty()) << "no watermark printed";
+    EXPECT_NEAR((found.left + found.right) / 2.0, 2550, 60) << "centred across the page";
+    EXPECT_NEAR((found.top + found.bottom) / 2.0, 3300, 120) << "centred down the page";
+    ExpectSameDrawing(found, Expected(line, found.left - origin.left, found.top - origin.top, em), line.name);
   }
 }
 
