@@ -275,6 +275,17 @@ void GBandManagerNT::KeepTextBox(const RECTL& callRect, uint32_t text, const std
   if (ok) ok = EngCopyBits(kept.locked, bandSurface_, nullptr, nullptr, &whole, &at);
   EngEraseSurface(bandSurface_, &part, WhiteOf(format_));
   if (ok) {
+    // A covered text's part goes out opaque after the band as the band then holds it: where
+    // this text lies over such a part (new words typed over a white box laid on old ones) the
+    // band must hold this text too, or that part would wipe it out.  It goes opaque as well.
+    const bool overCovered = std::any_of(keptTexts_.begin(), keptTexts_.end(), [&](const KeptText& other) {
+      return other.covered && other.part.left < part.right && part.left < other.part.right &&
+             other.part.top < part.bottom && part.top < other.part.bottom;
+    });
+    if (overCovered) {
+      RECTL into = part;
+      kept.covered = EngCopyBits(bandSurface_, kept.locked, nullptr, nullptr, &into, &origin) != FALSE;
+    }
     try {
       keptTexts_.push_back(kept);
       return;

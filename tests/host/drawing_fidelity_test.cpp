@@ -8,7 +8,8 @@
 // - an open figure filled and stroked: its closing edge is filled, never stroked;
 // - text under a later white box and a later light grey box: hidden, as the boxes hide it;
 //   text nothing covers still prints; text across two bands of mode 2, a white box over its part
-//   in the upper band only: hidden there, shown below;
+//   in the upper band only: hidden there, shown below; new words over a white box laid on old
+//   ones: shown, the old ones hidden;
 // - a cosmetic pen's dashes as long as GDI's style unit (1/25 inch), and those of one starting
 //   far off the page where its start puts them;
 // - a zero-length line with a 50-pixel round pen: its dot;
@@ -195,6 +196,10 @@ std::string Page() {
        std::to_string(kSplitBox[2]) + "," + std::to_string(kSplitBox[1]) + " " + std::to_string(kSplitBox[2]) + "," +
        std::to_string(kSplitBox[3]) + " " + std::to_string(kSplitBox[0]) + "," + std::to_string(kSplitBox[3]) +
        "\" close fill=0xFFFFFF\n";
+  // Words typed over a white box laid on others.
+  s += "text \"Old words\" x=300 y=3050 size=60\n";
+  s += "path points=\"280,2970 800,2970 800,3080 280,3080\" close fill=0xFFFFFF\n";
+  s += "text \"New\" x=300 y=3050 size=60\n";
   return s + "send-page\nend-doc\n";
 }
 
@@ -409,6 +414,11 @@ TEST_F(DrawingFidelityTest, EveryModelAndModeDrawsWhereTheGeometrySays) {
         SCOPED_TRACE("text across two bands covered in the upper one");
         EXPECT_EQ(sheet.DarkDots(kSplitBox[0], kSplitBox[1], kSplitBox[2], kSplitBox[3]), 0) << "under the box";
         EXPECT_GT(sheet.DarkDots(kSplitBox[0], kBandEnd, kSplitBox[2], kBandEnd + 20), 150) << "below it";
+      }
+      {
+        SCOPED_TRACE("new words over a white box on old ones");
+        EXPECT_GT(sheet.DarkDots(280, 2970, 440, 3080), 600) << "the new words";
+        EXPECT_EQ(sheet.DarkDots(450, 2970, 800, 3080), 0) << "the old ones beyond them";
       }
     }
   }
