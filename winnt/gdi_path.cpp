@@ -303,9 +303,9 @@ double CurveLength(const Curve& whole, int* budget) {
 // Appends a cubic curve from the figure's last point through three control points as lines
 // within a quarter pixel of it where it may reach the page.  A piece lying wholly beyond the
 // reach becomes its chord, which the cut takes away, so that a curve spanning the whole 28.4
-// range costs no more than the part within the reach needs; the chord counts the piece's own
-// length, for the dashes after it.
-void AppendFlattened(std::vector<CutPoint>& points, const POINTFIX* control, const Reach& reach) {
+// range costs no more than the part within the reach needs; for a dashed pen (measure) the
+// chord counts the piece's own length, for the dashes after it.
+void AppendFlattened(std::vector<CutPoint>& points, const POINTFIX* control, const Reach& reach, bool measure) {
   const CutPoint start = points.back();
   double along = start.arrive;
   int budget = kMostPieces;
@@ -317,7 +317,7 @@ void AppendFlattened(std::vector<CutPoint>& points, const POINTFIX* control, con
     stack.pop_back();
     const bool beyond = Beyond(c, reach);
     if (beyond || Bend(c) <= kTolerance || c.depth >= kDeepest || budget <= 0) {
-      along += beyond ? CurveLength(c, &budget) : Chord(c);
+      along += beyond && measure ? CurveLength(c, &budget) : Chord(c);
       points.push_back({c.x[3], c.y[3], Arrival::kDrawn, along, along});
       continue;
     }
@@ -336,7 +336,7 @@ void AppendLine(Figure& figure, double x, double y) {
 }
 
 // The path's figures with curves turned into lines.
-std::vector<Figure> ReadFigures(PATHOBJ* path, const Reach& reach) {
+std::vector<Figure> ReadFigures(PATHOBJ* path, const Reach& reach, bool measure) {
   std::vector<Figure> figures;
   PATHOBJ_vEnumStart(path);
   PATHDATA record{};
@@ -362,7 +362,8 @@ std::vector<Figure> ReadFigures(PATHOBJ* path, const Reach& reach) {
     }
     Figure& figure = figures.back();
     if (record.flags & PD_BEZIERS) {
-      for (ULONG i = first; i + 3 <= record.count; i += 3) AppendFlattened(figure.points, record.pptfx + i, reach);
+      for (ULONG i = first; i + 3 <= record.count; i += 3)
+        AppendFlattened(figure.points, record.pptfx + i, reach, measure);
     } else {
       for (ULONG i = first; i < record.count; ++i)
         AppendLine(figure, double(record.pptfx[i].x), double(record.pptfx[i].y));
@@ -488,7 +489,7 @@ PATHOBJ* PathWithinReach(PATHOBJ* path, const RECTL& reach, bool* failed, double
   try {
     const Reach within = {double(reach.left) * 16, double(reach.top) * 16, double(reach.right - 1) * 16,
                           double(reach.bottom - 1) * 16};
-    const std::vector<Figure> figures = ReadFigures(path, within);
+    const std::vector<Figure> figures = ReadFigures(path, within, dashPeriod > 0);
     out = EngCreatePath();
     if (!out) {
       *failed = true;

@@ -242,6 +242,41 @@ TEST(GdiPathCut, DashesKeepTheirPlaceWhereTheCutPathComesBackOnThePage) {
     }
   }
   EXPECT_EQ(checked, 2) << "the two corners on the page";
+  // A curve from far off the page onto it: the walk on the page has gone as far as the curve is
+  // long, counted off the page as well.
+  PathPtr curved(EngCreatePath());
+  ASSERT_TRUE(PATHOBJ_bMoveTo(curved.get(), POINTFIX{-40000 * 16, 500 * 16}));
+  POINTFIX controls[4] = {
+      {-30000 * 16, -20000 * 16}, {-10000 * 16, 20000 * 16}, {300 * 16, 500 * 16}, {300 * 16, 900 * 16}};
+  ASSERT_TRUE(PATHOBJ_bPolyBezierTo(curved.get(), controls, 3));
+  ASSERT_TRUE(PATHOBJ_bPolyLineTo(curved.get(), controls + 3, 1));
+  PathPtr curvedCut(PathWithinReach(curved.get(), kLetterReach, &failed, 36));
+  ASSERT_NE(curvedCut, nullptr);
+  double curveLength = 0;
+  {
+    const double x[4] = {-40000, -30000, -10000, 300}, y[4] = {500, -20000, 20000, 500};
+    auto at = [](const double* v, double t) {
+      const double u = 1 - t;
+      return u * u * u * v[0] + 3 * u * u * t * v[1] + 3 * u * t * t * v[2] + t * t * t * v[3];
+    };
+    constexpr int kSteps = 200000;
+    for (int i = 1; i <= kSteps; ++i) {
+      const double t0 = double(i - 1) / kSteps, t1 = double(i) / kSteps;
+      curveLength += std::hypot(at(x, t1) - at(x, t0), at(y, t1) - at(y, t0));
+    }
+  }
+  const std::vector<POINTFIX> curvedPoints = Figures(curvedCut.get())[0];
+  double curvedWalk = 0;
+  bool reached = false;
+  for (size_t i = 1; i < curvedPoints.size() && !reached; ++i) {
+    curvedWalk +=
+        std::hypot(curvedPoints[i].x - curvedPoints[i - 1].x, curvedPoints[i].y - curvedPoints[i - 1].y) / 16.0;
+    reached = curvedPoints[i].x == 300 * 16 && curvedPoints[i].y == 500 * 16;
+  }
+  ASSERT_TRUE(reached);
+  const double curvedOff = std::fmod(curvedWalk - curveLength, 36.0);
+  EXPECT_NEAR(std::min(std::fabs(curvedOff), 36 - std::fabs(curvedOff)), 0, 0.5);
+
   // Without a period the cut path is as before: no walk back and forth.
   PathPtr plain(PathWithinReach(path.get(), kLetterReach, &failed));
   ASSERT_NE(plain, nullptr);
