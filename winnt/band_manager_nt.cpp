@@ -147,6 +147,7 @@ void GBandManagerNT::EraseBand() {
 void GBandManagerNT::Destroy() {
   EndCall();
   DropKeptTexts();
+  DropHeldParts();
   DeleteBandBitmap();
 }
 
@@ -165,7 +166,9 @@ int32_t GBandManagerNT::BeginPage(GRealPoint scale) {
 
 int32_t GBandManagerNT::NextBand(POINTL* origin, GRealPoint scale) {
   int32_t code = kBandContinue;
+  textCalls_ = 0;
   if (bandIndex_ == 0) {
+    DropHeldParts();
     code = kBandFirstStarted;
     TakeScale(scale);
     CreateBandBitmap();
@@ -175,6 +178,7 @@ int32_t GBandManagerNT::NextBand(POINTL* origin, GRealPoint scale) {
     if (bandIndex_ >= bandCount_) {
       code = kBandLastDone;
       bandIndex_ = 0;
+      DropHeldParts();
     } else {
       ++bandIndex_;
     }
@@ -204,10 +208,45 @@ void GBandManagerNT::SendBand() {
   SendPart(RECTL{0, 0, bitmapSize_.cx, bandHeight_});
   // Covered text: its part as the band holds it (what lay under it, the text, what covered
   // it) replaces what the printer has there.
-  for (const KeptText& kept : keptTexts_) {
-    if (kept.covered) SendPart(kept.part, 0xCCCC);
+  for (KeptText& kept : keptTexts_) {
+    if (!kept.covered) continue;
+    SendPart(kept.part, 0xCCCC);
+    if (!kept.textLater) continue;
+    // The text itself goes later and would print over the part: the part is held as sent, to
+    // go again after it.
+    RECTL whole = {0, 0, kept.part.right - kept.part.left, kept.part.bottom - kept.part.top};
+    POINTL at = {kept.part.left, kept.part.top};
+    if (!EngCopyBits(kept.locked, bandSurface_, nullptr, nullptr, &whole, &at)) continue;
+    try {
+      heldParts_.push_back(HeldPart{kept.part, bandIndex_, kept.text, kept.surface, kept.locked});
+      kept.surface = nullptr;
+      kept.locked = nullptr;
+    } catch (const std::bad_alloc&) {
+    }
   }
   DropKeptTexts();
+}
+
+void GBandManagerNT::SendHeldParts(uint32_t text) {
+  for (HeldPart& held : heldParts_) {
+    if (held.text != text || !held.locked) continue;
+    SendPartOf(held.locked, POINTL{0, 0}, held.part, held.band, 0xCCCC);
+    EngUnlockSurface(held.locked);
+    EngDeleteSurface(held.surface);
+    held.locked = nullptr;
+    held.surface = nullptr;
+  }
+  heldParts_.erase(
+      std::remove_if(heldParts_.begin(), heldParts_.end(), [](const HeldPart& held) { return held.locked == nullptr; }),
+      heldParts_.end());
+}
+
+void GBandManagerNT::DropHeldParts() {
+  for (HeldPart& held : heldParts_) {
+    if (held.locked) EngUnlockSurface(held.locked);
+    if (held.surface) EngDeleteSurface(held.surface);
+  }
+  heldParts_.clear();
 }
 
 void GBandManagerNT::DropKeptTexts() {
@@ -218,11 +257,11 @@ void GBandManagerNT::DropKeptTexts() {
   keptTexts_.clear();
 }
 
-void GBandManagerNT::KeepTextBox(const RECTL& callRect, const std::function<bool()>& drawText) {
+void GBandManagerNT::KeepTextBox(const RECTL& callRect, uint32_t text, const std::function<bool()>& drawText) {
   if (!bandSurface_ || !sink_ || bandIndex_ == 0) return;
   RECTL part = InBand(callRect);
   if (part.left >= part.right || part.top >= part.bottom) return;
-  KeptText kept{part, nullptr, nullptr, false};
+  KeptText kept{part, nullptr, nullptr, false, text, HoldsLastRowOf(callRect) == 0};
   const SIZEL size = {part.right - part.left, part.bottom - part.top};
   kept.surface = reinterpret_cast<HSURF>(EngCreateBitmap(size, 0, format_, BMF_TOPDOWN, nullptr));
   kept.locked = kept.surface ? EngLockSurface(kept.surface) : nullptr;
@@ -236,6 +275,17 @@ void GBandManagerNT::KeepTextBox(const RECTL& callRect, const std::function<bool
   if (ok) ok = EngCopyBits(kept.locked, bandSurface_, nullptr, nullptr, &whole, &at);
   EngEraseSurface(bandSurface_, &part, WhiteOf(format_));
   if (ok) {
+    // A covered text's part goes out opaque after the band as the band then holds it: where
+    // this text lies over such a part (new words typed over a white box laid on old ones) the
+    // band must hold this text too, or that part would wipe it out.  It goes opaque as well.
+    const bool overCovered = std::any_of(keptTexts_.begin(), keptTexts_.end(), [&](const KeptText& other) {
+      return other.covered && other.part.left < part.right && part.left < other.part.right &&
+             other.part.top < part.bottom && part.top < other.part.bottom;
+    });
+    if (overCovered) {
+      RECTL into = part;
+      kept.covered = EngCopyBits(bandSurface_, kept.locked, nullptr, nullptr, &into, &origin) != FALSE;
+    }
     try {
       keptTexts_.push_back(kept);
       return;
@@ -261,10 +311,16 @@ void GBandManagerNT::CoverTexts(const RECTL& callRect) {
 }
 
 void GBandManagerNT::SendPart(const RECTL& part, ULONG rop4) {
-  if (!bandSurface_ || !sink_) return;
-  LONG top = bandHeight_ * LONG(bandIndex_ - 1);
+  if (!bandSurface_) return;
+  SendPartOf(bandSurface_, POINTL{part.left, part.top}, part, bandIndex_, rop4);
+}
+
+void GBandManagerNT::SendPartOf(SURFOBJ* sourceSurface, POINTL sourcePoint, const RECTL& part, uint32_t band,
+                                ULONG rop4) {
+  if (!sourceSurface || !sink_ || band == 0) return;
+  LONG top = bandHeight_ * LONG(band - 1);
   RECTL target = {part.left, top + part.top, part.right,
-                  std::min<LONG>(top + part.bottom, std::min<LONG>(bandHeight_ * LONG(bandIndex_), bitmapSize_.cy))};
+                  std::min<LONG>(top + part.bottom, std::min<LONG>(bandHeight_ * LONG(band), bitmapSize_.cy))};
   // The surface is the whole paper while the page is its printable area.  Printed at its own
   // size on its own paper the printer's printable area ends where the page does; reduced, or put
   // on a larger sheet at its size, the page ends inside the sheet's printable area, and what the
@@ -293,8 +349,8 @@ void GBandManagerNT::SendPart(const RECTL& part, ULONG rop4) {
   RECTL savedRect = bandRect_;
   bandRect_ = target;
   CLIPOBJ* clip = NewRectClip(target);
-  POINTL source = {part.left, part.top};
-  if (clip) sink_->SendBand(bandSurface_, clip, &translation, &target, &source, rop4);
+  POINTL source = sourcePoint;
+  if (clip) sink_->SendBand(sourceSurface, clip, &translation, &target, &source, rop4);
   EngDeleteClip(clip);
   bandRect_ = savedRect;
 }

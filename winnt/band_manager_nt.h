@@ -81,9 +81,17 @@ class GBandManagerNT {
   // text drawn over it (drawText draws it into the band); a later drawing that reaches the
   // part puts that back into the band under itself (CoverTexts), and the part then goes out
   // opaque after the band, over the text.
-  void KeepTextBox(const RECTL& callRect, const std::function<bool()>& drawText);
+  // text is the call's number among the band's texts (NextTextCall).
+  void KeepTextBox(const RECTL& callRect, uint32_t text, const std::function<bool()>& drawText);
   // A drawing about to go into the band within callRect (GDI's coordinates of the band).
   void CoverTexts(const RECTL& callRect);
+  // GDI plays the page's calls in the same order for every band: a text call's number among the
+  // texts of this band's round names the same call in every band.
+  uint32_t NextTextCall() { return textCalls_++; }
+  // The text (by its number) has just gone to the printer, in the band that holds its last row.
+  // Its covered parts in the bands above went out before it, and it printed over them: they go
+  // again, opaque, as those bands held them when they were sent.
+  void SendHeldParts(uint32_t text);
   // Whether the rectangle's last row lies in the current band (or beyond the page on its last
   // band, or above it on its first): the band whose raster goes last under it.
   int HoldsLastRowOf(const RECTL& callRect) const;
@@ -137,7 +145,11 @@ class GBandManagerNT {
   void SendBand();
   // Sends the part of the band bitmap (band coordinates) onto its place on the page.
   void SendPart(const RECTL& part, ULONG rop4 = kBandRop4);
+  // Sends part (band pixels of the given band) from source, whose pixel sourcePoint is the
+  // part's top left.
+  void SendPartOf(SURFOBJ* source, POINTL sourcePoint, const RECTL& part, uint32_t band, ULONG rop4);
   void DropKeptTexts();
+  void DropHeldParts();
   // The rectangle of a call scaled into the band bitmap and limited to the band; empty when
   // nothing of it lies in the band.
   RECTL InBand(const RECTL& callRect) const;
@@ -149,8 +161,21 @@ class GBandManagerNT {
     HSURF surface;
     SURFOBJ* locked;
     bool covered;
+    uint32_t text;
+    // The text's last row lies in a later band: the text goes to the printer after this band.
+    bool textLater;
   };
   std::vector<KeptText> keptTexts_;
+  // A covered text part of a band already sent, as the band held it, waiting for its text.
+  struct HeldPart {
+    RECTL part;
+    uint32_t band;
+    uint32_t text;
+    HSURF surface;
+    SURFOBJ* locked;
+  };
+  std::vector<HeldPart> heldParts_;
+  uint32_t textCalls_ = 0;
   GBandSink* sink_ = nullptr;
   HDEV hdev_ = nullptr;
   HSURF bandBitmap_ = nullptr;

@@ -122,6 +122,7 @@ BOOL TextOutOverBands(GDeviceNT& device, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* p
                       RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) {
   GBandManagerNT& bands = device.GetBandManager();
   bands.EndCall();
+  const uint32_t text = bands.NextTextCall();
   // The opaque box lies under the text: it is raster like the page's other fills, painted once
   // into every band that holds it (sent with the text too, a band's grey ANDed over it would
   // darken it).
@@ -132,17 +133,21 @@ BOOL TextOutOverBands(GDeviceNT& device, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* p
   const RECTL reach = TextReach(pstro, prclExtra, prclOpaque, pco);
   // Text over text kept before it covers that one as any later drawing does.
   bands.CoverTexts(reach);
-  bands.KeepTextBox(reach, [&] {
+  bands.KeepTextBox(reach, text, [&] {
     TextBlackScope black(device.IsTextBlack(), pboFore);
     return TextOutInBand(device, bands.GetBandSurface(), pstro, pfo, pco, prclExtra, nullptr, pboFore, pboOpaque,
                          pptlOrg, mix) != FALSE;
   });
   if (!bands.HoldsLastRowOf(reach)) return TRUE;
   const POINTL origin = bands.GetBandOrigin();
+  bool sent = false;
   if (origin.x == 0 && origin.y == 0) {
-    return device.TextOut(pso, pstro, pfo, pco, prclExtra, nullptr, pboFore, pboOpaque, pptlOrg, mix) > 0;
+    sent = device.TextOut(pso, pstro, pfo, pco, prclExtra, nullptr, pboFore, pboOpaque, pptlOrg, mix) > 0;
+  } else {
+    MovedText moved(device, pstro, prclExtra, origin);
+    if (moved.Failed()) return FALSE;
+    sent = device.TextOut(pso, pstro, pfo, pco, moved.Extras(), nullptr, pboFore, pboOpaque, pptlOrg, mix) > 0;
   }
-  MovedText moved(device, pstro, prclExtra, origin);
-  if (moved.Failed()) return FALSE;
-  return device.TextOut(pso, pstro, pfo, pco, moved.Extras(), nullptr, pboFore, pboOpaque, pptlOrg, mix) > 0;
+  if (sent) bands.SendHeldParts(text);
+  return sent ? TRUE : FALSE;
 }

@@ -184,7 +184,11 @@ int GDeviceNT::DrawPath(PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo
   PATHOBJ* cut = nullptr;
   if (ppo && !PathLiesWithin(ppo, RECTL{-kUncutReach, -kUncutReach, kUncutReach, kUncutReach})) {
     bool failed = false;
-    cut = PathWithinReach(ppo, CutReach(GetSurfaceSize(), plineattrs), &failed);
+    LONG x = 0;
+    LONG y = 0;
+    GetDrawingResolution(&x, &y);
+    const double dashPeriod = pboPen ? GdiPenDashPeriod(plineattrs, x) : 0;
+    cut = PathWithinReach(ppo, CutReach(GetSurfaceSize(), plineattrs), &failed, dashPeriod);
     if (failed) return FailForMemory();
   }
   GGraphic* graphic = GdiPathToGraphic(cut ? cut : ppo, bundle.Get());

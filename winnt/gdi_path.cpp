@@ -205,13 +205,18 @@ PATHOBJ* MappedPath(PATHOBJ* ppo, const std::function<POINTFIX(POINTFIX)>& map) 
 
 namespace {
 
-// A point of a figure being cut, in 28.4 units, with how the edge arriving at it came about.
+// A point of a figure being cut, in 28.4 units, with how the edge arriving at it came about and
+// how far along the figure's drawn edges a pen walks to it: along as the pen leaves the point,
+// arrive as it reaches it (they differ only at a closed figure's first point, which its
+// closing edge reaches at the figure's whole length).
 enum class Arrival : uint8_t { kDrawn, kClosing, kCut };
 
 struct CutPoint {
   double x;
   double y;
   Arrival arrival;
+  double along = 0;
+  double arrive = 0;
 };
 
 struct Figure {
@@ -219,68 +224,172 @@ struct Figure {
   bool closed = false;
 };
 
-// Appends a cubic curve from the figure's last point through three control points, in pieces
-// short enough that the chords stay within a quarter pixel of the curve.
-void AppendFlattened(std::vector<CutPoint>& points, const POINTFIX* control) {
-  const CutPoint start = points.back();
-  const double x[4] = {start.x, double(control[0].x), double(control[1].x), double(control[2].x)};
-  const double y[4] = {start.y, double(control[0].y), double(control[1].y), double(control[2].y)};
-  // The chords' distance from the curve is at most an eighth of the second derivative's bound
-  // over the square of the pieces; the bound is six times the largest second difference.
+// The reach in 28.4 units, both ends included.
+struct Reach {
+  double left, top, right, bottom;
+};
+
+constexpr double kTolerance = 4.0;  // a quarter pixel in 28.4
+// Halving a curve this often takes any piece of the 28.4 range below a unit.
+constexpr int kDeepest = 40;
+// Pieces one curve may be cut into, whatever its size: the reach holds few enough of them.
+constexpr int kMostPieces = 1 << 16;
+
+struct Curve {
+  double x[4];
+  double y[4];
+  int depth;
+};
+
+void Halve(const Curve& c, Curve* first, Curve* second) {
+  auto split = [](const double* v, double* a, double* b) {
+    const double m01 = (v[0] + v[1]) / 2, m12 = (v[1] + v[2]) / 2, m23 = (v[2] + v[3]) / 2;
+    const double m012 = (m01 + m12) / 2, m123 = (m12 + m23) / 2, mid = (m012 + m123) / 2;
+    a[0] = v[0], a[1] = m01, a[2] = m012, a[3] = mid;
+    b[0] = mid, b[1] = m123, b[2] = m23, b[3] = v[3];
+  };
+  split(c.x, first->x, second->x);
+  split(c.y, first->y, second->y);
+  first->depth = second->depth = c.depth + 1;
+}
+
+// How far the chord may stray from the curve: three quarters of the largest second difference.
+double Bend(const Curve& c) {
   double bend = 0;
   for (int i = 0; i < 2; ++i) {
-    bend = std::max(bend, std::fabs(x[i] - 2 * x[i + 1] + x[i + 2]) + std::fabs(y[i] - 2 * y[i + 1] + y[i + 2]));
+    bend = std::max(bend,
+                    std::fabs(c.x[i] - 2 * c.x[i + 1] + c.x[i + 2]) + std::fabs(c.y[i] - 2 * c.y[i + 1] + c.y[i + 2]));
   }
-  const double tolerance = 4.0;  // a quarter pixel in 28.4
-  const double wanted = std::ceil(std::sqrt(6.0 * bend / (8.0 * tolerance)));
-  const int pieces = int(std::clamp(wanted, 1.0, 4096.0));
-  for (int i = 1; i <= pieces; ++i) {
-    const double t = double(i) / pieces;
-    const double u = 1 - t;
-    const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
-    points.push_back(
-        {a * x[0] + b * x[1] + c * x[2] + d * x[3], a * y[0] + b * y[1] + c * y[2] + d * y[3], Arrival::kDrawn});
+  return 0.75 * bend;
+}
+
+double Chord(const Curve& c) { return std::hypot(c.x[3] - c.x[0], c.y[3] - c.y[0]); }
+
+double Polygon(const Curve& c) {
+  double length = 0;
+  for (int i = 0; i < 3; ++i) length += std::hypot(c.x[i + 1] - c.x[i], c.y[i + 1] - c.y[i]);
+  return length;
+}
+
+// Every control point beyond one side of the reach: so is the whole piece, and its chord.
+bool Beyond(const Curve& c, const Reach& reach) {
+  auto all = [&](const double* v, auto test) { return test(v[0]) && test(v[1]) && test(v[2]) && test(v[3]); };
+  return all(c.x, [&](double v) { return v < reach.left; }) || all(c.x, [&](double v) { return v > reach.right; }) ||
+         all(c.y, [&](double v) { return v < reach.top; }) || all(c.y, [&](double v) { return v > reach.bottom; });
+}
+
+// The length of a piece, to about a unit: between its chord and its control polygon, halved
+// until those agree.
+double CurveLength(const Curve& whole, int* budget) {
+  double length = 0;
+  std::vector<Curve> stack{whole};
+  while (!stack.empty()) {
+    const Curve c = stack.back();
+    stack.pop_back();
+    const double chord = Chord(c), polygon = Polygon(c);
+    if (polygon - chord <= kTolerance || c.depth >= kDeepest || *budget <= 0) {
+      length += (chord + polygon) / 2;
+      continue;
+    }
+    --*budget;
+    Curve a, b;
+    Halve(c, &a, &b);
+    stack.push_back(b);
+    stack.push_back(a);
+  }
+  return length;
+}
+
+// Appends a cubic curve from the figure's last point through three control points as lines
+// within a quarter pixel of it where it may reach the page.  A piece lying wholly beyond the
+// reach becomes its chord, which the cut takes away, so that a curve spanning the whole 28.4
+// range costs no more than the part within the reach needs; for a dashed pen (measure) the
+// chord counts the piece's own length, for the dashes after it.
+void AppendFlattened(std::vector<CutPoint>& points, const POINTFIX* control, const Reach& reach, bool measure) {
+  const CutPoint start = points.back();
+  double along = start.arrive;
+  int budget = kMostPieces;
+  std::vector<Curve> stack{Curve{{start.x, double(control[0].x), double(control[1].x), double(control[2].x)},
+                                 {start.y, double(control[0].y), double(control[1].y), double(control[2].y)},
+                                 0}};
+  while (!stack.empty()) {
+    const Curve c = stack.back();
+    stack.pop_back();
+    const bool beyond = Beyond(c, reach);
+    if (beyond || Bend(c) <= kTolerance || c.depth >= kDeepest || budget <= 0) {
+      along += beyond && measure ? CurveLength(c, &budget) : Chord(c);
+      points.push_back({c.x[3], c.y[3], Arrival::kDrawn, along, along});
+      continue;
+    }
+    --budget;
+    Curve a, b;
+    Halve(c, &a, &b);
+    stack.push_back(b);
+    stack.push_back(a);
   }
 }
 
+void AppendLine(Figure& figure, double x, double y) {
+  const CutPoint& last = figure.points.back();
+  const double along = last.arrive + std::hypot(x - last.x, y - last.y);
+  figure.points.push_back({x, y, Arrival::kDrawn, along, along});
+}
+
 // The path's figures with curves turned into lines.
-std::vector<Figure> ReadFigures(PATHOBJ* path) {
+std::vector<Figure> ReadFigures(PATHOBJ* path, const Reach& reach, bool measure) {
   std::vector<Figure> figures;
   PATHOBJ_vEnumStart(path);
   PATHDATA record{};
   BOOL more = TRUE;
   bool startNext = true;
+  auto closeFigure = [&] {
+    if (figures.empty()) return;
+    // The closing edge reaches the first point at the figure's whole length.
+    Figure& figure = figures.back();
+    const CutPoint& first = figure.points.front();
+    const CutPoint& last = figure.points.back();
+    figure.points.front().arrive = last.arrive + std::hypot(first.x - last.x, first.y - last.y);
+  };
   while (more) {
     more = PATHOBJ_bEnum(path, &record);
     if (record.count == 0 || !record.pptfx) continue;
     ULONG first = 0;
     if ((record.flags & PD_BEGINSUBPATH) || startNext || figures.empty()) {
+      closeFigure();
       figures.emplace_back();
       figures.back().points.push_back({double(record.pptfx[0].x), double(record.pptfx[0].y), Arrival::kClosing});
       first = 1;
     }
     Figure& figure = figures.back();
     if (record.flags & PD_BEZIERS) {
-      for (ULONG i = first; i + 3 <= record.count; i += 3) AppendFlattened(figure.points, record.pptfx + i);
+      for (ULONG i = first; i + 3 <= record.count; i += 3)
+        AppendFlattened(figure.points, record.pptfx + i, reach, measure);
     } else {
-      for (ULONG i = first; i < record.count; ++i) {
-        figure.points.push_back({double(record.pptfx[i].x), double(record.pptfx[i].y), Arrival::kDrawn});
-      }
+      for (ULONG i = first; i < record.count; ++i)
+        AppendLine(figure, double(record.pptfx[i].x), double(record.pptfx[i].y));
     }
     if (record.flags & PD_CLOSEFIGURE) figure.closed = true;
     startNext = (record.flags & PD_ENDSUBPATH) != 0;
   }
+  closeFigure();
   return figures;
 }
 
 // Cuts a loop to one side of a line: side(p) >= 0 keeps p, cross(a, b) is where the edge a-b
-// meets the line.  Every part of an edge that stays keeps its arrival; the stretches where the
-// loop ran beyond come back as edges along the line, marked cut.  What the loop encloses on
-// the kept side is unchanged, under either fill rule.
+// meets the line.  Every part of an edge that stays keeps its arrival and how far along the
+// figure it lies; the stretches where the loop ran beyond come back as edges along the line,
+// marked cut.  What the loop encloses on the kept side is unchanged, under either fill rule.
 template <typename Side, typename Cross>
 std::vector<CutPoint> CutLoop(const std::vector<CutPoint>& loop, Side side, Cross cross) {
   std::vector<CutPoint> kept;
   if (loop.empty()) return kept;
+  // A point where the edge arriving at p is cut lies that much short of p along it.
+  auto at = [&](const CutPoint& s, const CutPoint& p, Arrival arrival) {
+    CutPoint point = cross(s, p);
+    point.arrival = arrival;
+    point.along = point.arrive = p.arrive - std::hypot(p.x - point.x, p.y - point.y);
+    return point;
+  };
   const CutPoint* s = &loop.back();
   for (const CutPoint& p : loop) {
     const bool sIn = side(*s) >= 0;
@@ -288,13 +397,9 @@ std::vector<CutPoint> CutLoop(const std::vector<CutPoint>& loop, Side side, Cros
     if (sIn && pIn) {
       kept.push_back(p);
     } else if (sIn) {
-      CutPoint at = cross(*s, p);
-      at.arrival = p.arrival;
-      kept.push_back(at);
+      kept.push_back(at(*s, p, p.arrival));
     } else if (pIn) {
-      CutPoint at = cross(*s, p);
-      at.arrival = Arrival::kCut;
-      kept.push_back(at);
+      kept.push_back(at(*s, p, Arrival::kCut));
       kept.push_back(p);
     }
     s = &p;
@@ -302,7 +407,7 @@ std::vector<CutPoint> CutLoop(const std::vector<CutPoint>& loop, Side side, Cros
   return kept;
 }
 
-std::vector<CutPoint> CutToRectangle(std::vector<CutPoint> loop, double left, double top, double right, double bottom) {
+std::vector<CutPoint> CutToRectangle(std::vector<CutPoint> loop, const Reach& reach) {
   auto atX = [](double edge) {
     return [edge](const CutPoint& a, const CutPoint& b) {
       const double t = (edge - a.x) / (b.x - a.x);
@@ -315,6 +420,7 @@ std::vector<CutPoint> CutToRectangle(std::vector<CutPoint> loop, double left, do
       return CutPoint{a.x + (b.x - a.x) * t, edge, Arrival::kDrawn};
     };
   };
+  const double left = reach.left, right = reach.right, top = reach.top, bottom = reach.bottom;
   loop = CutLoop(
       loop, [left](const CutPoint& p) { return p.x - left; }, atX(left));
   loop = CutLoop(
@@ -324,6 +430,45 @@ std::vector<CutPoint> CutToRectangle(std::vector<CutPoint> loop, double left, do
   loop = CutLoop(
       loop, [bottom](const CutPoint& p) { return bottom - p.y; }, atY(bottom));
   return loop;
+}
+
+// The cut loop as a pen walks it, its dashes falling on the drawn edges where they fell on the
+// whole figure.  Every edge arriving cut lies along the reach's edge, beyond what the pen can
+// mark on the page; where such an edge leads into a drawn one, the walk goes back and forth
+// along the reach's edge until its length matches the figure's there, to within whole dash
+// periods.  Back and forth along a line encloses nothing: the fill stays as it was.
+std::vector<CutPoint> WithDashPhase(const std::vector<CutPoint>& loop, const Reach& reach, double period) {
+  if (period <= 0 || loop.size() < 2) return loop;
+  std::vector<CutPoint> walked;
+  walked.reserve(loop.size());
+  double length = 0;
+  for (size_t i = 0; i < loop.size(); ++i) {
+    const CutPoint& p = loop[i];
+    if (i > 0) length += std::hypot(p.x - loop[i - 1].x, p.y - loop[i - 1].y);
+    walked.push_back(p);
+    const bool runStarts = i + 1 < loop.size() && loop[i + 1].arrival != Arrival::kCut;
+    if (p.arrival != Arrival::kCut || !runStarts) continue;
+    double missing = std::fmod(p.along - length, period);
+    if (missing < 0) missing += period;
+    if (missing < 0.5) continue;
+    length += missing;
+    // Along the side of the reach the point lies on, towards its middle, which leaves at least
+    // half that side to go to and fro in.
+    const bool onSide = std::fabs(p.x - reach.left) < 0.5 || std::fabs(p.x - reach.right) < 0.5;
+    const double from = onSide ? p.y : p.x;
+    const double low = onSide ? reach.top : reach.left, high = onSide ? reach.bottom : reach.right;
+    const double toward = high - from >= from - low ? 1 : -1;
+    const double room = std::max(1.0, toward > 0 ? high - from : from - low);
+    while (missing >= 0.5) {
+      const double step = std::min(missing / 2, room);
+      missing -= 2 * step;
+      CutPoint turn = p;
+      (onSide ? turn.y : turn.x) += toward * step;
+      walked.push_back(turn);
+      walked.push_back(p);
+    }
+  }
+  return walked;
 }
 
 POINTFIX ToFix(const CutPoint& p) { return POINTFIX{FIX(std::lround(p.x)), FIX(std::lround(p.y))}; }
@@ -337,26 +482,29 @@ bool PathLiesWithin(PATHOBJ* path, const RECTL& reach) {
          (int64_t(bounds.yTop) >> 4) >= reach.top && (int64_t(bounds.yBottom) >> 4) < reach.bottom;
 }
 
-PATHOBJ* PathWithinReach(PATHOBJ* path, const RECTL& reach, bool* failed) {
+PATHOBJ* PathWithinReach(PATHOBJ* path, const RECTL& reach, bool* failed, double dashPeriod) {
   *failed = false;
   if (!path || PathLiesWithin(path, reach)) return nullptr;
   PATHOBJ* out = nullptr;
   try {
-    const std::vector<Figure> figures = ReadFigures(path);
+    const Reach within = {double(reach.left) * 16, double(reach.top) * 16, double(reach.right - 1) * 16,
+                          double(reach.bottom - 1) * 16};
+    const std::vector<Figure> figures = ReadFigures(path, within, dashPeriod > 0);
     out = EngCreatePath();
     if (!out) {
       *failed = true;
       return nullptr;
     }
+    const double period = dashPeriod > 0 ? dashPeriod * 16 : 0;
     bool ok = true;
     for (const Figure& figure : figures) {
-      std::vector<CutPoint> loop = CutToRectangle(figure.points, double(reach.left) * 16, double(reach.top) * 16,
-                                                  double(reach.right - 1) * 16, double(reach.bottom - 1) * 16);
+      std::vector<CutPoint> loop = CutToRectangle(figure.points, within);
       if (loop.empty()) continue;
-      if (!figure.closed) {
+      if (!figure.closed || period > 0) {
         // An open figure is filled as if closed but stroked only along the edges drawn: the
         // edge that closes it, or where it is gone the one along the cut, must stay the
-        // implicit one from the last point to the first.
+        // implicit one from the last point to the first.  A dashed figure starts where its
+        // dashes do, or on the cut.
         auto closing =
             std::find_if(loop.begin(), loop.end(), [](const CutPoint& p) { return p.arrival == Arrival::kClosing; });
         if (closing == loop.end()) {
@@ -365,6 +513,7 @@ PATHOBJ* PathWithinReach(PATHOBJ* path, const RECTL& reach, bool* failed) {
         }
         if (closing != loop.end()) std::rotate(loop.begin(), closing, loop.end());
       }
+      loop = WithDashPhase(loop, within, period);
       std::vector<POINTFIX> fixed(loop.size());
       std::transform(loop.begin(), loop.end(), fixed.begin(), ToFix);
       // A figure of one point is a line of no length; it keeps a second point so that its

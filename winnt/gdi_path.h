@@ -33,9 +33,12 @@ bool PathLiesWithin(PATHOBJ* path, const RECTL& reach);
 // that its points fit the engine's coordinates: every part within the reach keeps its edges
 // and slopes, curves become lines, an open figure stays open and its fill the same inside the
 // reach; the reach's own edges close what was cut, and should lie beyond anything they could
-// mark.  Null when the path already lies within the reach (use it as it is), or with *failed
-// set when memory ran out.
-PATHOBJ* PathWithinReach(PATHOBJ* path, const RECTL& reach, bool* failed);
+// mark.  Curves are flattened to within a quarter pixel where they may reach the reach, with
+// bounded work whatever their size.  With a dash period (device pixels after which the pen's
+// dashes repeat) the dashes a pen lays along the cut path fall within the reach where they
+// fell along the whole path, each figure's dashes starting at its first point.  Null when the
+// path already lies within the reach (use it as it is), or with *failed set when memory ran out.
+PATHOBJ* PathWithinReach(PATHOBJ* path, const RECTL& reach, bool* failed, double dashPeriod = 0);
 
 // A copy of the path with every point put through the mapping: the figures, their closes and the
 // curves stay as they were.  Null when memory runs out.

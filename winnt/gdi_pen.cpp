@@ -73,6 +73,24 @@ GPen* MakeGdiPen(GPaint* paint, const LINEATTRS* la, LONG resolutionX, LONG reso
   return MakeDashed(std::move(dashes), count, startGap, 1, paint);
 }
 
+double GdiPenDashPeriod(const LINEATTRS* la, LONG resolutionX) {
+  if (!la) return 0;
+  double sum = 0;
+  uint32_t count = 0;
+  if (la->fl & LA_ALTERNATE) {
+    sum = 1;
+    count = 1;
+  } else if (la->cstyle != 0 && la->pstyle) {
+    count = la->cstyle;
+    const int64_t unit = int64_t(resolutionX) / 25;
+    for (uint32_t i = 0; i < count; ++i) {
+      sum += (la->fl & LA_GEOMETRIC) ? Limit(FloatToLong(la->pstyle[i].e), 0) : Limit(unit * la->pstyle[i].l, 0);
+    }
+  }
+  if (sum <= 0) return 0;
+  return count % 2 ? 2 * sum : sum;
+}
+
 GJoint* MakeGdiJoin(const LINEATTRS* la) {
   if (!la) return nullptr;
   switch (la->iJoin) {

@@ -13,6 +13,9 @@ class GPen;
 // dash lengths are held within 1..0x7FFF and 0..0x7FFF.  The pen takes a reference to the paint;
 // new and unreferenced, null when memory runs out.
 GPen* MakeGdiPen(GPaint* paint, const LINEATTRS* attributes, LONG resolutionX, LONG resolutionY);
+// The length in device pixels after which the dashes of the pen MakeGdiPen makes repeat (an
+// odd list runs twice before its marks fall where they began); 0 for a pen that draws solid.
+double GdiPenDashPeriod(const LINEATTRS* attributes, LONG resolutionX);
 // Null without line attributes.
 GJoint* MakeGdiJoin(const LINEATTRS* attributes);
 GCap* MakeGdiCap(const LINEATTRS* attributes);

@@ -7,8 +7,11 @@
 // - a 20-pixel line to the host's largest coordinate starts where it was drawn;
 // - an open figure filled and stroked: its closing edge is filled, never stroked;
 // - text under a later white box and a later light grey box: hidden, as the boxes hide it;
-//   text nothing covers still prints;
-// - a cosmetic pen's dashes as long as GDI's style unit (1/25 inch);
+//   text nothing covers still prints; text across two bands of mode 2, a white box over its part
+//   in the upper band only: hidden there, shown below; new words over a white box laid on old
+//   ones: shown, the old ones hidden;
+// - a cosmetic pen's dashes as long as GDI's style unit (1/25 inch), and those of one starting
+//   far off the page where its start puts them;
 // - a zero-length line with a 50-pixel round pen: its dot;
 // - a 1,000-pixel round pen's end: round to its tip;
 // - overlapping clip rectangles: their union; a clip reaching past the printable area: no ink
@@ -152,6 +155,14 @@ const int kPenEndClip[4] = {600, 1300, 1200, 2300};
 const int kPenEndRows[] = {1800, 1703, 1897, 1500, 1400};
 
 const char* kDashStyle = "2,1";  // style units: 24 on and 12 off at 300 dpi
+constexpr int kDashPeriod = 36;
+// A dashed line from x = -40000: its dashes start at -40000 and every 36 pixels after.
+constexpr int kFarDashStart = -40000;
+
+// The surface is the printable area, 3,200 rows: mode 2's first band ends at row 1,056.  A
+// letter across it lies between the clips of the first two far lines.
+constexpr int kBandEnd = 1056;
+const int kSplitBox[4] = {652, 1000, 698, kBandEnd};
 
 std::string Page() {
   std::string s = "start-doc name=Fidelity\nstart-page\n";
@@ -178,6 +189,17 @@ std::string Page() {
   s += "path points=\"980,2580 1500,2580 1500,2690 980,2690\" close fill=0xE0E0E0\n";
   s += "text \"Shown text\" x=1700 y=2500 size=60\n";
   s += "path points=\"300,2800 2300,2800\" pen=0 style=\"" + std::string(kDashStyle) + "\"\n";
+  s += "path points=\"" + std::to_string(kFarDashStart) + ",2900 2300,2900\" pen=0 style=\"" + kDashStyle + "\"\n";
+  // Text across the end of a band, covered above it only.
+  s += "text \"H\" x=656 y=" + std::to_string(kBandEnd + 24) + " size=60\n";
+  s += "path points=\"" + std::to_string(kSplitBox[0]) + "," + std::to_string(kSplitBox[1]) + " " +
+       std::to_string(kSplitBox[2]) + "," + std::to_string(kSplitBox[1]) + " " + std::to_string(kSplitBox[2]) + "," +
+       std::to_string(kSplitBox[3]) + " " + std::to_string(kSplitBox[0]) + "," + std::to_string(kSplitBox[3]) +
+       "\" close fill=0xFFFFFF\n";
+  // Words typed over a white box laid on others.
+  s += "text \"Old words\" x=300 y=3050 size=60\n";
+  s += "path points=\"280,2970 800,2970 800,3080 280,3080\" close fill=0xFFFFFF\n";
+  s += "text \"New\" x=300 y=3050 size=60\n";
   return s + "send-page\nend-doc\n";
 }
 
@@ -367,6 +389,36 @@ TEST_F(DrawingFidelityTest, EveryModelAndModeDrawsWhereTheGeometrySays) {
             wrong += " " + std::to_string(runs[i]) + "/" + std::to_string(wanted);
         }
         EXPECT_EQ(wrong, "") << "runs against what the style unit makes them";
+      }
+      {
+        SCOPED_TRACE("the dashes of a line starting far off the page");
+        // Where each dash starts, against where the pattern from the line's start puts it.
+        const std::vector<int> runs = Runs(sheet, 2900, 250, 2350);
+        EXPECT_GT(runs.size(), 10u);
+        int x = 250;
+        while (x < 2350 && !(sheet.Dark(x, 2899) || sheet.Dark(x, 2900) || sheet.Dark(x, 2901))) ++x;
+        // PCL 5e's line type counts 25 mm to the inch: its pattern is 35.4 pixels long, and over
+        // the 1,300 pixels from the cut to the page its dashes drift by a whole dash.
+        const bool drifts = model.reader == Model::kPcl5e && mode == 1;
+        std::string wrong;
+        for (size_t i = 0; i < runs.size() && !drifts; ++i) {
+          if (i % 2 == 0 && x > 250) {
+            const int phase = ((x - kFarDashStart) % kDashPeriod + kDashPeriod) % kDashPeriod;
+            if (std::min(phase, kDashPeriod - phase) > kSlack) wrong += " " + std::to_string(x);
+          }
+          x += runs[i];
+        }
+        EXPECT_EQ(wrong, "") << "dashes starting off the pattern";
+      }
+      {
+        SCOPED_TRACE("text across two bands covered in the upper one");
+        EXPECT_EQ(sheet.DarkDots(kSplitBox[0], kSplitBox[1], kSplitBox[2], kSplitBox[3]), 0) << "under the box";
+        EXPECT_GT(sheet.DarkDots(kSplitBox[0], kBandEnd, kSplitBox[2], kBandEnd + 20), 150) << "below it";
+      }
+      {
+        SCOPED_TRACE("new words over a white box on old ones");
+        EXPECT_GT(sheet.DarkDots(280, 2970, 440, 3080), 600) << "the new words";
+        EXPECT_EQ(sheet.DarkDots(450, 2970, 800, 3080), 0) << "the old ones beyond them";
       }
     }
   }

@@ -23,7 +23,9 @@
 #include "winnt/gdi_pen.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -142,6 +144,143 @@ TEST_F(GdiDrawTest, FiguresBeyondSixteenBitsAreCutKeepingTheirEdges) {
   // (row 1029) at x = 600 - 729 x 40600 / 40000 = -139.9 and 700 - 729 x 40700 / 40000 = -41.8.
   const std::vector<std::pair<int, int>> expected = {{-140, 1029}, {-42, 1029}, {600, 300}, {700, 300}};
   EXPECT_EQ(points, expected);
+}
+
+// The figures of a path as lists of points in 28.4 units.
+std::vector<std::vector<POINTFIX>> Figures(PATHOBJ* path) {
+  std::vector<std::vector<POINTFIX>> figures;
+  PATHOBJ_vEnumStart(path);
+  PATHDATA record{};
+  BOOL more = TRUE;
+  while (more) {
+    more = PATHOBJ_bEnum(path, &record);
+    if (record.count == 0) continue;
+    if ((record.flags & PD_BEGINSUBPATH) || figures.empty()) figures.emplace_back();
+    figures.back().insert(figures.back().end(), record.pptfx, record.pptfx + record.count);
+  }
+  return figures;
+}
+
+// The reach of a 300-dpi Letter page widened by 1,030 pixels, as the device cuts to.
+const RECTL kLetterReach = {-1030, -1030, 2550 + 1030, 3300 + 1030};
+
+TEST(GdiPathCut, AHugeCurveIsFlattenedWithinAPixelOnThePage) {
+  // x runs evenly along the curve across nearly all of the 28.4 range (control points at
+  // thirds); y is a parabola of it bending by 2,000 pixels per 134 million.  Cut into 4,096 even
+  // pieces the chord over the page would stray 8 pixels from it.
+  const double k = 134000000.0, centre = 1200 + k / 4096;
+  const double x[4] = {centre - k, centre - k / 3, centre + k / 3, centre + k};
+  const double y[4] = {k, -k / 3 + 2000, -k / 3 + 2000, k};
+  PathPtr path(EngCreatePath());
+  ASSERT_TRUE(PATHOBJ_bMoveTo(path.get(), POINTFIX{FIX(x[0] * 16), FIX(y[0] * 16)}));
+  POINTFIX controls[3];
+  for (int i = 1; i < 4; ++i) controls[i - 1] = POINTFIX{FIX(x[i] * 16), FIX(y[i] * 16)};
+  ASSERT_TRUE(PATHOBJ_bPolyBezierTo(path.get(), controls, 3));
+  bool failed = true;
+  PathPtr cut(PathWithinReach(path.get(), kLetterReach, &failed));
+  ASSERT_FALSE(failed);
+  ASSERT_NE(cut, nullptr);
+  const std::vector<std::vector<POINTFIX>> figures = Figures(cut.get());
+  ASSERT_EQ(figures.size(), 1u);
+  const std::vector<POINTFIX>& points = figures[0];
+  // Few points: only the part near the page is cut finely.
+  EXPECT_LT(points.size(), 400u);
+  auto bezier = [](const double* v, double t) {
+    const double u = 1 - t;
+    return u * u * u * v[0] + 3 * u * u * t * v[1] + 3 * u * t * t * v[2] + t * t * t * v[3];
+  };
+  // Across the page, where the cut path crosses each column against where the curve does.
+  for (int column = 0; column <= 2500; column += 50) {
+    SCOPED_TRACE("column " + std::to_string(column));
+    double low = 0, high = 1;
+    for (int i = 0; i < 100; ++i) {
+      const double mid = (low + high) / 2;
+      (bezier(x, mid) < column ? low : high) = mid;
+    }
+    const double wanted = bezier(y, low);
+    bool found = false;
+    for (size_t i = 1; i < points.size() && !found; ++i) {
+      const double x0 = points[i - 1].x / 16.0, x1 = points[i].x / 16.0;
+      if (x0 > column || x1 < column || x0 == x1 || std::fabs(points[i].y / 16.0 - wanted) > 500) continue;
+      const double at = points[i - 1].y / 16.0 + (points[i].y - points[i - 1].y) / 16.0 * (column - x0) / (x1 - x0);
+      EXPECT_NEAR(at, wanted, 0.5);
+      found = true;
+    }
+    EXPECT_TRUE(found);
+  }
+}
+
+TEST(GdiPathCut, DashesKeepTheirPlaceWhereTheCutPathComesBackOnThePage) {
+  // An open figure from the page far out to the left and back; a pen whose dashes repeat every
+  // 36 pixels walks the cut path as it walked the whole one: wherever it comes onto the page
+  // its walk has gone as far, to within whole periods.
+  const std::vector<POINTL> drawn = {{-40000, 100}, {300, 100}, {-50000, 900}, {400, 1700}, {-45000, 1800}};
+  PathPtr path = PolygonPath(drawn, false);
+  bool failed = true;
+  PathPtr cut(PathWithinReach(path.get(), kLetterReach, &failed, 36));
+  ASSERT_FALSE(failed);
+  ASSERT_NE(cut, nullptr);
+  const std::vector<std::vector<POINTFIX>> figures = Figures(cut.get());
+  ASSERT_EQ(figures.size(), 1u);
+  // The page's points of the whole figure and how far along it each lies.
+  std::vector<std::pair<POINTL, double>> along;
+  double length = 0;
+  for (size_t i = 0; i < drawn.size(); ++i) {
+    if (i > 0) length += std::hypot(double(drawn[i].x - drawn[i - 1].x), double(drawn[i].y - drawn[i - 1].y));
+    along.push_back({drawn[i], length});
+  }
+  double walked = 0;
+  int checked = 0;
+  const std::vector<POINTFIX>& points = figures[0];
+  for (size_t i = 0; i < points.size(); ++i) {
+    if (i > 0) walked += std::hypot(points[i].x - points[i - 1].x, points[i].y - points[i - 1].y) / 16.0;
+    for (const auto& [point, distance] : along) {
+      if (points[i].x != point.x * 16 || points[i].y != point.y * 16) continue;
+      const double off = std::fmod(walked - distance, 36.0);
+      EXPECT_NEAR(std::min(std::fabs(off), 36 - std::fabs(off)), 0, 0.25) << point.x << "," << point.y;
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 2) << "the two corners on the page";
+  // A curve from far off the page onto it: the walk on the page has gone as far as the curve is
+  // long, counted off the page as well.
+  PathPtr curved(EngCreatePath());
+  ASSERT_TRUE(PATHOBJ_bMoveTo(curved.get(), POINTFIX{-40000 * 16, 500 * 16}));
+  POINTFIX controls[4] = {
+      {-30000 * 16, -20000 * 16}, {-10000 * 16, 20000 * 16}, {300 * 16, 500 * 16}, {300 * 16, 900 * 16}};
+  ASSERT_TRUE(PATHOBJ_bPolyBezierTo(curved.get(), controls, 3));
+  ASSERT_TRUE(PATHOBJ_bPolyLineTo(curved.get(), controls + 3, 1));
+  PathPtr curvedCut(PathWithinReach(curved.get(), kLetterReach, &failed, 36));
+  ASSERT_NE(curvedCut, nullptr);
+  double curveLength = 0;
+  {
+    const double x[4] = {-40000, -30000, -10000, 300}, y[4] = {500, -20000, 20000, 500};
+    auto at = [](const double* v, double t) {
+      const double u = 1 - t;
+      return u * u * u * v[0] + 3 * u * u * t * v[1] + 3 * u * t * t * v[2] + t * t * t * v[3];
+    };
+    constexpr int kSteps = 200000;
+    for (int i = 1; i <= kSteps; ++i) {
+      const double t0 = double(i - 1) / kSteps, t1 = double(i) / kSteps;
+      curveLength += std::hypot(at(x, t1) - at(x, t0), at(y, t1) - at(y, t0));
+    }
+  }
+  const std::vector<POINTFIX> curvedPoints = Figures(curvedCut.get())[0];
+  double curvedWalk = 0;
+  bool reached = false;
+  for (size_t i = 1; i < curvedPoints.size() && !reached; ++i) {
+    curvedWalk +=
+        std::hypot(curvedPoints[i].x - curvedPoints[i - 1].x, curvedPoints[i].y - curvedPoints[i - 1].y) / 16.0;
+    reached = curvedPoints[i].x == 300 * 16 && curvedPoints[i].y == 500 * 16;
+  }
+  ASSERT_TRUE(reached);
+  const double curvedOff = std::fmod(curvedWalk - curveLength, 36.0);
+  EXPECT_NEAR(std::min(std::fabs(curvedOff), 36 - std::fabs(curvedOff)), 0, 0.5);
+
+  // Without a period the cut path is as before: no walk back and forth.
+  PathPtr plain(PathWithinReach(path.get(), kLetterReach, &failed));
+  ASSERT_NE(plain, nullptr);
+  EXPECT_LT(Figures(plain.get())[0].size(), points.size());
 }
 
 TEST_F(GdiDrawTest, ClipsByComplexity) {
