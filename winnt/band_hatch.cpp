@@ -2,6 +2,7 @@
 #include "winnt/band_hatch.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -111,8 +112,13 @@ bool LayHatch(const BandHatch& hatch, const RECTL& box, LockedBitmap* tile) {
 
 }  // namespace
 
-LONG HatchCell(LONG resolution, bool scalePatterns) {
-  return scalePatterns ? std::max<LONG>(resolution / kPatternResolution, 1) : 1;
+LONG HatchCell(LONG resolution, bool scalePatterns, float pageScale) {
+  if (!scalePatterns) return 1;
+  // Band pixels are the sheet's: a reduced or enlarged page puts its hatch lines as far apart as
+  // it puts everything else, as the printer does when it scales the page sent as vectors.
+  const float scale = std::isfinite(pageScale) ? std::fabs(pageScale) : 1.0f;
+  const float cell = float(resolution / kPatternResolution) * std::min(scale, 64.0f);
+  return std::max<LONG>(LONG(std::lround(cell)), 1);
 }
 
 bool BandHatchOf(GDeviceNT& device, BRUSHOBJ* pbo, const POINTL* pptlBrushOrg, BandHatch* hatch) {
@@ -125,11 +131,15 @@ bool BandHatchOf(GDeviceNT& device, BRUSHOBJ* pbo, const POINTL* pptlBrushOrg, B
   device.GetDrawingResolution(&x, &y);
   int16_t scale = 1;
   if (!devmode::GetSetting(device.GetJobSettings(), keys::document::kScalePatterns, scale)) scale = 1;  // on by default
-  hatch->cell = HatchCell(y, scale == 1);
   const GBandManagerNT& bands = device.GetBandManager();
+  const float scaleX = bands.GetScaleX().ToFloat();
+  const float scaleY = bands.GetScaleY().ToFloat();
+  hatch->cell = HatchCell(y, scale == 1, scaleY);
   const LONG bandTop = bands.GetBandIndex() > 0 ? bands.GetBandHeight() * LONG(bands.GetBandIndex() - 1) : 0;
   const POINTL brush = pptlBrushOrg ? *pptlBrushOrg : POINTL{0, 0};
-  hatch->origin = POINTL{brush.x, brush.y - bandTop};
+  // The brush origin is a page pixel: on a scaled band it lies where the page's drawing does.
+  hatch->origin =
+      POINTL{LONG(std::lround(float(brush.x) * scaleX)), LONG(std::lround(float(brush.y) * scaleY)) - bandTop};
   return true;
 }
 

@@ -20,9 +20,9 @@ struct BandHatch {
 };
 
 // Band pixels a pattern pixel takes at a resolution in dots per inch: with Scale Patterns the
-// pattern's 8 x 8 pixels are laid at 150 dpi (and never shrunk below one pixel), without it
-// one band pixel each.
-LONG HatchCell(LONG resolution, bool scalePatterns);
+// pattern's 8 x 8 pixels are laid at 150 dpi times the page's scale (and never shrunk below one
+// pixel), without it one band pixel each.
+LONG HatchCell(LONG resolution, bool scalePatterns, float pageScale = 1.0f);
 
 // The hatch of a brush that the device realised for the band, with its cell at the job's
 // resolution and Scale Patterns, and its repeat laid from the brush origin on the page (the

@@ -142,4 +142,25 @@ TEST(BandHatch, CellFollowsResolutionAndScalePatterns) {
   for (LONG resolution : {300, 600, 1200}) EXPECT_EQ(HatchCell(resolution, false), 1);
 }
 
+// On a reduced or enlarged page the band is the sheet's pixels: the pattern's pixel takes the
+// page's scale of its size there, rounded as the PCL 5e vector page rounds its pattern's, never
+// less than a pixel; without Scale Patterns it stays one pixel.
+TEST(BandHatch, CellFollowsThePageScale) {
+  struct Case {
+    LONG resolution;
+    bool scalePatterns;
+    float scale;
+    LONG cell;
+  };
+  const Case cases[] = {
+      {600, true, 0.5f, 2},  {600, true, 0.47f, 2}, {600, true, 0.25f, 1}, {1200, true, 0.25f, 2},
+      {300, true, 0.5f, 1},  {300, true, 0.25f, 1}, {600, true, 1.5f, 6},  {600, true, 2.0f, 8},
+      {600, true, -0.5f, 2}, {600, false, 0.5f, 1}, {600, false, 2.0f, 1}, {600, true, 1.0f, 4},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HatchCell(c.resolution, c.scalePatterns, c.scale), c.cell)
+        << c.resolution << " dpi at " << c.scale << (c.scalePatterns ? "" : " without Scale Patterns");
+  }
+}
+
 }  // namespace
