@@ -248,8 +248,14 @@ struct ScaledSource {
   }
 };
 
+// The foreground operation of a ROP4 that puts the source on the band as it is.
+constexpr ROP4 kSourceCopy = 0xCC;
+
+// With `average`, a source reduced to fewer pixels averages the pixels each band pixel covers,
+// as a picture sent to the printer on a reduced page is averaged down to the sheet's pixels: a
+// pixel picked from each few would keep one of every two of a fine checkerboard, all black.
 bool StretchSource(SURFOBJ* band, SURFOBJ* source, XLATEOBJ* pxlo, const RECTL& unscaled, POINTL from,
-                   const RECTL& scaled, ScaledSource* copy) {
+                   const RECTL& scaled, bool average, ScaledSource* copy) {
   SIZEL size = {scaled.right - scaled.left, scaled.bottom - scaled.top};
   if (size.cx <= 0 || size.cy <= 0) return false;
   copy->surface = EngCreateBitmap(size, 0, band->iBitmapFormat, BMF_TOPDOWN, nullptr);
@@ -257,8 +263,9 @@ bool StretchSource(SURFOBJ* band, SURFOBJ* source, XLATEOBJ* pxlo, const RECTL& 
   if (!copy->locked) return false;
   RECTL whole = {0, 0, size.cx, size.cy};
   RECTL read = {from.x, from.y, from.x + unscaled.right - unscaled.left, from.y + unscaled.bottom - unscaled.top};
+  const bool reduced = size.cx < read.right - read.left || size.cy < read.bottom - read.top;
   return EngStretchBlt(copy->locked, source, nullptr, nullptr, pxlo, nullptr, nullptr, &whole, &read, nullptr,
-                       COLORONCOLOR) != FALSE;
+                       average && reduced ? HALFTONE : COLORONCOLOR) != FALSE;
 }
 
 }  // namespace
@@ -272,12 +279,15 @@ BOOL BitBltInBand(GDeviceNT& device, SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* 
   ScaledSource copy;
   if (scaled && psoSrc != nullptr && pptlSrc != nullptr) {
     // On a scaled page the source is stretched first; a mask cannot follow it and is dropped.
-    if (!StretchSource(psoTrg, psoSrc, pxlo, *prclTrg, *pptlSrc, target, &copy)) return TRUE;
+    if ((rop4 & 0xFF) != ((rop4 >> 8) & 0xFF)) rop4 = (rop4 & 0xFF) * 0x101;
+    // A picture copied onto the band is averaged down; a source that only steers the operation
+    // (a stencil of text, a mask) keeps its pixels as they are.
+    const bool picture = (rop4 & 0xFF) == kSourceCopy;
+    if (!StretchSource(psoTrg, psoSrc, pxlo, *prclTrg, *pptlSrc, target, picture, &copy)) return TRUE;
     psoSrc = copy.locked;
     pxlo = nullptr;
     psoMask = nullptr;
     pptlMask = nullptr;
-    if ((rop4 & 0xFF) != ((rop4 >> 8) & 0xFF)) rop4 = (rop4 & 0xFF) * 0x101;
   }
   POINTL origin = {0, 0};
   POINTL* sourcePoint = copy.locked ? &origin : pptlSrc;
@@ -304,6 +314,12 @@ BOOL CopyBitsInBand(GDeviceNT& device, SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOB
                     POINTL* pptlSrc) {
   GBandManagerNT& band = device.GetBandManager();
   if (prclDest == nullptr) return FALSE;
+  // On a scaled band the copy is a picture drawn smaller or larger: it goes as a source copy,
+  // stretched (and averaged when reduced) to the rectangle it covers in the band.
+  if (band.IsScaling() && psoSrc != nullptr && pptlSrc != nullptr) {
+    return BitBltInBand(device, psoDest, psoSrc, nullptr, pco, pxlo, prclDest, pptlSrc, nullptr, nullptr, nullptr,
+                        0xCCCC);
+  }
   RECTL dest = *prclDest;
   band.ScaleRect(&dest);
   return ForEachBandClip(
