@@ -253,6 +253,10 @@ TEST_F(BandHatchPagesTest, HalfSizePageHatchesRepeatAtHalfTheirSpacingInEveryMod
   // PCL 5e: the vector page's pattern is 16 dots a side; the raster page repeats as often.
   const std::string vector = Job(TRV_DRIVER_DATA_FILE, 1, 600, true, "scale=50");
   EXPECT_NE(vector.find(std::string("\x14\x00\x01\x00\x00\x10\x00\x10\x02\x58\x02\x58", 12)), std::string::npos);
+  // At 31 % a pattern pixel covers 1.24 dots: the pattern is 10 dots a side, as the printers that
+  // scale the page themselves draw it, not 8 of a pixel rounded to one dot.
+  const std::string third = Job(TRV_DRIVER_DATA_FILE, 1, 600, true, "scale=31");
+  EXPECT_NE(third.find(std::string("\x14\x00\x01\x00\x00\x0A\x00\x0A\x02\x58\x02\x58", 12)), std::string::npos);
   SCOPED_TRACE("PCL 5e, render mode 2");
   std::vector<rasterpages::Page> pages;
   std::string error;
