@@ -2,6 +2,7 @@
 #include "winnt/band_hatch.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -22,11 +23,6 @@ constexpr LONG kPatternResolution = 150;
 constexpr ULONG kCovered = 1;
 // ROP3 of the destination kept: the band outside the fill.
 constexpr ULONG kKeepBand = 0xAA;
-
-LONG FloorMod(LONG value, LONG period) {
-  const LONG r = value % period;
-  return r < 0 ? r + period : r;
-}
 
 // The ROP3 that combines a source with the destination as the mix's foreground ROP2 combines
 // a pen with it (a ROP2 r gives pen p over destination d the bit 2p + d of r - 1); bit k of a
@@ -87,7 +83,15 @@ bool LayHatch(const BandHatch& hatch, const RECTL& box, LockedBitmap* tile) {
   const SIZEL size = {box.right - box.left, box.bottom - box.top};
   if (!tile->Make(size)) return false;
   const size_t rowBytes = size_t(tile->surface->lDelta);
-  const LONG period = 8 * hatch.cell;
+  // A cell of a page at another size may cover a share of pixels that is not whole: the
+  // pattern's pixels are laid along the band at their exact size, each band pixel taking the
+  // one its left (or top) edge lies in.
+  const double period = 8 * hatch.cell;
+  auto cellOf = [&](LONG at) {
+    double into = std::fmod(double(at), period);
+    if (into < 0) into += period;
+    return std::min<LONG>(LONG(into / hatch.cell), 7);
+  };
   std::vector<uint8_t> laid;
   try {
     laid.assign(8 * rowBytes, 0);
@@ -98,12 +102,12 @@ bool LayHatch(const BandHatch& hatch, const RECTL& box, LockedBitmap* tile) {
     uint8_t* out = laid.data() + size_t(row) * rowBytes;
     const uint8_t bits = hatch.rows[row];
     for (LONG x = 0; x < size.cx; ++x) {
-      const LONG column = FloorMod(box.left + x - hatch.origin.x, period) / hatch.cell;
+      const LONG column = cellOf(box.left + x - hatch.origin.x);
       if ((bits >> (7 - column)) & 1) out[x >> 3] |= uint8_t(0x80 >> (x & 7));
     }
   }
   for (LONG y = 0; y < size.cy; ++y) {
-    const LONG row = FloorMod(box.top + y - hatch.origin.y, period) / hatch.cell;
+    const LONG row = cellOf(box.top + y - hatch.origin.y);
     std::memcpy(tile->Row(y), laid.data() + size_t(row) * rowBytes, rowBytes);
   }
   return true;
@@ -111,8 +115,13 @@ bool LayHatch(const BandHatch& hatch, const RECTL& box, LockedBitmap* tile) {
 
 }  // namespace
 
-LONG HatchCell(LONG resolution, bool scalePatterns) {
-  return scalePatterns ? std::max<LONG>(resolution / kPatternResolution, 1) : 1;
+double HatchCell(LONG resolution, bool scalePatterns, float pageScale) {
+  if (!scalePatterns) return 1;
+  // Band pixels are the sheet's: a reduced or enlarged page puts its hatch lines as far apart as
+  // it puts everything else, as the printer does when it scales the page sent as vectors.
+  const float scale = std::isfinite(pageScale) ? std::fabs(pageScale) : 1.0f;
+  const float cell = float(resolution / kPatternResolution) * std::min(scale, 64.0f);
+  return cell >= 1.0f ? double(cell) : 1.0;
 }
 
 bool BandHatchOf(GDeviceNT& device, BRUSHOBJ* pbo, const POINTL* pptlBrushOrg, BandHatch* hatch) {
@@ -125,16 +134,20 @@ bool BandHatchOf(GDeviceNT& device, BRUSHOBJ* pbo, const POINTL* pptlBrushOrg, B
   device.GetDrawingResolution(&x, &y);
   int16_t scale = 1;
   if (!devmode::GetSetting(device.GetJobSettings(), keys::document::kScalePatterns, scale)) scale = 1;  // on by default
-  hatch->cell = HatchCell(y, scale == 1);
   const GBandManagerNT& bands = device.GetBandManager();
+  const float scaleX = bands.GetScaleX().ToFloat();
+  const float scaleY = bands.GetScaleY().ToFloat();
+  hatch->cell = HatchCell(y, scale == 1, scaleY);
   const LONG bandTop = bands.GetBandIndex() > 0 ? bands.GetBandHeight() * LONG(bands.GetBandIndex() - 1) : 0;
   const POINTL brush = pptlBrushOrg ? *pptlBrushOrg : POINTL{0, 0};
-  hatch->origin = POINTL{brush.x, brush.y - bandTop};
+  // The brush origin is a page pixel: on a scaled band it lies where the page's drawing does.
+  hatch->origin =
+      POINTL{LONG(std::lround(float(brush.x) * scaleX)), LONG(std::lround(float(brush.y) * scaleY)) - bandTop};
   return true;
 }
 
 BOOL FillHatchInBand(const BandHatch& hatch, SURFOBJ* band, PATHOBJ* ppo, CLIPOBJ* pco, MIX mix, FLONG flOptions) {
-  if (band == nullptr || ppo == nullptr || hatch.rows == nullptr || hatch.cell < 1) return FALSE;
+  if (band == nullptr || ppo == nullptr || hatch.rows == nullptr || !(hatch.cell >= 1)) return FALSE;
   RECTL box = FillBox(band, ppo, pco);
   if (box.left >= box.right || box.top >= box.bottom) return TRUE;
   // Where the fill covers the band, in a mask that reaches the box.

@@ -15,14 +15,15 @@ class GDeviceNT;
 struct BandHatch {
   const uint8_t* rows = nullptr;  // the eight pattern bytes, top row first; 0 bits draw the lines
   ULONG colours[2] = {0, 0};      // the lines and the background, as the band holds colours
-  LONG cell = 1;                  // band pixels a pattern pixel takes, each way
+  double cell = 1;                // band pixels a pattern pixel takes, each way (at least 1)
   POINTL origin = {0, 0};         // the band pixel where a pattern repeat starts
 };
 
 // Band pixels a pattern pixel takes at a resolution in dots per inch: with Scale Patterns the
-// pattern's 8 x 8 pixels are laid at 150 dpi (and never shrunk below one pixel), without it
-// one band pixel each.
-LONG HatchCell(LONG resolution, bool scalePatterns);
+// pattern's 8 x 8 pixels are laid at 150 dpi times the page's scale (and never shrunk below one
+// pixel), without it one band pixel each.  On a page at another size a cell need not be a whole
+// number of pixels.
+double HatchCell(LONG resolution, bool scalePatterns, float pageScale = 1.0f);
 
 // The hatch of a brush that the device realised for the band, with its cell at the job's
 // resolution and Scale Patterns, and its repeat laid from the brush origin on the page (the

@@ -71,8 +71,7 @@ BOOL DrvStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUS
           result = EngStrokePath(surface, ppo, pco, pxo, pbo, pptlBrushOrg, plineattrs, mix);
         } else if (route == RouteBand) {
           device.GetBandManager().CoverTexts(PathReach(ppo, plineattrs, true));
-          result =
-              StrokePathInBand(device.GetBandManager(), surface, ppo, pco, pxo, pbo, pptlBrushOrg, plineattrs, mix);
+          result = StrokePathInBand(device, surface, ppo, pco, pxo, pbo, pptlBrushOrg, plineattrs, mix);
         }
       });
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -48,6 +49,186 @@ LINEATTRS* BandLineAttributes(GBandManagerNT& band, LINEATTRS* given, BandLine& 
   return &held.attributes;
 }
 
+// A cosmetic styled line on a scaled band.  GDI steps a cosmetic style by the pixels it draws,
+// and a scaled band's pixels are the sheet's, not the page's: left to the engine, the dashes of
+// a half-size page would come out as long as the whole page's.  The line is cut into its dashes
+// here instead, measured in page pixels as GDI measures them (along each piece's longer axis,
+// `unit` page pixels a style unit), and the dashes are drawn solid.
+class CosmeticDashes {
+ public:
+  CosmeticDashes(const LINEATTRS& given, LONG unit, float scaleX, float scaleY, const RECTL& reach)
+      : scaleX_(std::fabs(scaleX)), scaleY_(std::fabs(scaleY)), reach_(reach) {
+    const ULONG count = given.cstyle;
+    for (int pass = 0; pass < (count % 2 != 0 ? 2 : 1); ++pass) {
+      for (ULONG i = 0; i < count; ++i)
+        lengths_.push_back(double(std::clamp<LONG>(given.pstyle[i].l, 0, 32767)) * unit);
+    }
+    for (double length : lengths_) period_ += length;
+    startGap_ = (given.fl & LA_STARTGAP) != 0;
+    // The style state: whole units in the high word, pixels into the unit in the low word.
+    const ULONG state = ULONG(given.elStyleState.l);
+    position_ = period_ > 0 ? std::fmod(double(state >> 16) * unit + double(state & 0xFFFF), period_) : 0;
+    solid_ = given;
+    solid_.fl &= ~(LA_STYLED | LA_STARTGAP | LA_ALTERNATE);
+    solid_.pstyle = nullptr;
+    solid_.cstyle = 0;
+  }
+
+  // Whether the style draws anything but a solid line; false leaves the line to the engine.
+  bool Dashed() const { return period_ > 0 && scaleX_ > 0 && scaleY_ > 0; }
+
+  // The dashes of the path (band coordinates) as a path of open figures; null without memory.
+  PATHOBJ* Cut(PATHOBJ* ppo) {
+    out_ = EngCreatePath();
+    if (out_ == nullptr) return nullptr;
+    try {
+      PATHOBJ_vEnumStart(ppo);
+      PATHDATA record{};
+      BOOL more = TRUE;
+      bool startNext = true;
+      POINTFIX first{}, last{};
+      bool open = false;
+      while (more && ok_) {
+        more = PATHOBJ_bEnum(ppo, &record);
+        if (record.count == 0 || record.pptfx == nullptr) continue;
+        ULONG i = 0;
+        if ((record.flags & PD_BEGINSUBPATH) || startNext || !open) {
+          first = last = record.pptfx[0];
+          open = true;
+          drawing_ = false;
+          i = 1;
+        }
+        if (record.flags & PD_BEZIERS) {
+          for (; i + 3 <= record.count; i += 3) {
+            Curve(last, record.pptfx + i);
+            last = record.pptfx[i + 2];
+          }
+        } else {
+          for (; i < record.count; ++i) {
+            Line(last, record.pptfx[i]);
+            last = record.pptfx[i];
+          }
+        }
+        if (record.flags & PD_CLOSEFIGURE) {
+          Line(last, first);
+          last = first;
+        }
+        startNext = (record.flags & PD_ENDSUBPATH) != 0;
+      }
+    } catch (const std::bad_alloc&) {
+      ok_ = false;
+    }
+    if (ok_) return out_;
+    EngDeletePath(out_);
+    return nullptr;
+  }
+
+  LINEATTRS* Solid() { return &solid_; }
+
+ private:
+  bool On(size_t entry) const { return ((entry % 2) == 0) != startGap_; }
+
+  // A curve in pieces of a few pixels at most: the style only needs where its dashes fall.
+  void Curve(POINTFIX from, const POINTFIX* control) {
+    const double x[4] = {double(from.x), double(control[0].x), double(control[1].x), double(control[2].x)};
+    const double y[4] = {double(from.y), double(control[0].y), double(control[1].y), double(control[2].y)};
+    double hull = 0;
+    for (int i = 0; i < 3; ++i) hull += std::fabs(x[i + 1] - x[i]) + std::fabs(y[i + 1] - y[i]);
+    const int pieces = int(std::clamp(std::ceil(hull / (16.0 * 4.0)), 1.0, 256.0));
+    POINTFIX at = from;
+    for (int k = 1; k <= pieces; ++k) {
+      const double t = double(k) / pieces, u = 1 - t;
+      const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+      const POINTFIX next{FIX(std::lround(a * x[0] + b * x[1] + c * x[2] + d * x[3])),
+                          FIX(std::lround(a * y[0] + b * y[1] + c * y[2] + d * y[3]))};
+      Line(at, next);
+      at = next;
+    }
+  }
+
+  // One edge: its length in page pixels along its longer axis walks the style; the stretches
+  // that lie on a dash and within reach of the band are drawn.
+  void Line(POINTFIX a, POINTFIX b) {
+    const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
+    const double along =
+        std::fabs(dx) >= std::fabs(dy) ? std::fabs(dx) / 16.0 / scaleX_ : std::fabs(dy) / 16.0 / scaleY_;
+    if (!(along > 0)) return;
+    // The part of the edge within reach (Liang-Barsky): the rest only moves the style on.
+    double t0 = 0, t1 = 1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {double(a.x) - reach_.left * 16.0, reach_.right * 16.0 - a.x, double(a.y) - reach_.top * 16.0,
+                         reach_.bottom * 16.0 - a.y};
+    for (int k = 0; k < 4 && t0 <= t1; ++k) {
+      if (p[k] == 0) {
+        if (q[k] < 0) t1 = -1;
+      } else if (p[k] < 0) {
+        t0 = std::max(t0, q[k] / p[k]);
+      } else {
+        t1 = std::min(t1, q[k] / p[k]);
+      }
+    }
+    if (t0 > t1) {
+      Advance(along);
+      EndDash();
+      return;
+    }
+    Advance(along * t0);
+    if (t0 > 0) EndDash();
+    double t = t0;
+    while (t < t1 && ok_) {
+      // The entry the position lies in and where it ends; the position stays below the period.
+      size_t entry = 0;
+      double end = lengths_[0];
+      while (position_ >= end && entry + 1 < lengths_.size()) end += lengths_[++entry];
+      const double remaining = std::max(end - position_, 0.0);
+      const double left = (t1 - t) * along;
+      const double next = remaining < left ? t + remaining / along : t1;
+      if (On(entry)) {
+        if (!drawing_) Begin(Point(a, dx, dy, t));
+        Extend(Point(a, dx, dy, next));
+      } else {
+        EndDash();
+      }
+      // Reaching the entry's end lands on it exactly, so that every turn moves to the next one.
+      position_ = remaining < left ? std::fmod(end, period_) : std::fmod(position_ + left, period_);
+      if (!(remaining > 0) && !(left > 0)) break;
+      t = next;
+    }
+    if (t1 < 1) {
+      Advance(along * (1 - t1));
+      EndDash();
+    }
+  }
+
+  static POINTFIX Point(POINTFIX a, double dx, double dy, double t) {
+    return POINTFIX{FIX(std::lround(a.x + dx * t)), FIX(std::lround(a.y + dy * t))};
+  }
+  void Advance(double pixels) { position_ = std::fmod(position_ + pixels, period_); }
+  void Begin(POINTFIX at) {
+    ok_ = ok_ && PATHOBJ_bMoveTo(out_, at) != FALSE;
+    drawing_ = true;
+  }
+  void Extend(POINTFIX to) { ok_ = ok_ && PATHOBJ_bPolyLineTo(out_, &to, 1) != FALSE; }
+  void EndDash() { drawing_ = false; }
+
+  std::vector<double> lengths_;
+  double period_ = 0;
+  double position_ = 0;
+  bool startGap_ = false;
+  float scaleX_, scaleY_;
+  RECTL reach_;
+  LINEATTRS solid_{};
+  PATHOBJ* out_ = nullptr;
+  bool drawing_ = false;
+  bool ok_ = true;
+};
+
+// Whether the line is a cosmetic one with a style of its own (not the one-pixel alternation).
+bool CosmeticStyled(const LINEATTRS* la) {
+  return la != nullptr && (la->fl & LA_GEOMETRIC) == 0 && (la->fl & LA_ALTERNATE) == 0 && (la->fl & LA_STYLED) &&
+         la->pstyle != nullptr && la->cstyle > 0;
+}
+
 }  // namespace
 
 BOOL ForEachBandClip(GBandManagerNT& band, CLIPOBJ* pco, const std::function<BOOL(CLIPOBJ*)>& draw) {
@@ -75,13 +256,38 @@ TextBlackScope::~TextBlackScope() {
   if (brush_ != nullptr) brush_->iSolidColor = saved_;
 }
 
+namespace {
+
+// The path and attributes a stroke draws on the band: a cosmetic styled line on a scaled band
+// becomes its dashes, drawn solid.  False without memory.
+bool BandStroke(GBandManagerNT& band, SURFOBJ* pso, PATHOBJ** path, LINEATTRS** attributes, LONG styleUnit,
+                PathOwner& dashes, std::unique_ptr<CosmeticDashes>& cut) {
+  if (styleUnit <= 0 || !band.IsScaling() || pso == nullptr || !CosmeticStyled(*attributes)) return true;
+  // Dashes beyond the band draw nothing: they are not made.
+  const RECTL reach = {-2, -2, pso->sizlBitmap.cx + 2, pso->sizlBitmap.cy + 2};
+  cut.reset(new (std::nothrow)
+                CosmeticDashes(**attributes, styleUnit, band.GetScaleX().ToFloat(), band.GetScaleY().ToFloat(), reach));
+  if (!cut) return false;
+  if (!cut->Dashed()) return true;
+  dashes.path = cut->Cut(*path);
+  if (dashes.path == nullptr) return false;
+  *path = dashes.path;
+  *attributes = cut->Solid();
+  return true;
+}
+
+}  // namespace
+
 BOOL StrokePathInBand(GBandManagerNT& band, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
-                      POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix) {
+                      POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix, LONG styleUnit) {
   PathOwner scaled{nullptr};
   PATHOBJ* path = BandPath(band, ppo, scaled);
   if (path == nullptr) return FALSE;
   BandLine line;
   LINEATTRS* attributes = BandLineAttributes(band, plineattrs, line);
+  PathOwner dashes{nullptr};
+  std::unique_ptr<CosmeticDashes> cut;
+  if (!BandStroke(band, pso, &path, &attributes, styleUnit, dashes, cut)) return FALSE;
   return ForEachBandClip(band, pco, [&](CLIPOBJ* clip) {
     return EngStrokePath(pso, path, clip, pxo, pbo, pptlBrushOrg, attributes, mix);
   });
@@ -100,19 +306,25 @@ BOOL FillPathInBand(GBandManagerNT& band, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* p
 
 BOOL StrokeAndFillPathInBand(GBandManagerNT& band, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
                              BRUSHOBJ* pboStroke, LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg,
-                             MIX mixFill, FLONG flOptions, const BandHatch* hatch) {
+                             MIX mixFill, FLONG flOptions, const BandHatch* hatch, LONG styleUnit) {
   PathOwner scaled{nullptr};
   PATHOBJ* path = BandPath(band, ppo, scaled);
   if (path == nullptr) return FALSE;
   BandLine line;
   LINEATTRS* attributes = BandLineAttributes(band, plineattrs, line);
+  PathOwner dashes{nullptr};
+  std::unique_ptr<CosmeticDashes> cut;
+  PATHOBJ* outline = path;
+  LINEATTRS* outlineAttributes = attributes;
+  if (!BandStroke(band, pso, &outline, &outlineAttributes, styleUnit, dashes, cut)) return FALSE;
   return ForEachBandClip(band, pco, [&](CLIPOBJ* clip) {
-    if (!hatch) {
+    if (!hatch && outline == path) {
       return EngStrokeAndFillPath(pso, path, clip, pxo, pboStroke, attributes, pboFill, pptlBrushOrg, mixFill,
                                   flOptions);
     }
-    return FillHatchInBand(*hatch, pso, path, clip, mixFill, flOptions) &&
-                   EngStrokePath(pso, path, clip, pxo, pboStroke, pptlBrushOrg, attributes, mixFill)
+    const BOOL filled = hatch ? FillHatchInBand(*hatch, pso, path, clip, mixFill, flOptions)
+                              : EngFillPath(pso, path, clip, pboFill, pptlBrushOrg, mixFill, flOptions);
+    return filled && EngStrokePath(pso, outline, clip, pxo, pboStroke, pptlBrushOrg, outlineAttributes, mixFill)
                ? TRUE
                : FALSE;
   });
@@ -133,7 +345,21 @@ BOOL StrokeAndFillPathInBand(GDeviceNT& device, SURFOBJ* pso, PATHOBJ* ppo, CLIP
   BandHatch hatch;
   const bool hatched = BandHatchOf(device, pboFill, pptlBrushOrg, &hatch);
   return StrokeAndFillPathInBand(device.GetBandManager(), pso, ppo, pco, pxo, pboStroke, plineattrs, pboFill,
-                                 pptlBrushOrg, mixFill, flOptions, hatched ? &hatch : nullptr);
+                                 pptlBrushOrg, mixFill, flOptions, hatched ? &hatch : nullptr,
+                                 CosmeticStyleUnit(device));
+}
+
+BOOL StrokePathInBand(GDeviceNT& device, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
+                      POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix) {
+  return StrokePathInBand(device.GetBandManager(), pso, ppo, pco, pxo, pbo, pptlBrushOrg, plineattrs, mix,
+                          CosmeticStyleUnit(device));
+}
+
+LONG CosmeticStyleUnit(GDeviceNT& device) {
+  LONG x = 0, y = 0;
+  device.GetDrawingResolution(&x, &y);
+  // GDI is told of one style unit a 1/25 inch along either axis.
+  return x / 25;
 }
 
 BOOL PaintInBand(GBandManagerNT& band, SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix) {
@@ -248,8 +474,14 @@ struct ScaledSource {
   }
 };
 
+// The foreground operation of a ROP4 that puts the source on the band as it is.
+constexpr ROP4 kSourceCopy = 0xCC;
+
+// With `average`, a source reduced to fewer pixels averages the pixels each band pixel covers,
+// as a picture sent to the printer on a reduced page is averaged down to the sheet's pixels: a
+// pixel picked from each few would keep one of every two of a fine checkerboard, all black.
 bool StretchSource(SURFOBJ* band, SURFOBJ* source, XLATEOBJ* pxlo, const RECTL& unscaled, POINTL from,
-                   const RECTL& scaled, ScaledSource* copy) {
+                   const RECTL& scaled, bool average, ScaledSource* copy) {
   SIZEL size = {scaled.right - scaled.left, scaled.bottom - scaled.top};
   if (size.cx <= 0 || size.cy <= 0) return false;
   copy->surface = EngCreateBitmap(size, 0, band->iBitmapFormat, BMF_TOPDOWN, nullptr);
@@ -257,8 +489,9 @@ bool StretchSource(SURFOBJ* band, SURFOBJ* source, XLATEOBJ* pxlo, const RECTL& 
   if (!copy->locked) return false;
   RECTL whole = {0, 0, size.cx, size.cy};
   RECTL read = {from.x, from.y, from.x + unscaled.right - unscaled.left, from.y + unscaled.bottom - unscaled.top};
+  const bool reduced = size.cx < read.right - read.left || size.cy < read.bottom - read.top;
   return EngStretchBlt(copy->locked, source, nullptr, nullptr, pxlo, nullptr, nullptr, &whole, &read, nullptr,
-                       COLORONCOLOR) != FALSE;
+                       average && reduced ? HALFTONE : COLORONCOLOR) != FALSE;
 }
 
 }  // namespace
@@ -272,12 +505,15 @@ BOOL BitBltInBand(GDeviceNT& device, SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* 
   ScaledSource copy;
   if (scaled && psoSrc != nullptr && pptlSrc != nullptr) {
     // On a scaled page the source is stretched first; a mask cannot follow it and is dropped.
-    if (!StretchSource(psoTrg, psoSrc, pxlo, *prclTrg, *pptlSrc, target, &copy)) return TRUE;
+    if ((rop4 & 0xFF) != ((rop4 >> 8) & 0xFF)) rop4 = (rop4 & 0xFF) * 0x101;
+    // A picture copied onto the band is averaged down; a source that only steers the operation
+    // (a stencil of text, a mask) keeps its pixels as they are.
+    const bool picture = (rop4 & 0xFF) == kSourceCopy;
+    if (!StretchSource(psoTrg, psoSrc, pxlo, *prclTrg, *pptlSrc, target, picture, &copy)) return TRUE;
     psoSrc = copy.locked;
     pxlo = nullptr;
     psoMask = nullptr;
     pptlMask = nullptr;
-    if ((rop4 & 0xFF) != ((rop4 >> 8) & 0xFF)) rop4 = (rop4 & 0xFF) * 0x101;
   }
   POINTL origin = {0, 0};
   POINTL* sourcePoint = copy.locked ? &origin : pptlSrc;
@@ -304,6 +540,12 @@ BOOL CopyBitsInBand(GDeviceNT& device, SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOB
                     POINTL* pptlSrc) {
   GBandManagerNT& band = device.GetBandManager();
   if (prclDest == nullptr) return FALSE;
+  // On a scaled band the copy is a picture drawn smaller or larger: it goes as a source copy,
+  // stretched (and averaged when reduced) to the rectangle it covers in the band.
+  if (band.IsScaling() && psoSrc != nullptr && pptlSrc != nullptr) {
+    return BitBltInBand(device, psoDest, psoSrc, nullptr, pco, pxlo, prclDest, pptlSrc, nullptr, nullptr, nullptr,
+                        0xCCCC);
+  }
   RECTL dest = *prclDest;
   band.ScaleRect(&dest);
   return ForEachBandClip(

@@ -28,15 +28,17 @@ class TextBlackScope {
   ULONG saved_ = 0;
 };
 
-// Route 2 bodies; the surface is the band surface the classifier put in place.
+// Route 2 bodies; the surface is the band surface the classifier put in place.  A style unit
+// (page pixels, above 0) cuts a cosmetic styled line on a scaled band into dashes as long as
+// the page's.
 BOOL StrokePathInBand(GBandManagerNT& band, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
-                      POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix);
+                      POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix, LONG styleUnit = 0);
 // With a hatch, the fill paints it instead of the brush.
 BOOL FillPathInBand(GBandManagerNT& band, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
                     MIX mix, FLONG flOptions, const BandHatch* hatch = nullptr);
 BOOL StrokeAndFillPathInBand(GBandManagerNT& band, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
                              BRUSHOBJ* pboStroke, LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg,
-                             MIX mixFill, FLONG flOptions, const BandHatch* hatch = nullptr);
+                             MIX mixFill, FLONG flOptions, const BandHatch* hatch = nullptr, LONG styleUnit = 0);
 // The same on the device's band: a hatch brush that the device realised fills at the printer's
 // pattern size.
 BOOL FillPathInBand(GDeviceNT& device, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
@@ -44,6 +46,11 @@ BOOL FillPathInBand(GDeviceNT& device, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco,
 BOOL StrokeAndFillPathInBand(GDeviceNT& device, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
                              BRUSHOBJ* pboStroke, LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg,
                              MIX mixFill, FLONG flOptions);
+// and its cosmetic styled lines keep the page's dash lengths on a scaled band.
+BOOL StrokePathInBand(GDeviceNT& device, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
+                      POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix);
+// Page pixels of a cosmetic style unit on the device.
+LONG CosmeticStyleUnit(GDeviceNT& device);
 BOOL PaintInBand(GBandManagerNT& band, SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix);
 // On a scaled page the text becomes a stencil blitted at the page's scale.
 BOOL TextOutInBand(GDeviceNT& device, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,

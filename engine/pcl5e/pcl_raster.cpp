@@ -289,18 +289,20 @@ int GPcl5e::DownloadPaintPattern(GRasterPaint* paint, int16_t id, uint8_t* print
   GBitmap bitmap = paint->GetBitmap();
   const GRect bounds = bitmap.GetBounds();
   if (bitmap.IsNull() || isEmpty(bounds)) return 0;
-  int32_t factor = 1;
+  float factor = 1;
   if (paint->GetFirstValue() || (rasterFlag_ && paint->GetCombinedValue() == 0)) {
     // A monochrome pattern is printed at its header's resolution, the raster one.
     const int32_t resolution = colourMode_ == kPclColourMonochrome ? GetRasterResolution() : resolutionY_;
-    factor = int16_t(resolution / (colourMode_ == kPclColourMonochrome ? 150 : 300));
+    factor = float(int16_t(resolution / (colourMode_ == kPclColourMonochrome ? 150 : 300)));
     // On a reduced or enlarged page the hatch lines lie as far apart as the page's scale puts
-    // everything else, as they do where the printer scales the page itself.
-    const float scaled = float(factor) * std::fabs(GetPageScale().GetY().ToFloat());
-    factor = int32_t(std::lround(scaled));
-    if (factor < 1) factor = 1;  // below 150 dpi the pattern keeps its own size
+    // everything else, as they do where the printer scales the page itself: a pattern pixel
+    // may then cover a share of dots that is not whole, and the pattern is laid over the dots
+    // its scaled size covers.
+    factor *= std::min(std::fabs(GetPageScale().GetY().ToFloat()), 64.0f);
+    if (!(factor >= 1)) factor = 1;  // below 150 dpi the pattern keeps its own size
   }
-  const int32_t side = std::min((bounds.right - bounds.left) * factor, (bounds.bottom - bounds.top) * factor);
+  const int32_t side = std::min(int32_t(std::lround(float(bounds.right - bounds.left) * factor)),
+                                int32_t(std::lround(float(bounds.bottom - bounds.top) * factor)));
   if (colourMode_ == kPclColourColour && bitmap.GetBitsPerPixel() >= 8) {
     GBitmap reduced;
     bitmap.ReduceColors(reduced);

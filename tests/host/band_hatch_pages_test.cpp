@@ -125,11 +125,13 @@ struct Model {
 
 class BandHatchPagesTest : public ChosenJobTest {
  protected:
-  std::string Job(const char* data, int mode, int resolution, bool scalePatterns) {
+  std::string Job(const char* data, int mode, int resolution, bool scalePatterns, const std::string& more = "") {
     settingsData_ = data;
-    const std::string devmode =
-        ChosenDevMode({"render-mode=" + std::to_string(mode), "resolution=" + std::to_string(resolution),
-                       std::string("362/277=") + (scalePatterns ? "1" : "0")});
+    std::vector<std::string> choices = {"render-mode=" + std::to_string(mode),
+                                        "resolution=" + std::to_string(resolution),
+                                        std::string("362/277=") + (scalePatterns ? "1" : "0")};
+    if (!more.empty()) choices.push_back(more);
+    const std::string devmode = ChosenDevMode(choices);
     ProgramRun run = Print(devmode, HatchPage(resolution), data);
     EXPECT_EQ(run.status, 0) << run.stderrText;
     return run.output;
@@ -219,6 +221,57 @@ TEST_F(BandHatchPagesTest, PclFiveRasterPagesRepeatAsTheVectorPatternSays) {
       EXPECT_NEAR(cross.ink, kCrossInk, 0.03);
     }
   }
+}
+
+// A page printed at half size: the vector pages' printer (PostScript) and pattern (PCL 5e) put
+// the hatch lines half as far apart as on the page printed whole, and the raster pages, whose
+// bands are the sheet's pixels, draw them as far apart as that too, not at the whole page's
+// spacing.
+TEST_F(BandHatchPagesTest, HalfSizePageHatchesRepeatAtHalfTheirSpacingInEveryMode) {
+  auto half = [](const Box& b) { return Box{b.left / 2, b.top / 2, b.right / 2, b.bottom / 2}; };
+  constexpr int kPeriod = 16;  // 8/150 inch at 600 dpi, halved
+  for (int mode : {1, 2}) {
+    SCOPED_TRACE("PostScript, render mode " + std::to_string(mode));
+    ghostscript::Options options;
+    options.resolution = 600;
+    ghostscript::Result result = ghostscript::Run(Job(TRV_DRIVER_DATA_FILE_PS, mode, 600, true, "scale=50"), options);
+    ASSERT_TRUE(result.Ok()) << result.output;
+    ASSERT_EQ(result.pages.size(), 1u);
+    const ghostscript::Page& page = result.pages[0];
+    auto inked = [&](int x, int y) {
+      const std::vector<int> p = page.At(x + 100, y + 100);
+      return p[0] + p[1] + p[2] < 3 * 128;
+    };
+    const Measured horizontal = Measure(half(kHorizontal), false, inked);
+    EXPECT_EQ(horizontal.repeat.period, kPeriod);
+    EXPECT_EQ(horizontal.repeat.dark, kPeriod / 4);
+    EXPECT_NEAR(horizontal.ink, kHorizontalInk, 0.03);
+    const Measured vertical = Measure(half(kVertical), true, inked);
+    EXPECT_EQ(vertical.repeat.period, kPeriod);
+    EXPECT_NEAR(vertical.ink, kVerticalInk, 0.03);
+  }
+  // PCL 5e: the vector page's pattern is 16 dots a side; the raster page repeats as often.
+  const std::string vector = Job(TRV_DRIVER_DATA_FILE, 1, 600, true, "scale=50");
+  EXPECT_NE(vector.find(std::string("\x14\x00\x01\x00\x00\x10\x00\x10\x02\x58\x02\x58", 12)), std::string::npos);
+  // At 31 % a pattern pixel covers 1.24 dots: the pattern is 10 dots a side, as the printers that
+  // scale the page themselves draw it, not 8 of a pixel rounded to one dot.
+  const std::string third = Job(TRV_DRIVER_DATA_FILE, 1, 600, true, "scale=31");
+  EXPECT_NE(third.find(std::string("\x14\x00\x01\x00\x00\x0A\x00\x0A\x02\x58\x02\x58", 12)), std::string::npos);
+  SCOPED_TRACE("PCL 5e, render mode 2");
+  std::vector<rasterpages::Page> pages;
+  std::string error;
+  ASSERT_TRUE(
+      rasterpages::ReadPages(Job(TRV_DRIVER_DATA_FILE, 2, 600, true, "scale=50"), {5100, 6600, 0, 0}, &pages, &error))
+      << error;
+  ASSERT_EQ(pages.size(), 1u);
+  const rasterpages::Page& page = pages[0];
+  auto inked = [&](int x, int y) { return page.Ink(x + 100, y + 100); };
+  const Measured horizontal = Measure(half(kHorizontal), false, inked);
+  EXPECT_EQ(horizontal.repeat.period, kPeriod);
+  EXPECT_EQ(horizontal.repeat.dark, kPeriod / 4);
+  const Measured vertical = Measure(half(kVertical), true, inked);
+  EXPECT_EQ(vertical.repeat.period, kPeriod);
+  EXPECT_NEAR(vertical.ink, kVerticalInk, 0.03);
 }
 
 // PCL XL: the vector page's pattern is the 8 x 8 hatch drawn 8/150 inch wide, at each

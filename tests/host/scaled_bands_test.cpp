@@ -4,7 +4,8 @@
 // once, not scaled again by the printer.  The pages are rendered at 300 dpi (the test renderer
 // for PCL XL, Ghostscript for PostScript) and the ink of two black rectangles compared.  A
 // reduced page also stops at its own edge in every language and render mode: what its drawing
-// has past the page does not print beside it on the sheet.
+// has past the page does not print beside it on the sheet; and its dashed lines keep the
+// page's scale in its bands as they do where the printer scales them.
 #include "tests/host/chosen_job.h"
 #include "tests/host/raster_pages.h"
 #include "tests/support/ghostscript.h"
@@ -210,6 +211,73 @@ TEST_F(ScaledBandsTest, AReducedPageStopsAtItsOwnEdges) {
     const Ink cut = InkIn(row.data, row.layout, 1, PastTheEdges(landscape, true), row.orientation);
     ExpectSameInk(whole, cut);
   }
+}
+
+// The dashes of a half-size page: a cosmetic line styled 3 on, 1 off (a style unit is 1/25 inch,
+// 12 dots at 300 dpi: 36 and 12 dots, 18 and 6 on the sheet) and a geometric pen 8 dots wide
+// dashed 60 and 30 dots.  The printer scales the vector page's dashes; the bands, drawn at the
+// sheet's pixels, must draw them as long, not as long as the whole page's.
+std::string DashedLines() {
+  return "start-doc name=Dashes\nstart-page\n"
+         "path points=\"150,300 2150,300\" pen=0 style=\"3,1\"\n"
+         "path points=\"150,600 2150,600\" pen=0 width=8 style=\"60,30\"\n"
+         "send-page\nend-doc\n";
+}
+
+// The dashes along the sheet's row of most ink between two rows: the length of the dark runs
+// and the distance between their starts, each the median of the line's, leaving out its ends.
+struct Dashes {
+  int dark = 0;
+  int period = 0;
+};
+
+Dashes DashesOf(const ghostscript::Page& page, int top, int bottom) {
+  auto dark = [&](int x, int y) {
+    const uint8_t* p = &page.rgb[(size_t(y) * size_t(page.width) + size_t(x)) * 3];
+    return p[0] + p[1] + p[2] < 3 * 128;
+  };
+  int best = top, most = -1;
+  for (int y = top; y < bottom; ++y) {
+    int count = 0;
+    for (int x = 0; x < page.width; ++x) count += dark(x, y) ? 1 : 0;
+    if (count > most) most = count, best = y;
+  }
+  std::vector<int> starts, lengths;
+  for (int x = 1; x < page.width; ++x) {
+    if (dark(x, best) && !dark(x - 1, best)) starts.push_back(x);
+    if (!dark(x, best) && dark(x - 1, best) && !starts.empty()) lengths.push_back(x - starts.back());
+  }
+  if (starts.size() < 5 || lengths.size() < 5) return {};
+  std::vector<int> periods;
+  for (size_t i = 2; i + 1 < starts.size(); ++i) periods.push_back(starts[i] - starts[i - 1]);
+  lengths.erase(lengths.begin());
+  lengths.pop_back();
+  auto median = [](std::vector<int> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  return {median(lengths), median(periods)};
+}
+
+TEST_F(ScaledBandsTest, DashesOfAHalfSizePageKeepItsScaleInBands) {
+  Dashes cosmetic[2], geometric[2];
+  for (int mode : {1, 2}) {
+    SCOPED_TRACE("render mode " + std::to_string(mode));
+    ghostscript::Options options;
+    options.resolution = 300;
+    const ghostscript::Result result =
+        ghostscript::Run(PrintWith(TRV_DRIVER_DATA_FILE_PS, "scale=50", mode, DashedLines()), options);
+    ASSERT_TRUE(result.Ok()) << result.output;
+    ASSERT_EQ(result.pages.size(), 1u);
+    // The printable area's top left lies 50 dots in; the lines at 150 and 300 dots below it.
+    cosmetic[mode - 1] = DashesOf(result.pages[0], 190, 210);
+    geometric[mode - 1] = DashesOf(result.pages[0], 340, 360);
+    EXPECT_NEAR(cosmetic[mode - 1].dark, 18, 1);
+    EXPECT_NEAR(cosmetic[mode - 1].period, 24, 1);
+    EXPECT_NEAR(geometric[mode - 1].period, 45, 1);
+  }
+  EXPECT_NEAR(cosmetic[1].dark, cosmetic[0].dark, 1);
+  EXPECT_NEAR(geometric[1].dark, geometric[0].dark, 2);
 }
 
 }  // namespace

@@ -189,6 +189,8 @@ TEST_F(ScaledPicturesTest, EachPictureIsAnEvenGreyWhereverThePageLands) {
   }
   jobs.push_back({0, 6, 1, 1});
   jobs.push_back({1, 4, 2, 0});
+  // Half size in a band: a pixel picked from each two of the checkerboard is always black.
+  jobs.push_back({0, 2, 1, 0});
   // The languages that printed these pages right already: PCL 5e and the colour models.
   jobs.push_back({2, 2, 0, 1});
   jobs.push_back({3, 4, 0, 0});

@@ -3,6 +3,8 @@
 // a pattern pixel at each resolution with and without Scale Patterns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -47,7 +49,7 @@ class Surface {
   SURFOBJ* surface_ = nullptr;
 };
 
-BandHatch Hatch(const uint8_t* rows, LONG cell, POINTL origin = {0, 0}) {
+BandHatch Hatch(const uint8_t* rows, double cell, POINTL origin = {0, 0}) {
   BandHatch hatch;
   hatch.rows = rows;
   hatch.colours[0] = kLine;
@@ -57,17 +59,22 @@ BandHatch Hatch(const uint8_t* rows, LONG cell, POINTL origin = {0, 0}) {
   return hatch;
 }
 
-LONG Mod(LONG v, LONG m) { return ((v % m) + m) % m; }
+// The pattern pixel a band pixel at v takes: the one its left (or top) edge lies in.
+LONG Cell(LONG v, double cell) {
+  const double period = 8 * cell;
+  const double into = v - period * std::floor(v / period);
+  return std::min(LONG(into / cell), LONG(7));
+}
 
 // The pixel the hatch lays at (x, y).
-BYTE Expected(const uint8_t* rows, LONG cell, POINTL origin, LONG x, LONG y) {
-  const LONG row = Mod(y - origin.y, 8 * cell) / cell;
-  const LONG column = Mod(x - origin.x, 8 * cell) / cell;
+BYTE Expected(const uint8_t* rows, double cell, POINTL origin, LONG x, LONG y) {
+  const LONG row = Cell(y - origin.y, cell);
+  const LONG column = Cell(x - origin.x, cell);
   return ((rows[row] >> (7 - column)) & 1) ? kBackground : kLine;
 }
 
 // Pixels of the box that differ from the hatch, and pixels outside it that are no longer paper.
-void ExpectHatched(const Surface& band, const RECTL& box, const uint8_t* rows, LONG cell, POINTL origin) {
+void ExpectHatched(const Surface& band, const RECTL& box, const uint8_t* rows, double cell, POINTL origin) {
   long wrong = 0, spilled = 0;
   const SIZEL size = band.get()->sizlBitmap;
   for (LONG y = 0; y < size.cy; ++y) {
@@ -85,7 +92,7 @@ TEST(BandHatch, LaysThePatternAtItsCellFromItsOrigin) {
   struct Case {
     const char* name;
     const uint8_t* rows;
-    LONG cell;
+    double cell;
     POINTL origin;
   };
   const Case cases[] = {
@@ -95,6 +102,9 @@ TEST(BandHatch, LaysThePatternAtItsCellFromItsOrigin) {
       {"diagonal cross at 1200 dpi", kDiagonalCross, 8, {0, 0}},
       {"diagonal from a band's origin further down the page", kDiagonalDown, 4, {3, -2192}},
       {"diagonal cross from an origin left and above", kDiagonalCross, 4, {-5, -7}},
+      {"diagonal cross at 1.25 pixels a pattern pixel", kDiagonalCross, 1.25, {0, 0}},
+      {"diagonal at 150 %, 6 pixels a pattern pixel, from a band further down", kDiagonalDown, 6, {0, -2190}},
+      {"horizontal at 1.5 pixels a pattern pixel from an origin above", kHorizontal, 1.5, {0, -7}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -140,6 +150,37 @@ TEST(BandHatch, CellFollowsResolutionAndScalePatterns) {
   // Below 150 dpi a pattern keeps its own size rather than shrinking.
   EXPECT_EQ(HatchCell(100, true), 1);
   for (LONG resolution : {300, 600, 1200}) EXPECT_EQ(HatchCell(resolution, false), 1);
+}
+
+// On a reduced or enlarged page the band is the sheet's pixels: the pattern's pixel takes the
+// page's scale of its size there, not always a whole number of pixels, never less than one;
+// without Scale Patterns it stays one pixel.
+TEST(BandHatch, CellFollowsThePageScale) {
+  struct Case {
+    LONG resolution;
+    bool scalePatterns;
+    float scale;
+    double cell;
+  };
+  const Case cases[] = {
+      {600, true, 0.5f, 2},   {600, true, 0.31f, 1.24}, {600, true, 0.25f, 1}, {600, true, 0.2f, 1},
+      {1200, true, 0.25f, 2}, {300, true, 0.5f, 1},     {600, true, 1.5f, 6},  {600, true, 2.0f, 8},
+      {600, true, -0.5f, 2},  {600, false, 0.5f, 1},    {600, false, 2.0f, 1}, {600, true, 1.0f, 4},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(HatchCell(c.resolution, c.scalePatterns, c.scale), c.cell, 1e-5)
+        << c.resolution << " dpi at " << c.scale << (c.scalePatterns ? "" : " without Scale Patterns");
+  }
+}
+
+// A horizontal hatch at 1.25 pixels a pattern pixel repeats every 10 rows: its two line rows
+// cover the rows whose top edge lies in their first 2.5 pixels, three rows, then seven clear.
+TEST(BandHatch, AFractionalCellKeepsItsRepeat) {
+  Surface band(SIZEL{20, 60});
+  ASSERT_NE(band.get(), nullptr);
+  PathPtr path = RectanglePath(0, 0, 20, 60);
+  ASSERT_TRUE(FillHatchInBand(Hatch(kHorizontal, 1.25), band.get(), path.get(), nullptr, 0x0D0D, FP_ALTERNATEMODE));
+  for (LONG y = 0; y < 60; ++y) EXPECT_EQ(band.At(7, y), y % 10 < 3 ? kLine : kBackground) << "row " << y;
 }
 
 }  // namespace
