@@ -85,8 +85,11 @@ GStatus GPcl5e::SetDashedPen(GDashedPen* attribute) {
   }
   // The pattern length in millimetres, absolute, on the sheet: the page's scale shortens or
   // lengthens the dashes as it does the pen's width and every shape (in hundredths of a dot).
+  // Millimetres at 25.4 to the inch, as the pen's width, to the nearest hundredth: at 25 (and
+  // cut to hundredths) the dashes came out 1.6 % short and drifted off the places GDI gives
+  // them, a dash every 1,300 dots or so.
   const int32_t scaledLength = (GReal(length * 100) * gl2_.pageScale.GetX()).ToLong();
-  writer_.Template("LT1,%fA25*B/%F2,1", {scaledLength, (resolutionX_ + resolutionY_) / 2 * 100});
+  writer_.Template("LT1,%fA25.4*B/0.005+%F2,1", {scaledLength, (resolutionX_ + resolutionY_) / 2 * 100});
   gl2_.dashed = 1;
   return either(status, PendingWriteError());
 }

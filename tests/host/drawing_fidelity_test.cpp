@@ -397,11 +397,8 @@ TEST_F(DrawingFidelityTest, EveryModelAndModeDrawsWhereTheGeometrySays) {
         EXPECT_GT(runs.size(), 10u);
         int x = 250;
         while (x < 2350 && !(sheet.Dark(x, 2899) || sheet.Dark(x, 2900) || sheet.Dark(x, 2901))) ++x;
-        // PCL 5e's line type counts 25 mm to the inch: its pattern is 35.4 pixels long, and over
-        // the 1,300 pixels from the cut to the page its dashes drift by a whole dash.
-        const bool drifts = model.reader == Model::kPcl5e && mode == 1;
         std::string wrong;
-        for (size_t i = 0; i < runs.size() && !drifts; ++i) {
+        for (size_t i = 0; i < runs.size(); ++i) {
           if (i % 2 == 0 && x > 250) {
             const int phase = ((x - kFarDashStart) % kDashPeriod + kDashPeriod) % kDashPeriod;
             if (std::min(phase, kDashPeriod - phase) > kSlack) wrong += " " + std::to_string(x);

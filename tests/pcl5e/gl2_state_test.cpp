@@ -158,10 +158,11 @@ TEST_F(GL2State, DashedLineTypeAndBackToSolid) {
   GPen thin(0, nullptr, 0);
   EXPECT_EQ(generator_->SetPen(&thin), kStatusOk);
   Bytes();
-  GDashedPen dashed(new int16_t[2]{10, 5}, 2, 0, nullptr, 0, 0);
+  GDashedPen dashed(new int16_t[2]{10, 7}, 2, 0, nullptr, 0, 0);
   EXPECT_EQ(generator_->SetDashedPen(&dashed), kStatusOk);
-  // The gaps in dots, then the pattern length 15 dots = 0.625 mm (two digits), absolute.
-  EXPECT_EQ(Bytes(), "UL1,10,5LT1,0.62,1");
+  // The gaps in dots, then the pattern length 17 dots = 0.7197 mm to the nearest hundredth,
+  // absolute.
+  EXPECT_EQ(Bytes(), "UL1,10,7LT1,0.72,1");
   EXPECT_EQ(generator_->SetPen(&thin), kStatusOk);
   EXPECT_EQ(Bytes(), "LT");
   EXPECT_EQ(generator_->SetPen(&thin), kStatusOk);
@@ -169,15 +170,15 @@ TEST_F(GL2State, DashedLineTypeAndBackToSolid) {
 }
 
 // On a page printed at another size the dashes are as long on the sheet as the page's scale
-// makes them, as the pen's width is: 15 dots at 50 % are 7.5 dots (0.3125 mm), at 200 % 30
-// dots (1.25 mm); the gaps keep their share of the pattern.
+// makes them, as the pen's width is: 17 dots at 50 % are 8.5 dots (0.3598 mm), at 200 % 34
+// dots (1.4393 mm); the gaps keep their share of the pattern.
 TEST_F(GL2State, DashesFollowThePageScale) {
   Start();
   struct Row {
     float scale;
     const char* bytes;
   };
-  const Row rows[] = {{0.5f, "UL1,10,5LT1,0.31,1"}, {2.0f, "UL1,10,5LT1,1.25,1"}, {1.0f, "UL1,10,5LT1,0.62,1"}};
+  const Row rows[] = {{0.5f, "UL1,10,7LT1,0.36,1"}, {2.0f, "UL1,10,7LT1,1.44,1"}, {1.0f, "UL1,10,7LT1,0.72,1"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.scale);
     GTransformAttribute transform(0, GPoint16{0, 0}, GRealPoint(row.scale, row.scale));
@@ -185,7 +186,7 @@ TEST_F(GL2State, DashesFollowThePageScale) {
     GPen thin(0, nullptr, 0);
     EXPECT_EQ(generator_->SetPen(&thin), kStatusOk);
     Bytes();
-    GDashedPen dashed(new int16_t[2]{10, 5}, 2, 0, nullptr, 0, 0);
+    GDashedPen dashed(new int16_t[2]{10, 7}, 2, 0, nullptr, 0, 0);
     EXPECT_EQ(generator_->SetDashedPen(&dashed), kStatusOk);
     EXPECT_EQ(Bytes(), row.bytes);
   }
