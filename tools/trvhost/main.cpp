@@ -48,6 +48,7 @@
 #include "tools/trvhost/ui_events.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -316,7 +317,8 @@ class ScriptCopy {
   }
   bool Open() {
     std::string pattern = runfiles::TemporaryFolder() + "/trvhost-script.XXXXXX";
-    const int descriptor = mkstemp(&pattern[0]);
+    // Not handed on to a program the run may start.
+    const int descriptor = mkostemp(&pattern[0], O_CLOEXEC);
     if (descriptor < 0) return Fail(errno);
     (void)unlink(pattern.c_str());
     file_ = fdopen(descriptor, "w+");
