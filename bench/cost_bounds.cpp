@@ -6,7 +6,9 @@
 // - the pages a filter holds (reverse order, booklet): the peak bytes a page of the driver's files
 //   in the temporary folder against the printed bytes a page (held_vs_printed, a small multiple);
 // - page as raster (render mode 3) on a stroked path of 10^6 short segments: the run's peak
-//   resident memory, beside the same path as vectors.
+//   resident memory, beside the same path as vectors;
+// - a long job script (forms of 25 commands a page, 100 and 10,000 pages): trvhost's peak
+//   resident memory, which the script's length leaves as it is.
 // Each runs once (Iterations(1)): the machine may be shared, so compare the ratios, not the times.
 #include "bench/job_play.h"
 
@@ -244,6 +246,45 @@ void BM_MillionPointPath(benchmark::State& state) {
   state.counters["peak_MB"] = peak;
 }
 
+// Pages of a form: twenty ruled boxes and four lines of text, 25 commands a page.
+std::string FormJob(int pages) {
+  std::ostringstream job;
+  job << "start-doc name=\"Forms\"\n";
+  for (int page = 0; page < pages; ++page) {
+    job << "start-page\n";
+    for (int box = 0; box < 20; ++box) {
+      const int top = 400 + box * 200;
+      job << "path points=\"300," << top << " 4500," << top << " 4500," << top + 180 << " 300," << top + 180
+          << "\" close pen=0 width=2\n";
+    }
+    for (int line = 0; line < 4; ++line) {
+      job << "text \"Form " << page << " field " << line << "\" x=360 y=" << 540 + line * 200 << " size=83 font=\""
+          << kSans << "\"\n";
+    }
+    job << "send-page\n";
+  }
+  job << "end-doc\n";
+  return job.str();
+}
+
+// arg: pages.  trvhost reads its script as it plays it: its peak memory stays that of the job's
+// pages, whatever the script's length (peak_MB alike at 100 and 10,000 pages).
+void BM_LongScript(benchmark::State& state) {
+  const int pages = static_cast<int>(state.range(0));
+  const std::string script = WriteScript("forms.trv", FormJob(pages));
+  double peak = -1;
+  for (auto _ : state) {
+    peak = PeakMegabytes(HostCommand(TRV_DRIVER_DATA_FILE, "", script, Folder().Path() + "/forms.out"));
+  }
+  if (peak < 0) {
+    state.SkipWithError("the forms job failed");
+    return;
+  }
+  std::error_code error;
+  state.counters["script_MB"] = static_cast<double>(std::filesystem::file_size(script, error)) / (1024 * 1024);
+  state.counters["peak_MB"] = peak;
+}
+
 BENCHMARK(BM_ThreadsAgainstProcesses)
     ->ArgsProduct({{0, 1, 2}, {0, 1}})
     ->ArgNames({"language", "pictures"})
@@ -257,5 +298,6 @@ BENCHMARK(BM_HeldPages)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_MillionPointPath)->Arg(0)->Arg(3)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LongScript)->Arg(100)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

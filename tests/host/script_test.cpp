@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <ios>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace {
 
 using trvhost::ReadScript;
@@ -120,7 +127,105 @@ TEST(HostScript, MalformedLinesNameTheirLine) {
     EXPECT_FALSE(ReadScript(row.script, &commands, &error)) << row.script;
     EXPECT_EQ(error.line, row.line) << row.script;
     EXPECT_NE(error.message.find(row.message), std::string::npos) << row.script << " gave: " << error.message;
+    // Read a line at a time, the script stops at the same line with the same words.
+    std::istringstream input(row.script);
+    trvhost::ScriptStream stream(input, "");
+    ScriptCommand command;
+    ScriptError streamed;
+    while (stream.Next(&command, &streamed)) {
+    }
+    EXPECT_EQ(streamed.line, error.line) << row.script;
+    EXPECT_EQ(streamed.message, error.message) << row.script;
   }
+}
+
+// The commands of a stream, with what the stream had taken of its input when each was handed out.
+struct Streamed {
+  std::vector<ScriptCommand> commands;
+  std::vector<std::streamoff> takenAt;
+  ScriptError error;
+};
+
+Streamed ReadStream(const std::string& text, const std::string& folder = "") {
+  std::istringstream input(text);
+  trvhost::ScriptStream stream(input, folder);
+  Streamed streamed;
+  ScriptCommand command;
+  while (stream.Next(&command, &streamed.error)) {
+    streamed.commands.push_back(command);
+    streamed.takenAt.push_back(input.tellg());
+  }
+  return streamed;
+}
+
+TEST(HostScript, AStreamHandsOutEachCommandHavingReadOnlyItsLine) {
+  const std::string text =
+      "# a job\n"
+      "start-doc name=\"Memo\"\r\n"
+      "\n"
+      "start-page\n"
+      "bitmap file=\"logo.png\" x=1 y=2\n"
+      "text \"Hi\" 10 20 font=\"fonts/face.ttf\"\n"
+      "text \"Hi\" 10 20 font=\"DejaVu Sans\"\n"
+      "send-page   # done\n"
+      "end-doc\n";
+  const Streamed streamed = ReadStream(text, "/jobs");
+  EXPECT_EQ(streamed.error.message, "");
+  const std::vector<ScriptCommand> whole = ReadClean(text);
+  ASSERT_EQ(streamed.commands.size(), whole.size());
+  for (size_t i = 0; i < whole.size(); ++i) {
+    const ScriptCommand& command = streamed.commands[i];
+    SCOPED_TRACE(command.line);
+    EXPECT_EQ(command.word, whole[i].word);
+    EXPECT_EQ(command.line, whole[i].line);
+    // Nothing beyond the command's own line was taken from the input.
+    size_t lineEnd = 0;
+    for (int line = 0; line < command.line; ++line) lineEnd = text.find('\n', lineEnd) + 1;
+    EXPECT_EQ(streamed.takenAt[i], static_cast<std::streamoff>(lineEnd));
+  }
+  EXPECT_EQ(streamed.commands[0].Value("name").text, "Memo");
+  // Files are taken from the script's folder; a family name stays a name.
+  EXPECT_EQ(streamed.commands[2].Value("file").text, "/jobs/logo.png");
+  EXPECT_EQ(streamed.commands[3].Value("font").text, "/jobs/fonts/face.ttf");
+  EXPECT_EQ(streamed.commands[4].Value("font").text, "DejaVu Sans");
+}
+
+TEST(HostScript, AStreamSkipsAByteOrderMarkOnTheFirstLineOnly) {
+  const Streamed first = ReadStream("\xef\xbb\xbfstart-doc\nstart-page\n");
+  EXPECT_EQ(first.error.message, "");
+  ASSERT_EQ(first.commands.size(), 2u);
+  EXPECT_EQ(first.commands[0].word, "start-doc");
+  const Streamed second = ReadStream("start-doc\n\xef\xbb\xbfstart-page\n");
+  EXPECT_EQ(second.error.line, 2);
+  EXPECT_NE(second.error.message.find("unknown command"), std::string::npos) << second.error.message;
+}
+
+// A stream that gives its first bytes and then fails, as a file on a failing disk.
+class FailingBuffer : public std::streambuf {
+ public:
+  explicit FailingBuffer(std::string first) : first_(std::move(first)) {
+    setg(&first_[0], &first_[0], &first_[0] + first_.size());
+  }
+
+ protected:
+  int_type underflow() override { throw std::ios_base::failure("the disk failed"); }
+
+ private:
+  std::string first_;
+};
+
+TEST(HostScript, AStreamThatFailsStopsAtTheLineItCouldNotRead) {
+  FailingBuffer buffer("start-doc\nstart-page\nsend-");
+  std::istream input(&buffer);
+  trvhost::ScriptStream stream(input, "");
+  ScriptCommand command;
+  ScriptError error;
+  int commands = 0;
+  while (stream.Next(&command, &error)) ++commands;
+  EXPECT_EQ(commands, 2);
+  EXPECT_TRUE(stream.Unreadable());
+  EXPECT_EQ(error.line, 3);
+  EXPECT_EQ(error.message, "the script cannot be read any further");
 }
 
 TEST(HostScript, NulInTheMiddleOfALineIsRefused) {

@@ -30,12 +30,14 @@ struct HostRun {
 
 class TrvHostTest : public ::testing::Test {
  protected:
-  HostRun Play(const std::string& script, const std::string& extraOptions = "") {
+  // piped: the script comes through a pipe, /dev/stdin, as a generator hands it over.
+  HostRun Play(const std::string& script, const std::string& extraOptions = "", bool piped = false) {
     std::string scriptPath = dir_.File("job.trv");
     std::ofstream(scriptPath, std::ios::binary) << script;
     std::string out = dir_.File("job.prn");
-    std::string command = std::string("'") + TRV_HOST_PROGRAM + "' --driver '" + TRV_REND_LIBRARY + "' --data '" +
-                          TRV_DRIVER_DATA_FILE + "' --clock " + kFixedClock + " " + extraOptions + " '" + scriptPath +
+    std::string command = (piped ? "cat '" + scriptPath + "' | '" : std::string("'")) + TRV_HOST_PROGRAM +
+                          "' --driver '" + TRV_REND_LIBRARY + "' --data '" + TRV_DRIVER_DATA_FILE + "' --clock " +
+                          kFixedClock + " " + extraOptions + " '" + (piped ? std::string("/dev/stdin") : scriptPath) +
                           "' '" + out + "' >'" + dir_.File("stdout") + "' 2>'" + dir_.File("stderr") + "'";
     HostRun run;
     int raw = std::system(command.c_str());
@@ -250,6 +252,53 @@ TEST_F(TrvHostTest, AMalformedScriptPlaysNothing) {
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.stderrText.find("job.trv:5: unknown command 'fill-rect'"), std::string::npos) << run.stderrText;
   EXPECT_EQ(run.output.size(), 0u);
+}
+
+// The script is checked whole and then played as it is read: a mistake on a late line still
+// plays nothing of the lines before it (no escape answered on stdout) and leaves OUT as it was,
+// and a line that is not UTF-8 is said before a mistake above it, from a file or a pipe alike.
+TEST_F(TrvHostTest, AMistakeLateInTheScriptPlaysNothingOfIt) {
+  const std::string pages = "start-page\nsend-page\nstart-page\nsend-page\n";
+  struct Case {
+    const char* what;
+    std::string script;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a command on the last line", "start-doc\nescape code=21\n" + pages + "end-doc\nfill-rect 1 2\n",
+       ":8: unknown command 'fill-rect'"},
+      {"an encoding below a mistake", "start-doc\nescape code=21\nfill-rect\n" + pages + "text \"Gr\xf6\" 1 2\n",
+       ":8: the line is not UTF-8 text (byte 0xF6 at column 9)"},
+  };
+  for (const Case& mistake : cases) {
+    for (const bool piped : {false, true}) {
+      SCOPED_TRACE(std::string(mistake.what) + (piped ? " through a pipe" : ""));
+      std::ofstream(dir_.File("job.prn"), std::ios::binary) << "an earlier job";
+      const HostRun run = Play(mistake.script, "", piped);
+      EXPECT_EQ(run.status, 2);
+      EXPECT_NE(run.stderrText.find((piped ? "/dev/stdin" : dir_.File("job.trv")) + mistake.message), std::string::npos)
+          << run.stderrText;
+      EXPECT_EQ(run.stdoutText, "");
+      EXPECT_EQ(run.output, "an earlier job");
+    }
+  }
+}
+
+// A script read from a pipe can be read only once; kept aside as it is checked, it prints what
+// the same script prints from its file, on every thread of --threads.
+TEST_F(TrvHostTest, AScriptFromAPipePrintsAsFromItsFile) {
+  const std::string script =
+      "start-doc name=Piped\nstart-page\npath points=\"100,100 900,100 500,700\" close fill=0x808080\n"
+      "text \"Piped\" 300 900 size=80\nsend-page\nend-doc\n";
+  const HostRun file = Play(script);
+  ASSERT_EQ(file.status, 0) << file.stderrText;
+  ASSERT_NE(file.output.find("Piped"), std::string::npos);
+  const HostRun piped = Play(script, "", true);
+  EXPECT_EQ(piped.status, 0) << piped.stderrText;
+  EXPECT_EQ(piped.output, file.output);
+  const HostRun threads = Play(script, "--threads 2", true);
+  EXPECT_EQ(threads.status, 0) << threads.stderrText;
+  for (const char* name : {"job.prn.1", "job.prn.2"}) EXPECT_EQ(FileBytes(dir_.File(name)), file.output) << name;
 }
 
 TEST_F(TrvHostTest, AScriptEndingInsideADocumentIsAborted) {

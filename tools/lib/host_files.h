@@ -145,13 +145,11 @@ bool CheckDevModeBuffer(const Bytes& bytes, std::string* problem) {
 
 // The line a script's text stops being UTF-8 on (counted from 1), 0 when it is all UTF-8.  A
 // script saved in another encoding (Latin-1's "Gr\xf6\xdfe") would otherwise print its texts
-// as replacement marks; a UTF-8 byte-order mark an editor puts at the start is taken away, so
-// that the first command reads as itself.  `what` tells the first byte that is not UTF-8.
-inline int NotUtf8Line(std::string* text, std::string* what) {
-  if (text->compare(0, 3, "\xef\xbb\xbf") == 0) text->erase(0, 3);
+// as replacement marks.  `what` tells the first byte that is not UTF-8.  A script read a line
+// at a time checks each line alone (1 or 0).
+inline int FirstNotUtf8Line(const std::string& bytes, std::string* what) {
   int line = 1;
   size_t column = 1;
-  const std::string& bytes = *text;
   for (size_t at = 0; at < bytes.size();) {
     const unsigned char lead = static_cast<unsigned char>(bytes[at]);
     if (lead == '\n') {
@@ -182,6 +180,13 @@ inline int NotUtf8Line(std::string* text, std::string* what) {
     ++column;
   }
   return 0;
+}
+
+// As FirstNotUtf8Line on a whole script; a UTF-8 byte-order mark an editor puts at the start is
+// taken away first, so that the first command reads as itself.
+inline int NotUtf8Line(std::string* text, std::string* what) {
+  if (text->compare(0, 3, "\xef\xbb\xbf") == 0) text->erase(0, 3);
+  return FirstNotUtf8Line(*text, what);
 }
 
 }  // namespace hostfiles

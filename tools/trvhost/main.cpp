@@ -48,11 +48,15 @@
 #include "tools/trvhost/ui_events.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -294,9 +298,178 @@ class Driver {
 
 using Outputs = std::vector<std::unique_ptr<runfiles::PendingFile>>;
 
-int PlayWithStore(const Options& options, const std::vector<trvhost::ScriptCommand>& commands,
-                  trvhost::PlayerSetup& setup, const runfiles::RunFolder& run, const Outputs& outputs,
-                  std::vector<int>* results);
+// Where the jobs read the checked script from, and the folder its file names are taken from.
+struct ScriptSource {
+  std::string path;
+  std::string folder;
+};
+
+// A script that is no file of its own (a pipe, <(...)) can be read only once: the checking pass
+// keeps its lines in a temporary file without a name (unlinked as it is made, so that nothing is
+// left behind however the run ends), which the jobs read again through /proc/self/fd.
+class ScriptCopy {
+ public:
+  ScriptCopy() = default;
+  ScriptCopy(const ScriptCopy&) = delete;
+  ScriptCopy& operator=(const ScriptCopy&) = delete;
+  ~ScriptCopy() {
+    if (file_) (void)std::fclose(file_);
+  }
+  bool Open() {
+    std::string pattern = runfiles::TemporaryFolder() + "/trvhost-script.XXXXXX";
+    // Not handed on to a program the run may start.
+    const int descriptor = mkostemp(&pattern[0], O_CLOEXEC);
+    if (descriptor < 0) return Fail(errno);
+    (void)unlink(pattern.c_str());
+    file_ = fdopen(descriptor, "w+");
+    if (!file_) {
+      const int error = errno;
+      (void)::close(descriptor);
+      return Fail(error);
+    }
+    path_ = "/proc/self/fd/" + std::to_string(descriptor);
+    return true;
+  }
+  // Keeps a line; the first failure is kept and said by Finish.
+  void Keep(const std::string& line) {
+    if (!file_ || !error_.empty()) return;
+    if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fputc('\n', file_) == EOF) {
+      Fail(errno);
+    }
+  }
+  bool Finish() {
+    if (file_ && error_.empty() && std::fflush(file_) != 0) Fail(errno);
+    return error_.empty();
+  }
+  const std::string& Path() const { return path_; }
+  const std::string& Error() const { return error_; }
+
+ private:
+  bool Fail(int error) {
+    if (error_.empty()) error_ = runfiles::ErrorText(error);
+    return false;
+  }
+  std::FILE* file_ = nullptr;
+  std::string path_;
+  std::string error_;
+};
+
+// Opens the script as ReadFile would read it, with its reasons for refusing.
+bool OpenScript(const std::string& path, std::ifstream* file, std::string* reason) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (error) {
+    *reason = error.message();
+    return false;
+  }
+  if (std::filesystem::is_directory(status)) {
+    *reason = "it is a folder, not a file";
+    return false;
+  }
+  file->open(path, std::ios::binary);
+  if (!*file) {
+    *reason = "it cannot be opened";
+    return false;
+  }
+  return true;
+}
+
+// The first output the command draws with (a picture or font file it names), with the message
+// that says so; "" when it draws with none.
+std::string DrawsWithOutput(const Options& options, const std::vector<std::string>& outputNames,
+                            const trvhost::ScriptCommand& command) {
+  const char* file = command.word == "bitmap" ? "file" : command.word == "text" ? "font" : nullptr;
+  if (!file || !command.Value(file).present) return std::string();
+  // A font without a slash is a family, not a file.
+  if (command.word == "text" && command.Value(file).text.find('/') == std::string::npos) return std::string();
+  for (const std::string& name : outputNames) {
+    if (runfiles::SameFile(command.Value(file).text, name)) {
+      return "OUT " + name + " is the same file as " + command.Value(file).text + ", which " + options.script + ":" +
+             std::to_string(command.line) + " draws with; nothing written";
+    }
+  }
+  return std::string();
+}
+
+// Reads the script once through without holding it and finds what stops it from playing, in the
+// order a user meets it: a line that is not UTF-8, then the first line that does not read, a
+// script without commands, a picture or font that is OUT itself.  0 when it may play, with
+// *script saying where the jobs read it from; else the run's status, said on stderr.
+int CheckScript(const Options& options, const std::vector<std::string>& outputNames, ScriptCopy* copy,
+                ScriptSource* script) {
+  std::ifstream file;
+  std::string reason;
+  if (!OpenScript(options.script, &file, &reason)) {
+    std::cerr << "trvhost: cannot read the script " << options.script << ": " << reason << "\n";
+    return 2;
+  }
+  script->path = options.script;
+  script->folder = std::filesystem::path(options.script).parent_path().string();
+  std::error_code ignored;
+  const bool keep = !std::filesystem::is_regular_file(options.script, ignored);
+  if (keep && copy->Open()) script->path = copy->Path();
+  trvhost::ScriptStream stream(file, std::string());
+  std::string line;
+  trvhost::ScriptError mistake;
+  std::string drawsWithOutput;
+  bool anyCommand = false;
+  trvhost::ScriptCommand command;
+  while (stream.NextLine(&line)) {
+    if (keep) copy->Keep(line);
+    if (std::string what; hostfiles::FirstNotUtf8Line(line, &what) != 0) {
+      std::cerr << "trvhost: " << options.script << ":" << stream.LineNumber() << ": the line is not UTF-8 text ("
+                << what << "); save the script as UTF-8\n";
+      return 2;
+    }
+    // After a mistake only the lines' encoding is looked at, as it is the first thing said.
+    if (!mistake.message.empty()) continue;
+    if (trvhost::ReadScriptLine(line, stream.LineNumber(), &command, &mistake) != trvhost::LineRead::kCommand) {
+      continue;
+    }
+    anyCommand = true;
+    if (!drawsWithOutput.empty()) continue;
+    trvhost::ResolveScriptFile(script->folder, &command);
+    drawsWithOutput = DrawsWithOutput(options, outputNames, command);
+  }
+  if (stream.Unreadable()) {
+    std::cerr << "trvhost: cannot read the script " << options.script << ": it cannot be read\n";
+    return 2;
+  }
+  if (!mistake.message.empty()) {
+    std::cerr << "trvhost: " << options.script << ":" << mistake.line << ": " << mistake.message << "\n";
+    return 2;
+  }
+  if (!anyCommand) {
+    std::cerr << "trvhost: " << options.script << ": the script has no commands (start-doc, start-page, ..., "
+              << "end-doc); nothing written\n";
+    return 2;
+  }
+  if (!drawsWithOutput.empty()) {
+    std::cerr << "trvhost: " << drawsWithOutput << "\n";
+    return 2;
+  }
+  if (keep && !copy->Finish()) {
+    std::cerr << "trvhost: cannot keep the script " << options.script << ", which can be read only once, in "
+              << runfiles::TemporaryFolder() << ": " << copy->Error() << "; nothing written\n";
+    return 2;
+  }
+  return 0;
+}
+
+// Plays the checked script once through the player.
+int PlayScript(const ScriptSource& script, trvhost::JobPlayer& player, const std::string& label) {
+  std::ifstream file;
+  std::string reason;
+  if (!OpenScript(script.path, &file, &reason)) {
+    std::cerr << "trvhost: " << label << "cannot read the script again: " << reason << "\n";
+    return 2;
+  }
+  trvhost::ScriptStream stream(file, script.folder);
+  return player.Run(stream);
+}
+
+int PlayWithStore(const Options& options, const ScriptSource& script, trvhost::PlayerSetup& setup,
+                  const runfiles::RunFolder& run, const Outputs& outputs, std::vector<int>* results);
 
 int Run(const Options& options) {
   const std::vector<std::string> outputNames = OutputNames(options);
@@ -309,43 +482,13 @@ int Run(const Options& options) {
       }
     }
   }
-  std::string text;
+  // The script is checked whole before anything plays and played a line at a time after: a
+  // mistake anywhere in it plays nothing and writes nothing, while no more than a line of it is
+  // held at once.
+  ScriptCopy copy;
+  ScriptSource script;
+  if (const int checked = CheckScript(options, outputNames, &copy, &script); checked != 0) return checked;
   std::string reason;
-  if (!ReadFile(options.script, &text, &reason)) {
-    std::cerr << "trvhost: cannot read the script " << options.script << ": " << reason << "\n";
-    return 2;
-  }
-  if (std::string what; const int line = hostfiles::NotUtf8Line(&text, &what)) {
-    std::cerr << "trvhost: " << options.script << ":" << line << ": the line is not UTF-8 text (" << what
-              << "); save the script as UTF-8\n";
-    return 2;
-  }
-  std::vector<trvhost::ScriptCommand> commands;
-  trvhost::ScriptError scriptError;
-  if (!trvhost::ReadScript(text, &commands, &scriptError)) {
-    std::cerr << "trvhost: " << options.script << ":" << scriptError.line << ": " << scriptError.message << "\n";
-    return 2;
-  }
-  if (commands.empty()) {
-    std::cerr << "trvhost: " << options.script << ": the script has no commands (start-doc, start-page, ..., "
-              << "end-doc); nothing written\n";
-    return 2;
-  }
-  trvhost::ResolveScriptFiles(std::filesystem::path(options.script).parent_path().string(), &commands);
-  // Nor may it overwrite a picture or font the script draws with.
-  for (const trvhost::ScriptCommand& command : commands) {
-    const char* file = command.word == "bitmap" ? "file" : command.word == "text" ? "font" : nullptr;
-    if (!file || !command.Value(file).present) continue;
-    // A font without a slash is a family, not a file.
-    if (command.word == "text" && command.Value(file).text.find('/') == std::string::npos) continue;
-    for (const std::string& name : outputNames) {
-      if (runfiles::SameFile(command.Value(file).text, name)) {
-        std::cerr << "trvhost: OUT " << name << " is the same file as " << command.Value(file).text << ", which "
-                  << options.script << ":" << command.line << " draws with; nothing written\n";
-        return 2;
-      }
-    }
-  }
   trvhost::PlayerSetup setup;
   setup.scriptName = options.script;
   setup.dataFile = options.dataFile;
@@ -394,7 +537,7 @@ int Run(const Options& options) {
   if (std::find(refused.begin(), refused.end(), false) == refused.end()) return 2;
   trvhost::CatchInterrupts();
   setup.interrupted = trvhost::InterruptFlag();
-  int result = PlayWithStore(options, commands, setup, run, outputs, &results);
+  int result = PlayWithStore(options, script, setup, run, outputs, &results);
   if (*trvhost::InterruptFlag() != 0) return result == 0 ? 4 : result;
   if (result != 0) return result;
   // Each job's output is its own: one that failed is left as it was, the others take their place.
@@ -429,9 +572,9 @@ int Run(const Options& options) {
 
 // Plays the job once for every output, each on a thread of its own with its own printer handle,
 // PDEV, surface and document events, as a spooler runs several documents on one driver.
-void PlayThreads(const Options& options, const std::vector<trvhost::ScriptCommand>& commands,
-                 const trvhost::DdiEntries& entries, const trvhost::PlayerSetup& setup, const runfiles::RunFolder& run,
-                 const Outputs& outputs, std::vector<int>* results) {
+void PlayThreads(const Options& options, const ScriptSource& script, const trvhost::DdiEntries& entries,
+                 const trvhost::PlayerSetup& setup, const runfiles::RunFolder& run, const Outputs& outputs,
+                 std::vector<int>* results) {
   struct Job {
     trvhost::PlayerSetup setup;
     std::unique_ptr<trvhost::DocumentEventHost> events;
@@ -468,9 +611,10 @@ void PlayThreads(const Options& options, const std::vector<trvhost::ScriptComman
   std::vector<std::thread> threads;
   for (size_t k = 0; k < jobs.size(); ++k) {
     if (!jobs[k].ready) continue;
-    threads.emplace_back([&jobs, &commands, &entries, results, k] {
+    threads.emplace_back([&jobs, &script, &entries, results, k] {
       threadLabel = jobs[k].setup.label;
-      (*results)[k] = trvhost::JobPlayer(entries, jobs[k].setup).Run(commands);
+      trvhost::JobPlayer player(entries, jobs[k].setup);
+      (*results)[k] = PlayScript(script, player, jobs[k].setup.label + ": ");
     });
   }
   for (std::thread& thread : threads) thread.join();
@@ -482,9 +626,8 @@ void PlayThreads(const Options& options, const std::vector<trvhost::ScriptComman
 
 // Configures the printer with its store in the --store folder or a scratch folder, loads and
 // enables the driver and plays the job.
-int PlayWithStore(const Options& options, const std::vector<trvhost::ScriptCommand>& commands,
-                  trvhost::PlayerSetup& setup, const runfiles::RunFolder& run, const Outputs& outputs,
-                  std::vector<int>* results) {
+int PlayWithStore(const Options& options, const ScriptSource& script, trvhost::PlayerSetup& setup,
+                  const runfiles::RunFolder& run, const Outputs& outputs, std::vector<int>* results) {
   if (const std::string problem = hostfiles::DataFileProblem(options.dataFile); !problem.empty()) {
     std::cerr << "trvhost: " << problem << "\n";
     return 3;
@@ -553,10 +696,11 @@ int PlayWithStore(const Options& options, const std::vector<trvhost::ScriptComma
       std::cerr << "trvhost: the driver's table has no " << error << "\n";
     } else if (options.threads == 0) {
       setup.output = outputs[0].get();
-      result = (*results)[0] = trvhost::JobPlayer(entries, setup).Run(commands);
+      trvhost::JobPlayer player(entries, setup);
+      result = (*results)[0] = PlayScript(script, player, std::string());
     } else {
       // The jobs' own failures are theirs: the run as a whole got this far.
-      PlayThreads(options, commands, entries, setup, run, outputs, results);
+      PlayThreads(options, script, entries, setup, run, outputs, results);
       result = 0;
     }
   }

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <utility>
 #include <vector>
 
 namespace trvhost {
@@ -220,6 +221,11 @@ std::string JobPlayer::OrderProblem(const ScriptCommand& command) const {
 }
 
 int JobPlayer::Run(const std::vector<ScriptCommand>& commands) {
+  CommandList list(commands);
+  return Run(list);
+}
+
+int JobPlayer::Run(CommandSource& source) {
   hdev_ = EngHostCreateDevice(setup_.printer);
   if (!hdev_) {
     Note(nullptr, "cannot make a GDI device for the printer");
@@ -294,13 +300,26 @@ int JobPlayer::Run(const std::vector<ScriptCommand>& commands) {
       result = 3;
     }
   }
-  for (size_t i = 0; result == 0 && i < commands.size(); ++i) {
+  ScriptCommand command;
+  ScriptError mistake;
+  while (result == 0) {
+    if (!source.Next(&command, &mistake)) {
+      // The script changed since it was checked, or its file stopped being readable: a mistake
+      // of the script as the reader would have found it; OUT is left as it was.
+      if (!mistake.message.empty()) {
+        ScriptCommand at;
+        at.line = mistake.line;
+        Note(&at, mistake.message);
+        result = 2;
+      }
+      break;
+    }
     if (setup_.interrupted && *setup_.interrupted != 0) {
-      Note(&commands[i], "interrupted; the job is aborted");
+      Note(&command, "interrupted; the job is aborted");
       result = 4;
       break;
     }
-    if (!Play(commands[i])) result = failureStatus_;
+    if (!Play(command)) result = failureStatus_;
   }
   if (result == 0 && inDocument_) {
     Note(nullptr, "the script ends inside a document; it is aborted");
@@ -329,10 +348,10 @@ void JobPlayer::AbortOpenDocument() {
   AppendSpoolFile();
 }
 
-bool JobPlayer::Play(const ScriptCommand& command) {
+bool JobPlayer::Play(ScriptCommand& command) {
   if (command.spec && command.spec->drawing && inPage_ && !replaying_ && EngHostIsBandingSurface(surface_)) {
     // A banded page is drawn band by band once the page is complete.
-    pageDrawing_.push_back(&command);
+    pageDrawing_.push_back(std::move(command));
     return true;
   }
   const std::string& word = command.word;
@@ -436,8 +455,8 @@ bool JobPlayer::SendPage(const ScriptCommand& command) {
   for (int band = 0; band < kMaximumBands; ++band) {
     replaying_ = true;
     bandOrigin_ = origin;
-    for (size_t i = 0; i < pageDrawing_.size(); ++i) {
-      if (!Play(*pageDrawing_[i])) {
+    for (ScriptCommand& drawing : pageDrawing_) {
+      if (!Play(drawing)) {
         replaying_ = false;
         bandOrigin_ = {0, 0};
         return false;

@@ -101,11 +101,16 @@ class JobPlayer {
   // and its Win32 error; an open document is aborted); 2 when a drawing command gave what
   // cannot be drawn (a font, picture or argument the player cannot use) or OUT could not take
   // the job; 3 when the PDEV could
-  // not be made; 4 when the job was interrupted (an open document is aborted too).
+  // not be made; 4 when the job was interrupted (an open document is aborted too).  The
+  // commands are taken from the source one at a time and let go once played; a source that
+  // stops at a mistake ends the job with 2, its line named, as a mistake of the script.
+  int Run(CommandSource& source);
   int Run(const std::vector<ScriptCommand>& commands);
 
  private:
-  bool Play(const ScriptCommand& command);
+  // Plays a command; a drawing command of a banded page is taken (moved) into the page's
+  // drawing, to be played band by band at the page's end.
+  bool Play(ScriptCommand& command);
   bool StartDocument(const ScriptCommand& command);
   bool EndDocument(const ScriptCommand& command, bool aborted);
   bool SendPage(const ScriptCommand& command);
@@ -130,8 +135,9 @@ class JobPlayer {
   // What the script has to do before a call that the driver refused; "" when the order is right.
   std::string OrderProblem(const ScriptCommand& command) const;
   std::string DriverTemporaryFolder() const;
-  // The drawing commands of a banded page, played for every band at the page's end.
-  std::vector<const ScriptCommand*> pageDrawing_;
+  // The drawing commands of a banded page, played for every band at the page's end: the one
+  // part of the script held, a page's worth.
+  std::vector<ScriptCommand> pageDrawing_;
   bool replaying_ = false;
   // The top left of the band being drawn, in page pixels; (0, 0) when the page is not banded.
   POINTL bandOrigin_ = {0, 0};

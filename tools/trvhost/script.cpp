@@ -4,6 +4,8 @@
 
 #include "os/win32k/script_line.h"
 
+#include <utility>
+
 namespace trvhost {
 
 namespace {
@@ -204,6 +206,28 @@ const ScriptValue& ScriptCommand::Value(const char* name) const {
   return index < 0 || static_cast<size_t>(index) >= values.size() ? kMissing : values[index];
 }
 
+LineRead ReadScriptLine(const std::string& line, int lineNumber, ScriptCommand* command, ScriptError* error) {
+  // A script saved on Windows ends its lines in "\r\n"; only such a line is copied.
+  const bool carriageReturn = !line.empty() && line.back() == '\r';
+  std::string trimmed;
+  if (carriageReturn) trimmed.assign(line, 0, line.size() - 1);
+  const std::string& bare = carriageReturn ? trimmed : line;
+  std::vector<ScriptToken> tokens;
+  std::string message;
+  if (!SplitScriptLine(bare, kSyntax, &tokens, &message)) {
+    *error = ScriptError{lineNumber, message};
+    return LineRead::kMistake;
+  }
+  if (tokens.empty()) return LineRead::kNothing;
+  *command = ScriptCommand();
+  command->line = lineNumber;
+  if (!BuildCommand(tokens, command, &message)) {
+    *error = ScriptError{lineNumber, message};
+    return LineRead::kMistake;
+  }
+  return LineRead::kCommand;
+}
+
 bool ReadScript(const std::string& text, std::vector<ScriptCommand>* commands, ScriptError* error) {
   commands->clear();
   size_t start = 0;
@@ -211,41 +235,57 @@ bool ReadScript(const std::string& text, std::vector<ScriptCommand>* commands, S
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
+    const std::string line = text.substr(start, end - start);
     start = end + 1;
     ++lineNumber;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::vector<ScriptToken> tokens;
-    std::string message;
-    if (!SplitScriptLine(line, kSyntax, &tokens, &message)) {
-      *error = ScriptError{lineNumber, message};
-      return false;
-    }
-    if (tokens.empty()) continue;
     ScriptCommand command;
-    command.line = lineNumber;
-    if (!BuildCommand(tokens, &command, &message)) {
-      *error = ScriptError{lineNumber, message};
-      return false;
-    }
-    commands->push_back(std::move(command));
+    const LineRead read = ReadScriptLine(line, lineNumber, &command, error);
+    if (read == LineRead::kMistake) return false;
+    if (read == LineRead::kCommand) commands->push_back(std::move(command));
   }
   return true;
 }
 
-void ResolveScriptFiles(const std::string& folder, std::vector<ScriptCommand>* commands) {
-  if (folder.empty()) return;
-  for (ScriptCommand& command : *commands) {
-    if (!command.spec) continue;
-    // A font without a slash is a family name, not a file.
-    const char* name = command.word == "bitmap" ? "file" : command.word == "text" ? "font" : nullptr;
-    if (!name) continue;
-    const int index = FindParam(*command.spec, name);
-    ScriptValue& value = command.values[static_cast<size_t>(index)];
-    if (!value.present || value.text.empty() || value.text[0] == '/') continue;
-    if (command.word == "text" && value.text.find('/') == std::string::npos) continue;
-    value.text = folder + "/" + value.text;
+void ResolveScriptFile(const std::string& folder, ScriptCommand* command) {
+  if (folder.empty() || !command->spec) return;
+  // A font without a slash is a family name, not a file.
+  const char* name = command->word == "bitmap" ? "file" : command->word == "text" ? "font" : nullptr;
+  if (!name) return;
+  const int index = FindParam(*command->spec, name);
+  ScriptValue& value = command->values[static_cast<size_t>(index)];
+  if (!value.present || value.text.empty() || value.text[0] == '/') return;
+  if (command->word == "text" && value.text.find('/') == std::string::npos) return;
+  value.text = folder + "/" + value.text;
+}
+
+bool CommandList::Next(ScriptCommand* command, ScriptError* /*error*/) {
+  if (next_ >= commands_.size()) return false;
+  *command = commands_[next_++];
+  return true;
+}
+
+ScriptStream::ScriptStream(std::istream& input, std::string folder) : input_(input), folder_(std::move(folder)) {}
+
+bool ScriptStream::NextLine(std::string* line) {
+  if (unreadable_ || !std::getline(input_, *line)) {
+    unreadable_ = unreadable_ || input_.bad();
+    return false;
   }
+  ++lineNumber_;
+  if (lineNumber_ == 1 && line->compare(0, 3, "\xef\xbb\xbf") == 0) line->erase(0, 3);
+  return true;
+}
+
+bool ScriptStream::Next(ScriptCommand* command, ScriptError* error) {
+  while (NextLine(&line_)) {
+    const LineRead read = ReadScriptLine(line_, lineNumber_, command, error);
+    if (read == LineRead::kMistake) return false;
+    if (read == LineRead::kNothing) continue;
+    ResolveScriptFile(folder_, command);
+    return true;
+  }
+  if (unreadable_) *error = ScriptError{lineNumber_ + 1, "the script cannot be read any further"};
+  return false;
 }
 
 std::string DescribeError(const ScriptError& error) {

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -84,13 +85,71 @@ struct ScriptError {
 // takes.
 std::string ScriptHelp();
 
-// Makes the relative file names of a read script (bitmap file=, text font= naming a file)
+// Makes the relative file name of a read command (bitmap file=, text font= naming a file)
 // relative to `folder`, the script's own, so that a script plays from any working folder.
-void ResolveScriptFiles(const std::string& folder, std::vector<ScriptCommand>* commands);
+void ResolveScriptFile(const std::string& folder, ScriptCommand* command);
+
+// What one line of a script holds.
+enum class LineRead {
+  kCommand,  // a command, in *command
+  kNothing,  // a blank line or a comment
+  kMistake,  // a line that does not read, said in *error with its line number
+};
+
+// Reads one line (without its '\n'; a '\r' before it is dropped), line number `lineNumber`.
+LineRead ReadScriptLine(const std::string& line, int lineNumber, ScriptCommand* command, ScriptError* error);
 
 // Reads a whole script.  Answers false with the first error (its line and what is wrong);
 // nothing is played from a script that does not read cleanly.
 bool ReadScript(const std::string& text, std::vector<ScriptCommand>* commands, ScriptError* error);
+
+// Where a player takes its commands from, one at a time.
+class CommandSource {
+ public:
+  virtual ~CommandSource() = default;
+  // The next command in *command: true; false at the script's end, or at what stops it (a
+  // line that does not read, a file that cannot be read) with *error saying so.  *error is
+  // left untouched at a clean end.
+  virtual bool Next(ScriptCommand* command, ScriptError* error) = 0;
+};
+
+// The commands of a script read whole (tests, benchmarks).
+class CommandList : public CommandSource {
+ public:
+  explicit CommandList(const std::vector<ScriptCommand>& commands) : commands_(commands) {}
+  bool Next(ScriptCommand* command, ScriptError* error) override;
+
+ private:
+  const std::vector<ScriptCommand>& commands_;
+  size_t next_ = 0;
+};
+
+// A script read from a stream a line at a time: a job of any length costs the memory of its
+// longest line, not of its commands (about 470 bytes each, held, made a 10,000-page job cost
+// 128 MB).  A UTF-8 byte order mark before the first line is skipped, as editors write it.
+class ScriptStream : public CommandSource {
+ public:
+  // `folder`: the script's own, against which its relative file names are taken ("" leaves
+  // them as they are).
+  ScriptStream(std::istream& input, std::string folder);
+  // The next line's bytes, without its '\n': false at the end, or when the stream cannot be
+  // read (Unreadable()).
+  bool NextLine(std::string* line);
+  // The number of the line NextLine gave last (1 for the first).
+  int LineNumber() const { return lineNumber_; }
+  // The stream failed before its end.
+  bool Unreadable() const { return unreadable_; }
+  // The next command, its file names resolved; a stream that fails is a mistake at the line
+  // after the last one read.
+  bool Next(ScriptCommand* command, ScriptError* error) override;
+
+ private:
+  std::istream& input_;
+  std::string folder_;
+  std::string line_;
+  int lineNumber_ = 0;
+  bool unreadable_ = false;
+};
 
 // "line N: message", or the message alone without a line.
 std::string DescribeError(const ScriptError& error);
