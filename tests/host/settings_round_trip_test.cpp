@@ -665,6 +665,15 @@ TEST_F(SettingsRoundTripTest, AnUninstalledTrayIsNotAskedFor) {
     }
   }
 
+  // The query is a run of its own, about a DEVMODE.
+  for (const auto& [options, message] : std::vector<std::pair<std::string, std::string>>{
+           {" --query", "--query asks about the DEVMODE of --devmode FILE"},
+           {" --query --capabilities --devmode x.dm", "one run each"}}) {
+    ProgramRun wrong = Execute(Quoted(TRV_UIHOST_PROGRAM) + options, "");
+    EXPECT_EQ(wrong.status, 2) << options;
+    EXPECT_NE(wrong.stderrText.find(message), std::string::npos) << wrong.stderrText;
+  }
+
   // A back cover from Tray 3 follows the same rule.
   ProgramRun cover =
       Print(ChosenDevMode({"back-cover=chosen-tray", "back-cover-tray=Tray 3"}, "cover3.dm"), sheets::MarkerScript(2));
