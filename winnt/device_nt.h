@@ -402,6 +402,10 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
   int SendBand(SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* translation, RECTL* target, POINTL* sourcePoint,
                ULONG rop4) override;
   void ResetVdpState();
+  // At a page's end: a page the job's settings choose a watermark for, on which the UI library
+  // drew none, is said once a document (the document events draw it; a host without them
+  // prints no watermark).
+  void SayWatermarkMissing();
   // The job's paper (or its printable area) in pixels at the DEVMODE's resolution; (0, 0) without
   // a resolution or a medium.
   SIZEL JobMediumSize(bool printable);
@@ -434,6 +438,9 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
   int journal_ = 0;
   int watermarkMode_ = 0;
   ULONG watermarkColor_ = 0;
+  // The UI library drew a watermark on the page being made; a missing one was said this document.
+  bool watermarkOnPage_ = false;
+  bool watermarkMissingSaid_ = false;
   int smallTextMode_ = 0;
   int farEastDownloadMode_ = 0;
   // The PostScript private escapes' state.  StartDoc clears the EPS value, the ignore flag and

@@ -2,20 +2,28 @@
 // document start: it waits for the first page, so a document without pages writes nothing.
 #include "winnt/device_nt.h"
 
+#include "engine/core/attribute_composite.h"
 #include "engine/core/attribute_keys.h"
 #include "engine/core/device_font_list_composite.h"
 #include "engine/core/document_command.h"
 #include "engine/core/page_command.h"
+#include "engine/core/string_attribute.h"
+#include "engine/core/value_attribute.h"
+#include "engine/services/error_report.h"
 #include "os/win32k/driver_functions.h"
 #include "winnt/ddi_error.h"
 #include "winnt/ddi_order.h"
 
 #include <memory>
 #include <new>
+#include <string>
 
 namespace {
 
 constexpr const char16_t* kUntitledDocument = u"Untitled";
+
+// A watermark's name is said as far as this, its control bytes as '?': it comes from a DEVMODE.
+constexpr size_t kWatermarkNameShown = 64;
 
 // The band manager sends the finished band on the way to the next one: a band that could not be
 // sent failed the job, and the call answers that failure (the first of the job) rather than
@@ -82,6 +90,7 @@ BOOL GDeviceNT::StartDoc(LPWSTR pwszDocName, DWORD dwJobId) {
   SetPageReady(1);
   SetInPage(0);
   SetBandingFlag(0);
+  watermarkMissingSaid_ = false;
   // What the PostScript escapes set belongs to the document that set it.
   pendingEps_ = GCountedHandle();
   ignoreDrawing_ = 0;
@@ -92,6 +101,7 @@ BOOL GDeviceNT::StartDoc(LPWSTR pwszDocName, DWORD dwJobId) {
 BOOL GDeviceNT::StartPage(SURFOBJ* pso) {
   SetPageSurface(pso);
   if (CheckCallOrder(kOrderStartPage) != kStatusOk) return FALSE;
+  watermarkOnPage_ = false;
   GStatus status = kStatusOk;
   if (GetDocumentPending()) status = SendDocumentStart();
   if (status == kStatusOk) status = SendCommand(MakePageStart());
@@ -114,6 +124,7 @@ BOOL GDeviceNT::SendPage() {
   if (IsBanding(0)) GetBandManager().FlushPage();
   GStatus status = kStatusJobFailed;
   if (GetJobState() != kJobFailed) {
+    SayWatermarkMissing();
     status = SendCommand(MakePageEnd());
   } else if (!failedBefore && GetFirstError() != kStatusOk) {
     // A band the flush could not send failed the job here: its failure is this call's answer.
@@ -126,6 +137,30 @@ BOOL GDeviceNT::SendPage() {
   SetLastErrorFromStatus(status);
   SetJobState(kJobFailed);
   return FALSE;
+}
+
+void GDeviceNT::SayWatermarkMissing() {
+  if (watermarkOnPage_ || watermarkMissingSaid_) return;
+  const GAttributeComposite* settings = GetJobSettings();
+  const MPersistentObject* job = settings ? settings->FindByKey(keys::settings::kJobAttributes) : nullptr;
+  const MPersistentObject* choice = job ? job->FindByKey(keys::job::kPeripheralSet) : nullptr;
+  if (!choice) return;
+  const auto* pages = DynCast<GValueAttribute>(choice->FindByKey(keys::job::kPeripheralSource));
+  const auto* kind = DynCast<GValueAttribute>(choice->FindByKey(keys::job::kPeripheralKind));
+  const auto* name = DynCast<GStringAttribute>(choice->FindByKey(keys::job::kPeripheralName));
+  // Chosen as the document events read the choice: kind 0 and a name, on every page (0) or on
+  // the first (1).
+  if (!pages || !kind || kind->GetValue() != 0 || !name || name->GetValue().length() == 0) return;
+  if (pages->GetValue() != 0 && (pages->GetValue() != 1 || GetPageCount() != 1)) return;
+  watermarkMissingSaid_ = true;
+  std::string shown = name->GetValue().std().substr(0, kWatermarkNameShown);
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  const std::string text = "the settings choose the watermark \"" + shown +
+                           "\", which the UI library draws through its document events; none was drawn on page " +
+                           std::to_string(GetPageCount()) + ", so the job prints without it";
+  ReportError(kSeverityWarning, kErrorWatermarkNotDrawn, "watermark", __LINE__, text.c_str());
 }
 
 BOOL GDeviceNT::EndDoc(FLONG fl) {

@@ -232,6 +232,7 @@ ULONG GDeviceNT::SetWatermarkColor(const void* data, ULONG size) {
   if (!ParseWatermarkEscape(data, size, &on, &color)) return 0;
   SetWatermarkMode(static_cast<int>(on));
   SetWatermarkColorValue(color);
+  if (on) watermarkOnPage_ = true;
   return 0;
 }
 

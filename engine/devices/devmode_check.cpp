@@ -8,6 +8,7 @@
 #include "engine/devices/devmode_attribute.h"
 #include "engine/devices/devmode_owner.h"
 #include "engine/devices/devmode_settings.h"
+#include "engine/devices/installed_trays.h"
 
 using namespace devmode;
 
@@ -41,6 +42,12 @@ bool InRange(const GRangeAttribute* range, int32_t value) {
 }
 
 }  // namespace
+
+GDevMode::SourceStanding GDevMode::StandingOfSource(int16_t source, int32_t& tray) const {
+  if (!owner_ || !owner_->TrayFromSource(source, tray)) return SourceStanding::kUnknown;
+  return IsUninstalledTray(owner_->GetPrinterAttributes(), static_cast<int16_t>(tray)) ? SourceStanding::kNotInstalled
+                                                                                       : SourceStanding::kInstalled;
+}
 
 int GDevMode::TrayNameFromSource(const GAttributeComposite& settings, int16_t source, RWCString& name) const {
   int32_t tray = 0;
@@ -167,7 +174,10 @@ int GDevMode::Validate(const void* incoming, size_t size, int checkAll, uint32_t
   int16_t source = GetLittleS16(b, kDefaultSource);
   bool assigned = HasFormAssignments(FindSetting(settings, keys::settings::kFormToTrayDatabase));
   int32_t tray = 0;
-  bool sourceOk = source == kFormSource ? assigned : !assigned && owner_ && owner_->TrayFromSource(source, tray);
+  // A tray of an accessory the printer lacks fails as a number it has no tray for: the job
+  // would not come from the tray it asks for.
+  bool sourceOk =
+      source == kFormSource ? assigned : !assigned && StandingOfSource(source, tray) == SourceStanding::kInstalled;
   if (!check(kDefaultSourceBit, kDefaultSourceBit, sourceOk)) return 0;
 
   const GRangeAttribute* copies = DynCast<GRangeAttribute>(PrinterAttribute(keys::printer::kMaxCopies));

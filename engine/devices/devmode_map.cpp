@@ -257,25 +257,24 @@ void GDevMode::LoadSettings(const uint8_t* b, GAttributeComposite& settings) con
 
   if (fields & kDefaultSourceBit) {
     int32_t tray = 0;
-    int16_t source = GetLittleS16(b, kDefaultSource);
-    if (owner_ && owner_->TrayFromSource(source, tray)) {
-      // A tray of an accessory the printer lacks: the printer chooses one by paper type, and the
-      // settings say so at once, so that the sheets show and keep what the job prints.
-      int32_t automatic = 0;
-      if (IsUninstalledTray(owner_->GetPrinterAttributes(), static_cast<int16_t>(tray)) &&
-          owner_->TrayFromSource(kAutomaticSource, automatic)) {
-        const std::string text = "the DEVMODE's paper source " + std::to_string(source) + " is tray " +
-                                 std::to_string(tray) +
-                                 ", which is not installed in the printer; the printer "
-                                 "chooses the tray by paper type";
-        ReportError(kSeverityWarning, kErrorSourceNotInstalled, "devmode", __LINE__, text.c_str());
-        tray = automatic;
-      }
+    const int16_t source = GetLittleS16(b, kDefaultSource);
+    const SourceStanding standing = StandingOfSource(source, tray);
+    int32_t automatic = 0;
+    if (standing == SourceStanding::kInstalled) {
       SetSetting(&settings, field::kDefaultSource.key, static_cast<int16_t>(tray));
-    } else {
-      RWCString name;
-      GStringAttribute* trayName = DynCast<GStringAttribute>(FindSetting(&settings, field::kSourceName.key));
-      if (trayName && TrayNameFromSource(settings, source, name)) trayName->SetValue(name);
+    } else if (owner_ && owner_->TrayFromSource(kAutomaticSource, automatic)) {
+      // A tray of an accessory the printer lacks, or a number that names none of its trays: the
+      // printer chooses one by paper type, and the settings say so at once, so that the sheets
+      // show and keep what the job prints.  The print query refuses the same DEVMODE.
+      const std::string text = "the DEVMODE's paper source " + std::to_string(source) +
+                               (standing == SourceStanding::kNotInstalled
+                                    ? " is tray " + std::to_string(tray) + ", which is not installed in the printer"
+                                    : " names no tray of the printer") +
+                               "; the printer chooses the tray by paper type";
+      ReportError(kSeverityWarning, kErrorSourceNotInstalled, "devmode", __LINE__, text.c_str());
+      SetSetting(&settings, field::kDefaultSource.key, static_cast<int16_t>(automatic));
+    } else if (standing == SourceStanding::kNotInstalled) {
+      SetSetting(&settings, field::kDefaultSource.key, static_cast<int16_t>(tray));
     }
   }
 

@@ -20,6 +20,7 @@
 #include "engine/services/error_report.h"
 
 #include <memory>
+#include <string>
 
 TRV_DEFINE_CLASS(GManualDuplexFilter, GPeripheral);
 
@@ -175,6 +176,14 @@ GStatus GManualDuplexFilter::StartDocument(GDocumentStart* command) {
     oneSided = true;
   }
   if (oneSided) PutValue(*settings, keys::document::kDuplex, 0);
+  if (oneSided && !activates) {
+    // The printer is told to print one side of a job that asked for both: the user is told why.
+    const char* why = printerDuplexes == 0 && mode == 0 ? "the printer has no duplex unit"
+                      : !printable                      ? "its paper type is never printed on both sides"
+                                                        : "the duplex unit does not take its paper";
+    ReportError(kSeverityWarning, kErrorOneSided, kManualDuplexSource, __LINE__,
+                (std::string("the job asks for both sides, but ") + why + "; it prints on one side").c_str());
+  }
   if (!activates) {
     Deactivate();
     return kStatusOk;

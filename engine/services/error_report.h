@@ -24,6 +24,12 @@ constexpr int kErrorPrivateJobWithoutPin = 623;
 // A printer font list (a DIMM's, a disk's) holds fewer whole font records than its header
 // counts, or a header that does not fit the file; none of its fonts is used.
 constexpr int kErrorDamagedFontList = 624;
+// A page the job's settings choose a watermark for got none: the user interface's document
+// events draw it, and a host without them prints the job without it.
+constexpr int kErrorWatermarkNotDrawn = 643;
+// A job asks for both sides that the printer cannot print on both sides (no duplex unit, or a
+// paper its unit does not turn); it prints on one side.
+constexpr int kErrorOneSided = 644;
 
 // Severity 1 takes the abort step; severity 2 first marks the driver server critical; other
 // severities only format the message.

@@ -87,6 +87,12 @@ class SettingsRoundTripTest : public ChosenJobTest {
   ProgramRun Dump(const std::string& devmode) {
     return Execute(Quoted(TRV_DDFDUMP_PROGRAM) + " --devmode " + Quoted(devmode), "");
   }
+  // The spooler's question before it prints a job with `devmode`, asked of the UI library.
+  ProgramRun Query(const std::string& devmode) {
+    return Execute(Quoted(TRV_UIHOST_PROGRAM) + " --ui " + Quoted(UiLibrary()) + " --data " + Quoted(data_) +
+                       " --query --devmode " + Quoted(devmode),
+                   "");
+  }
   // trvsettings as a user names the choices: through the sheets' option constraints, with the
   // printer's store (printer.NAME choices, or a later DEVMODE's configuration).
   ProgramRun Named(const std::vector<std::string>& choices, const std::string& devmode, const std::string& store) {
@@ -435,12 +441,26 @@ TEST_F(SettingsRoundTripTest, ChoicesByClickAndByNameHoldAndPrintTheSame) {
        {},
        "tab \"Paper\"\nselect 2015 \"Envelope #10\"\n",
        {"paper=Envelope #10", "duplex=long"},
-       "duplex=long: the sheets do not offer it: Print on Both Sides: This feature is not available with the currently "
-       "selected paper size",
+       // The control is disabled; by name, both sides chosen on the envelope are asked about and
+       // turned off again, as the sheet does when the envelope comes second.
+       "duplex=long: the sheets undo it (they make 362/253 0 in place of 2): they ask \"The \"Print on Both Sides\" "
+       "(duplexing) feature is not available with the paper size you selected.\", answered OK; Print on Both Sides: "
+       "This feature is not available with the currently selected paper size",
        {v + "253: = 0"},
        {},
        {"DUPLEX=ON"},
        {TRV_DRIVER_DATA_FILE}},
+      // The duplex unit takes no envelope: chosen after both sides, the sheet asks and turns
+      // two-sided printing off, as trvsettings answers the question OK.
+      {"both sides, then an envelope",
+       {},
+       "tab \"Finishing\"\nclick 3011\ntab \"Paper\"\nexpect-box 5102 answer=ok\nselect 2015 \"Envelope #10\"\n",
+       {"duplex=long", "paper=Envelope #10"},
+       nullptr,
+       {v + "253: = 0", v + "260: = 8"},
+       {"@PJL SET DUPLEX=OFF\r\n"},
+       {"DUPLEX=ON"},
+       kLanguages},
       // Manual duplex is the printer's to allow; the 9100D's sheets show no "(Manually)".
       {"manual duplex where the printer allows none",
        {},
@@ -551,7 +571,6 @@ TEST_F(SettingsRoundTripTest, NamesAndKeyPathsTakeWhatTheSheetsOffer) {
       {{"362/920=1"}, "362/920 is back-cover, which takes off (this printer's sheets offer no back cover)"},
       {{"362/905=1"}, "362/905 is manual-duplex, which takes 0 (this printer does not allow manual duplex"},
       {{"362/260=999"}, "362/260 is paper, which takes 1 (Letter)"},
-      {{"duplex=long", "paper=Envelope #10"}, "duplex=long: the sheets do not offer it: Print on Both Sides"},
       {{"paper=A5", "duplex=long", "booklet=left-binding"}, "Booklet Printing list offers no booklet"},
   };
   for (const auto& c : cases) {
@@ -604,19 +623,56 @@ TEST_F(SettingsRoundTripTest, DefaultsStandingInForADevModesChoicesAreSaid) {
   EXPECT_EQ(kept.stderrText.find("warning"), std::string::npos) << kept.stderrText;
 }
 
-// An application's DEVMODE naming a tray the printer lacks prints from what the printer has,
-// and the user is told.
+// An application's paper source gets one answer from the print query and from the job: a tray
+// of an accessory the printer lacks (Windows bin 260, Tray 3 on a 9100D without it) and numbers
+// that name no tray (0, 300) are held by the query as a tray not installed, and the job made
+// of the same DEVMODE prints from the tray the printer picks by paper type (PCL source 7), not
+// from Tray 3 (5), and says so; a tray the printer has passes the query and prints from it
+// without a word.
 TEST_F(SettingsRoundTripTest, AnUninstalledTrayIsNotAskedFor) {
-  ProgramRun printed =
-      Print(Put("tray3.dm", ApplicationDevMode(0x401, 220, kDefaultSourceBit, {{kDefaultSource, 260}})),
-            sheets::MarkerScript(2));
-  ASSERT_EQ(printed.status, 0) << printed.stderrText;
-  EXPECT_EQ(printed.output.find("\x1b&l5H"), std::string::npos) << "Tray 3 asked for";
-  EXPECT_NE(printed.output.find("\x1b&l7H"), std::string::npos);
-  EXPECT_NE(printed.stderrText.find(
-                "tray 4, which is not installed in the printer; the printer chooses the tray by paper type"),
-            std::string::npos)
-      << printed.stderrText;
+  const std::string held = "held: Mismatch: User selected a tray that has not been installed.\n";
+  const struct {
+    int16_t source;
+    const char* warning;  // null: none, and the query lets the job print
+    const char* pclSource;
+  } cases[] = {
+      {260,
+       "paper source 260 is tray 4, which is not installed in the printer; the printer chooses the tray by paper "
+       "type",
+       "\x1b&l7H"},
+      {300, "paper source 300 names no tray of the printer; the printer chooses the tray by paper type", "\x1b&l7H"},
+      {0, "paper source 0 names no tray of the printer; the printer chooses the tray by paper type", "\x1b&l7H"},
+      // Windows bin 257 is Tray 2, the printer's main tray (PCL source 1).
+      {257, nullptr, "\x1b&l1H"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    const std::string devmode =
+        Put("source.dm", ApplicationDevMode(0x401, 220, kDefaultSourceBit, {{kDefaultSource, uint16_t(c.source)}}));
+    ProgramRun query = Query(devmode);
+    EXPECT_EQ(query.status, c.warning ? 1 : 0) << query.stderrText;
+    EXPECT_EQ(query.stdoutText, c.warning ? held : std::string("prints\n"));
+    ProgramRun printed = Print(devmode, sheets::MarkerScript(2));
+    ASSERT_EQ(printed.status, 0) << printed.stderrText;
+    EXPECT_NE(printed.output.find(c.pclSource), std::string::npos);
+    EXPECT_EQ(printed.output.find("\x1b&l5H"), std::string::npos) << "Tray 3 asked for";
+    if (c.warning) {
+      EXPECT_NE(printed.stderrText.find(std::string("warning 641 (devmode): the DEVMODE's ") + c.warning),
+                std::string::npos)
+          << printed.stderrText;
+    } else {
+      EXPECT_EQ(printed.stderrText.find("warning"), std::string::npos) << printed.stderrText;
+    }
+  }
+
+  // The query is a run of its own, about a DEVMODE.
+  for (const auto& [options, message] : std::vector<std::pair<std::string, std::string>>{
+           {" --query", "--query asks about the DEVMODE of --devmode FILE"},
+           {" --query --capabilities --devmode x.dm", "one run each"}}) {
+    ProgramRun wrong = Execute(Quoted(TRV_UIHOST_PROGRAM) + options, "");
+    EXPECT_EQ(wrong.status, 2) << options;
+    EXPECT_NE(wrong.stderrText.find(message), std::string::npos) << wrong.stderrText;
+  }
 
   // A back cover from Tray 3 follows the same rule.
   ProgramRun cover =
@@ -626,6 +682,69 @@ TEST_F(SettingsRoundTripTest, AnUninstalledTrayIsNotAskedFor) {
   EXPECT_NE(cover.stderrText.find("the job's back cover's tray, tray 4, is not installed in the printer"),
             std::string::npos)
       << cover.stderrText;
+}
+
+// An application's DEVMODE asking for both sides (dmDuplex 2) on a printer without a duplex unit:
+// printed as it is, the job prints one side and says why; the sheet, whose two-sided controls
+// the printer's configuration hides, drops the request with them, so that its OK keeps what
+// the job prints and the job then has nothing to say.
+TEST_F(SettingsRoundTripTest, BothSidesWithoutADuplexUnitAreSaidOrDropped) {
+  store_ = dir_.File("simplex-store");
+  std::filesystem::create_directories(store_);
+  ProgramRun configured = Named({"printer.duplex-unit=0"}, "", store_);
+  ASSERT_EQ(configured.status, 0) << configured.stderrText;
+  const std::string asked = Put("duplex2.dm", ApplicationDevMode(0x401, 220, kDuplexBit, {{kDuplex, 2}}));
+  const std::string said =
+      "warning 644 (manualduplex): the job asks for both sides, but the printer has no duplex unit";
+
+  ProgramRun direct = Print(asked, sheets::MarkerScript(2));
+  ASSERT_EQ(direct.status, 0) << direct.stderrText;
+  EXPECT_NE(direct.output.find("@PJL SET DUPLEX=OFF\r\n"), std::string::npos);
+  EXPECT_NE(direct.stderrText.find(said), std::string::npos) << direct.stderrText;
+
+  const std::string out = dir_.File("simplex.dm");
+  ProgramRun ok = Sheet("ok\n", asked, out, "--store " + Quoted(store_));
+  ASSERT_EQ(ok.status, 0) << ok.stderrText;
+  const Bytes kept = Read(out);
+  ASSERT_EQ(kept.size(), kTotalSize);
+  EXPECT_EQ(GetLittleS16(kept.data(), kDuplex), 1);
+  EXPECT_NE(SettingsOf(out).find("GValueAttribute (763) key 253: = 0\n"), std::string::npos);
+  ProgramRun printed = Print(out, sheets::MarkerScript(2));
+  ASSERT_EQ(printed.status, 0) << printed.stderrText;
+  EXPECT_NE(printed.output.find("@PJL SET DUPLEX=OFF\r\n"), std::string::npos);
+  EXPECT_EQ(printed.stderrText.find("warning"), std::string::npos) << printed.stderrText;
+}
+
+// The papers beyond the printer's own (A3, 11x17, Tabloid) print scaled onto its own only where
+// the device sheet allows scaling from large paper: once it is unticked there, trvsettings --help
+// lists none of them, as the Paper tab's size list offers none, and both refuse them.
+TEST_F(SettingsRoundTripTest, NoLargePapersWhereScalingFromThemIsOff) {
+  store_ = dir_.File("no-large-store");
+  std::filesystem::create_directories(store_);
+  auto paperLine = [this]() {
+    ProgramRun help = Named({"--help"}, "", store_);
+    EXPECT_EQ(help.status, 0) << help.stderrText;
+    const size_t at = help.stdoutText.find("\n  paper: ");
+    return at == std::string::npos ? std::string()
+                                   : help.stdoutText.substr(at + 1, help.stdoutText.find('\n', at + 1) - at);
+  };
+  const std::vector<std::string> large = {"11x17", "Tabloid", "A3"};
+  const std::string allowed = paperLine();
+  for (const std::string& paper : large) EXPECT_NE(allowed.find(paper), std::string::npos) << paper << ": " << allowed;
+
+  // "Allow Scaling from Large Paper", ticked on the model.
+  ProgramRun device = Sheet("click 7025\nok\n", "", dir_.File("device.dm"), "--sheet device --store " + Quoted(store_));
+  ASSERT_EQ(device.status, 0) << device.stderrText;
+  const std::string offered = paperLine();
+  ASSERT_NE(offered.find("Letter, Legal"), std::string::npos) << offered;
+  for (const std::string& paper : large) EXPECT_EQ(offered.find(paper), std::string::npos) << paper << ": " << offered;
+  ProgramRun named = Named({"paper=A3"}, dir_.File("a3.dm"), store_);
+  EXPECT_EQ(named.status, 2);
+  EXPECT_NE(named.stderrText.find("paper takes Letter"), std::string::npos) << named.stderrText;
+  ProgramRun clicked =
+      Sheet("tab \"Paper\"\nselect 2015 \"A3\"\nok\n", "", dir_.File("a3-sheet.dm"), "--store " + Quoted(store_));
+  EXPECT_EQ(clicked.status, 2);
+  EXPECT_NE(clicked.stderrText.find("no item \"A3\""), std::string::npos) << clicked.stderrText;
 }
 
 // Manual duplex the documented way, and a back cover by name: each choice by key path lands in

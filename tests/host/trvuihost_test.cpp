@@ -830,7 +830,8 @@ std::vector<PageText> TextByPage(const std::string& job) {
 }
 
 // The watermark a user chooses on the Effects tab prints on every page when the job is played
-// with the UI library's document events, which draw it at each page end; without them it does not.
+// with the UI library's document events, which draw it at each page end; without them it does
+// not, and the driver says so, once.
 TEST_F(UiHostTest, AWatermarkChosenOnEffectsPrintsOnEveryPageWithTheDocumentEvents) {
   data_ = TRV_DRIVER_DATA_FILE;
   const std::string store = dir_.File("store");
@@ -847,6 +848,12 @@ TEST_F(UiHostTest, AWatermarkChosenOnEffectsPrintsOnEveryPageWithTheDocumentEven
   ProgramRun plain = Print(out, FourPageJob());
   ASSERT_EQ(plain.status, 0) << plain.stderrText;
   for (const PageText& page : TextByPage(plain.output)) EXPECT_EQ(page.text.find("Confidential"), std::string::npos);
+  const std::string missing =
+      "warning 643 (watermark): the settings choose the watermark \"Confidential\", which the UI library draws "
+      "through its document events; none was drawn on page 1, so the job prints without it\n";
+  const size_t said = plain.stderrText.find(missing);
+  EXPECT_NE(said, std::string::npos) << plain.stderrText;
+  EXPECT_EQ(plain.stderrText.find("warning 643", said + 1), std::string::npos) << "said once: " << plain.stderrText;
 
   hostOptions_ = " --verbose --ui " + Quoted(UiLibrary());
   ProgramRun marked = Print(out, FourPageJob());
@@ -865,6 +872,7 @@ TEST_F(UiHostTest, AWatermarkChosenOnEffectsPrintsOnEveryPageWithTheDocumentEven
     ++brackets;
   }
   EXPECT_EQ(brackets, 8u) << marked.stdoutText;
+  EXPECT_EQ(marked.stderrText.find("warning 643"), std::string::npos) << marked.stderrText;
 }
 
 // Manual duplex chosen in the UI: the device sheet turns the duplexing unit off and allows

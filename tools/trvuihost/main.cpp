@@ -44,6 +44,10 @@
 // index as an application does (with the DEVMODE of --devmode, else none) and prints one line
 // per index: its number, its name, the answer and what the index wrote.
 //
+// trvuihost --query --devmode FILE [options]: asks the UI library's DevQueryPrintEx whether the
+// DEVMODE prints on the printer, as the spooler asks before it prints a job, and prints
+// "prints", or "held: " and the message the spooler shows beside the held job (exit status 1).
+//
 // trvuihost --install-extension NAME [options], --remove-extension NAME [options]: installs or
 // removes the driver extension whose library NAME lies in the driver directory, through the UI
 // library's export QXDrv_RegisterExtension as a vendor's installer calls it, and prints the
@@ -52,7 +56,8 @@
 // names its status).
 //
 // Exit status: 0 the sheet ran to the end of the script and the files are written; 1 the sheet
-// could not be shown (no UI module gave a page) or the extension was refused; 2 bad usage, an unreadable file (a
+// could not be shown (no UI module gave a page), the extension was refused or the print query
+// held the job; 2 bad usage, an unreadable file (a
 // damaged printer's store too), an OUT that cannot be written or a
 // script that does not read or play (the message names the script's line); 3 the printer could not be configured or the
 // UI library not loaded.  OUT and the OUT.NAME files are written under temporary names and put in place together only
@@ -116,6 +121,7 @@ constexpr const char* kUsage =
     "                 [--server NAME] [--user NAME] [--language ID] [--code-pages ANSI,OEM]\n"
     "                 [--profile SECTION.KEY=VALUE]... [--printers N] [--counts] SCRIPT OUT\n"
     "       trvuihost --capabilities [options]\n"
+    "       trvuihost --query --devmode FILE [options]\n"
     "       trvuihost --install-extension NAME [options] | --remove-extension NAME [options]\n";
 constexpr const char* kOptionsHelp =
     "Opens the printer's document property sheet (or its device sheet) from the UI library as an\n"
@@ -145,16 +151,18 @@ constexpr const char* kOptionsHelp =
     "                   modules and threads left alive\n"
     "  --capabilities   prints what DrvDeviceCapabilities answers for every index, as an application\n"
     "                   asks it, instead of opening a sheet\n"
+    "  --query          asks DevQueryPrintEx whether the DEVMODE of --devmode prints on the printer, as the\n"
+    "                   spooler asks before it prints a job: prints \"prints\", or \"held: \" and the reason\n"
+    "                   the spooler shows (exit status 1), instead of opening a sheet\n"
     "  --install-extension NAME, --remove-extension NAME\n"
     "                   installs or removes the extension whose library NAME lies in the driver\n"
     "                   directory, through the UI library's QXDrv_RegisterExtension as an installer\n"
     "                   does, instead of opening a sheet; prints the status (keep it with --store)\n"
     "  --version        prints the driver's version\n"
     "  -h, --help       prints this help\n"
-    "\nExit status: 0 done, 1 the sheet could not be shown or the extension was refused, 2 bad usage, a script that "
-    "does not read or\n"
-    "play, a file that does not read (a DEVMODE, a damaged printer's store) or an OUT that cannot be written, 3 the "
-    "printer or the UI\nlibrary could not be set up.\n"
+    "\nExit status: 0 done, 1 the sheet could not be shown, the extension was refused or the query held the job,\n"
+    "2 bad usage, a script that does not read or play, a file that does not read (a DEVMODE, a damaged printer's\n"
+    "store) or an OUT that cannot be written, 3 the printer or the UI library could not be set up.\n"
     "Example: printf 'tab \"Basics\"\\nsnapshot \"basics.png\"\\nok\\n' > look.ui; trvuihost look.ui out.dm\n\n";
 
 // Sheets side by side: more would only test the machine's memory.
@@ -168,6 +176,7 @@ struct ProfileEntry {
 
 struct Options {
   bool capabilities = false;
+  bool query = false;
   // --install-extension or --remove-extension: the extension library's name.
   std::string extension;
   bool removeExtension = false;
@@ -234,6 +243,10 @@ Parsed ParseOptions(int argc, char** argv, Options* options) {
       options->counts = true;
       continue;
     }
+    if (arg == "--query") {
+      options->query = true;
+      continue;
+    }
     if (arg == "--read-only" || arg == "--no-admin") {
       (arg == "--read-only" ? options->readOnly : options->noAdmin) = true;
       continue;
@@ -261,14 +274,19 @@ Parsed ParseOptions(int argc, char** argv, Options* options) {
       return Parsed::kBad;
     }
   }
-  if (options->capabilities && !options->extension.empty()) {
-    std::cerr << "trvuihost: --capabilities and an extension's installation are one run each\n";
+  if (int(options->capabilities) + int(options->query) + int(!options->extension.empty()) > 1) {
+    std::cerr << "trvuihost: --capabilities, --query and an extension's installation are one run each\n";
     return Parsed::kBad;
   }
-  const bool sheet = !options->capabilities && options->extension.empty();
+  if (options->query && options->devModeFile.empty()) {
+    std::cerr << "trvuihost: --query asks about the DEVMODE of --devmode FILE\n";
+    return Parsed::kBad;
+  }
+  const bool sheet = !options->capabilities && !options->query && options->extension.empty();
   if (positional.size() != (sheet ? 2u : 0u)) return Parsed::kBad;
   if (!sheet && options->printers != 0) {
-    std::cerr << "trvuihost: --printers plays sheets; --capabilities and an extension's installation ask one printer\n";
+    std::cerr << "trvuihost: --printers plays sheets; --capabilities, --query and an extension's installation ask one "
+                 "printer\n";
     return Parsed::kBad;
   }
   if (sheet) {
@@ -761,6 +779,50 @@ int PrintCapabilities(const Options& options, const std::vector<uint8_t>& devMod
   return 0;
 }
 
+typedef BOOL (*QueryPrintEntry)(DEVQUERYPRINT_INFO* info);
+
+// The spooler's question before it prints a job: whether the DEVMODE prints on this printer,
+// and the reason it shows beside a job it holds.
+int PrintQuery(const Options& options, const std::vector<uint8_t>& devModeFile) {
+  const std::filesystem::path library = std::filesystem::absolute(options.uiLibrary);
+  HMODULE module = LoadLibraryW(Utf8ToUtf16(library.string()).c_str());
+  auto ask = module ? reinterpret_cast<QueryPrintEntry>(GetProcAddress(module, "DevQueryPrintEx")) : nullptr;
+  if (!ask) {
+    const std::string missing = hostfiles::LibraryProblem(options.uiLibrary);
+    std::cerr << "trvuihost: cannot load DevQueryPrintEx of " << options.uiLibrary
+              << (missing.empty() ? std::string() : ": " + missing) << "\n";
+    if (module && options.counts) FreeLibrary(module);
+    return 3;
+  }
+  std::u16string name = Utf8ToUtf16(options.printer);
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(name.c_str(), &printer, nullptr)) {
+    std::cerr << "trvuihost: cannot open the printer " << options.printer << "\n";
+    if (options.counts) FreeLibrary(module);
+    return 3;
+  }
+  std::vector<uint8_t> devMode = devModeFile;
+  // The spooler's room for the reason.
+  std::vector<char16_t> reason(256, u'\0');
+  DEVQUERYPRINT_INFO info{WORD(sizeof(DEVQUERYPRINT_INFO)),
+                          1,
+                          printer,
+                          reinterpret_cast<DEVMODEW*>(devMode.data()),
+                          reason.data(),
+                          DWORD(reason.size()),
+                          0};
+  const BOOL prints = ask(&info);
+  reason.back() = u'\0';
+  if (prints) {
+    std::cout << "prints\n";
+  } else {
+    std::cout << "held: " << Utf16ToUtf8(std::u16string(reason.data())) << "\n";
+  }
+  ClosePrinter(printer);
+  if (options.counts) FreeLibrary(module);
+  return prints ? 0 : 1;
+}
+
 typedef uint32_t (*RegisterExtensionEntry)(const char* printerName, uint32_t ignored, const char* extensionName,
                                            uint32_t remove);
 
@@ -901,7 +963,7 @@ void PrintCounts() {
 }
 
 int Run(const Options& options) {
-  const bool sheet = !options.capabilities && options.extension.empty();
+  const bool sheet = !options.capabilities && !options.query && options.extension.empty();
   const std::vector<PrinterTarget> targets = PrinterTargets(options);
   for (const PrinterTarget& target : targets) {
     for (const std::string* input : {&options.script, &options.devModeFile, &options.dataFile}) {
@@ -1035,6 +1097,8 @@ int Run(const Options& options) {
   if (printers.size() == targets.size()) {
     if (options.capabilities) {
       result = PrintCapabilities(options, devMode);
+    } else if (options.query) {
+      result = PrintQuery(options, devMode);
     } else if (!options.extension.empty()) {
       result = ChangeExtension(options);
     } else if (options.printers == 0) {

@@ -252,8 +252,11 @@ void GDuplexConstraint::Evaluate(const GChangedKeys& changed, int initial) {
   bool unit = Value(context, keys::options::kDuplexUnit) != 0;
   bool manual = Value(context, keys::options::kManualDuplex) != 0;
   if (!unit && !manual) {
-    // Two-sided printing is impossible: the controls go, and the message is left as it is.
+    // Two-sided printing is impossible: the controls go, and the message is left as it is.  A
+    // DEVMODE that asks for both sides (an application's, or one made for another printer)
+    // loses the request with them, so that the sheet keeps what the job prints: one side.
     RaiseLevel(UIStateKey(LevelId()), kLevelHidden);
+    if (Value(context, keys::document::kDuplex) != 0) SetValue(context, keys::document::kDuplex, 0);
     return;
   }
   int16_t message = 0;
@@ -293,7 +296,10 @@ bool GDuplexConstraint::CheckSize(const GChangedKeys& changed, int initial, bool
   bool asked = AnyChanged(changed, initial,
                           {keys::document::kDuplex, keys::document::kPaperCode, keys::job::kSource,
                            keys::document::kFitToSize, keys::document::kFitPaperCode});
-  if (asked && !strict && Value(context, keys::document::kDuplex) != 0 &&
+  // The strict check asks as the lenient one does: a size the duplex unit cannot turn, chosen
+  // while both sides are on, would otherwise leave two-sided printing on under a disabled
+  // control, and the job would ask the printer for what it cannot do.
+  if (asked && Value(context, keys::document::kDuplex) != 0 &&
       !IsDuplexable(context, PrintedSize(context), Value(context, keys::job::kSource), strict) &&
       ConfirmConflict(context, kDuplexSizeBox)) {
     SetValue(context, keys::document::kDuplex, 0);
