@@ -142,8 +142,9 @@ void BM_ThreadsAgainstProcesses(benchmark::State& state) {
 }
 
 // The bytes of the driver's own folders in the temporary folder (its page and font files), not
-// trvhost's spool file beside them: all of them, and those of the font files (".rft" beside
-// reverse order's pages, ".fnt" beside a booklet's).
+// trvhost's spool file beside them: all of them, and those of the fonts (the font files, ".rft"
+// beside reverse order's pages and ".fnt" beside a booklet's, and the font store beside the
+// first of them, its name and ".held").
 struct HeldBytes {
   uint64_t all = 0;
   uint64_t fonts = 0;
@@ -158,7 +159,8 @@ HeldBytes DriverFolderBytes(const std::string& folder) {
     const std::string top = entry->path().lexically_relative(folder).begin()->string();
     if (top.rfind("trvspool", 0) != 0 || !entry->is_regular_file(ignored)) continue;
     const uint64_t size = entry->file_size(ignored);
-    const std::string extension = entry->path().extension().string();
+    std::string extension = entry->path().extension().string();
+    if (extension == ".held") extension = entry->path().stem().extension().string();
     bytes.all += size;
     if (extension == ".rft" || extension == ".fnt") bytes.fonts += size;
   }
