@@ -4,7 +4,8 @@
 //   wall time over the threads' (1 is as fast, above 0.9 wanted), threads_vs_one_thread the wall
 //   time of the eight jobs one after another on one thread over that of --threads 8 (never below 1);
 // - the pages a filter holds (reverse order, booklet): the peak bytes a page of the driver's files
-//   in the temporary folder against the printed bytes a page (held_vs_printed, a small multiple);
+//   in the temporary folder against the printed bytes a page (held_vs_printed, a small multiple),
+//   and of those the bytes a page of the fonts held for the pages' text (held_font_bytes_per_page);
 // - page as raster (render mode 3) on a stroked path of 10^6 short segments: the run's peak
 //   resident memory, beside the same path as vectors;
 // - a long job script (forms of 25 commands a page, 100 and 10,000 pages): trvhost's peak
@@ -143,15 +144,27 @@ void BM_ThreadsAgainstProcesses(benchmark::State& state) {
 }
 
 // The bytes of the driver's own folders in the temporary folder (its page and font files), not
-// trvhost's spool file beside them.
-uint64_t DriverFolderBytes(const std::string& folder) {
-  uint64_t bytes = 0;
+// trvhost's spool file beside them: all of them, and those of the fonts (the font files, ".rft"
+// beside reverse order's pages and ".fnt" beside a booklet's, and the font store beside the
+// first of them, its name and ".held").
+struct HeldBytes {
+  uint64_t all = 0;
+  uint64_t fonts = 0;
+};
+
+HeldBytes DriverFolderBytes(const std::string& folder) {
+  HeldBytes bytes;
   std::error_code error;
   for (auto entry = std::filesystem::recursive_directory_iterator(folder, error);
        !error && entry != std::filesystem::recursive_directory_iterator(); entry.increment(error)) {
     std::error_code ignored;
     const std::string top = entry->path().lexically_relative(folder).begin()->string();
-    if (top.rfind("trvspool", 0) == 0 && entry->is_regular_file(ignored)) bytes += entry->file_size(ignored);
+    if (top.rfind("trvspool", 0) != 0 || !entry->is_regular_file(ignored)) continue;
+    const uint64_t size = entry->file_size(ignored);
+    std::string extension = entry->path().extension().string();
+    if (extension == ".held") extension = entry->path().stem().extension().string();
+    bytes.all += size;
+    if (extension == ".rft" || extension == ".fnt") bytes.fonts += size;
   }
   return bytes;
 }
@@ -170,7 +183,7 @@ void BM_HeldPages(benchmark::State& state) {
   std::ofstream(devModePath, std::ios::binary).write(reinterpret_cast<const char*>(devMode.data()), devMode.size());
   const std::string temp = Folder().Path() + "/temp";
   const std::string out = Folder().Path() + "/held.out";
-  uint64_t peak = 0;
+  uint64_t peak = 0, peakFonts = 0;
   bool played = false;
   for (auto _ : state) {
     std::filesystem::remove_all(temp);
@@ -178,7 +191,9 @@ void BM_HeldPages(benchmark::State& state) {
     std::atomic<bool> done{false};
     std::thread watch([&] {
       while (!done.load()) {
-        peak = std::max(peak, DriverFolderBytes(temp));
+        const HeldBytes held = DriverFolderBytes(temp);
+        peak = std::max(peak, held.all);
+        peakFonts = std::max(peakFonts, held.fonts);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
       }
     });
@@ -196,6 +211,8 @@ void BM_HeldPages(benchmark::State& state) {
     return;
   }
   state.counters["held_bytes_per_page"] = static_cast<double>(peak) / kPages;
+  // Of which the fonts the pages' text needs, held beside the pages.
+  state.counters["held_font_bytes_per_page"] = static_cast<double>(peakFonts) / kPages;
   state.counters["printed_bytes_per_page"] = static_cast<double>(printed) / kPages;
   state.counters["held_vs_printed"] = static_cast<double>(peak) / static_cast<double>(printed);
   if (pictures) {

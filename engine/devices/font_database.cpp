@@ -13,10 +13,13 @@
 #include "os/kit/rwfile.h"
 #include "os/kit/rwvstream.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -104,6 +107,68 @@ int RestoreFontFiles(Stream& stream, uint32_t owner) {
   return !rwFailed(stream) && count == 0 ? 1 : 0;
 }
 
+// A font file in pieces starts with this word where a whole one starts with its count of TrueType
+// files (no font file holds 1.1 billion of them); each piece then names bytes of the database's
+// store: kind (1), offset, length, and their FNV-1a hash, low word first.
+constexpr uint32_t kInPieces = 0x52424446;
+constexpr uint32_t kStoredBytes = 1;
+// What a font file in pieces may come to when its pieces are put together: far above any job's
+// fonts, it keeps a damaged file from asking for unbounded memory.
+constexpr size_t kMostExpanded = size_t(1) << 30;
+// The store's offsets are 32-bit.
+constexpr uint64_t kMostStored = 0xFFFF0000u;
+
+uint64_t Hash(const char* data, size_t length) {
+  uint64_t hash = 0xCBF29CE484222325ull;
+  for (size_t i = 0; i < length; ++i) hash = (hash ^ static_cast<uint8_t>(data[i])) * 0x100000001B3ull;
+  return hash;
+}
+
+// The bytes cut where their content says, not at fixed places: a font that gained a glyph since
+// the last file changes the pieces around that glyph only, and the rest cut as before.  A piece
+// ends where a rolling hash of its last 64 bytes has its top 11 bits clear (about every 2 KB),
+// is at least 256 and at most 16 KB long.
+std::vector<std::pair<size_t, size_t>> Pieces(const std::string& bytes) {
+  static const std::array<uint64_t, 256> gear = [] {
+    std::array<uint64_t, 256> values{};
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (uint64_t& value : values) {
+      // splitmix64
+      state += 0x9E3779B97F4A7C15ull;
+      uint64_t z = state;
+      z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+      z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+      value = z ^ (z >> 31);
+    }
+    return values;
+  }();
+  constexpr size_t kLeast = 64, kMost = 8192;
+  constexpr uint64_t kCut = 0xFF80000000000000ull;
+  std::vector<std::pair<size_t, size_t>> pieces;
+  size_t begin = 0;
+  uint64_t rolling = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    rolling = (rolling << 1) + gear[static_cast<uint8_t>(bytes[i])];
+    const size_t length = i + 1 - begin;
+    if ((length >= kLeast && (rolling & kCut) == 0) || length >= kMost) {
+      pieces.emplace_back(begin, i + 1);
+      begin = i + 1;
+      rolling = 0;
+    }
+  }
+  if (begin < bytes.size()) pieces.emplace_back(begin, bytes.size());
+  return pieces;
+}
+
+// The bytes at that span of the store, checked against the hash they were written with.
+bool ReadStored(RWFile& store, long storeSize, uint32_t offset, uint32_t length, uint64_t hash, std::string* out) {
+  if (uint64_t(offset) + length > uint64_t(storeSize) || !store.SeekTo(long(offset))) return false;
+  const size_t at = out->size();
+  out->resize(at + length);
+  if (length != 0 && !store.Read(&(*out)[at], length)) return false;
+  return Hash(out->data() + at, length) == hash;
+}
+
 }  // namespace
 
 GFontDatabase::GFontDatabase(GPdlDevice* owner)
@@ -161,10 +226,115 @@ int GFontDatabase::SaveToFile(const RWWString& name) {
   std::unique_ptr<RWFile> records = RWFile::IntoMemory();
   const int result = SaveRecords(*records);
   savedFiles_.push_back(name);
-  const std::string& bytes = records->Bytes();
+  const std::string bytes = Compact(records->Bytes(), name);
   const bool written = bytes.empty() || file->Write(bytes.data(), bytes.size());
   // A write the C library held back fails here, at the latest.
   return written && file->Flush() && !file->Error() ? result : 0;
+}
+
+bool GFontDatabase::Store(const RWWString& beside, const std::string& bytes, size_t begin, size_t end) {
+  if (storeFailed_) return false;
+  if (!store_) {
+    // The store goes beside the first font file, under a name no spooling filter gives a file.
+    storeName_ = beside;
+    storeName_ += RWWString(u".held");
+    const std::string narrow = HostName(storeName_);
+    store_ = narrow.empty() ? nullptr : RWFile::CreateExclusive(narrow.c_str());
+    if (!store_) {
+      storeFailed_ = true;
+      storeName_ = RWWString();
+      return false;
+    }
+  }
+  if (storeSize_ + (end - begin) > kMostStored) return false;
+  if (end > begin && !store_->Write(bytes.data() + begin, end - begin)) storeFailed_ = true;
+  // What other files name must be on the disk.
+  if (!storeFailed_ && (!store_->Flush() || store_->Error())) storeFailed_ = true;
+  if (storeFailed_) return false;
+  storeSize_ += end - begin;
+  return true;
+}
+
+std::string GFontDatabase::Compact(const std::string& bytes, const RWWString& name) {
+  struct Piece {
+    size_t begin;
+    size_t end;
+    uint64_t hash;
+    uint32_t offset;  // in the store
+    bool stored;
+  };
+  std::vector<Piece> pieces;
+  bool known = false;
+  for (const auto& [begin, end] : Pieces(bytes)) {
+    const uint64_t hash = Hash(bytes.data() + begin, end - begin);
+    const auto found = written_.find(hash);
+    const bool stored = found != written_.end() && found->second.length == end - begin;
+    known = known || stored;
+    pieces.push_back({begin, end, hash, stored ? found->second.offset : 0, stored});
+  }
+  // What the store does not hold yet goes there, one run after another.
+  for (size_t i = 0; i < pieces.size();) {
+    if (pieces[i].stored) {
+      ++i;
+      continue;
+    }
+    size_t next = i;
+    while (next < pieces.size() && !pieces[next].stored) ++next;
+    const uint64_t at = storeSize_;
+    if (!Store(name, bytes, pieces[i].begin, pieces[next - 1].end)) break;
+    for (size_t k = i; k < next; ++k) {
+      Piece& piece = pieces[k];
+      piece.offset = uint32_t(at + (piece.begin - pieces[i].begin));
+      piece.stored = true;
+      written_.emplace(piece.hash, WrittenPair{uint32_t(piece.end - piece.begin), piece.offset});
+    }
+    i = next;
+  }
+  // A file whose bytes are all new is written whole, as is one the store could not take.
+  const bool allStored = std::all_of(pieces.begin(), pieces.end(), [](const Piece& piece) { return piece.stored; });
+  if (!known || !allStored) return bytes;
+  std::unique_ptr<RWFile> out = RWFile::IntoMemory();
+  out->Write(kInPieces);
+  for (size_t i = 0; i < pieces.size();) {
+    // Pieces that stand one after another in the store are named at once.
+    const size_t begin = pieces[i].begin;
+    uint32_t length = uint32_t(pieces[i].end - pieces[i].begin);
+    size_t next = i + 1;
+    while (next < pieces.size() && pieces[next].offset == pieces[i].offset + length) {
+      length += uint32_t(pieces[next].end - pieces[next].begin);
+      ++next;
+    }
+    const uint64_t hash = next == i + 1 ? pieces[i].hash : Hash(bytes.data() + begin, length);
+    out->Write(kStoredBytes);
+    out->Write(pieces[i].offset);
+    out->Write(length);
+    out->Write(uint32_t(hash));
+    out->Write(uint32_t(hash >> 32));
+    i = next;
+  }
+  // A file of a few bytes (a page without text) stays whole where naming them takes more.
+  return out->Error() || out->Bytes().size() >= bytes.size() ? bytes : out->TakeBytes();
+}
+
+bool GFontDatabase::Expand(const char* data, size_t length, std::string* bytes) const {
+  std::unique_ptr<RWFile> in = RWFile::OverMemory(data, length);
+  uint32_t tag = 0;
+  if (!in->Read(tag) || tag != kInPieces || storeName_.isNull()) return false;
+  const std::string narrow = HostName(storeName_);
+  if (narrow.empty()) return false;
+  RWFile store(narrow.c_str(), "rb");
+  if (!store.isValid() || !store.SeekToEnd()) return false;
+  const long storeSize = store.CurOffset();
+  if (storeSize < 0) return false;
+  while (in->CurOffset() >= 0 && size_t(in->CurOffset()) < length) {
+    uint32_t kind = 0, offset = 0, size = 0, low = 0, high = 0;
+    if (!in->Read(kind) || kind != kStoredBytes || !in->Read(offset) || !in->Read(size) || !in->Read(low) ||
+        !in->Read(high) || bytes->size() + size > kMostExpanded) {
+      return false;
+    }
+    if (!ReadStored(store, storeSize, offset, size, (uint64_t(high) << 32) | low, bytes)) return false;
+  }
+  return true;
 }
 
 int GFontDatabase::LoadFromFile(const RWWString& name) {
@@ -185,7 +355,15 @@ int GFontDatabase::LoadFromFile(const RWWString& name) {
     bytes.reset(new (std::nothrow) char[length ? length : 1]);
     if (!bytes || !file.Read(bytes.get(), length)) return 0;
   }
-  std::unique_ptr<RWFile> records = RWFile::OverMemory(bytes.get(), length);
+  // A file in pieces is put together from its own bytes and those of the earlier files it names.
+  std::string expanded;
+  const bool inPieces = length >= 4 && static_cast<uint8_t>(bytes[0]) == (kInPieces & 0xFF) &&
+                        static_cast<uint8_t>(bytes[1]) == ((kInPieces >> 8) & 0xFF) &&
+                        static_cast<uint8_t>(bytes[2]) == ((kInPieces >> 16) & 0xFF) &&
+                        static_cast<uint8_t>(bytes[3]) == (kInPieces >> 24);
+  if (inPieces && !Expand(bytes.get(), length, &expanded)) return 0;
+  std::unique_ptr<RWFile> records =
+      inPieces ? RWFile::OverMemory(expanded.data(), expanded.size()) : RWFile::OverMemory(bytes.get(), length);
   if (!LoadRecords(*records)) return 0;
   currentFile_ = name;
   return 1;
@@ -213,6 +391,15 @@ void GFontDatabase::ResetFor(uint32_t owner) {
     if (!narrow.empty()) (void)std::remove(narrow.c_str());
   }
   savedFiles_.clear();
+  written_.clear();
+  store_.reset();
+  if (!storeName_.isNull()) {
+    const std::string narrow = HostName(storeName_);
+    if (!narrow.empty()) (void)std::remove(narrow.c_str());
+  }
+  storeName_ = RWWString();
+  storeSize_ = 0;
+  storeFailed_ = false;
   currentFile_ = RWWString();
 }
 

@@ -130,6 +130,8 @@ class GFontImp : public MPersistentObject {
  protected:
   // What a restore starts from: no source, empty records, a new font id and metrics object.
   GFontImp();
+  // A restore of a TrueType implementation gives back the platform's number of its face.
+  void SetFaceId(uint32_t faceId) { info_.faceId = faceId; }
 
  private:
   // The default character's width, asked once; false when the metrics object cannot give it.

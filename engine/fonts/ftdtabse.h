@@ -6,12 +6,20 @@
 //
 // The font file is outside input on reload: a truncated or damaged one fails the load (0, no
 // current file) and keeps what was restored before the damage.
+//
+// A job's pages mostly use the fonts of the pages before them, unchanged or with a few glyphs
+// more: the database keeps the font bytes it wrote in a store file of its own beside the first
+// font file (its name and ".held"), each piece once, and a font file whose bytes the store
+// already holds in part names them there, so that a held job keeps its fonts about once, and
+// each page only what changed.  The store stays until the database is reset.
 #pragma once
 
 #include "os/kit/rwwstring.h"
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 class GFontImp;
@@ -89,8 +97,31 @@ class GFontDatabase {
   template <class Stream>
   int LoadFrom(Stream& stream);
 
+  // Where a piece of font bytes stands in the database's store: later font files that hold the
+  // same bytes name them there.
+  struct WrittenPair {
+    uint32_t length;
+    uint32_t offset;
+  };
+  // The font file of the bytes SaveRecords wrote for the file of that name: the bytes themselves
+  // while nothing of them was written before, else the pieces of the store that hold them, the
+  // new ones added to it.
+  std::string Compact(const std::string& bytes, const RWWString& name);
+  // Adds the span of the bytes to the store, made beside the named font file at the first;
+  // false when it could not.
+  bool Store(const RWWString& beside, const std::string& bytes, size_t begin, size_t end);
+  // The bytes SaveRecords wrote, from a font file in pieces; false when it names what the store
+  // does not hold.
+  bool Expand(const char* data, size_t length, std::string* bytes) const;
+
   GPdlDevice* owner_;
   uint32_t ownerId_ = 0;
+  // The store of the font bytes of the job's font files, each piece once, and where each stands.
+  std::unordered_map<uint64_t, WrittenPair> written_;
+  std::unique_ptr<RWFile> store_;
+  RWWString storeName_;
+  uint64_t storeSize_ = 0;
+  bool storeFailed_ = false;
   std::unique_ptr<GKeyedCache> records_;
   RWWString currentFile_;
   std::vector<RWWString> savedFiles_;

@@ -256,22 +256,37 @@ bool GTTFontImp::IsEqualTo(const MPersistentObject* other) const {
   return file_ && file && file_->IsEqualTo(file);
 }
 
-RWspace GTTFontImp::binaryStoreSize() const { return GBitmapFontImp::binaryStoreSize() + 4 + rwStoreSize(file_); }
+// A face's number goes with the font when the platform gave one: two faces of one family and
+// style (a condensed face beside the regular one) are two fonts on the printer, also after the
+// font came back from a held page.  A font without one keeps the first stored form.
+RWspace GTTFontImp::binaryStoreSize() const {
+  return GBitmapFontImp::binaryStoreSize() + 4 + (GetInfo().faceId != 0 ? 4 : 0) + rwStoreSize(file_);
+}
 
 template <class Stream>
 void GTTFontImp::SaveFields(Stream& stream) const {
-  stream << kVersion;
+  const uint32_t faceId = GetInfo().faceId;
+  stream << (faceId != 0 ? kVersionWithFace : kVersion);
   rwSaveObject(stream, file_);
+  if (faceId != 0) stream << faceId;
 }
 
 template <class Stream>
 void GTTFontImp::RestoreFields(Stream& stream) {
-  const bool ownVersion = ReadVersion(stream, kVersion);
+  int32_t version = 0;
+  stream >> version;
+  const bool known = !rwFailed(stream) && (version == kVersion || version == kVersionWithFace);
   // The handle finds its file in the pool by id and revision; one the pool no longer holds
   // leaves a handle without a file, and every TrueType question then answers 0.
-  GTTFontFile* file = ownVersion && !rwFailed(stream) ? RestoreOwnedObject<GTTFontFile>(stream) : nullptr;
+  GTTFontFile* file = known ? RestoreOwnedObject<GTTFontFile>(stream) : nullptr;
   delete file_;
   file_ = file;
+  uint32_t faceId = 0;
+  if (known && version == kVersionWithFace && !rwFailed(stream)) {
+    stream >> faceId;
+    if (rwFailed(stream)) faceId = 0;
+  }
+  SetFaceId(faceId);
   // A new handle may sit where the old one was: what was looked up through the old one goes.
   glyphMemo_ = GlyphMemo();
 }

@@ -18,6 +18,8 @@ class GTTFontImp : public GBitmapFontImp {
  public:
   static constexpr RWClassID kClassId = GTTFontImpId;
   static constexpr int32_t kVersion = 1;
+  // The stored form of a font that knows its face's number: version 1's fields, then the number.
+  static constexpr int32_t kVersionWithFace = 2;
 
   // What the class factory makes: default fields, no manager and no file until a restore.
   GTTFontImp();

@@ -36,6 +36,7 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -732,6 +733,96 @@ TEST_F(FontDatabaseTest, AWalkedPageFileBringsItsFontsBackFirst) {
     font = restored ? std::make_unique<GBitmapFont>(restored, device_) : BitmapFont();
     Database().Reset();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A held job's pages use the fonts of the pages before them: the database keeps the bytes of its
+// font files once, in a store beside the first, and a font file whose bytes the store holds names
+// them there.  Each file still brings its page's fonts back whole, whichever files were loaded
+// before it; a store that changed or went fails the load rather than bring back other fonts.
+TEST_F(FontDatabaseTest, EachFontFileHoldsOnlyWhatTheFilesBeforeItDoNot) {
+  RealisedFont sans(EngHostCreateFont(kSans, 40, 0));
+  ASSERT_NE(sans.pfo, nullptr) << "fonts-dejavu-core provides " << kSans;
+  std::unique_ptr<GTTFont> font = PreparedSans(sans.pfo);
+  auto* imp = static_cast<GTTFontImp*>(font->GetImplementation());
+  const uint32_t fontId = imp->GetFontId();
+  GTTFontFileImp* file = imp->GetFontFile()->GetFile();
+  const std::string first = Path("1.rft"), same = Path("2.rft"), more = Path("3.rft");
+  SaveHandle(*font);
+  ASSERT_EQ(Database().SaveToFile(Wide(first)), 1);
+  // The next page draws with the font as it was.
+  SaveHandle(*font);
+  ASSERT_EQ(Database().SaveToFile(Wide(same)), 1);
+  // The page after it adds a glyph.
+  std::unique_ptr<GTextString> word(fonttest::ByteText({'W'}, kUnicode));
+  ASSERT_EQ(font->PrepareText(*word, 2), 1);
+  const uint16_t glyph = font->MapCodeToGlyph('W', kUnicode);
+  GByteBuffer* buffer = nullptr;
+  ASSERT_GT(file->GetCachedGlyphOutline(glyph, &buffer), 0u);
+  const Bytes outline = BufferBytes(buffer);
+  SaveHandle(*font);
+  ASSERT_EQ(Database().SaveToFile(Wide(more)), 1);
+  const Bytes whole = FileByteVector(first);
+  EXPECT_LT(FileByteVector(same).size(), 100u) << "of " << whole.size();
+  EXPECT_LT(FileByteVector(more).size(), whole.size() / 2);
+
+  font.reset();
+  Database().ReleaseAll();
+  ASSERT_EQ(Database().GetCount(), 0u);
+  // Last first, as reverse order reads them: each brings back its own page's font.
+  for (const std::string& path : {more, same, first}) {
+    SCOPED_TRACE(path);
+    ASSERT_EQ(Database().LoadFromFile(Wide(path)), 1);
+    auto* restored = static_cast<GTTFontImp*>(Database().Find(fontId, 0));
+    ASSERT_NE(restored, nullptr);
+    ASSERT_NE(restored->GetFontFile(), nullptr);
+    ASSERT_NE(restored->GetFontFile()->GetFile(), nullptr);
+    EXPECT_EQ(restored->GetFaceName(), RWCString("DejaVu Sans"));
+    buffer = nullptr;
+    const uint32_t size = restored->GetFontFile()->GetFile()->GetCachedGlyphOutline(glyph, &buffer);
+    const Bytes back = BufferBytes(buffer);
+    if (path == more) {
+      EXPECT_EQ(back, outline);
+    } else {
+      EXPECT_EQ(size, 0u) << "a glyph added after the file was written";
+    }
+    (void)restored->DropHandle();
+  }
+
+  // The store of the font bytes the later files name, beside the first: changed, or gone.
+  const std::string store = first + ".held";
+  const Bytes stored = FileByteVector(store);
+  ASSERT_GT(stored.size(), 0u);
+  Bytes changed = stored;
+  changed[stored.size() / 2] ^= 0x40;
+  struct {
+    const char* name;
+    std::function<void()> damage;
+  } cases[] = {
+      {"a byte of the store changed", [&] { WriteFile(store, changed); }},
+      {"the store gone", [&] { std::remove(store.c_str()); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Database().ReleaseAll();
+    WriteFile(store, stored);
+    ASSERT_EQ(Database().LoadFromFile(Wide(first)), 1);
+    c.damage();
+    EXPECT_EQ(Database().LoadFromFile(Wide(same)), 0);
+    EXPECT_TRUE(Database().GetCurrentFile().isNull());
+  }
+  // A file naming bytes past the store's end.
+  WriteFile(store, stored);
+  Bytes stranger = FileByteVector(same);
+  ASSERT_GE(stranger.size(), 12u);
+  stranger[11] = 0x7F;
+  ExpectLoadFails(stranger);
+  // The database's reset takes the store with its files.
+  Database().Reset();
+  EXPECT_FALSE(std::ifstream(store).good());
 }
 
 }  // namespace

@@ -286,6 +286,46 @@ TEST_F(TrueTypeFontTest, MarkDirtyRegistersTheFileUnderTheOwner) {
   EXPECT_EQ(file->HasSaveOwner(78), 0);
 }
 
+// Two faces of one family and style are told apart by the platform's number of the face, which
+// a font held on a page file brings back: the first stored form with the number behind it.
+TEST_F(TrueTypeFontTest, StoredFormKeepsTheFacesNumber) {
+  using namespace objectbytes;
+  GFontConstructionRecord record = Record(&image_);
+  record.info.faceId = 0x01020304;
+  GTTFont font(record);
+  GTTFontImp* imp = Imp(font);
+  uint32_t owner = 5;
+  imp->MarkDirty(owner);
+  EXPECT_EQ(imp->binaryStoreSize(), imp->GBitmapFontImp::binaryStoreSize() + 4 + rwStoreSize(imp->GetFontFile()) + 4);
+  for (bool kitFile : {false, true}) {
+    SCOPED_TRACE(kitFile ? "kit file" : "virtual stream");
+    const Bytes saved = kitFile ? SaveKitFile(imp) : SaveStream(imp);
+    ASSERT_GT(saved.size(), 4u);
+    // The kit file ends with the object's last field.
+    if (kitFile) {
+      EXPECT_EQ(Bytes(saved.end() - 4, saved.end()), (Bytes{4, 3, 2, 1}));
+    }
+    std::unique_ptr<GTTFontImp> restored =
+        kitFile ? RestoreKitFile<GTTFontImp>(saved) : RestoreStream<GTTFontImp>(saved);
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->GetInfo().faceId, 0x01020304u);
+    ASSERT_NE(restored->GetFontFile(), nullptr);
+    EXPECT_EQ(restored->GetFontFile()->GetFile(), imp->GetFontFile()->GetFile());
+    EXPECT_TRUE(restored->IsEqualTo(imp));
+  }
+  // Another face of the family, and a font the platform gave no number, are other fonts.
+  record.info.faceId = 0x01020305;
+  GTTFont other(record);
+  std::unique_ptr<GTTFontImp> otherBack = RestoreStream<GTTFontImp>(SaveStream(Imp(other)));
+  ASSERT_NE(otherBack, nullptr);
+  EXPECT_FALSE(otherBack->IsEqualTo(imp));
+  GTTFont unnumbered(Record(&image_));
+  std::unique_ptr<GTTFontImp> unnumberedBack = RestoreStream<GTTFontImp>(SaveStream(Imp(unnumbered)));
+  ASSERT_NE(unnumberedBack, nullptr);
+  EXPECT_EQ(unnumberedBack->GetInfo().faceId, 0u);
+  EXPECT_FALSE(unnumberedBack->IsEqualTo(imp));
+}
+
 TEST_F(TrueTypeFontTest, StoredFormFindsItsFileAgain) {
   using namespace objectbytes;
   GTTFont font(Record(&image_));

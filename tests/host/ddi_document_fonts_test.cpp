@@ -13,6 +13,7 @@
 #include "tests/host/ddi_pdev.h"
 #include "winnt/device_nt.h"
 
+#include <fstream>
 #include <regex>
 #include <string>
 
@@ -118,5 +119,98 @@ TEST_F(HeldFaceDownloadTest, AFaceSentFromAHeldPageIsThePlainDocumentsFace) {
   const std::string held = FaceDownload(u"Held", 42, 1);
   EXPECT_TRUE(held == plain) << held.size() << " bytes of definition, the plain document's " << plain.size();
 }
+
+}  // namespace
+
+namespace {
+
+constexpr const char* kDejaVuCondensed = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf";
+
+// Two faces of one family on a page a filter holds: DejaVu Sans and DejaVu Sans Condensed, each
+// line needing glyphs the other face's line sent first.  GDI may delete a font as soon as the
+// application is done with it, before the document ends and the held pages are printed; the
+// driver then has only what it held of the fonts.  Either way the job prints the same bytes.
+struct HeldFacesCase {
+  const char* language;
+  const char* dataFile;
+  int32_t filter;  // the document setting that holds the pages: reverse order or booklet
+};
+
+void PrintTo(const HeldFacesCase& c, std::ostream* out) { *out << c.language; }
+
+class HeldFacesTest : public DocumentFontsTest, public ::testing::WithParamInterface<HeldFacesCase> {
+ protected:
+  HeldFacesTest() { dataFile_ = GetParam().dataFile; }
+
+  // The job of one page of three lines; the fonts go before the document ends when `early`.
+  std::string PrintFaces(const std::u16string& name, ULONG firstId, bool early) {
+    MPersistentObject* document = Device()->GetJobSettings()->FindByKey(keys::settings::kDocument);
+    auto* held = DynCast<GValueAttribute>(document ? document->FindByKey(GetParam().filter) : nullptr);
+    EXPECT_NE(held, nullptr);
+    if (held) held->SetValue(1);
+    FONTOBJ* sans = EngHostCreateFont(kDejaVuSans, 150, firstId);
+    FONTOBJ* condensed = EngHostCreateFont(kDejaVuCondensed, 150, firstId + 1);
+    EXPECT_NE(sans, nullptr);
+    EXPECT_NE(condensed, nullptr);
+    if (!sans || !condensed) return std::string();
+    EXPECT_TRUE(StartDocument(name));
+    EXPECT_TRUE(DrvStartPage(pso_));
+    Line(sans, u"AVA wide", 400);
+    Line(condensed, u"AVAW wider", 700);
+    Line(sans, u"AVAW wider", 1000);
+    EXPECT_TRUE(DrvSendPage(pso_));
+    auto destroy = [&] {
+      for (FONTOBJ* font : {sans, condensed}) {
+        DrvDestroyFont(font);
+        EngHostDeleteFont(font);
+      }
+    };
+    if (early) destroy();
+    EXPECT_TRUE(DrvEndDoc(pso_, 0));
+    if (!early) destroy();
+    EXPECT_EQ(Spooler::EndDoc(printer_), static_cast<DWORD>(ERROR_SUCCESS));
+    return Spooled();
+  }
+  // The job with the numbers of the fonts' names left out: PostScript's font strings, names and
+  // numbers, PCL XL's "<n>TT" soft-font names.
+  static std::string Named(const std::string& job) {
+    static const std::regex name("(fontstring|/F|/DDL)[0-9]{3}");
+    static const std::regex number("\n[0-9]+ 0 initFont");
+    static const std::regex softFont("[0-9]TT");
+    std::string named = std::regex_replace(job, name, "$1NNN");
+    named = std::regex_replace(named, number, "\nN 0 initFont");
+    return std::regex_replace(named, softFont, "NTT");
+  }
+  void Line(FONTOBJ* font, const std::u16string& text, LONG y) {
+    STROBJ* string = EngHostCreateString(font, text.data(), static_cast<ULONG>(text.size()), {300, y}, TRUE);
+    BRUSHOBJ* brush = EngHostCreateSolidBrush(0);
+    POINTL origin = {0, 0};
+    EXPECT_TRUE(DrvTextOut(pso_, string, font, nullptr, nullptr, nullptr, brush, nullptr, &origin, 0x0D0D));
+    EngHostDeleteBrush(brush);
+    EngHostDeleteString(string);
+  }
+};
+
+TEST_P(HeldFacesTest, EachFaceComesBackAsItselfWhenGdiDeletedItsFontFirst) {
+  if (!std::ifstream(kDejaVuCondensed).good()) GTEST_SKIP() << kDejaVuCondensed << " is not installed";
+  const std::string kept = PrintFaces(u"Faces", 0x40001, false);
+  ASSERT_GT(kept.size(), 1000u);
+  // Each job on a driver of its own: a second document on one PDEV sets its pages up anew.
+  TearDown();
+  SetUp();
+  const std::string deleted = PrintFaces(u"Faces", 0x40011, true);
+  // Nothing of the job depends on when GDI deleted the fonts, but the numbers in the names the
+  // fonts go by on the printer (a face restored is numbered anew).
+  EXPECT_TRUE(Named(deleted) == Named(kept)) << deleted.size() << " bytes, with the fonts kept " << kept.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, HeldFacesTest,
+                         ::testing::Values(HeldFacesCase{"Pcl5eReverse", TRV_DRIVER_DATA_FILE, 710},
+                                           HeldFacesCase{"PclXlBooklet", TRV_DRIVER_DATA_FILE_PCLXL, 279},
+                                           HeldFacesCase{"PostScriptReverse", TRV_DRIVER_DATA_FILE_PS, 710},
+                                           HeldFacesCase{"Pcl5eBooklet", TRV_DRIVER_DATA_FILE, 279},
+                                           HeldFacesCase{"PclXlReverse", TRV_DRIVER_DATA_FILE_PCLXL, 710},
+                                           HeldFacesCase{"PostScriptBooklet", TRV_DRIVER_DATA_FILE_PS, 279}),
+                         [](const ::testing::TestParamInfo<HeldFacesCase>& info) { return info.param.language; });
 
 }  // namespace
