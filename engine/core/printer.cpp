@@ -165,6 +165,27 @@ void GPrinter::ConfigurationChanged(GPeripheral* peripheral) {
   GPeripheralComposite::ConfigurationChanged(peripheral);
 }
 
+void GPrinter::Reset() {
+  GPeripheralComposite::Reset();
+  // The stages were reset one by one, each rebuilding the shared state from its neighbours,
+  // which still held what the ended document applied (its last clip, brush, pen, colour
+  // mapping): the next document would start its first page from that state instead of the
+  // printer's, and print unlike the first one.  The state is built again from the defaults.
+  for (uint32_t i = 0; i < Children().GetCount(); ++i) {
+    GPeripheral* child = ChildAt(i);
+    GState* defaults = child ? child->GetDefaultState() : nullptr;
+    GState* current = child ? child->GetCurrentState() : nullptr;
+    if (!defaults || !current) continue;
+    const MPersistentObject* name = current->FindByKey(keys::printer::kLanguageName);
+    MPersistentObject* nameCopy = name && child->GetKey() == keys::peripherals::kGenerator ? name->DeepCopy() : nullptr;
+    GState* fresh = static_cast<GState*>(defaults->DeepCopy());
+    if (nameCopy) fresh->AddChild(nameCopy);
+    child->SetCurrentState(fresh);
+  }
+  if (GState* own = GetOwnDefaultState()) GPeripheralComposite::SetCurrentState(static_cast<GState*>(own->DeepCopy()));
+  ShareMergedStates(*this);
+}
+
 GCommand* GPrinter::ProcessCommand(GCommand* command) { return GPeripheral::ProcessCommand(command); }
 
 GCountedHandle GPrinter::ExecuteCommand(GCountedHandle& handle) {

@@ -39,6 +39,8 @@ class GPrinter : public GPeripheralComposite {
   GCountedHandle ExecuteCommand(GCountedHandle& handle) override;
   [[nodiscard]] GStatus SendChangedAttributes(int32_t key) override;
   void ConfigurationChanged(GPeripheral* peripheral) override;
+  // Every stage starts the next document from its defaults, the generator keeping its name.
+  void Reset() override;
   [[nodiscard]] GStatus StartDocument(GDocumentStart* command) override;
   [[nodiscard]] GStatus EndDocument(GDocumentEnd* command) override;
   [[nodiscard]] GStatus EndManualDuplexFirstHalf(GManualDuplexFirstHalf* command) override;

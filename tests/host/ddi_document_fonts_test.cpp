@@ -195,9 +195,8 @@ TEST_P(HeldFacesTest, EachFaceComesBackAsItselfWhenGdiDeletedItsFontFirst) {
   if (!std::ifstream(kDejaVuCondensed).good()) GTEST_SKIP() << kDejaVuCondensed << " is not installed";
   const std::string kept = PrintFaces(u"Faces", 0x40001, false);
   ASSERT_GT(kept.size(), 1000u);
-  // Each job on a driver of its own: a second document on one PDEV sets its pages up anew.
-  TearDown();
-  SetUp();
+  // The second document on the same driver, as an application prints two through one DC: it
+  // starts from the printer's own state as the first did, not from what the first left there.
   const std::string deleted = PrintFaces(u"Faces", 0x40011, true);
   // Nothing of the job depends on when GDI deleted the fonts, but the numbers in the names the
   // fonts go by on the printer (a face restored is numbered anew).
