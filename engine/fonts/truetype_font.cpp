@@ -151,13 +151,17 @@ int32_t GTTFontImp::PrepareText(const GTextString& text, int32_t mode) {
   uint16_t highest = 0;
   for (uint32_t i = 0; i < length; ++i) highest = std::max(highest, static_cast<uint16_t>(text.GetCode(i)));
   std::vector<uint8_t> prepared(highest / 8u + 1u, 0);
+  // Text drawn by glyph handles (characters beyond the font's code page, such as those past the
+  // BMP) names glyphs, not characters: mapped through the font's own encoding they would prepare
+  // other glyphs, and a held page played back later would lack the data of those it draws.
+  const int32_t encoding = text.GetEncoding() == GEncoding::kGlyphIndex ? GEncoding::kGlyphIndex : GetEncoding();
   for (uint32_t i = 0; i < length; ++i) {
     const uint16_t code = text.GetCode(i);
     uint8_t& byte = prepared[code / 8u];
     const uint8_t bit = static_cast<uint8_t>(1u << (code % 8u));
     if (byte & bit) continue;
     byte = static_cast<uint8_t>(byte | bit);
-    if ((mode & kPrepareOutlines) && !PrepareGlyph(code, GetEncoding())) all = 0;
+    if ((mode & kPrepareOutlines) && !PrepareGlyph(code, encoding)) all = 0;
     // Images are kept by glyph index, which is how a generator asks for them.
     if (mode & kPrepareImages) {
       const uint16_t glyph = text.GetEncoding() == GEncoding::kGlyphIndex

@@ -203,6 +203,25 @@ TEST_P(HeldFacesTest, EachFaceComesBackAsItselfWhenGdiDeletedItsFontFirst) {
   EXPECT_TRUE(Named(deleted) == Named(kept)) << deleted.size() << " bytes, with the fonts kept " << kept.size();
 }
 
+// A character past the BMP (DejaVu Sans has U+1F600) makes GDI send the line by glyph handles; the
+// held page must keep the data of those glyphs, not of the characters their numbers would name.
+TEST_P(HeldFacesTest, ALineByGlyphHandlesPrintsFromAHeldPage) {
+  MPersistentObject* document = Device()->GetJobSettings()->FindByKey(keys::settings::kDocument);
+  auto* held = DynCast<GValueAttribute>(document ? document->FindByKey(GetParam().filter) : nullptr);
+  ASSERT_NE(held, nullptr);
+  held->SetValue(1);
+  FONTOBJ* sans = EngHostCreateFont(kDejaVuSans, 150, 0x40021);
+  ASSERT_NE(sans, nullptr);
+  EXPECT_TRUE(StartDocument(u"Smile"));
+  EXPECT_TRUE(DrvStartPage(pso_));
+  Line(sans, u"A\U0001F600B", 700);
+  EXPECT_TRUE(DrvSendPage(pso_));
+  DrvDestroyFont(sans);
+  EngHostDeleteFont(sans);
+  EXPECT_TRUE(DrvEndDoc(pso_, 0));
+  EXPECT_EQ(Spooler::EndDoc(printer_), static_cast<DWORD>(ERROR_SUCCESS));
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, HeldFacesTest,
                          ::testing::Values(HeldFacesCase{"Pcl5eReverse", TRV_DRIVER_DATA_FILE, 710},
                                            HeldFacesCase{"PclXlBooklet", TRV_DRIVER_DATA_FILE_PCLXL, 279},
