@@ -356,16 +356,7 @@ class ScriptCopy {
 
 // Opens the script as ReadFile would read it, with its reasons for refusing.
 bool OpenScript(const std::string& path, std::ifstream* file, std::string* reason) {
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (error) {
-    *reason = error.message();
-    return false;
-  }
-  if (std::filesystem::is_directory(status)) {
-    *reason = "it is a folder, not a file";
-    return false;
-  }
+  if (!hostfiles::IsReadableFile(path, reason)) return false;
   file->open(path, std::ios::binary);
   if (!*file) {
     *reason = "it cannot be opened";

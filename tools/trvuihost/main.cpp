@@ -733,26 +733,36 @@ std::string DescribeOutput(WORD index, DWORD count, const std::vector<uint8_t>& 
   return text;
 }
 
+// The UI library's export `entry` and the printer it answers for, as an application reaches them;
+// nullptr, with the reason said, when either cannot be had (nothing is left open then).
+FARPROC OpenUiEntry(const Options& options, const char* entry, HMODULE* module, HANDLE* printer) {
+  const std::filesystem::path library = std::filesystem::absolute(options.uiLibrary);
+  *module = LoadLibraryW(Utf8ToUtf16(library.string()).c_str());
+  FARPROC address = *module ? GetProcAddress(*module, entry) : nullptr;
+  if (!address) {
+    const std::string missing = hostfiles::LibraryProblem(options.uiLibrary);
+    std::cerr << "trvuihost: cannot load " << entry << " of " << options.uiLibrary
+              << (missing.empty() ? std::string() : ": " + missing) << "\n";
+    if (*module && options.counts) FreeLibrary(*module);
+    return nullptr;
+  }
+  const std::u16string name = Utf8ToUtf16(options.printer);
+  if (!OpenPrinterW(name.c_str(), printer, nullptr)) {
+    std::cerr << "trvuihost: cannot open the printer " << options.printer << "\n";
+    if (options.counts) FreeLibrary(*module);
+    return nullptr;
+  }
+  return address;
+}
+
 // Every index through the UI library's export, as an application asks: first for the count,
 // then into a buffer of that many entries.
 int PrintCapabilities(const Options& options, const std::vector<uint8_t>& devModeFile) {
-  const std::filesystem::path library = std::filesystem::absolute(options.uiLibrary);
-  HMODULE module = LoadLibraryW(Utf8ToUtf16(library.string()).c_str());
-  auto ask = module ? reinterpret_cast<CapabilitiesEntry>(GetProcAddress(module, "DrvDeviceCapabilities")) : nullptr;
-  if (!ask) {
-    const std::string missing = hostfiles::LibraryProblem(options.uiLibrary);
-    std::cerr << "trvuihost: cannot load DrvDeviceCapabilities of " << options.uiLibrary
-              << (missing.empty() ? std::string() : ": " + missing) << "\n";
-    if (module && options.counts) FreeLibrary(module);
-    return 3;
-  }
-  std::u16string name = Utf8ToUtf16(options.printer);
+  HMODULE module = nullptr;
   HANDLE printer = nullptr;
-  if (!OpenPrinterW(name.c_str(), &printer, nullptr)) {
-    std::cerr << "trvuihost: cannot open the printer " << options.printer << "\n";
-    if (options.counts) FreeLibrary(module);
-    return 3;
-  }
+  auto ask = reinterpret_cast<CapabilitiesEntry>(OpenUiEntry(options, "DrvDeviceCapabilities", &module, &printer));
+  if (!ask) return 3;
+  std::u16string name = Utf8ToUtf16(options.printer);
   std::vector<uint8_t> devMode = devModeFile;
   DEVMODEW* in = devMode.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(devMode.data());
   for (const CapabilityName& entry : kCapabilityNames) {
@@ -784,23 +794,10 @@ typedef BOOL (*QueryPrintEntry)(DEVQUERYPRINT_INFO* info);
 // The spooler's question before it prints a job: whether the DEVMODE prints on this printer,
 // and the reason it shows beside a job it holds.
 int PrintQuery(const Options& options, const std::vector<uint8_t>& devModeFile) {
-  const std::filesystem::path library = std::filesystem::absolute(options.uiLibrary);
-  HMODULE module = LoadLibraryW(Utf8ToUtf16(library.string()).c_str());
-  auto ask = module ? reinterpret_cast<QueryPrintEntry>(GetProcAddress(module, "DevQueryPrintEx")) : nullptr;
-  if (!ask) {
-    const std::string missing = hostfiles::LibraryProblem(options.uiLibrary);
-    std::cerr << "trvuihost: cannot load DevQueryPrintEx of " << options.uiLibrary
-              << (missing.empty() ? std::string() : ": " + missing) << "\n";
-    if (module && options.counts) FreeLibrary(module);
-    return 3;
-  }
-  std::u16string name = Utf8ToUtf16(options.printer);
+  HMODULE module = nullptr;
   HANDLE printer = nullptr;
-  if (!OpenPrinterW(name.c_str(), &printer, nullptr)) {
-    std::cerr << "trvuihost: cannot open the printer " << options.printer << "\n";
-    if (options.counts) FreeLibrary(module);
-    return 3;
-  }
+  auto ask = reinterpret_cast<QueryPrintEntry>(OpenUiEntry(options, "DevQueryPrintEx", &module, &printer));
+  if (!ask) return 3;
   std::vector<uint8_t> devMode = devModeFile;
   // The spooler's room for the reason.
   std::vector<char16_t> reason(256, u'\0');
