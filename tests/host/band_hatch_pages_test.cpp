@@ -118,6 +118,15 @@ Measured Measure(const Box& box, bool acrossColumns, Inked&& inked) {
   return m;
 }
 
+// Whether Ghostscript's page is inked at a pixel of the printable area, whose top left lies at
+// paper (100, 100).
+auto GhostscriptInked(const ghostscript::Page& page) {
+  return [&page](int x, int y) {
+    const std::vector<int> p = page.At(x + 100, y + 100);
+    return p[0] + p[1] + p[2] < 3 * 128;
+  };
+}
+
 struct Model {
   const char* name;
   const char* data;
@@ -153,11 +162,7 @@ TEST_F(BandHatchPagesTest, PostScriptHatchesRepeatAndInkAsOnTheVectorPage) {
         ASSERT_TRUE(result.Ok()) << result.output;
         ASSERT_EQ(result.pages.size(), 1u);
         const ghostscript::Page& page = result.pages[0];
-        // The printable area's top left lies at paper (100, 100).
-        auto inked = [&](int x, int y) {
-          const std::vector<int> p = page.At(x + 100, y + 100);
-          return p[0] + p[1] + p[2] < 3 * 128;
-        };
+        const auto inked = GhostscriptInked(page);
         const Measured horizontal = Measure(kHorizontal, false, inked);
         EXPECT_EQ(horizontal.repeat.period, period);
         EXPECT_EQ(horizontal.repeat.dark, period / 4);
@@ -238,10 +243,7 @@ TEST_F(BandHatchPagesTest, HalfSizePageHatchesRepeatAtHalfTheirSpacingInEveryMod
     ASSERT_TRUE(result.Ok()) << result.output;
     ASSERT_EQ(result.pages.size(), 1u);
     const ghostscript::Page& page = result.pages[0];
-    auto inked = [&](int x, int y) {
-      const std::vector<int> p = page.At(x + 100, y + 100);
-      return p[0] + p[1] + p[2] < 3 * 128;
-    };
+    const auto inked = GhostscriptInked(page);
     const Measured horizontal = Measure(half(kHorizontal), false, inked);
     EXPECT_EQ(horizontal.repeat.period, kPeriod);
     EXPECT_EQ(horizontal.repeat.dark, kPeriod / 4);
