@@ -135,10 +135,11 @@ void GPcl5e::SetPatternTransparency(int32_t value) {
   gl2_.pclPatternTransparencyReset = 0;
 }
 
-void GPcl5e::TrustPatternTransparency() {
+void GPcl5e::TrustPatternTransparency(bool pen) {
   const bool gl2 = gl2_.inGL2 != 0;
   int32_t& reset = gl2 ? gl2_.gl2TransparencyReset : gl2_.pclPatternTransparencyReset;
-  if (!reset || !(gl2 ? gl2_.gl2FillHasWhite : gl2_.pclFillHasWhite)) return;
+  const int32_t hasWhite = gl2 ? (pen ? gl2_.gl2PenHasWhite : gl2_.gl2FillHasWhite) : gl2_.pclFillHasWhite;
+  if (!reset || !hasWhite) return;
   // The printer holds the reset's transparency on this side, whatever the pending bit was kept
   // against.
   uint32_t& side = gl2 ? gl2_.gl2Pending : gl2_.pclPending;

@@ -24,9 +24,11 @@ void GPcl5e::BeginPath(int fill) {
     gl2_.polygonState |= kPolygonModeOpen;
     return;
   }
-  // Stroked directly with the pen: a plain pen paint draws opaque.
+  // Stroked directly with the pen: a plain pen paint draws opaque, as GDI's pen does, the white
+  // dots of a grey's screen covering what lies beneath.
   const bool plainPen = gl2_.penBrushMask == kPenSelected &&
                         (gl2_.penPaintKind == kPaintColour || gl2_.penPaintKind == kPaintRasterPlain);
+  TrustPatternTransparency(true);
   SetPatternTransparency(plainPen ? 0 : gl2_.patternTransparency);
   SelectPaint(gl2_.penPaintKind, kPaintRolePen);
 }

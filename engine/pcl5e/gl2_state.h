@@ -78,6 +78,8 @@ struct GPcl5eGL2State {
   // through an opaque pattern, or in GL/2 with the transparency mode off.
   int32_t pclFillHasWhite = 0;
   int32_t gl2FillHasWhite = 0;
+  // The pen's screen (SV) or colour has white pixels: a grey, a pattern or white itself.
+  int32_t gl2PenHasWhite = 0;
 
   int32_t clipMode = kClipWindowPage;
   GRect clip;

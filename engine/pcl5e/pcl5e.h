@@ -327,7 +327,8 @@ class GPcl5e : public GPdlGenerator {
   // Before a fill with white pixels is used: until the job sends a pattern transparency in the
   // language in force (PCL or GL/2) the printer has the reset's transparent one, which that
   // side's pending bit is set to say.
-  void TrustPatternTransparency();
+  // `pen`: the paint about to mark is the pen's screen, whose white pixels the pen flag tells.
+  void TrustPatternTransparency(bool pen = false);
   // Pen width in dots; nothing when the printer has it.
   void SetPenWidth(int32_t dots);
   void SetGL2Rotation(int32_t degrees);

@@ -64,6 +64,7 @@ GStatus GPcl5e::SetPenColorPaint(GColorPaint* paint) {
   gl2_.ClearFillSent();
   Rgb c = colourOf(paint);
   if (colourMode_ == kPclColourMonochrome) {
+    gl2_.gl2PenHasWhite = c.IsBlack() ? 0 : 1;
     if (c.IsBlack() || c.IsWhite()) {
       EnterGL2(0);
       writer_.Template("SV1,%fA%A0", {c.IsBlack() ? kGL2ShadingBlack : kGL2ShadingWhite});
@@ -75,6 +76,7 @@ GStatus GPcl5e::SetPenColorPaint(GColorPaint* paint) {
     writer_.Template("SV22,%fA%A0", {id});
     return kStatusOk;
   }
+  gl2_.gl2PenHasWhite = c.IsWhite() ? 1 : 0;
   const uint8_t mode = sameRendering_ || ((c.IsBlack() || c.IsWhite()) && gl2_.printModeSent == 1) ? 1 : 2;
   if (mode != penColourSent_.printMode) penColourSent_.known = false;
   SetPrintMode(mode);
@@ -91,6 +93,7 @@ GStatus GPcl5e::SetPenColorPaint(GColorPaint* paint) {
 
 GStatus GPcl5e::SetPenRasterPaint(GRasterPaint* paint) {
   gl2_.penPaintKind = rasterKind(paint);
+  gl2_.gl2PenHasWhite = 1;
   gl2_.ClearFillSent();
   if (!patternCache_) return kStatusOk;
   const int16_t id = patternCache_->RasterPattern(paint);
@@ -116,7 +119,7 @@ GStatus GPcl5e::SetBrushRasterPaint(GRasterPaint* paint) {
 
 void GPcl5e::SelectPaint(int32_t kind, int32_t role) {
   SelectFill(kind, role, 0);
-  TrustPatternTransparency();
+  TrustPatternTransparency(role == kPaintRolePen);
   SetPatternTransparency(kind == kPaintColour || kind == kPaintRasterPlain ? 0 : gl2_.patternTransparency);
 }
 
