@@ -206,6 +206,16 @@ GStatus GPostScript::WritePattern(GRasterPaint* paint, int32_t kind, bool* writt
   request.pattern = 1;
   request.transparent = paint->GetCombinedValue() != 0 ? 1 : 0;
   request.patternKind = kind;
+  // The printer makes the pattern see-through while the background transparency is set, which
+  // the text before may have left: the paint comes before the raster operation of its own
+  // drawing, so the transparency that drawing asks for is brought up to date first.
+  GState* graphics = GetStateFor(keys::peripheral::kGraphicsState);
+  const GRasterOperation* operation =
+      graphics ? DynCast<GRasterOperation>(graphics->FindByClassId(GRasterOperationId)) : nullptr;
+  if (operation && operation->GetRopKind() == kRopForeBack) {
+    const int32_t transparency = (operation->GetRop() >> 12) == kPsBackgroundKeepsPage ? 1 : 0;
+    if (transparency != writer_->transparency) PslibSetTransparency(*writer_, transparency);
+  }
   return WriteImage(request, written);
 }
 

@@ -114,6 +114,7 @@ void PslibWriter::Reset() {
   levelCheckPending = false;
   errorHandler = false;
   ropCode = 0;
+  transparency = 0;
   inData = false;
   ascii85 = PsAscii85Group();
   passThroughLineOpen = false;
@@ -258,6 +259,7 @@ void PslibGsave(PslibWriter& writer) { PslibWriteString(writer, "gsave\r"); }
 void PslibGrestore(PslibWriter& writer) { PslibWriteString(writer, "grestore\r"); }
 
 void PslibSetTransparency(PslibWriter& writer, int32_t value) {
+  writer.transparency = value;
   PslibWriteInt(writer, value);
   PslibEndOperator(writer, PsPackOperator("Z"));
 }

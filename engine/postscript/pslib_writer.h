@@ -116,6 +116,8 @@ struct PslibWriter {
   bool levelCheckPending = false;
   bool errorHandler = false;
   uint16_t ropCode = 0;
+  // The background transparency last sent (Z): a pattern made while it is set is see-through.
+  int32_t transparency = 0;
   bool inData = false;
   PsAscii85Group ascii85;
   // Pass-through data ended inside a line: the writer's next own bytes start a new line, so
