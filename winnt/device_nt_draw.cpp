@@ -182,16 +182,16 @@ int GDeviceNT::DrawPath(PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo
     }
   }
   PATHOBJ* cut = nullptr;
+  LONG resolutionX = 0;
+  LONG resolutionY = 0;
+  GetDrawingResolution(&resolutionX, &resolutionY);
+  const double dashPeriod = pboPen ? GdiPenDashPeriod(plineattrs, resolutionX) : 0;
   if (ppo && !PathLiesWithin(ppo, RECTL{-kUncutReach, -kUncutReach, kUncutReach, kUncutReach})) {
     bool failed = false;
-    LONG x = 0;
-    LONG y = 0;
-    GetDrawingResolution(&x, &y);
-    const double dashPeriod = pboPen ? GdiPenDashPeriod(plineattrs, x) : 0;
     cut = PathWithinReach(ppo, CutReach(GetSurfaceSize(), plineattrs), &failed, dashPeriod);
     if (failed) return FailForMemory();
   }
-  GGraphic* graphic = GdiPathToGraphic(cut ? cut : ppo, bundle.Get());
+  GGraphic* graphic = GdiPathToGraphic(cut ? cut : ppo, bundle.Get(), dashPeriod > 0);
   if (cut) EngDeletePath(cut);
   if (!graphic) return 1;
   if (inBracket) {

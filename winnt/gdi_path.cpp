@@ -42,10 +42,13 @@ GRect PathBounds(PATHOBJ* path) {
                            int64_t(bounds.yBottom) >> 4);
 }
 
-// Four points whose edges alternate horizontal and vertical and whose corners p0 and p2 span
-// the path's bounds.
-bool IsRectangle(PATHOBJ* path, const PATHDATA& record, const std::vector<GPoint16>& p) {
-  if ((path->fl & PO_ELLIPSE) || (record.flags & PD_BEZIERS) || p.size() != 4) return false;
+// Four points of a closed figure whose edges alternate horizontal and vertical and whose
+// corners p0 and p2 span the path's bounds.  An open one is three sides of a box, which a pen
+// strokes without the fourth.  A dashed pen starts its dashes at the figure's first point and
+// runs them its way round, which a rectangle, drawn from a corner of its own, would not keep.
+bool IsRectangle(PATHOBJ* path, const PATHDATA& record, const std::vector<GPoint16>& p, bool dashed) {
+  if (dashed || (path->fl & PO_ELLIPSE) || (record.flags & PD_BEZIERS) || p.size() != 4) return false;
+  if (!(record.flags & PD_CLOSEFIGURE)) return false;
   bool verticalFirst = p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y;
   bool horizontalFirst = p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x;
   if (!verticalFirst && !horizontalFirst) return false;
@@ -130,14 +133,14 @@ void ReadPoints(const PATHDATA& record, std::vector<GPoint16>& points) {
 
 }  // namespace
 
-GGraphic* GdiPathToGraphic(PATHOBJ* path, MPersistentObject* attributes) {
+GGraphic* GdiPathToGraphic(PATHOBJ* path, MPersistentObject* attributes, bool dashed) {
   if (!path) return nullptr;
   PATHOBJ_vEnumStart(path);
   PATHDATA record{};
   BOOL more = PATHOBJ_bEnum(path, &record);
   std::vector<GPoint16> points;
   ReadPoints(record, points);
-  if (!more && IsRectangle(path, record, points)) {
+  if (!more && IsRectangle(path, record, points, dashed)) {
     return new (std::nothrow) GRectangleGraphic(PathBounds(path), attributes);
   }
   GPathGraphic* result = new (std::nothrow) GPathGraphic(attributes);

@@ -22,10 +22,10 @@ GRect OrderedDeviceRect(const RECTL& rectangle);
 
 // The path as a GPathGraphic carrying the attributes (each sub-path a GPathGraphic of its own,
 // closed where GDI closed the figure), or as a GRectangleGraphic when the path is a single
-// four-point axis-aligned rectangle.  The graphic takes a reference to the attributes (a
-// graphics bundle, may be null).  Null when the path holds no points or memory runs out; the
-// answer is unreferenced and belongs to the caller.
-GGraphic* GdiPathToGraphic(PATHOBJ* path, MPersistentObject* attributes);
+// closed four-point axis-aligned rectangle that no dashed pen (`dashed`) strokes.  The graphic takes a reference to the
+// attributes (a graphics bundle, may be null).  Null when the path holds no points or memory runs out; the answer is
+// unreferenced and belongs to the caller.
+GGraphic* GdiPathToGraphic(PATHOBJ* path, MPersistentObject* attributes, bool dashed = false);
 
 // Whether every point of the path lies within the rectangle (right and bottom excluded).
 bool PathLiesWithin(PATHOBJ* path, const RECTL& reach);
