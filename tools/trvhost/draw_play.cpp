@@ -198,9 +198,11 @@ std::vector<RECTL> DisjointRegion(const std::vector<RECTL>& written, const RECTL
 }
 
 // The clip GDI would pass: the listed rectangles, or the whole surface, moved by the band origin.
+// The rectangles are cut at the printable area, as GDI cuts a DC's clip at the device's
+// bounds: a surface may reach past it into the margins.
 // With `rectangles`, the clip's region as a list: the clip= rectangles, or the surface's bounds.
-bool MakeClip(const ScriptCommand& command, SURFOBJ* surface, POINTL band, ClipOwner* clip, std::string* message,
-              std::vector<RECTL>* rectangles = nullptr) {
+bool MakeClip(const DrawEntries& e, const ScriptCommand& command, SURFOBJ* surface, POINTL band, ClipOwner* clip,
+              std::string* message, std::vector<RECTL>* rectangles = nullptr) {
   clip->p = EngCreateClip();
   if (!clip->p) {
     *message = "no memory for a clip";
@@ -221,8 +223,10 @@ bool MakeClip(const ScriptCommand& command, SURFOBJ* surface, POINTL band, ClipO
   for (size_t i = 0; i < v.size(); i += 4) {
     written.push_back({v[i] - band.x, v[i + 1] - band.y, v[i + 2] - band.x, v[i + 3] - band.y});
   }
-  const std::vector<RECTL> list =
-      DisjointRegion(written, {-band.x, -band.y, surface->sizlBitmap.cx - band.x, surface->sizlBitmap.cy - band.y});
+  const LONG width = e.printableWidth > 0 ? std::min(e.printableWidth, surface->sizlBitmap.cx) : surface->sizlBitmap.cx;
+  const LONG height =
+      e.printableHeight > 0 ? std::min(e.printableHeight, surface->sizlBitmap.cy) : surface->sizlBitmap.cy;
+  const std::vector<RECTL> list = DisjointRegion(written, {-band.x, -band.y, width - band.x, height - band.y});
   if (rectangles) *rectangles = list;
   return EngHostSetClipRegion(clip->p, list.data(), static_cast<ULONG>(list.size())) != FALSE;
 }
@@ -265,7 +269,7 @@ bool PlayPath(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& comma
     return false;
   }
   ClipOwner clip;
-  if (!MakeClip(command, surface, band, &clip, message)) return false;
+  if (!MakeClip(e, command, surface, band, &clip, message)) return false;
   const ScriptValue& fill = command.Value("fill");
   const ScriptValue& pen = command.Value("pen");
   const ScriptValue& hatch = command.Value("hatch");
@@ -524,7 +528,7 @@ bool PlayBitmap(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& com
   }
   ClipOwner clip;
   std::vector<RECTL> clipRegion;
-  if (!MakeClip(command, surface, band, &clip, message, &clipRegion)) return false;
+  if (!MakeClip(e, command, surface, band, &clip, message, &clipRegion)) return false;
   LONG x = static_cast<LONG>(command.Value("x").integer) - band.x;
   LONG y = static_cast<LONG>(command.Value("y").integer) - band.y;
   SIZEL size = source->sizlBitmap;
@@ -739,7 +743,7 @@ bool PlayText(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& comma
     otherFonts.push_back(std::move(owner));
   }
   ClipOwner clip;
-  if (!MakeClip(command, surface, band, &clip, message)) return false;
+  if (!MakeClip(e, command, surface, band, &clip, message)) return false;
   int64_t rgb = command.Value("color").present ? command.Value("color").integer : 0;
   BrushOwner fore{EngHostCreateSolidBrush(DeviceColour(surface, rgb))};
   // The opaque box is the string's background box, painted as GDI paints any colour.

@@ -29,6 +29,10 @@ struct DrawEntries {
   // text; 0 leaves the host's 600 dpi.
   LONG fontResolutionX = 0;
   LONG fontResolutionY = 0;
+  // The printable area (GDIINFO's ulHorzRes and ulVertRes), where GDI cuts a DC's clip
+  // rectangles; 0 cuts them at the surface alone.
+  LONG printableWidth = 0;
+  LONG printableHeight = 0;
 };
 
 // Realised fonts kept from one text command to the next, as GDI keeps a DC's realisation of a

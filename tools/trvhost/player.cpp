@@ -281,6 +281,8 @@ int JobPlayer::Run(CommandSource& source) {
     EngHostSetDeviceStyleSteps(hdev_, gdiInfo.xStyleStep, gdiInfo.yStyleStep, gdiInfo.denStyleStep);
     entries_.drawing.fontResolutionX = static_cast<LONG>(gdiInfo.ulLogPixelsX);
     entries_.drawing.fontResolutionY = static_cast<LONG>(gdiInfo.ulLogPixelsY);
+    entries_.drawing.printableWidth = static_cast<LONG>(gdiInfo.ulHorzRes);
+    entries_.drawing.printableHeight = static_cast<LONG>(gdiInfo.ulVertRes);
     entries_.completePdev(pdev_, hdev_);
     EngSetLastError(0);
     surface_ = entries_.enableSurface(pdev_);
