@@ -183,7 +183,9 @@ std::vector<engobj::Polyline> WidenPath(const std::vector<engobj::Polyline>& fig
     for (size_t i = 0; i < segments; ++i) {
       const POINTFIX& a = p[i];
       const POINTFIX& b = p[(i + 1) % n];
-      double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
+      // In double before the subtraction: two points at the ends of GDI's range lie further
+      // apart than 28.4 holds, and a difference wrapped round turns the piece the other way.
+      double dx = double(b.x) - double(a.x), dy = double(b.y) - double(a.y), len = std::hypot(dx, dy);
       if (len == 0) continue;
       double nx = -dy / len * r, ny = dx / len * r;
       // Always the same turning sense, so that overlapping pieces add up under the non-zero rule.
@@ -212,7 +214,7 @@ std::vector<engobj::Polyline> WidenPath(const std::vector<engobj::Polyline>& fig
     for (int end = 0; end < 2; ++end) {
       const POINTFIX& at = end == 0 ? p[0] : p[n - 1];
       const POINTFIX& from = end == 0 ? p[1] : p[n - 2];
-      double dx = at.x - from.x, dy = at.y - from.y, len = std::hypot(dx, dy);
+      double dx = double(at.x) - double(from.x), dy = double(at.y) - double(from.y), len = std::hypot(dx, dy);
       if (len == 0) continue;
       if (cap == ENDCAP_ROUND) {
         AddDisc(out, at.x, at.y, r);
