@@ -73,8 +73,11 @@ void GPcl5e::SendClipWindow() {
   }
   const GRect& clip = gl2_.clip;
   int32_t right = clip.right;
-  if (logicalPage_ && currentMedia_) {
-    // On a logical page the window may not reach into the right margin.
+  const bool unscaled = gl2_.pageScale.GetX() == GReal(1) && gl2_.pageScale.GetY() == GReal(1);
+  if (logicalPage_ && currentMedia_ && unscaled) {
+    // On a logical page the window may not reach into the right margin.  The widening is in
+    // dots: on a scaled page the window is in the page's units, and widened it would let lines
+    // run past the page's edge where fills stop.
     const int32_t left = currentMedia_->GetPrintableOrigin().x;
     const int32_t width = currentMedia_->GetPrintableSize().x;
     const int32_t paper = currentMedia_->GetPaperSize().x;
