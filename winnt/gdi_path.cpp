@@ -516,6 +516,15 @@ PATHOBJ* PathWithinReach(PATHOBJ* path, const RECTL& reach, bool* failed, double
         }
         if (closing != loop.end()) std::rotate(loop.begin(), closing, loop.end());
       }
+      if (figure.closed && period > 0 && loop.size() > 1 && loop.back().arrival == Arrival::kCut &&
+          loop.front().arrival == Arrival::kClosing) {
+        // The closing edge comes back from beyond the reach: its dashes fall where they fell
+        // on the whole figure only when the edge is drawn to the first point, not left to the
+        // close, whose phase the walk along the cut cannot set.
+        CutPoint back = loop.front();
+        back.along = back.arrive;
+        loop.push_back(back);
+      }
       loop = WithDashPhase(loop, within, period);
       std::vector<POINTFIX> fixed(loop.size());
       std::transform(loop.begin(), loop.end(), fixed.begin(), ToFix);
