@@ -12,6 +12,8 @@
 #include "engine/graphics/bundle.h"
 #include "engine/graphics/cap_joint.h"
 #include "engine/graphics/clip.h"
+#include "engine/graphics/clip_page.h"
+#include "engine/graphics/clip_rectangle.h"
 #include "engine/graphics/color_paint.h"
 #include "engine/graphics/fill_mode.h"
 #include "engine/graphics/palette.h"
@@ -121,7 +123,21 @@ GClip* GDeviceNT::GetClip(CLIPOBJ* pco) {
     if (!clip) delete copy;
     return clip;
   }
-  return MakeGdiClip(pco, GetComplexClipFlag(), clipShift_);
+  GClip* clip = MakeGdiClip(pco, GetComplexClipFlag(), clipShift_);
+  if (IsA<GClipToPage>(clip) && IsPageScaled()) {
+    // GDI clips to the surface, which on a scaled page (emulated margins, a reduced or N-up
+    // page) is smaller than the printer's: a mark past the page's edge would print beyond
+    // where the page stops.  The clip is the printable area's rectangle instead, the device's
+    // bounds GDI clips a DC to.
+    const SIZEL size = GetPrintableSurfaceSize();
+    GClip* surface = new (std::nothrow) GClipToRectangle(OrderedDeviceRect(RECTL{0, 0, size.cx, size.cy}), kClipInside,
+                                                         kClipFillEvenOdd, keys::bundle::kClip);
+    if (surface) {
+      delete clip;
+      clip = surface;
+    }
+  }
+  return clip;
 }
 
 // While the watermark is drawn, every fill is its grey pattern, whatever GDI's brush.
