@@ -51,6 +51,9 @@ GGraphicBundle* GDeviceNT::MakeClipBrushBundle(CLIPOBJ* pco, BRUSHOBJ* pbo) {
   if (!bundle) return nullptr;
   if (GClip* clip = GetClip(pco)) bundle->SetClip(clip);
   if (GBrush* brush = MakeTextBrush(pbo)) bundle->SetBrush(brush);
+  // The boxes and bars of text are filled only: without a pen of their own the generators
+  // would edge them with the pen the drawing before left selected.
+  if (GPen* none = new (std::nothrow) GNoPen) bundle->SetPen(none);
   if (watermarkMode_) {
     if (GRasterOperation* operation = MakeWatermarkRasterOperation()) bundle->SetRasterOperation(operation);
   }
