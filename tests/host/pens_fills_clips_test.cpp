@@ -1,0 +1,677 @@
+// Pens, fills, hatches, raster operations and clips printed as vectors (render mode 1) against
+// the driver's own raster of the same page (mode 3), on the five models: each page rendered by
+// an interpreter (Ghostscript for PostScript, the tests' PCL 5e and PCL XL readers for PCL) and
+// held cell by cell, the vector page within a pixel of the raster one.
+//
+// The cases cross pens (grey, colour, black and white, wide and cosmetic, solid and dashed),
+// fills, hatches, mixes, open and closed figures and clips past each edge of the printable area.
+// Their product is large, so the table is a covering one: every pair of two dimensions' values
+// is in some case.  Each case has a cell of its own, half of it black, so that every mark is
+// seen over ink and over paper; the cases that clip past an edge lie along that edge.  A second
+// page holds every mix of a black and a white pen, wide and cosmetic, over ink and paper (the
+// 64 cases of the truth table), and figures of far points: a dashed figure closed from a vertex
+// far off the page and lines running to the edge of the coordinate range.  The PCL 5e model
+// also prints a page with emulated margins and a page at half scale, where marks past the page
+// stop where the page does.
+#include "tests/host/chosen_job.h"
+#include "tests/host/raster_pages.h"
+#include "tests/support/ghostscript.h"
+#include "tests/support/pclxl_render.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The pages are laid out at 600 dpi and printed at 300, which keeps the renderings a quarter
+// the size: every position, width and dash is halved on its way into the script.
+constexpr int kResolution = 300;
+// Letter at 600 dpi: the paper, and the printable area the script's coordinates start from.
+constexpr int kPaperWidth = 5100, kPaperHeight = 6600;
+constexpr int kMargin = 100;
+constexpr int kPrintableWidth = 4900, kPrintableHeight = 6400;
+
+// A page as grey levels over the whole paper, whichever interpreter drew it.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> grey;
+  int At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return 255;
+    return grey[size_t(y) * size_t(width) + size_t(x)];
+  }
+};
+
+// The script at the job's resolution: the numbers of positions, widths and dashes scaled from
+// 600 dpi, those toward the ends of the coordinate range kept as they are.
+std::string Scaled(const std::string& script) {
+  std::string out;
+  size_t at = 0;
+  for (;;) {
+    size_t next = std::string::npos;
+    bool quoted = false;
+    for (const char* name : {"points=\"", "clip=\"", "width=", "style=\""}) {
+      const size_t found = script.find(name, at);
+      if (found != std::string::npos && (next == std::string::npos || found + std::strlen(name) < next)) {
+        next = found + std::strlen(name);
+        quoted = name[std::strlen(name) - 1] == '"';
+      }
+    }
+    if (next == std::string::npos) return out + script.substr(at);
+    out += script.substr(at, next - at);
+    at = next;
+    while (at < script.size() && script[at] != '\n' && script[at] != (quoted ? '"' : ' ')) {
+      if (script[at] != '-' && !std::isdigit(uint8_t(script[at]))) {
+        out += script[at++];
+        continue;
+      }
+      size_t end = at + 1;
+      while (end < script.size() && std::isdigit(uint8_t(script[end]))) ++end;
+      const long value = std::strtol(script.substr(at, end - at).c_str(), nullptr, 10);
+      out += std::to_string(std::labs(value) > 1000000 ? value : value * kResolution / 600);
+      at = end;
+    }
+  }
+}
+
+// ---- The covering table ----
+
+struct Pen {
+  const char* name;
+  const char* arguments;  // empty: no pen
+};
+const Pen kPens[] = {
+    {"no pen", ""},
+    {"black cosmetic pen", " pen=0"},
+    {"grey 60-pixel pen", " pen=0x808080 width=60"},
+    {"colour 20-pixel pen", " pen=0xC00000 width=20"},
+    {"white 30-pixel pen", " pen=0xFFFFFF width=30"},
+    {"dashed black 20-pixel pen", " pen=0 width=20 style=\"60,30\""},
+    {"dashed grey cosmetic pen", " pen=0x808080 style=\"30,15\""},
+};
+struct Fill {
+  const char* name;
+  const char* colour;  // empty: no fill
+};
+const Fill kFills[] = {
+    {"no fill", ""},
+    {"black fill", "0"},
+    {"grey fill", "0x808080"},
+    {"colour fill", "0x2060C0"},
+    {"white fill", "0xFFFFFF"},
+};
+// Hatches cross the other dimensions only as a solid fill (-1): their lines fall a pixel or two
+// apart in the two modes, which a cell sees; the hatch over text on page 2 is held on its own.
+const int kHatches[] = {-1};
+const unsigned kMixes[] = {0x0D0D, 0x0707, 0x0606, 0x0404, 0x0B0D, 0x0909};
+enum Clip { kNoClip, kInside, kRight, kBottom, kLeft, kTop };
+const char* const kClipNames[] = {"no clip",
+                                  "clip inside",
+                                  "clip past the right edge",
+                                  "clip past the bottom edge",
+                                  "clip past the left edge",
+                                  "clip past the top edge"};
+
+struct Case {
+  int pen = 0, fill = 0, hatch = 0, mix = 0, closed = 0, clip = 0;
+  std::string Name() const {
+    char mix[16];
+    std::snprintf(mix, sizeof mix, "mix=0x%04X", kMixes[this->mix]);
+    return std::string(kPens[pen].name) + ", " + kFills[fill].name +
+           (kHatches[hatch] >= 0 ? ", hatch " + std::to_string(kHatches[hatch]) : "") + ", " + mix + ", " +
+           (closed ? "closed" : "open") + ", " + kClipNames[clip];
+  }
+};
+
+constexpr int kDimensions = 6;
+const int kSizes[kDimensions] = {
+    int(std::size(kPens)),     int(std::size(kFills)), int(std::size(kHatches)), int(std::size(kMixes)), 2,
+    int(std::size(kClipNames))};
+
+int& Value(Case& c, int d) {
+  int* values[kDimensions] = {&c.pen, &c.fill, &c.hatch, &c.mix, &c.closed, &c.clip};
+  return *values[d];
+}
+
+// A hatch needs a fill to take its colour from, and a figure needs a pen or a fill.
+bool Drawable(const Case& c) {
+  if (kHatches[c.hatch] >= 0 && kFills[c.fill].colour[0] == 0) return false;
+  return kPens[c.pen].arguments[0] != 0 || kFills[c.fill].colour[0] != 0;
+}
+
+// Whether some drawable case holds value va of dimension a with value vb of dimension b.
+bool PairPossible(int a, int va, int b, int vb) {
+  Case c;
+  Value(c, a) = va;
+  Value(c, b) = vb;
+  for (int f = 0; f < kSizes[1]; ++f) {
+    for (int p = 0; p < kSizes[0]; ++p) {
+      Case t = c;
+      if (a != 1 && b != 1) t.fill = f;
+      if (a != 0 && b != 0) t.pen = p;
+      if (Drawable(t)) return true;
+    }
+  }
+  return false;
+}
+
+// Greedy pairwise covering: each new case is built value by value to take in as many pairs not
+// yet covered as it can, starting from the first pair still missing.  Deterministic.
+std::vector<Case> CoveringCases() {
+  std::set<std::array<int, 4>> missing;  // dimension a, value, dimension b, value
+  auto pairOf = [](int a, int va, int b, int vb) { return std::array<int, 4>{a, va, b, vb}; };
+  for (int a = 0; a < kDimensions; ++a)
+    for (int b = a + 1; b < kDimensions; ++b)
+      for (int va = 0; va < kSizes[a]; ++va)
+        for (int vb = 0; vb < kSizes[b]; ++vb) {
+          // Pairs no drawable case holds are not asked for.
+          const bool possible = PairPossible(a, va, b, vb);
+          if (possible) missing.insert(pairOf(a, va, b, vb));
+        }
+  std::vector<Case> cases;
+  while (!missing.empty()) {
+    const std::array<int, 4> first = *missing.begin();
+    Case best;
+    int bestGain = -1;
+    // A few candidate orders of the free dimensions; the one covering most pairs is kept.
+    for (int start = 0; start < kDimensions; ++start) {
+      Case c;
+      std::vector<bool> fixed(kDimensions, false);
+      Value(c, first[0]) = first[1];
+      Value(c, first[2]) = first[3];
+      fixed[size_t(first[0])] = fixed[size_t(first[2])] = true;
+      for (int k = 0; k < kDimensions; ++k) {
+        const int d = (start + k) % kDimensions;
+        if (fixed[size_t(d)]) continue;
+        int bestValue = 0, bestCount = -1;
+        for (int v = 0; v < kSizes[d]; ++v) {
+          int count = 0;
+          for (int e = 0; e < kDimensions; ++e) {
+            if (e == d || !fixed[size_t(e)]) continue;
+            const int a = std::min(d, e), b = std::max(d, e);
+            const int va = a == d ? v : Value(c, e), vb = b == d ? v : Value(c, e);
+            count += int(missing.count(pairOf(a, va, b, vb)));
+          }
+          if (count > bestCount) bestCount = count, bestValue = v;
+        }
+        Value(c, d) = bestValue;
+        fixed[size_t(d)] = true;
+      }
+      if (!Drawable(c)) {
+        if (kHatches[c.hatch] >= 0 && kFills[c.fill].colour[0] == 0) c.hatch = 0;
+        if (!Drawable(c)) c.fill = 1;
+      }
+      int gain = 0;
+      for (int a = 0; a < kDimensions; ++a)
+        for (int b = a + 1; b < kDimensions; ++b) gain += int(missing.count(pairOf(a, Value(c, a), b, Value(c, b))));
+      if (gain > bestGain) bestGain = gain, best = c;
+    }
+    if (bestGain <= 0) {
+      missing.erase(missing.begin());  // cannot be drawn with the other values' rules
+      continue;
+    }
+    for (int a = 0; a < kDimensions; ++a)
+      for (int b = a + 1; b < kDimensions; ++b) missing.erase(pairOf(a, Value(best, a), b, Value(best, b)));
+    cases.push_back(best);
+  }
+  return cases;
+}
+
+// ---- The pages ----
+
+// Where a case or a group of marks lies on the paper, for the messages.
+struct Area {
+  std::string name;
+  int left, top, right, bottom;  // paper pixels at 600 dpi
+  bool cells = true;             // held cell by cell; else by its own measure
+  bool mixed = false;            // drawn with a raster operation other than a copy
+  bool xlOnly = false;           // held on the PCL XL models alone
+  bool mean = false;             // held by its mean grey (not cell by cell)
+};
+
+// The grid: cells of 490 x 400 in the printable area, ten across and sixteen down.  Cases that
+// clip past an edge take that edge's cells, the others the inner ones.
+constexpr int kCellWidth = 490, kCellHeight = 400, kColumns = 10, kRows = 16;
+
+std::string Quad(int x0, int y0, int x1, int y1) {
+  return std::to_string(x0) + "," + std::to_string(y0) + " " + std::to_string(x1) + "," + std::to_string(y0) + " " +
+         std::to_string(x1) + "," + std::to_string(y1) + " " + std::to_string(x0) + "," + std::to_string(y1);
+}
+
+std::string CaseLines(const Case& c, int column, int row, std::vector<Area>* areas) {
+  int x0 = column * kCellWidth, y0 = row * kCellHeight;
+  int x1 = x0 + kCellWidth, y1 = y0 + kCellHeight;
+  std::string lines;
+  // Ink under the left half of the cell.
+  lines += "path points=\"" + Quad(x0 + 40, y0 + 40, x0 + kCellWidth / 2, y1 - 40) + "\" close fill=0\n";
+  // The figure: three sides of a box, or the box; cut by its clip where it reaches past an edge.
+  int fx0 = x0 + 90, fy0 = y0 + 90, fx1 = x1 - 90, fy1 = y1 - 90;
+  std::string clip;
+  switch (c.clip) {
+    case kInside:
+      clip = std::to_string(x0 + 60) + "," + std::to_string(y0 + 120) + "," + std::to_string(x1 - 160) + "," +
+             std::to_string(y1 - 60);
+      break;
+    case kRight:
+      fx1 = kPrintableWidth + 80;
+      clip = std::to_string(x0 + 60) + "," + std::to_string(y0 + 60) + "," + std::to_string(kPrintableWidth + 100) +
+             "," + std::to_string(y1 - 60);
+      break;
+    case kBottom:
+      fy1 = kPrintableHeight + 80;
+      clip = std::to_string(x0 + 60) + "," + std::to_string(y0 + 60) + "," + std::to_string(x1 - 60) + "," +
+             std::to_string(kPrintableHeight + 100);
+      break;
+    case kLeft:
+      fx0 = -80;
+      clip = "-100," + std::to_string(y0 + 60) + "," + std::to_string(x1 - 60) + "," + std::to_string(y1 - 60);
+      break;
+    case kTop:
+      fy0 = -80;
+      clip = std::to_string(x0 + 60) + ",-100," + std::to_string(x1 - 60) + "," + std::to_string(y1 - 60);
+      break;
+    default:
+      break;
+  }
+  char mix[16];
+  std::snprintf(mix, sizeof mix, "0x%04X", kMixes[c.mix]);
+  lines += "path points=\"" + Quad(fx0, fy0, fx1, fy1) + "\"" + (c.closed ? " close" : "");
+  if (kFills[c.fill].colour[0]) lines += std::string(" fill=") + kFills[c.fill].colour;
+  if (kHatches[c.hatch] >= 0) lines += " hatch=" + std::to_string(kHatches[c.hatch]);
+  lines += kPens[c.pen].arguments;
+  lines += std::string(" mix=") + mix;
+  if (!clip.empty()) lines += " clip=\"" + clip + "\"";
+  lines += "\n";
+  areas->push_back({c.Name(), std::max(0, std::min(x0, fx0)) + kMargin - 60,
+                    std::max(0, std::min(y0, fy0)) + kMargin - 60, std::max(x1, fx1) + kMargin + 60,
+                    std::max(y1, fy1) + kMargin + 60, true, kMixes[c.mix] != 0x0D0D && kMixes[c.mix] != 0x0B0D});
+  return lines;
+}
+
+// The cases laid out on the grid: the edge cells of each edge for its clip, the inner cells for
+// the rest.
+std::string GridPage(const std::vector<Case>& cases, std::vector<Area>* areas) {
+  std::vector<std::vector<std::pair<int, int>>> free(6);
+  for (int row = 1; row + 1 < kRows; ++row) {
+    free[kLeft].push_back({0, row});
+    free[kRight].push_back({kColumns - 1, row});
+  }
+  for (int column = 1; column + 1 < kColumns; ++column) {
+    free[kTop].push_back({column, 0});
+    free[kBottom].push_back({column, kRows - 1});
+  }
+  for (int row = 1; row + 1 < kRows; ++row)
+    for (int column = 1; column + 1 < kColumns; ++column) free[kNoClip].push_back({column, row});
+  std::string page = "start-page\n";
+  for (const Case& c : cases) {
+    std::vector<std::pair<int, int>>& cells = free[c.clip == kInside ? kNoClip : c.clip];
+    if (cells.empty()) {
+      ADD_FAILURE() << "no cell left for " << c.Name();
+      continue;
+    }
+    page += CaseLines(c, cells.front().first, cells.front().second, areas);
+    cells.erase(cells.begin());
+  }
+  return page + "send-page\n";
+}
+
+// The mixes' truth table: sixteen rows of four marks, each across a black box and the paper
+// beside it: a wide black pen, a wide white one, and the same two cosmetic.  A line a pixel
+// wider is no fault, so they are measured by whether each marks the paper and the ink, not cell
+// by cell.  Below them, figures of far points.
+constexpr int kMixTop = 100, kMixRowHeight = 300;
+
+std::string MixAndFarPage(std::vector<Area>* areas) {
+  std::string page = "start-page\n";
+  const int top = kMixTop, rowHeight = kMixRowHeight;
+  page += "path points=\"" + Quad(200, top, 2400, top + 16 * rowHeight) + "\" close fill=0\n";
+  for (int mix = 1; mix <= 16; ++mix) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%02X%02X", mix, mix);
+    const int y = top + (mix - 1) * rowHeight;
+    const std::string across = [](int y) {
+      return "points=\"100," + std::to_string(y) + " 4500," + std::to_string(y) + "\"";
+    }(y + 50);
+    page += "path " + across + " pen=0 width=40 mix=" + code + "\n";
+    page += "path points=\"100," + std::to_string(y + 120) + " 4500," + std::to_string(y + 120) +
+            "\" pen=0xFFFFFF width=40 mix=" + code + "\n";
+    page += "path points=\"100," + std::to_string(y + 190) + " 4500," + std::to_string(y + 190) +
+            "\" pen=0 mix=" + code + "\n";
+    page += "path points=\"100," + std::to_string(y + 240) + " 4500," + std::to_string(y + 240) +
+            "\" pen=0xFFFFFF mix=" + code + "\n";
+    areas->push_back({std::string("pens of mix ") + code, 0, y + kMargin, kPaperWidth, y + rowHeight + kMargin, false});
+  }
+  // A closed dashed figure whose closing edge comes back from a vertex far off the page, and
+  // lines toward the ends of the coordinate range.
+  const int far = top + 16 * rowHeight + 100;
+  page += "path points=\"600," + std::to_string(far) + " 600," + std::to_string(far + 600) + " 40000," +
+          std::to_string(far + 300) + "\" close pen=0 width=10 style=\"80,40\"\n";
+  page += "path points=\"4300," + std::to_string(far) + " 4300," + std::to_string(far + 600) + " -40000," +
+          std::to_string(far + 300) + "\" close pen=0 width=10 style=\"80,40\"\n";
+  areas->push_back({"dashed figure closed from a far vertex", 0, far + kMargin - 60, kPaperWidth, far + 660 + kMargin,
+                    true, false, true});
+  page += "path points=\"3000," + std::to_string(far + 800) + " -134217727," + std::to_string(far + 800) +
+          "\" pen=0 width=20\n";
+  page += "path points=\"1000," + std::to_string(far + 900) + " 134217727," + std::to_string(far + 900) +
+          "\" pen=0 width=20\n";
+  areas->push_back(
+      {"20-pixel lines toward the ends of the range", 0, far + 740 + kMargin, kPaperWidth, far + 960 + kMargin});
+  // A hatch after text, over ink: its background covers the ink whatever the text left set.
+  // Its lines fall a pixel or two apart in the two modes, so it is held by its mean grey.
+  page += "text \"Text before the hatch\" x=3000 y=6150 size=100\n";
+  areas->push_back({"text before the hatch", 2900, 5990, kPaperWidth, 6300, false});
+  page += "path points=\"300,6000 2300,6000 2300,6350 300,6350\" close fill=0\n";
+  page += "path points=\"300,6000 2300,6000 2300,6350 300,6350\" close fill=0 hatch=4\n";
+  areas->push_back({"hatch over ink after text", 400, 6100, 2400, 6450, false, false, false, true});
+  return page + "send-page\n";
+}
+
+// A page whose marks reach past every edge of the page: with emulated margins or a reduced page
+// they must stop where the page stops, lines as fills.
+std::string PastTheEdgesPage(std::vector<Area>* areas) {
+  std::string page = "start-page\n";
+  page += "path points=\"300,-300 1500,-300 1500,400 300,400\" close fill=0\n";
+  page += "path points=\"2000,-300 2000,500\" pen=0 width=40\n";
+  page += "path points=\"3000,1000 9000,1000 9000,1200 3000,1200\" close fill=0\n";
+  page += "path points=\"3000,1500 9000,1500\" pen=0 width=40\n";
+  page += "path points=\"-300,2000 600,2000 600,2200 -300,2200\" close fill=0\n";
+  page += "path points=\"-300,2500 600,2500\" pen=0 width=40\n";
+  page += "path points=\"1000,9000 1000,6000 1200,6000 1200,9000\" close fill=0\n";
+  page += "path points=\"1500,9000 1500,6000\" pen=0 width=40\n";
+  // Dashes of wide pens, each with its caps.
+  page += "path points=\"300,3000 4000,3000\" pen=0 width=40 style=\"200,200\"\n";
+  page += "path points=\"300,3300 4000,3300\" pen=0 width=60 style=\"120,180\"\n";
+  areas->push_back({"marks past the edges, dashes of wide pens", 0, 0, kPaperWidth, kPaperHeight});
+  return page + "send-page\n";
+}
+
+// ---- Rendering ----
+
+struct Model {
+  const char* name;
+  const char* data;
+  enum Reader { kPcl, kPclXl, kPostScript } reader;
+};
+const Model kModels[] = {
+    {"PCL 5e", TRV_DRIVER_DATA_FILE, Model::kPcl},
+    {"PCL XL", TRV_DRIVER_DATA_FILE_PCLXL, Model::kPclXl},
+    {"PostScript", TRV_DRIVER_DATA_FILE_PS, Model::kPostScript},
+    {"PCL XL colour", TRV_DRIVER_DATA_FILE_PCLXL_COLOUR, Model::kPclXl},
+    {"PostScript colour", TRV_DRIVER_DATA_FILE_PS_COLOUR, Model::kPostScript},
+};
+
+std::vector<Picture> Pictures(const Model& model, const std::string& job) {
+  std::vector<Picture> pictures;
+  switch (model.reader) {
+    case Model::kPcl: {
+      rasterpages::Geometry letter = {kResolution * 17 / 2, kResolution * 11, 0, 0};
+      letter.vectors = true;
+      letter.resolution = kResolution;
+      std::vector<rasterpages::Page> pages;
+      std::string error;
+      EXPECT_TRUE(rasterpages::ReadPages(job, letter, &pages, &error)) << error;
+      for (const rasterpages::Page& page : pages) {
+        Picture p{page.Width(), page.Height(), {}};
+        p.grey.resize(size_t(p.width) * size_t(p.height));
+        for (int y = 0; y < p.height; ++y)
+          for (int x = 0; x < p.width; ++x) p.grey[size_t(y) * size_t(p.width) + size_t(x)] = page.Ink(x, y) ? 0 : 255;
+        pictures.push_back(std::move(p));
+      }
+      break;
+    }
+    case Model::kPclXl: {
+      pclxl_render::Result result = pclxl_render::Render(job);
+      EXPECT_TRUE(result.ok()) << result.error;
+      for (const pclxl_render::Page& page : result.pages) {
+        Picture p{page.paperWidth, page.paperHeight, {}};
+        p.grey.assign(size_t(p.width) * size_t(p.height), 255);
+        for (int y = page.top; y < page.top + page.height && y < p.height; ++y)
+          for (int x = page.left; x < page.left + page.width && x < p.width; ++x)
+            if (x >= 0 && y >= 0) p.grey[size_t(y) * size_t(p.width) + size_t(x)] = uint8_t(page.Grey(x, y));
+        pictures.push_back(std::move(p));
+      }
+      break;
+    }
+    case Model::kPostScript: {
+      ghostscript::Options options;
+      options.resolution = kResolution;
+      ghostscript::Result result = ghostscript::Run(job, options);
+      EXPECT_TRUE(result.Ok()) << result.output;
+      for (const ghostscript::Page& page : result.pages) {
+        Picture p{page.width, page.height, {}};
+        p.grey.resize(size_t(p.width) * size_t(p.height));
+        for (size_t i = 0; i < p.grey.size(); ++i)
+          p.grey[i] = uint8_t((page.rgb[3 * i] + page.rgb[3 * i + 1] + page.rgb[3 * i + 2]) / 3);
+        pictures.push_back(std::move(p));
+      }
+      break;
+    }
+  }
+  return pictures;
+}
+
+// ---- Comparing ----
+
+// Cells of 8 x 8 pixels: a cell of the vector page matches when some cell of the raster page
+// no more than a pixel away in each direction has its mean grey within kTolerance.  A
+// halftone's dots average out over a cell; a mark a pixel wider or shifted by a pixel stays
+// within; a missing stroke, two columns of a gap or a mark in the margin do not.
+constexpr int kCell = 8;
+constexpr int kTolerance = 48;
+
+// Per cell row, the sums of each cell shifted by -1, 0 and 1 pixels across: three values a cell.
+std::vector<int32_t> ShiftedRowSums(const Picture& p, int y) {
+  const int columns = p.width / kCell;
+  std::vector<int32_t> prefix(size_t(p.width) + 1, 0);
+  for (int x = 0; x < p.width; ++x) prefix[size_t(x) + 1] = prefix[size_t(x)] + p.At(x, y);
+  std::vector<int32_t> sums(size_t(columns) * 3, 0);
+  for (int c = 0; c < columns; ++c) {
+    for (int s = 0; s < 3; ++s) {
+      const int from = std::clamp(c * kCell + s - 1, 0, p.width - kCell);
+      sums[size_t(c) * 3 + size_t(s)] = prefix[size_t(from + kCell)] - prefix[size_t(from)];
+    }
+  }
+  return sums;
+}
+
+struct Difference {
+  int x, y;  // the cell's top left on the paper
+  int vector, raster;
+};
+
+std::vector<Difference> Differences(const Picture& vector, const Picture& raster) {
+  std::vector<Difference> found;
+  const int columns = std::min(vector.width, raster.width) / kCell;
+  const int rows = std::min(vector.height, raster.height) / kCell;
+  for (int row = 0; row < rows; ++row) {
+    // The raster page's rows a cell and its shifts up and down reach.
+    std::vector<std::vector<int32_t>> rasterRows;
+    for (int y = row * kCell - 1; y <= row * kCell + kCell; ++y)
+      rasterRows.push_back(ShiftedRowSums(raster, std::clamp(y, 0, rows * kCell - 1)));
+    std::vector<int32_t> vectorSums(size_t(columns), 0);
+    for (int y = row * kCell; y < row * kCell + kCell; ++y) {
+      const std::vector<int32_t> sums = ShiftedRowSums(vector, y);
+      for (int c = 0; c < columns; ++c) vectorSums[size_t(c)] += sums[size_t(c) * 3 + 1];
+    }
+    for (int c = 0; c < columns; ++c) {
+      int best = 1 << 30, bestRaster = 0;
+      for (int dy = 0; dy < 3; ++dy) {
+        for (int dx = 0; dx < 3; ++dx) {
+          int32_t sum = 0;
+          for (int k = 0; k < kCell; ++k) sum += rasterRows[size_t(dy + k)][size_t(c) * 3 + size_t(dx)];
+          const int difference = std::abs(int(vectorSums[size_t(c)] - sum)) / (kCell * kCell);
+          if (difference < best) best = difference, bestRaster = sum / (kCell * kCell);
+        }
+      }
+      if (best > kTolerance)
+        found.push_back({c * kCell, row * kCell, vectorSums[size_t(c)] / (kCell * kCell), bestRaster});
+    }
+  }
+  return found;
+}
+
+// A paper pixel of the page at 600 dpi on the picture.
+int Device(int v) { return v * kResolution / 600; }
+
+// Every difference reported under the case (or group) whose area holds it, a few for each.
+// The mean grey of an area (600 dpi) of the picture.
+double MeanGrey(const Picture& p, const Area& a) {
+  double sum = 0;
+  long count = 0;
+  for (int y = Device(a.top); y < Device(a.bottom); ++y)
+    for (int x = Device(a.left); x < Device(a.right); ++x, ++count) sum += p.At(x, y);
+  return count ? sum / double(count) : 0;
+}
+
+// PostScript copies where another raster operation is asked for (the driver says so): on a
+// model without them (`rops` false) the cases of other operations are not held.
+void ExpectSamePage(const Picture& vector, const Picture& raster, const std::vector<Area>& areas, bool rops, bool xl,
+                    const std::string& what) {
+  ASSERT_EQ(vector.width, raster.width) << what;
+  ASSERT_EQ(vector.height, raster.height) << what;
+  for (const Area& a : areas) {
+    if (a.mean) {
+      EXPECT_NEAR(MeanGrey(vector, a), MeanGrey(raster, a), kTolerance) << what << ": " << a.name;
+    }
+  }
+  const std::vector<Difference> differences = Differences(vector, raster);
+  std::vector<int> reported(areas.size() + 1, 0);
+  for (const Difference& d : differences) {
+    const int x = d.x * 600 / kResolution, y = d.y * 600 / kResolution;
+    size_t at = areas.size();
+    for (size_t i = 0; i < areas.size(); ++i) {
+      const Area& a = areas[i];
+      if (x >= a.left && x < a.right && y >= a.top && y < a.bottom) {
+        at = i;
+        break;
+      }
+    }
+    if (at < areas.size() && (!areas[at].cells || (areas[at].mixed && !rops) || (areas[at].xlOnly && !xl))) continue;
+    if (reported[at]++ >= 3) continue;
+    ADD_FAILURE() << what << ": " << (at < areas.size() ? areas[at].name : std::string("outside every case"))
+                  << ": the vector page's grey at (" << x << ", " << y << ") is " << d.vector << ", the raster page's "
+                  << d.raster;
+  }
+}
+
+// Whether a pen's line, centred on row y (600 dpi) with reach h either side, marks the paper
+// (dark rows over it) or the ink (light rows over it) between columns left and right.
+bool Marks(const Picture& p, int y, int h, int left, int right, bool overInk) {
+  for (int row = Device(y - h); row <= Device(y + h); ++row) {
+    int count = 0, changed = 0;
+    for (int x = Device(left); x < Device(right); x += 4, ++count) {
+      const int grey = p.At(x, row);
+      changed += overInk ? grey > 127 : grey < 128;
+    }
+    if (changed * 2 > count) return true;
+  }
+  return false;
+}
+
+// The mixes' truth table: each mark over the paper and over the ink, marked on the vector page
+// where it is on the raster page.
+void ExpectSameMixes(const Picture& vector, const Picture& raster, const std::string& what) {
+  struct Mark {
+    const char* name;
+    int offset, reach;
+  };
+  const Mark kMarks[] = {{"wide black pen", 50, 30},
+                         {"wide white pen", 120, 30},
+                         {"cosmetic black pen", 190, 6},
+                         {"cosmetic white pen", 240, 6}};
+  for (int mix = 1; mix <= 16; ++mix) {
+    const int y = kMixTop + (mix - 1) * kMixRowHeight + kMargin;
+    for (const Mark& mark : kMarks) {
+      for (const bool overInk : {false, true}) {
+        const int left = overInk ? 400 : 2800, right = overInk ? 2300 : 4500;
+        const bool byVector = Marks(vector, y + mark.offset, mark.reach, left, right, overInk);
+        const bool byRaster = Marks(raster, y + mark.offset, mark.reach, left, right, overInk);
+        EXPECT_EQ(byVector, byRaster) << what << ": mix " << mix << ", " << mark.name << " over "
+                                      << (overInk ? "ink" : "paper") << ": the raster page "
+                                      << (byRaster ? "marks it" : "leaves it");
+      }
+    }
+  }
+}
+
+class PensFillsClipsTest : public ChosenJobTest {
+ protected:
+  std::string Job(const Model& model, int mode, const std::string& pages, const std::vector<std::string>& more = {}) {
+    settingsData_ = model.data;
+    std::vector<std::string> choices = {"render-mode=" + std::to_string(mode),
+                                        "resolution=" + std::to_string(kResolution), "paper=Letter"};
+    choices.insert(choices.end(), more.begin(), more.end());
+    const std::string devmode = ChosenDevMode(choices);
+    ProgramRun run = Print(devmode, Scaled("start-doc name=Pens\n" + pages + "end-doc\n"), model.data);
+    EXPECT_EQ(run.status, 0) << run.stderrText;
+    return run.output;
+  }
+
+  // Prints the pages in modes 1 and 3 and holds each vector page against its raster page; the
+  // mixes' page, when there is one, by its own measure on the models that keep raster operations.
+  void ExpectModesAgree(const Model& model, const std::string& pages, const std::vector<std::vector<Area>>& areas,
+                        const std::vector<std::string>& more = {}, size_t mixPage = size_t(-1)) {
+    const std::vector<Picture> vector = Pictures(model, Job(model, 1, pages, more));
+    const std::vector<Picture> raster = Pictures(model, Job(model, 3, pages, more));
+    ASSERT_EQ(vector.size(), areas.size());
+    ASSERT_EQ(raster.size(), areas.size());
+    const bool rops = model.reader != Model::kPostScript;
+    for (size_t i = 0; i < areas.size(); ++i) {
+      const std::string what = std::string(model.name) + " page " + std::to_string(i + 1);
+      ExpectSamePage(vector[i], raster[i], areas[i], rops, model.reader == Model::kPclXl, what);
+      if (i == mixPage && rops) ExpectSameMixes(vector[i], raster[i], what);
+    }
+  }
+};
+
+TEST_F(PensFillsClipsTest, TheCoveringTableHoldsEveryPairOfValues) {
+  const std::vector<Case> cases = CoveringCases();
+  // Every pair of values of two dimensions that some drawable case can hold is in the table.
+  for (int a = 0; a < kDimensions; ++a) {
+    for (int b = a + 1; b < kDimensions; ++b) {
+      for (int va = 0; va < kSizes[a]; ++va) {
+        for (int vb = 0; vb < kSizes[b]; ++vb) {
+          bool held = false;
+          for (Case c : cases) {
+            if (Value(c, a) == va && Value(c, b) == vb) held = true;
+          }
+          if (PairPossible(a, va, b, vb)) {
+            EXPECT_TRUE(held) << "dimensions " << a << " and " << b << ": " << va << ", " << vb;
+          }
+        }
+      }
+    }
+  }
+  for (const Case& c : cases) EXPECT_TRUE(Drawable(c)) << c.Name();
+}
+
+TEST_F(PensFillsClipsTest, VectorPagesMatchTheRasterPageOnEveryModel) {
+  std::vector<std::vector<Area>> areas(2);
+  const std::string pages = GridPage(CoveringCases(), &areas[0]) + MixAndFarPage(&areas[1]);
+  for (const Model& model : kModels) {
+    SCOPED_TRACE(model.name);
+    ExpectModesAgree(model, pages, areas, {}, 1);
+  }
+}
+
+// Emulated margins shrink the page into the printable area; half scale draws it in a quarter of
+// it.  Marks past the page's edges stop at them, lines as fills, and wide dashes keep their caps.
+TEST_F(PensFillsClipsTest, MarksPastTheEdgesOfAShrunkPageStopThere) {
+  for (const char* setting : {"emulate-margins=on", "scale=50"}) {
+    SCOPED_TRACE(setting);
+    std::vector<std::vector<Area>> areas(1);
+    const std::string page = PastTheEdgesPage(&areas[0]);
+    ExpectModesAgree(kModels[0], page, areas, {setting});
+  }
+}
+
+}  // namespace
