@@ -124,11 +124,13 @@ GClip* GDeviceNT::GetClip(CLIPOBJ* pco) {
     return clip;
   }
   GClip* clip = MakeGdiClip(pco, GetComplexClipFlag(), clipShift_);
-  if (IsA<GClipToPage>(clip) && IsPageScaled()) {
-    // GDI clips to the surface, which on a scaled page (emulated margins, a reduced or N-up
+  const GRealPoint scale = GetPageScale();
+  if (IsA<GClipToPage>(clip) && IsPageScaled() && scale.GetX() < GReal(1) && scale.GetY() < GReal(1)) {
+    // GDI clips to the surface, which on a reduced page (emulated margins, a smaller or N-up
     // page) is smaller than the printer's: a mark past the page's edge would print beyond
     // where the page stops.  The clip is the printable area's rectangle instead, the device's
-    // bounds GDI clips a DC to.
+    // bounds GDI clips a DC to.  An enlarged page reaches past the sheet, whose own printable
+    // area is the tighter clip.
     const SIZEL size = GetPrintableSurfaceSize();
     GClip* surface = new (std::nothrow) GClipToRectangle(OrderedDeviceRect(RECTL{0, 0, size.cx, size.cy}), kClipInside,
                                                          kClipFillEvenOdd, keys::bundle::kClip);
