@@ -1040,39 +1040,39 @@ trv_unity_group(testhost6
   tests/host/sheets_side_by_side_test.cpp
 )
 trv_unity_group(testhost7
-  tests/host/filtered_text_test.cpp
+  tests/host/faces_and_glyphs_test.cpp
   tests/host/nup_pictures_test.cpp
-  tests/host/page_state_test.cpp
-  tests/host/printer_wide_test.cpp
   tests/host/reverse_test.cpp
   tests/host/text_colour_test.cpp
+  tests/host/trvhost_test.cpp
   tests/host/trvhost_vdp_test.cpp
   tests/host/watermark_job_test.cpp
 )
 trv_unity_group(testhost8
+  tests/host/filtered_text_test.cpp
+  tests/host/nup_test.cpp
+  tests/host/page_state_test.cpp
+  tests/host/printer_wide_test.cpp
+  tests/host/reduce_job_test.cpp
+  tests/host/trvuihost_test.cpp
+)
+trv_unity_group(testhost9
   tests/host/font_glyph_test.cpp
   tests/host/geometry_test.cpp
   tests/host/trvhost_pclxl_test.cpp
-  tests/host/trvhost_test.cpp
-)
-trv_unity_group(testhost9
-  tests/host/held_raster_pages_test.cpp
 )
 trv_unity_group(testhost10
-  tests/host/job_safety_test.cpp
+  tests/host/held_raster_pages_test.cpp
 )
 trv_unity_group(testhost11
-  tests/host/nup_test.cpp
-  tests/host/reduce_job_test.cpp
-  tests/host/scaled_bands_test.cpp
-  tests/host/text_resolution_test.cpp
-  tests/host/trvuihost_test.cpp
+  tests/host/job_safety_test.cpp
 )
 trv_unity_group(testhost12
   tests/host/page_edges_test.cpp
 )
 trv_unity_group(testhost13
   tests/host/pens_fills_clips_test.cpp
+  tests/host/text_resolution_test.cpp
 )
 trv_unity_group(testhost14
   tests/host/postscript_text_test.cpp
@@ -1088,25 +1088,28 @@ trv_unity_group(testhost17
   tests/host/render_modes_test.cpp
 )
 trv_unity_group(testhost18
-  tests/host/scaled_pictures_test.cpp
+  tests/host/scaled_bands_test.cpp
 )
 trv_unity_group(testhost19
+  tests/host/scaled_pictures_test.cpp
+)
+trv_unity_group(testhost20
   tests/host/settings_text_test.cpp
   tests/host/transparent_picture_test.cpp
 )
-trv_unity_group(testhost20
+trv_unity_group(testhost21
   tests/host/tool_mistakes_test.cpp
 )
-trv_unity_group(testhost21
+trv_unity_group(testhost22
   tests/host/tool_outputs_test.cpp
 )
-trv_unity_group(testhost22
+trv_unity_group(testhost23
   tests/host/trvhost_esc_test.cpp
 )
-trv_unity_group(testhost23
+trv_unity_group(testhost24
   tests/host/trvhost_ui_test.cpp
 )
-trv_unity_group(testhost24
+trv_unity_group(testhost25
   tests/host/trvsettings_test.cpp
 )
 trv_unity_group(testkit1

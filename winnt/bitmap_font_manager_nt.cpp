@@ -15,9 +15,12 @@ namespace {
 
 // The glyph as the engine renders it: its placement, and with `image` its bytes in rows of
 // whole 32-bit words.  False when the engine gives no glyph, when the glyph is too large for
-// the 16-bit placement (an application may ask for a huge font) or when no surface can be made.
+// the 16-bit placement (an application may ask for a huge font) or when no surface can be made;
+// `lasting` then tells whether the answer is the glyph's own (an empty image, one too large),
+// which another try would give again.
 bool RenderGlyph(GFontSource source, uint16_t glyph, GGlyphBitmapPlacement& placement,
-                 std::unique_ptr<uint8_t[]>* image, uint32_t* size) {
+                 std::unique_ptr<uint8_t[]>* image, uint32_t* size, bool* lasting = nullptr) {
+  if (lasting) *lasting = false;
   HGLYPH handle = glyph;
   PVOID answer = nullptr;
   FONTOBJ* font = static_cast<FONTOBJ*>(source);
@@ -28,7 +31,10 @@ bool RenderGlyph(GFontSource source, uint16_t glyph, GGlyphBitmapPlacement& plac
   const LONG rows = bits->sizlBitmap.cy;
   const int64_t x = bits->ptlOrigin.x;
   const int64_t y = -int64_t(bits->ptlOrigin.y);
-  if (width <= 0 || rows <= 0 || !GBitmapFontManager::FitsPlacement(x, y, width, rows)) return false;
+  if (width <= 0 || rows <= 0 || !GBitmapFontManager::FitsPlacement(x, y, width, rows)) {
+    if (lasting) *lasting = true;
+    return false;
+  }
   const HBITMAP bitmap = EngCreateBitmap(SIZEL{width, rows}, static_cast<LONG>(GBitmapFontManager::RowBytes(width)),
                                          BMF_1BPP, BMF_TOPDOWN, nullptr);
   if (!bitmap) return false;
@@ -109,13 +115,25 @@ int32_t GBitmapFontManagerNT::GetGlyphPlacement(GFontSource fontSource, uint16_t
   }
   const auto known = renderedPlacements_.find(glyph);
   if (known != renderedPlacements_.end()) {
+    if (known->second.width == 0 && known->second.rows == 0) return 0;
     *placement = known->second;
     return 1;
   }
-  // Only glyphs that rendered are remembered: a failure may be a passing lack of memory, and
-  // an empty glyph (a space) costs the engine no image.
+  // Glyphs that rendered are remembered, and those without an image of their own (empty, or
+  // too large to place): each glyph of a line is placed once, whatever its size.  A failure
+  // that may be a passing lack of memory is not.
   GGlyphBitmapPlacement rendered;
-  if (!RenderGlyph(fontSource, glyph, rendered, nullptr, nullptr)) return 0;
+  bool lasting = false;
+  if (!RenderGlyph(fontSource, glyph, rendered, nullptr, nullptr, &lasting)) {
+    if (lasting) {
+      try {
+        renderedPlacements_.emplace(glyph, GGlyphBitmapPlacement());
+      } catch (const std::bad_alloc&) {
+        // Not remembered: the next request asks the engine again.
+      }
+    }
+    return 0;
+  }
   try {
     renderedPlacements_.emplace(glyph, rendered);
   } catch (const std::bad_alloc&) {

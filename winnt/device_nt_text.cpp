@@ -49,6 +49,15 @@ bool StringCovered(const GFontConsumer& record, const STROBJ* pstro) {
   return true;
 }
 
+// Whether the string holds a character beyond the BMP (the first half of a surrogate pair).
+bool HoldsSurrogate(const STROBJ* pstro) {
+  if (pstro->pwszOrg == nullptr) return false;
+  for (ULONG i = 0; i < pstro->cGlyphs; ++i) {
+    if (pstro->pwszOrg[i] >= 0xD800 && pstro->pwszOrg[i] < 0xDC00) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int GDeviceNT::ClassifyFont(const FONTOBJ* pfo) {
@@ -123,6 +132,10 @@ int GDeviceNT::SelectFontVariant(FONTOBJ* pfo, STROBJ* pstro) {
     }
   }
   if ((pstro->flAccel & SO_GLYPHINDEX_TEXTOUT) != 0) return kGlyphIndexVariant;
+  // A string holding a character beyond the BMP is told to the driver by glyph handles: it goes
+  // in the face's glyph-handle variant, a font of its own on the printer, so its glyph numbers
+  // never land in the download the face's character codes key.
+  if (trueType && HoldsSurrogate(pstro)) return kGlyphIndexVariant;
 
   GFontVariantEntry& entry = consumer->variants[index];
   if ((pstro->flAccel & SO_DO_NOT_SUBSTITUTE_DEVICE_FONT) == 0) {

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -265,10 +266,28 @@ std::string GFontDatabase::Compact(const std::string& bytes, const RWWString& na
   };
   std::vector<Piece> pieces;
   bool known = false;
+  // A piece of the same hash and length is taken only when the store holds its very bytes: a
+  // hash tells pieces apart, it does not make them alike.
+  std::unique_ptr<RWFile> reader;
+  bool unreadable = false;
+  std::string held;
+  const auto storeHolds = [&](const WrittenPair& pair, size_t begin, size_t end) {
+    if (!reader && !unreadable) {
+      const std::string narrow = HostName(storeName_);
+      if (!narrow.empty()) reader.reset(new (std::nothrow) RWFile(narrow.c_str(), "rb"));
+      if (!reader || !reader->isValid()) reader.reset();
+      unreadable = !reader;
+    }
+    if (!reader) return false;
+    held.resize(end - begin);
+    return reader->SeekTo(long(pair.offset)) && (held.empty() || reader->Read(&held[0], held.size())) &&
+           std::memcmp(held.data(), bytes.data() + begin, held.size()) == 0;
+  };
   for (const auto& [begin, end] : Pieces(bytes)) {
     const uint64_t hash = Hash(bytes.data() + begin, end - begin);
     const auto found = written_.find(hash);
-    const bool stored = found != written_.end() && found->second.length == end - begin;
+    const bool stored =
+        found != written_.end() && found->second.length == end - begin && storeHolds(found->second, begin, end);
     known = known || stored;
     pieces.push_back({begin, end, hash, stored ? found->second.offset : 0, stored});
   }

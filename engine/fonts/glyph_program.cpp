@@ -41,6 +41,23 @@ bool ComponentsNestWithinLimit(uint16_t glyph, const ComponentSource& components
   return composite_rule::Within(glyph, componentsOf);
 }
 
+bool ComponentsNestWithinLimit(uint16_t glyph, const GlyphSource& glyphs) {
+  std::vector<uint16_t> named;
+  const auto componentsOf = [&](uint32_t part, std::vector<uint32_t>* out, uint32_t* points) {
+    named.clear();
+    glyphs(uint16_t(part), &named, points);
+    out->assign(named.begin(), named.end());
+  };
+  return composite_rule::Within(glyph, componentsOf);
+}
+
+uint32_t SimpleGlyphPointCount(const uint8_t* program, uint32_t length) {
+  if (!program || length < kHeaderSize) return 0;
+  const uint32_t contours = ReadBigEndian16(program);
+  if (contours == 0 || (contours & 0x8000u) || kHeaderSize + 2ull * contours > length) return 0;
+  return uint32_t(ReadBigEndian16(program + kHeaderSize + 2 * (contours - 1))) + 1;
+}
+
 bool IsWellFormedGlyphProgram(const uint8_t* program, uint32_t length, uint32_t glyphCount) {
   if (length == 0) return true;
   if (!program || length < kHeaderSize) return false;

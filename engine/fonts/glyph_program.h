@@ -89,3 +89,15 @@ using ComponentSource = std::function<void(uint16_t glyph, std::vector<uint16_t>
 // expands to no more than composite_rule::kMostInstances instances.  Each glyph is read once, so
 // a composite whose components share parts costs no more than its distinct glyphs.
 bool ComponentsNestWithinLimit(uint16_t glyph, const ComponentSource& components);
+
+// Gives the component glyphs of a glyph, in order, and a simple glyph's points (its last
+// contour's end and one; 0 for a composite or a glyph that cannot be read).
+using GlyphSource = std::function<void(uint16_t glyph, std::vector<uint16_t>* components, uint32_t* points)>;
+
+// As above, and the glyph's expanded outline holds no more than composite_rule::kMostPoints
+// points, each instance's counted.
+bool ComponentsNestWithinLimit(uint16_t glyph, const GlyphSource& glyphs);
+
+// The points of a simple glyph program: its last contour's end and one; 0 for a composite, a
+// glyph without contours or a program too short to say.
+uint32_t SimpleGlyphPointCount(const uint8_t* program, uint32_t length);

@@ -136,12 +136,14 @@ bool ProgramOf(GTTFont& font, uint16_t glyph, std::vector<uint8_t>* program) {
 }  // namespace
 
 uint16_t PrintableGlyph(GTTFont& font, uint16_t glyph) {
-  const bool within = ComponentsNestWithinLimit(glyph, [&font](uint16_t part, std::vector<uint16_t>* components) {
+  const GlyphSource glyphs = [&font](uint16_t part, std::vector<uint16_t>* components, uint32_t* points) {
     std::vector<uint8_t> program;
     if (ProgramOf(font, part, &program)) {
       *components = CompositeComponents(program.data(), uint32_t(program.size()));
+      *points = SimpleGlyphPointCount(program.data(), uint32_t(program.size()));
     }
-  });
+  };
+  const bool within = ComponentsNestWithinLimit(glyph, glyphs);
   return within ? glyph : 0;
 }
 

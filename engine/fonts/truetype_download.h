@@ -91,8 +91,8 @@ std::vector<uint16_t> CompositeComponents(const uint8_t* data, uint32_t length);
 // The glyph a printer is sent for a glyph: the glyph itself, or glyph 0, the font's missing
 // glyph, when it breaks the composite rule (composite_rule.h): components nested deeper than
 // composite_glyph::kMaxDepth, leading back to it, or expanding to more instances than
-// composite_rule::kMostInstances.  No printer is asked to build such a glyph, and the host draws
-// it as the missing glyph too, so the page shows the same wherever the text is rendered.
+// composite_rule::kMostInstances or more points than composite_rule::kMostPoints.  No printer is asked to build such a
+// glyph, and the host draws it as the missing glyph too, so the page shows the same wherever the text is rendered.
 uint16_t PrintableGlyph(GTTFont& font, uint16_t glyph);
 
 // The composite glyph merged into one simple glyph (merged_glyph.h); false for a simple glyph or

@@ -174,14 +174,17 @@ uint16_t GTTFontFileImp::OutlineKeyOf(const GGlyphPrepareRequest& request) {
 }
 
 bool GTTFontFileImp::WithinCompositeRule(const GGlyphPrepareRequest& request) {
-  return ComponentsNestWithinLimit(request.glyph, [&](uint16_t glyph, std::vector<uint16_t>* components) {
+  const GlyphSource glyphs = [&](uint16_t glyph, std::vector<uint16_t>* components, uint32_t* points) {
     GByteBuffer* buffer = nullptr;
     (void)GetGlyphData(request.source, 1, glyph, &buffer);
     BufferPtr program(buffer);
     if (program && program->GetSize() >= 2 && static_cast<int16_t>(ReadBigEndian16(program->GetData())) < 0) {
       (void)ComponentsOf(*program, components);
+    } else if (program) {
+      *points = SimpleGlyphPointCount(program->GetData(), program->GetSize());
     }
-  });
+  };
+  return ComponentsNestWithinLimit(request.glyph, glyphs);
 }
 
 int GTTFontFileImp::PrepareGlyphAt(const GGlyphPrepareRequest& request, uint16_t* ancestors, uint32_t depth,

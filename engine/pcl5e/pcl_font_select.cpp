@@ -284,6 +284,9 @@ void GPcl5e::SendDeviceFontSelectString(const GFont& font, const GDeviceFontDesc
                                         const DeviceFontSelection& selection, bool forLabels) {
   const bool upright = selection.angle == GReal(0.0f);
   const RWCString& id = description.GetSelectString();
+  // A select string picks the printer's font by its attributes, so the soft font selected by ID
+  // before it is no longer the primary one: going back to that soft font must send its ID again.
+  selectedFontId_ = -1;
   const int16_t averageWidth = font.GetAverageWidth();
   // C tells the string where it runs: 1 in GL/2, for the labels of turned text and of the
   // characters a clip cuts, upright or not, which need the font in GL/2's terms.

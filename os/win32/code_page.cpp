@@ -27,7 +27,10 @@ bool FromUtf16Marking(UINT codePage, const char16_t* text, size_t count, char de
     size_t units = IsHighSurrogate(text[i]) && i + 1 < count && IsLowSurrogate(text[i + 1]) ? 2 : 1;
     std::string bytes;
     if (!CodePageFromUtf16(codePage, text + i, units, bytes)) return false;
-    if (bytes == "?" && !(units == 1 && text[i] == u'?')) {
+    // A page without the character gives '?' for each of its units: a pair beyond the BMP it
+    // lacks is one character the default byte stands for once.
+    const bool lacking = !bytes.empty() && bytes.size() <= units && bytes.find_first_not_of('?') == std::string::npos;
+    if (lacking && !(units == 1 && text[i] == u'?')) {
       bytes.assign(1, defaultByte);
       usedDefault = true;
     }

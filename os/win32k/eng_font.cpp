@@ -49,17 +49,28 @@ std::atomic<ULONG> fontSerial{0};
 // GDI's number for a TrueType face (FONTOBJ::iTTUniq and iFile): the same for every realisation
 // of one face of one file, whatever its size or transform, and another for each other face, so
 // that a driver keeps what it sends of a face apart from another face of the same family (a
-// condensed or bold one named alike).
-ULONG FaceNumber(FontFileData& file, ULONG faceIndex) {
+// condensed or bold one named alike).  A face is its file's bytes: files of one digest and size
+// are compared byte by byte, as a file made to match another's digest is another face.  Each
+// numbered file's bytes are kept, so that a later copy of it is compared, not trusted.
+ULONG FaceNumber(const std::shared_ptr<FontFileData>& file, ULONG faceIndex) {
+  struct Numbered {
+    std::shared_ptr<FontFileData> file;
+    ULONG number;
+  };
   static std::mutex lock;
-  static std::map<std::tuple<uint64_t, size_t, ULONG>, ULONG> numbers;
-  const auto key = std::make_tuple(file.Digest(), file.size(), faceIndex);
+  static std::map<std::tuple<uint64_t, size_t, ULONG>, std::vector<Numbered>> numbers;
+  static ULONG count = 0;
+  const auto key = std::make_tuple(file->Digest(), file->size(), faceIndex);
   std::lock_guard<std::mutex> hold(lock);
-  const auto found = numbers.find(key);
-  if (found != numbers.end()) return found->second;
-  const ULONG number = static_cast<ULONG>(numbers.size() + 1);
-  numbers.emplace(key, number);
-  return number;
+  std::vector<Numbered>& alike = numbers[key];
+  for (const Numbered& numbered : alike) {
+    if (numbered.file == file ||
+        (file->size() == 0 || std::memcmp(numbered.file->data(), file->data(), file->size()) == 0)) {
+      return numbered.number;
+    }
+  }
+  alike.push_back({file, ++count});
+  return count;
 }
 
 // The files of the last fonts realised by path.  A job realises the same few fonts for every
@@ -179,10 +190,11 @@ bool NestsWithinLimit(FontObject& font, HGLYPH hg) {
   const auto known = font.nestsWithinLimit.find(hg);
   if (known != font.nestsWithinLimit.end()) return known->second;
   FT_Face face = font.face;
-  const auto componentsOf = [face](uint32_t glyph, std::vector<uint32_t>* components) {
+  const auto componentsOf = [face](uint32_t glyph, std::vector<uint32_t>* components, uint32_t* points) {
     // A glyph FreeType cannot read alone fails its own load later, without recursion.
-    if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_RECURSE | FT_LOAD_NO_SCALE) != 0 ||
-        face->glyph->format != FT_GLYPH_FORMAT_COMPOSITE) {
+    if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_RECURSE | FT_LOAD_NO_SCALE) != 0) return;
+    if (face->glyph->format != FT_GLYPH_FORMAT_COMPOSITE) {
+      if (face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) *points = uint32_t(face->glyph->outline.n_points);
       return;
     }
     for (FT_UInt i = 0; i < face->glyph->num_subglyphs; ++i) {
@@ -239,21 +251,38 @@ void FillGlyphData(FontObject& font, HGLYPH hg) {
   d.ptqD.y = static_cast<int64_t>(ToFix(advance.y)) * (int64_t{1} << 28);
 }
 
+// The largest glyph image drawn: no side longer than a 16-bit placement holds, and no more
+// dots than some 8 MB of one bit a dot (a letter filling a Letter page at 600 dpi has less).
+constexpr int64_t kMostGlyphSide = 32767;
+constexpr int64_t kMostGlyphPixels = int64_t{1} << 26;
+
 const FontObject::CachedGlyph* GlyphBits(FontObject& font, HGLYPH hg) {
   auto found = font.bits.find(hg);
   if (found != font.bits.end()) return &found->second;
   if (!LoadGlyph(font, hg, FT_LOAD_TARGET_MONO)) return nullptr;
-  if (font.face->glyph->format != FT_GLYPH_FORMAT_BITMAP &&
+  // An image larger than any page is not drawn: a glyph whose parts a font sets the coordinate
+  // range apart would cost hundreds of megabytes and seconds for each image.  It is kept as an
+  // empty image with the glyph's metrics, so that it costs nothing the next time it is asked.
+  const bool outline = font.face->glyph->format == FT_GLYPH_FORMAT_OUTLINE;
+  FT_BBox box{};
+  if (outline) FT_Outline_Get_CBox(&font.face->glyph->outline, &box);
+  const int64_t boxWidth = (int64_t{box.xMax} + 63) / 64 - int64_t{box.xMin} / 64;
+  const int64_t boxHeight = (int64_t{box.yMax} + 63) / 64 - int64_t{box.yMin} / 64;
+  const bool tooLarge =
+      outline && (boxWidth > kMostGlyphSide || boxHeight > kMostGlyphSide || boxWidth * boxHeight > kMostGlyphPixels);
+  if (!tooLarge && font.face->glyph->format != FT_GLYPH_FORMAT_BITMAP &&
       FT_Render_Glyph(font.face->glyph, FT_RENDER_MODE_MONO) != 0) {
     return nullptr;
   }
-  const FT_Bitmap& bm = font.face->glyph->bitmap;
+  FT_Bitmap empty{};
+  empty.pixel_mode = FT_PIXEL_MODE_MONO;
+  const FT_Bitmap& bm = tooLarge ? empty : font.face->glyph->bitmap;
   if (bm.pixel_mode != FT_PIXEL_MODE_MONO && bm.rows != 0) return nullptr;
   size_t rowBytes = (bm.width + 7) / 8;
   FontObject::CachedGlyph glyph;
   glyph.bits.resize(std::max(sizeof(GLYPHBITS), offsetof(GLYPHBITS, aj) + rowBytes * bm.rows));
   auto* gb = reinterpret_cast<GLYPHBITS*>(glyph.bits.data());
-  gb->ptlOrigin = {font.face->glyph->bitmap_left, -font.face->glyph->bitmap_top};
+  gb->ptlOrigin = tooLarge ? POINTL{0, 0} : POINTL{font.face->glyph->bitmap_left, -font.face->glyph->bitmap_top};
   gb->sizlBitmap = {static_cast<LONG>(bm.width), static_cast<LONG>(bm.rows)};
   for (unsigned y = 0; y < bm.rows; ++y) {
     const BYTE* src = bm.buffer + static_cast<ptrdiff_t>(bm.pitch) * y;
@@ -358,7 +387,7 @@ FONTOBJ* CreateFont(std::shared_ptr<FontFileData> file, const ENGHOSTFONT& desc)
   font->flFontType = FO_TYPE_TRUETYPE | desc.flSim;
   ULONG face = id;
   try {
-    face = FaceNumber(*font->file, desc.iFace);
+    face = FaceNumber(font->file, desc.iFace);
   } catch (const std::bad_alloc&) {
     // Without room for the number the realisation stands for its face alone.
   }
@@ -405,7 +434,7 @@ std::shared_ptr<FontFileData> FontFileData::Reserve(size_t size) {
 
 uint64_t FontFileData::Digest() {
   std::call_once(digested_, [this] {
-    // FNV-1a over the bytes, eight at a time.
+    // A quick hash of the bytes, eight at a time: it only sorts files, equal ones are compared.
     uint64_t hash = 0xCBF29CE484222325ull;
     size_t i = 0;
     for (; i + 8 <= size_; i += 8) {

@@ -43,7 +43,7 @@ class FontFileData {
   ~FontFileData();
 
   BYTE* data() const { return bytes_; }
-  // A digest of the bytes, worked out once: files of equal digest and size are taken for one.
+  // A quick digest of the bytes, worked out once: files of equal digest and size may still differ.
   uint64_t Digest();
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }

@@ -826,3 +826,38 @@ TEST_F(FontDatabaseTest, EachFontFileHoldsOnlyWhatTheFilesBeforeItDoNot) {
 }
 
 }  // namespace
+
+namespace {
+
+// A piece of the hash and length of one the store holds is named there only when the store holds
+// its very bytes.  A store whose bytes are not those their hashes were taken of stands for a piece
+// that meets another's hash: the next page's file keeps its own bytes and brings its font back.
+TEST_F(FontDatabaseTest, APieceMeetingAStoredHashIsComparedBeforeItIsNamed) {
+  RealisedFont sans(EngHostCreateFont(kSans, 40, 0));
+  ASSERT_NE(sans.pfo, nullptr) << "fonts-dejavu-core provides " << kSans;
+  std::unique_ptr<GTTFont> font = PreparedSans(sans.pfo);
+  const uint32_t fontId = font->GetImplementation()->GetFontId();
+  const std::string first = Path("1.rft"), second = Path("2.rft");
+  SaveHandle(*font);
+  ASSERT_EQ(Database().SaveToFile(Wide(first)), 1);
+  const std::string store = first + ".held";
+  Bytes stored = FileByteVector(store);
+  ASSERT_GT(stored.size(), 0u);
+  // Every piece's bytes changed in place, their hashes and lengths still on record.
+  for (size_t i = 0; i < stored.size(); i += 97) stored[i] ^= 0x40;
+  {
+    std::fstream out(store, std::ios::in | std::ios::out | std::ios::binary);
+    out.write(reinterpret_cast<const char*>(stored.data()), std::streamsize(stored.size()));
+  }
+  SaveHandle(*font);
+  ASSERT_EQ(Database().SaveToFile(Wide(second)), 1);
+  font.reset();
+  Database().ReleaseAll();
+  ASSERT_EQ(Database().LoadFromFile(Wide(second)), 1);
+  auto* restored = static_cast<GTTFontImp*>(Database().Find(fontId, 0));
+  ASSERT_NE(restored, nullptr);
+  EXPECT_EQ(restored->GetFaceName(), RWCString("DejaVu Sans"));
+  (void)restored->DropHandle();
+}
+
+}  // namespace

@@ -210,4 +210,54 @@ TEST(MergedGlyph, CompositesNestAtMostEightLevelsAndNeverLoop) {
   EXPECT_LE(reads, 10);
 }
 
+// Told each simple glyph's points, the rule bounds the expanded outline's points too: every
+// instance counts, and no more than 65,535 (what one simple glyph holds) pass.  A leaf of 200
+// points named 327 times is 65,400; 328 times 65,600; 1,023 times 204,600, within the instance
+// count but not the points.  Each distinct glyph is still read once.
+TEST(MergedGlyph, TheRuleBoundsTheExpandedOutlinesPoints) {
+  Programs font;
+  const auto fan = [](uint16_t part, size_t count) {
+    Bytes program = {0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (size_t i = 0; i < count; ++i) {
+      const uint8_t more = i + 1 < count ? 0x20 : 0x00;
+      program.insert(program.end(), {0x00, uint8_t(0x02 | more), uint8_t(part >> 8), uint8_t(part), 0, 0});
+    }
+    return program;
+  };
+  // A simple glyph's header and contour end: one contour ending at point 199.
+  const Bytes leaf = {0x00, 0x01, 0, 0, 0, 0, 0, 0x64, 0, 0x64, 0x00, 0xC7};
+  EXPECT_EQ(SimpleGlyphPointCount(leaf.data(), uint32_t(leaf.size())), 200u);
+  EXPECT_EQ(SimpleGlyphPointCount(kTriangle.data(), uint32_t(kTriangle.size())), 3u);
+  EXPECT_EQ(SimpleGlyphPointCount(leaf.data(), 11), 0u);  // the contour end cut off
+  const Bytes composite = CompositeOf(1);
+  EXPECT_EQ(SimpleGlyphPointCount(composite.data(), uint32_t(composite.size())), 0u);
+  font.glyphs[1] = leaf;
+  font.glyphs[2] = fan(1, 327);
+  font.glyphs[3] = fan(1, 328);
+  font.glyphs[4] = fan(1, 1023);
+  font.glyphs[5] = fan(6, 20);  // 20 x 20 x 200 = 80,000 points in 421 instances
+  font.glyphs[6] = fan(1, 20);
+  const struct {
+    uint16_t glyph;
+    bool within;
+  } cases[] = {{1, true}, {2, true}, {3, false}, {4, false}, {5, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.glyph);
+    int reads = 0;
+    const ComponentSource components = font.Components();
+    const GlyphSource glyphs = [&](uint16_t glyph, std::vector<uint16_t>* parts, uint32_t* points) {
+      ++reads;
+      components(glyph, parts);
+      const auto found = font.glyphs.find(glyph);
+      if (found != font.glyphs.end()) {
+        *points = SimpleGlyphPointCount(found->second.data(), uint32_t(found->second.size()));
+      }
+    };
+    EXPECT_EQ(ComponentsNestWithinLimit(c.glyph, glyphs), c.within);
+    EXPECT_LE(reads, 3);
+    // Without the points the instance count alone decides.
+    EXPECT_TRUE(ComponentsNestWithinLimit(c.glyph, components));
+  }
+}
+
 }  // namespace

@@ -292,14 +292,15 @@ class Reader {
     return true;
   }
 
-  // Selection by a symbol set: the printer's best match is a TrueType soft font of that set,
-  // the one selected by ID last or the one the characters went to last before any other.
+  // Selection by a symbol set: the printer's best match among the TrueType soft fonts of that
+  // set is the one whose attributes are current (the one selected by ID last, unless a typeface
+  // was asked for since, as a resident font's select string asks), else, the attributes matching
+  // none of them better than another, the one of the lowest ID.  Where characters went last
+  // selects nothing.
   void SymbolSet(long set) {
     long chosen = -1;
-    for (const long id : {lastTrueTypeId_, fontId_}) {
-      const auto font = trueTypeFonts_.find(id);
-      if (chosen < 0 && font != trueTypeFonts_.end() && font->second.SymbolSet() == set) chosen = id;
-    }
+    const auto current = trueTypeFonts_.find(lastTrueTypeId_);
+    if (current != trueTypeFonts_.end() && current->second.SymbolSet() == set) chosen = lastTrueTypeId_;
     for (const auto& font : trueTypeFonts_) {
       if (chosen < 0 && font.second.SymbolSet() == set) chosen = font.first;
     }
@@ -458,6 +459,7 @@ class Reader {
       // A scalable soft font selected by ID stays selected through the height and symbol set
       // that go with it; a typeface or another ID selects another font.
       if (p.group == 0 && p.letter == 'X') selectedFont_ = lastTrueTypeId_ = p.value;
+      if (p.group == 's' && p.letter == 'T') lastTrueTypeId_ = -1;
       if ((p.group == 's' && p.letter == 'T') || (p.group == 0 && p.letter == 'U') ||
           !trueTypeFonts_.count(selectedFont_))
         selectedFont_ = p.group == 0 && p.letter == 'X' ? p.value : -1;

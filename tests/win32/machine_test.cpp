@@ -153,6 +153,14 @@ TEST(CodePages, MissingCharactersAndBadArguments) {
   EXPECT_TRUE(usedDefault);
   ASSERT_EQ(WideCharToMultiByte(1252, 0, u"?", 1, out, sizeof out, nullptr, &usedDefault), 1);
   EXPECT_FALSE(usedDefault);
+  // A character beyond the BMP the page lacks is one character missing: one default byte.
+  usedDefault = FALSE;
+  ASSERT_EQ(WideCharToMultiByte(1252, 0, u"A\U0001F600B", 4, out, sizeof out, "#", &usedDefault), 3);
+  EXPECT_EQ(std::string(out, 3), "A#B");
+  EXPECT_TRUE(usedDefault);
+  usedDefault = FALSE;
+  ASSERT_EQ(WideCharToMultiByte(1252, 0, u"\U00020BB7", 2, out, sizeof out, nullptr, &usedDefault), 1);
+  EXPECT_TRUE(usedDefault);
 
   WCHAR wide[4];
   EXPECT_EQ(MultiByteToWideChar(12345, 0, "a", 1, wide, 4), 0);

@@ -158,6 +158,31 @@ TEST(EngFont, AFaceBeyondTheFilesFacesIsRefused) {
   EXPECT_EQ(FontPtr(EngHostCreateFontFace(kDejaVuSans, 1, 20, 0)), nullptr);
 }
 
+// A face is its file's bytes.  Two files of one size whose quick digests agree (bit 7 flipped in
+// the last byte of two 8-byte words cancels out in a hash of whole words) are two faces; the
+// same bytes read from the file or handed in from memory are one.
+TEST(EngFont, FilesOfOneDigestButOtherBytesAreOtherFaces) {
+  std::ifstream in(kDejaVuSans, std::ios::binary);
+  const std::vector<BYTE> original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(original.size(), 4096u);
+  std::vector<BYTE> altered = original;
+  const size_t at = (original.size() / 2) / 8 * 8 + 7;
+  altered[at] ^= 0x80;
+  altered[at + 64] ^= 0x80;
+
+  FontPtr fromFile(EngHostCreateFont(kDejaVuSans, 20, 0));
+  FontPtr fromMemory(EngHostCreateFontFromMemory(original.data(), static_cast<ULONG>(original.size()), 20, 0));
+  FontPtr other(EngHostCreateFontFromMemory(altered.data(), static_cast<ULONG>(altered.size()), 20, 0));
+  FontPtr otherAgain(EngHostCreateFontFromMemory(altered.data(), static_cast<ULONG>(altered.size()), 40, 0));
+  ASSERT_NE(fromFile, nullptr);
+  ASSERT_NE(fromMemory, nullptr);
+  ASSERT_NE(other, nullptr);
+  ASSERT_NE(otherAgain, nullptr);
+  EXPECT_EQ(fromMemory->iTTUniq, fromFile->iTTUniq);
+  EXPECT_NE(other->iTTUniq, fromFile->iTTUniq);
+  EXPECT_EQ(otherAgain->iTTUniq, other->iTTUniq);
+}
+
 TEST(EngXform, FloatObjectFormCarriesTheSameMatrix) {
   const XFORML turned = {0, 0.5f, -0.25f, 0, 3, -4};
   XFORMOBJ* xo = EngHostCreateXform(&turned);

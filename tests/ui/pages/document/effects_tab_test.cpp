@@ -407,11 +407,14 @@ TEST_F(EffectsTabTest, AMessageTheCodePageCannotHoldIsRefused) {
   UserHostOnUnexpectedMessageBox(nullptr);
   UserHostExpectMessageBox(IDOK);
   UserHostExpectMessageBox(IDOK);
+  UserHostExpectMessageBox(IDOK);
   std::vector<std::u16string> shownAfter;
   EditWatermarks(
       [&](HWND dialog) {
         Command(dialog, kNewWatermarkControl, BN_CLICKED);
-        for (const char16_t* text : {u"\u0427\u0435\u0440\u043D\u043E\u0432\u0438\u043A", u"Draft \u8349\u7A3F"}) {
+        // Characters beyond the BMP are no more the page's than Cyrillic or Chinese ones.
+        for (const char16_t* text :
+             {u"\u0427\u0435\u0440\u043D\u043E\u0432\u0438\u043A", u"Draft \u8349\u7A3F", u"A\U0001F600\U00020BB7B"}) {
           Enter(dialog, kWatermarkMessageControl, text, EN_CHANGE);
           shownAfter.push_back(ItemText(dialog, kWatermarkMessageControl));
         }
@@ -419,14 +422,14 @@ TEST_F(EffectsTabTest, AMessageTheCodePageCannotHoldIsRefused) {
       },
       IDOK);
   std::vector<MessageBoxRecord> boxes = UserHostMessageBoxes();
-  ASSERT_EQ(boxes.size(), 2u);
+  ASSERT_EQ(boxes.size(), 3u);
   for (const MessageBoxRecord& box : boxes) {
     EXPECT_EQ(box.text,
               u"That text can't be used because this computer's code page cannot hold some of its characters.");
     EXPECT_EQ(box.caption, u"Warning");
     EXPECT_EQ(box.type & 0xF0, MB_ICONEXCLAMATION);
   }
-  EXPECT_EQ(shownAfter, (std::vector<std::u16string>{u"Untitled", u"Untitled"}));
+  EXPECT_EQ(shownAfter, (std::vector<std::u16string>{u"Untitled", u"Untitled", u"Untitled"}));
   EXPECT_EQ(Names(), (std::vector<std::string>{"", "Confidential", "SAMPLE", "Draft",
                                                "Entwurf \x96 \xFC"
                                                "bergro\xDF"}));
