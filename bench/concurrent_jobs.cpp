@@ -1,7 +1,7 @@
 // Jobs played side by side, as a spooler prints several documents at once on one driver: N jobs
 // on N threads of one trvhost (--threads N) against the same N jobs as N trvhost processes started
 // together, for N = 2, 4 and 8, the three languages and three jobs (text in three TrueType faces,
-// pictures, and the mixed page of bench/mixed_page on 30 pages).  Each case alternates the two ways
+// pictures, and the mixed page of bench/mixed_page on 80 pages).  Each case alternates the two ways
 // a few times and keeps the medians of their wall time and CPU time (user + system of the whole
 // run, from the kernel's accounting of the processes), with the machine's load average as the
 // case began:
@@ -88,7 +88,7 @@ std::string PictureJob() {
   if (!jobplay::WritePng(picture, 600, 600, rgb)) return std::string();
   std::ostringstream job;
   job << "start-doc name=\"Pictures\"\n";
-  for (int page = 0; page < 20; ++page) {
+  for (int page = 0; page < 60; ++page) {
     job << "start-page\nbitmap file=\"" << picture << "\" x=300 y=300 w=1200 h=1200\n"
         << "text \"Picture " << page << "\" x=300 y=1700 size=60 font=\"" << kFonts[0] << "\"\nsend-page\n";
   }
@@ -96,7 +96,7 @@ std::string PictureJob() {
   return job.str();
 }
 
-// The mixed page (lines, fills, a clip, a photograph twice, text in two faces) on 30 pages; its
+// The mixed page (lines, fills, a clip, a photograph twice, text in two faces) on 80 pages; its
 // picture is named by its path, as the script is written elsewhere.
 std::string MixedJob() {
   const std::string folder = std::string(TRV_SOURCE_DIR) + "/bench/mixed_page";
@@ -119,7 +119,7 @@ std::string MixedJob() {
   if (drawing.empty()) return std::string();
   std::ostringstream job;
   job << "start-doc name=\"Mixed\"\n";
-  for (int k = 0; k < 30; ++k) {
+  for (int k = 0; k < 80; ++k) {
     job << "start-page\n";
     for (const std::string& line : drawing) job << line << "\n";
     job << "send-page\n";
