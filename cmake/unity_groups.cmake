@@ -14,7 +14,6 @@ trv_unity_group(win32k1
   os/win32k/eng_palette.cpp
   os/win32k/eng_print.cpp
   os/win32k/eng_run_length.cpp
-  os/win32k/eng_semaphore.cpp
   os/win32k/eng_time.cpp
   os/win32k/float_object.cpp
   os/win32k/host_png.cpp
@@ -38,6 +37,7 @@ trv_unity_group(win32k2
   os/win32k/eng_raster.cpp
   os/win32k/eng_raster_fill.cpp
   os/win32k/eng_region.cpp
+  os/win32k/eng_semaphore.cpp
   os/win32k/eng_surface.cpp
   os/win32k/eng_transform.cpp
 )

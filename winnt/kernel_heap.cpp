@@ -6,6 +6,7 @@
 #include "os/win32k/eng_semaphore.h"
 #include "winnt/kernel_debug.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace kmrt {
@@ -45,11 +46,13 @@ class BlockTable {
     return true;
   }
   bool Contains(const void* block) const { return Find(block) != kMissing; }
-  void Erase(const void* block) {
+  // True when the block was there.
+  bool Erase(const void* block) {
     size_t at = Find(block);
-    if (at == kMissing) return;
+    if (at == kMissing) return false;
     Slots()[at] = kTombstone;
     if (--live_ == 0 && grown_) Shrink();
+    return true;
   }
 
  private:
@@ -150,7 +153,42 @@ struct alignas(64) Shard {
 Shard shards[kShards];
 // Hands out the shards to threads in turn; changed under the first shard's semaphore.
 int nextShard = 0;
+// How many shards have been handed out (at most kShards): those past it hold no block.
+std::atomic<int> shardsInUse{0};
 thread_local int threadShard = -1;
+
+// Which addresses may hold a live block, read without any lock: a count for each bucket of
+// addresses, raised while the block's shard takes it in and lowered once the shard let it go.
+// A bucket at 0 holds no live block.  The library's operator delete meets the host's memory too
+// (strings the C++ library built), and without this every such free would take the semaphore of
+// every shard, one after the other, that is of every thread printing; with it, only when a block
+// of the heap shares the bucket.  The counts are 16 bits, so that the table (256 KB) stays in
+// a core's cache; a count that reaches its limit stays there for good (a bucket that may always
+// hold a block), which is never wrong, only slower.
+constexpr int kPresenceBits = 17;
+constexpr uint16_t kPresenceFull = 0xFFFF;
+std::atomic<uint16_t> presence[size_t(1) << kPresenceBits];
+
+std::atomic<uint16_t>& PresenceOf(const void* block) {
+  const uint64_t hash = (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(block)) >> 4) * 0x9E3779B97F4A7C15ull;
+  return presence[hash >> (64 - kPresenceBits)];
+}
+
+void RaisePresence(const void* block) {
+  std::atomic<uint16_t>& count = PresenceOf(block);
+  uint16_t seen = count.load(std::memory_order_relaxed);
+  while (seen != kPresenceFull && !count.compare_exchange_weak(seen, static_cast<uint16_t>(seen + 1),
+                                                               std::memory_order_release, std::memory_order_relaxed)) {
+  }
+}
+
+void LowerPresence(const void* block) {
+  std::atomic<uint16_t>& count = PresenceOf(block);
+  uint16_t seen = count.load(std::memory_order_relaxed);
+  while (seen != kPresenceFull && !count.compare_exchange_weak(seen, static_cast<uint16_t>(seen - 1),
+                                                               std::memory_order_release, std::memory_order_relaxed)) {
+  }
+}
 HSEMAPHORE newHandlerLock = nullptr;
 NewHandlerFunction installedHandler = nullptr;
 
@@ -172,6 +210,7 @@ Shard& OwnShard() {
     Hold hold(shards[0].lock);
     threadShard = nextShard;
     nextShard = (nextShard + 1) % kShards;
+    if (shardsInUse.load(std::memory_order_relaxed) < kShards) shardsInUse.fetch_add(1, std::memory_order_release);
   }
   return shards[threadShard];
 }
@@ -238,6 +277,7 @@ void* AllocateFor(size_t size, void* caller) {
       EngFreeMem(block);
       return nullptr;
     }
+    RaisePresence(block);
     block->newer = nullptr;
     block->older = shard.tail;
     if (shard.tail) shard.tail->newer = block;
@@ -274,7 +314,7 @@ void FreeIn(Shard& shard, BlockHeader* block) {
   if (block->newer) block->newer->older = block->older;
   if (block->older) block->older->newer = block->newer;
   if (shard.tail == block) shard.tail = block->older;
-  shard.blocks.Erase(block);
+  if (shard.blocks.Erase(block)) LowerPresence(block);
   EngFreeMem(block);
 }
 
@@ -282,9 +322,13 @@ void FreeIn(Shard& shard, BlockHeader* block) {
 // looked in first, and answers true; false when no shard holds it.
 template <typename Found>
 bool WithOwner(const void* block, Found found) {
+  if (PresenceOf(block).load(std::memory_order_acquire) == 0) return false;
   const int own = &OwnShard() - shards;
+  const int inUse = shardsInUse.load(std::memory_order_acquire);
   for (int k = 0; k < kShards; ++k) {
-    Shard& shard = shards[(own + k) % kShards];
+    const int at = (own + k) % kShards;
+    if (at >= inUse) continue;
+    Shard& shard = shards[at];
     Hold hold(shard.lock);
     if (shard.blocks.Contains(block)) {
       found(shard);

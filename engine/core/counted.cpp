@@ -1,5 +1,5 @@
-// Counted handles and counted pointers; every count change of a holder happens under this
-// unit's lock.
+// Counted handles and counted pointers; every count change of a holder is one atomic step
+// (AddReference, ReleaseReference).
 #include "engine/core/counted.h"
 
 #include "engine/core/persistent.h"

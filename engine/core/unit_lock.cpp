@@ -1,4 +1,4 @@
-// Unit locks over mutexes created on first use.
+// Unit locks over mutexes created on first use, and the reference counts.
 #include "engine/core/unit_lock.h"
 
 #include <mutex>
@@ -39,17 +39,13 @@ void GUnitLockDestroy(GUnitLock& lock) {
   lock.semaphore = nullptr;
 }
 
-int AddReference(int32_t* count, GUnitLock& lock) {
-  GUnitLockAcquire(lock);
-  ++*count;
-  GUnitLockRelease(lock);
+// A counted handle is taken and dropped for every command of every job: one atomic step each,
+// so that jobs on threads never queue on a unit's lock for them.  The release orders what the
+// holder did to the object before the count falls, and the acquire on the last release lets the
+// thread that deletes it see all of that.
+int AddReference(int32_t* count, GUnitLock&) {
+  __atomic_fetch_add(count, 1, __ATOMIC_RELAXED);
   return 0;
 }
 
-int32_t ReleaseReference(int32_t* count, GUnitLock& lock) {
-  GUnitLockAcquire(lock);
-  int32_t before = *count;
-  --*count;
-  GUnitLockRelease(lock);
-  return before;
-}
+int32_t ReleaseReference(int32_t* count, GUnitLock&) { return __atomic_fetch_sub(count, 1, __ATOMIC_ACQ_REL); }

@@ -1,4 +1,4 @@
-// Per-unit locks around reference-count changes, and the two count primitives.
+// Per-unit locks, and the two reference-count primitives.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +16,10 @@ void GUnitLockRelease(GUnitLock& lock);
 // Deletes the semaphore when it was created (the unit's exit callback); clears the flag first.
 void GUnitLockDestroy(GUnitLock& lock);
 
-// Adds one reference under the lock; answers 0.
+// Adds one reference; answers 0.  The count changes atomically, without taking the unit's lock,
+// which the callers name as the unit whose handles count.
 int AddReference(int32_t* count, GUnitLock& lock);
-// Removes one reference under the lock and answers the count before the change: the caller
+// Removes one reference atomically and answers the count before the change: the caller
 // destroys the object when that is 0, and never otherwise.
 int32_t ReleaseReference(int32_t* count, GUnitLock& lock);
 

@@ -103,22 +103,25 @@ int32_t GTTFontImp::PrepareGlyph(uint16_t code, int32_t encoding) {
   return result;
 }
 
-GTTFontImp::GlyphMemo& GTTFontImp::MemoFor(int32_t encoding) {
+GTTFontImp::GlyphMemo& GTTFontImp::MemoFor(int32_t encoding) { return Kept(glyphMemo_, encoding); }
+
+GTTFontImp::GlyphMemo& GTTFontImp::Kept(GlyphMemo& memo, int32_t encoding) {
   const GFontSource source = GetFontSource();
   const int32_t vertical = IsVertical();
   const GTTFontFileImp* file = file_ ? file_->GetFile() : nullptr;
   const uint32_t losses = file ? file->GetGlyphLosses() : 0;
-  if (glyphMemo_.file != file_ || glyphMemo_.source != source || glyphMemo_.vertical != vertical ||
-      glyphMemo_.encoding != encoding || glyphMemo_.glyphLosses != losses) {
-    glyphMemo_.file = file_;
-    glyphMemo_.source = source;
-    glyphMemo_.vertical = vertical;
-    glyphMemo_.encoding = encoding;
-    glyphMemo_.glyphLosses = losses;
-    glyphMemo_.glyphs.clear();
-    glyphMemo_.prepared.clear();
+  if (memo.file != file_ || memo.source != source || memo.vertical != vertical || memo.encoding != encoding ||
+      memo.glyphLosses != losses) {
+    memo.file = file_;
+    memo.source = source;
+    memo.vertical = vertical;
+    memo.encoding = encoding;
+    memo.glyphLosses = losses;
+    memo.glyphs.clear();
+    memo.prepared.clear();
+    memo.highGlyphs.clear();
   }
-  return glyphMemo_;
+  return memo;
 }
 
 uint16_t GTTFontImp::GlyphToPrepare(uint16_t code, int32_t encoding) {
@@ -222,7 +225,26 @@ uint32_t GTTFontImp::GetGlyphOffset(uint16_t glyph) {
 uint32_t GTTFontImp::GetFontBox(int16_t box[4]) { return file_ ? file_->GetFontBox(GetFontSource(), box) : 0; }
 
 uint16_t GTTFontImp::MapCodeToGlyph(uint16_t code, uint32_t encoding) {
-  return file_ ? file_->MapCodeToGlyph(GetFontSource(), IsVertical(), code, encoding) : 0;
+  if (!file_) return 0;
+  // The font's file is shared by every job that prints the face and locked for each question:
+  // asked once for each code, the generators' lookups for every letter of every line take no
+  // lock that jobs on other threads wait on.
+  GlyphMemo& memo = Kept(lookupMemo_, static_cast<int32_t>(encoding));
+  if (code < kMemoCodes && code < memo.glyphs.size() && memo.glyphs[code] != 0) return memo.glyphs[code];
+  if (code >= kMemoCodes) {
+    const auto at = memo.highGlyphs.find(code);
+    if (at != memo.highGlyphs.end()) return at->second;
+  }
+  const uint16_t glyph = file_->MapCodeToGlyph(GetFontSource(), IsVertical(), code, encoding);
+  // No glyph (or a look-up that failed) is asked again the next time.
+  if (glyph == 0) return glyph;
+  if (code >= kMemoCodes) {
+    memo.highGlyphs.emplace(code, glyph);
+  } else {
+    if (code >= memo.glyphs.size()) memo.glyphs.resize(code + 1u, 0);
+    memo.glyphs[code] = glyph;
+  }
+  return glyph;
 }
 
 int32_t GTTFontImp::GetGlyphCount(uint16_t* count) { return file_ ? file_->GetGlyphCount(GetFontSource(), count) : 0; }
@@ -293,6 +315,7 @@ void GTTFontImp::RestoreFields(Stream& stream) {
   SetFaceId(faceId);
   // A new handle may sit where the old one was: what was looked up through the old one goes.
   glyphMemo_ = GlyphMemo();
+  lookupMemo_ = GlyphMemo();
 }
 
 void GTTFontImp::saveGuts(RWvostream& stream) const {

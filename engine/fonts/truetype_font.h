@@ -7,6 +7,7 @@
 
 #include "engine/fonts/bitmap_font.h"
 
+#include <unordered_map>
 #include <vector>
 
 class GTTFontFile;
@@ -101,6 +102,9 @@ class GTTFontImp : public GBitmapFontImp {
   // another file, source, direction or encoding, or the file's glyph cache lost glyphs since.
   struct GlyphMemo;
   GlyphMemo& MemoFor(int32_t encoding);
+  // The memo, emptied first when it was kept for another file, source, direction or encoding,
+  // or the file's glyph cache lost glyphs since.
+  GlyphMemo& Kept(GlyphMemo& memo, int32_t encoding);
 
   GTTFontFile* file_ = nullptr;
   // The glyphs found for codes (0: not looked up, or no glyph), and the codes whose preparation
@@ -116,8 +120,12 @@ class GTTFontImp : public GBitmapFontImp {
     uint32_t glyphLosses = 0;
     std::vector<uint16_t> glyphs;
     std::vector<uint8_t> prepared;
+    // The glyphs of codes past those `glyphs` holds (East Asian text), for the look-ups only.
+    std::unordered_map<uint16_t, uint16_t> highGlyphs;
   };
   GlyphMemo glyphMemo_;
+  // The glyphs MapCodeToGlyph found, for one job's font: the generators ask for each letter.
+  GlyphMemo lookupMemo_;
 };
 
 class GTTFont : public GBitmapFont {

@@ -10,19 +10,40 @@
 namespace {
 
 // Every allocation of the rendering library passes here, from every thread that prints: the
-// live count is an atomic, and the lock is taken only while failures are armed.
+// lock is taken only while failures are armed, and the live count is kept in parts, each thread
+// counting in a part of its own on a cache line of its own, so that threads allocating at once
+// never write to the same line.  A block freed on another thread than the one that made it is
+// counted down in that thread's part; the parts' sum is the count all the same (sizes wrap alike).
+constexpr size_t kLiveParts = 64;
+
+struct alignas(64) LivePart {
+  std::atomic<size_t> count{0};
+};
+
 struct AllocState {
   std::mutex lock;
-  std::atomic<bool> armed{false};  // failures != 0, read without the lock
-  ULONG tag = 0;                   // 0: every tag
+  alignas(64) std::atomic<bool> armed{false};  // failures != 0, read without the lock
+  ULONG tag = 0;                               // 0: every tag
   ULONG skip = 0;
   ULONG failures = 0;
-  std::atomic<size_t> live{0};
+  LivePart live[kLiveParts];
+  std::atomic<size_t> nextPart{0};
 };
 
 AllocState& State() {
   static AllocState state;
   return state;
+}
+
+// This thread's part of the live count, handed out in turn.
+std::atomic<size_t>& OwnPart() {
+  AllocState& state = State();
+  thread_local size_t part = state.nextPart.fetch_add(1, std::memory_order_relaxed) % kLiveParts;
+  return state.live[part].count;
+}
+
+void CountLive(int delta) {
+  OwnPart().fetch_add(static_cast<size_t>(static_cast<ptrdiff_t>(delta)), std::memory_order_relaxed);
 }
 
 // Decides whether this allocation is one the host asked to fail and, when it is not, counts
@@ -39,12 +60,8 @@ bool AdmitAllocation(ULONG tag) {
     }
     if (targeted && state.skip > 0) --state.skip;
   }
-  state.live.fetch_add(1, std::memory_order_relaxed);
+  CountLive(1);
   return true;
-}
-
-void CountLive(int delta) {
-  State().live.fetch_add(static_cast<size_t>(static_cast<ptrdiff_t>(delta)), std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -82,4 +99,8 @@ void EngHostInjectTaggedAllocFailures(ULONG tag, ULONG skip, ULONG count) {
 
 void EngHostClearAllocFailures() { EngHostInjectAllocFailures(0, 0); }
 
-size_t EngHostLiveAllocations() { return State().live.load(std::memory_order_relaxed); }
+size_t EngHostLiveAllocations() {
+  size_t live = 0;
+  for (const LivePart& part : State().live) live += part.count.load(std::memory_order_relaxed);
+  return live;
+}

@@ -3,6 +3,7 @@
 // before its hidden part is read; a driver's own copy of a public record has no hidden part.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <unordered_set>
@@ -12,26 +13,40 @@
 
 namespace engobj {
 
-// Addresses of the live objects of one kind.
+// Addresses of the live objects of one kind, in parts by address, each with its own lock on a
+// cache line of its own: a driver hands its objects back on every call (a string and its font
+// for each glyph run), and jobs printing on threads at once, each with objects of its own,
+// then seldom meet on the same lock.
 class LiveSet {
  public:
   void Add(const void* p) {
-    std::lock_guard<std::mutex> hold(lock_);
-    live_.insert(p);
+    Part& part = PartOf(p);
+    std::lock_guard<std::mutex> hold(part.lock);
+    part.live.insert(p);
   }
   void Remove(const void* p) {
-    std::lock_guard<std::mutex> hold(lock_);
-    live_.erase(p);
+    Part& part = PartOf(p);
+    std::lock_guard<std::mutex> hold(part.lock);
+    part.live.erase(p);
   }
   bool Has(const void* p) {
     if (p == nullptr) return false;
-    std::lock_guard<std::mutex> hold(lock_);
-    return live_.count(p) != 0;
+    Part& part = PartOf(p);
+    std::lock_guard<std::mutex> hold(part.lock);
+    return part.live.count(p) != 0;
   }
 
  private:
-  std::mutex lock_;
-  std::unordered_set<const void*> live_;
+  static constexpr int kPartBits = 6;
+  struct alignas(64) Part {
+    std::mutex lock;
+    std::unordered_set<const void*> live;
+  };
+  Part& PartOf(const void* p) {
+    const uint64_t hash = (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)) >> 4) * 0x9E3779B97F4A7C15ull;
+    return parts_[hash >> (64 - kPartBits)];
+  }
+  Part parts_[1 << kPartBits];
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -5,7 +5,10 @@
 #include <new>
 #include <thread>
 
-struct HSEMAPHORE__ {
+// Each on a cache line of its own: semaphores made one after the other (the heap's shards, one a
+// thread) would otherwise share lines, and threads holding different ones would still slow each
+// other down.
+struct alignas(64) HSEMAPHORE__ {
   std::recursive_mutex mutex;
   std::thread::id owner;  // written only by the holder
   unsigned depth = 0;

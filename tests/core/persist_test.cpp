@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -145,6 +148,34 @@ TEST(CountPrimitives, ReleaseAnswersTheCountBefore) {
   EXPECT_EQ(count, 1);
   EXPECT_EQ(AddReference(&count, lock), 0);
   EXPECT_EQ(count, 2);
+  GUnitLockDestroy(lock);
+}
+
+// Handles on threads take and drop the same object at once: no count is lost, and exactly one
+// release, the last, answers 0 (the one whose caller deletes the object).
+TEST(CountPrimitives, ThreadsCountingAtOnceLoseNoCount) {
+  GUnitLock lock;
+  int32_t count = -1;  // no holder yet, as an object starts
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 20000;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kRounds; ++i) {
+        AddReference(&count, lock);
+        (void)ReleaseReference(&count, lock);
+      }
+      AddReference(&count, lock);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(count, kThreads - 1);  // a holder on each thread
+  std::vector<int32_t> answers(kThreads, -1);
+  threads.clear();
+  for (int t = 0; t < kThreads; ++t) threads.emplace_back([&, t] { answers[t] = ReleaseReference(&count, lock); });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(std::count(answers.begin(), answers.end(), 0), 1);
+  EXPECT_EQ(count, -1);
   GUnitLockDestroy(lock);
 }
 

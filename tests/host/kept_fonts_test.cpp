@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -105,6 +107,51 @@ TEST_F(KeptFontsTest, FontconfigIsLoadedOnlyWhenAFamilyIsNamed) {
     // The job's own lines are there, so the loader's were not lost.
     ASSERT_NE(run.stderrText.find("libtrvrend"), std::string::npos) << run.stderrText;
     EXPECT_EQ(run.stderrText.find("file=libfontconfig") != std::string::npos, c.loaded) << run.stderrText;
+  }
+}
+
+// A text line in a font the job has found already asks the file system nothing: neither the
+// check of the whole script before it plays (is the font OUT itself?) nor the play looks at the
+// font file or at OUT again.  Counted with strace: the calls that name each file are as many
+// for a job of 60 lines as for one of 6.
+TEST_F(KeptFontsTest, LinesInAFontFoundAlreadyMakeNoFileSystemCall) {
+  if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  const std::string faces[] = {kFonts + "DejaVuSans.ttf", kFonts + "DejaVuSerif.ttf", kFonts + "DejaVuSansMono.ttf"};
+  const std::string out = dir_.File("job.prn");
+  // The calls of a run of `lines` lines that name each font file, and OUT; in that order.
+  auto callsNaming = [&](int lines) {
+    std::string script = "start-doc name=Lines\nstart-page\n";
+    for (int line = 0; line < lines; ++line) {
+      script += "text \"Line " + std::to_string(line) + "\" x=300 y=" + std::to_string(300 + 90 * line) +
+                " size=60 font=\"" + faces[line % 3] + "\"\n";
+    }
+    script += "send-page\nend-doc\n";
+    const std::string scriptPath = dir_.File("job.trv");
+    std::ofstream(scriptPath, std::ios::binary) << script;
+    std::remove(out.c_str());
+    const std::string trace = dir_.File("trace");
+    // LeakSanitizer cannot run under ptrace: the sanitizer build's leak check is left out here.
+    const ProgramRun run =
+        Execute("ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f -qq -e trace=%file,%desc -o " + Quoted(trace) +
+                    " " + Quoted(TRV_HOST_PROGRAM) + " --driver " + Quoted(TRV_REND_LIBRARY) + " --data " +
+                    Quoted(TRV_DRIVER_DATA_FILE) + " --clock 0 " + Quoted(scriptPath) + " " + Quoted(out),
+                out);
+    EXPECT_EQ(run.status, 0) << run.stderrText;
+    std::vector<int> counts(4, 0);
+    std::ifstream log(trace);
+    for (std::string line; std::getline(log, line);) {
+      for (size_t k = 0; k < 4; ++k) {
+        if (line.find("\"" + (k < 3 ? faces[k] : out) + "\"") != std::string::npos) ++counts[k];
+      }
+    }
+    return counts;
+  };
+  const std::vector<int> few = callsNaming(6);
+  const std::vector<int> many = callsNaming(60);
+  for (size_t k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k < 3 ? faces[k] : "OUT");
+    EXPECT_GT(few[k], 0);
+    EXPECT_EQ(many[k], few[k]);
   }
 }
 

@@ -3,6 +3,7 @@
 // heap's count and list stay whole when threads allocate and free at once.
 #include "winnt/kernel_heap.h"
 
+#include "os/win32k/eng_memory.h"
 #include "tests/winnt/runtime_fixture.h"
 
 #include <cstdlib>
@@ -68,6 +69,51 @@ TEST_F(HeapFreeTest, ThreadsAllocatingAndFreeingAtOnceKeepTheCountsWhole) {
   EXPECT_EQ(after.currentlyAllocated, before.currentlyAllocated);
   EXPECT_EQ(after.totalFreed - before.totalFreed, after.totalAllocated - before.totalAllocated);
   EXPECT_EQ(kmrt::LiveBlockCount(), liveBefore);
+}
+
+// Blocks made on some threads are freed on others, while the host's own memory passes through
+// FreeIfHeapBlock on every thread at once: each heap block is found in the shard that made it
+// and counted there, the host's blocks are never taken for the heap's, and the pool's live count
+// (kept in parts, one a thread) adds up to what it was.
+TEST_F(HeapFreeTest, BlocksFreedOnOtherThreadsAndHostMemoryKeepTheCountsWhole) {
+  const HeapCounters before = HeapStatistics();
+  const size_t liveBefore = kmrt::LiveBlockCount();
+  const size_t poolBefore = EngHostLiveAllocations();
+  constexpr int kThreads = 6;
+  constexpr int kBlocks = 1500;
+  std::vector<std::vector<void*>> made(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&made, t] {
+      for (int i = 0; i < kBlocks; ++i) made[t].push_back(kmrt::malloc(static_cast<size_t>(8 + (i * 7 + t) % 300)));
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  threads.clear();
+  std::vector<int> hostTaken(kThreads, 0);
+  std::vector<int> heapMissed(kThreads, 0);
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      // Each thread frees the blocks another thread made, with a host block freed between them.
+      for (void* block : made[(t + 1) % kThreads]) {
+        void* host = std::malloc(64);
+        if (kmrt::FreeIfHeapBlock(host)) ++hostTaken[t];
+        std::free(host);
+        if (!kmrt::FreeIfHeapBlock(block)) ++heapMissed[t];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(hostTaken[t], 0) << "thread " << t;
+    EXPECT_EQ(heapMissed[t], 0) << "thread " << t;
+  }
+  const HeapCounters after = HeapStatistics();
+  EXPECT_EQ(after.mallocs - before.mallocs, uint32_t{kThreads * kBlocks});
+  EXPECT_EQ(after.frees - before.frees, uint32_t{kThreads * kBlocks});
+  EXPECT_EQ(after.currentlyAllocated, before.currentlyAllocated);
+  EXPECT_EQ(kmrt::LiveBlockCount(), liveBefore);
+  EXPECT_EQ(EngHostLiveAllocations(), poolBefore);
 }
 
 }  // namespace

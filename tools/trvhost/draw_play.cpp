@@ -648,9 +648,10 @@ void AddNote(std::string* notes, const std::string& note) {
 // The pieces of the line: the characters the face named has stay in it; each one it lacks goes
 // to the face fontconfig falls back to for it (the desktop's choice), kept in `faces`; one that
 // no installed face has stays in the face named, which prints its missing glyph once.  The
-// characters of each kind are told in `notes`.  An empty list when the face has every one.
+// characters of each kind are told in `notes`.  An empty list when the face has every one.  The
+// fallback faces are asked of the job's shelf when there is one.
 std::vector<TextPiece> SplitByFace(const std::u16string& text, const std::string& named, const FontFile& own,
-                                   FONTOBJ* font, std::vector<FontFile>* faces, std::string* notes) {
+                                   FONTOBJ* font, FontShelf* shelf, std::vector<FontFile>* faces, std::string* notes) {
   std::vector<TextPiece> pieces;
   StringOwner probe{EngHostCreateString(font, text.data(), static_cast<ULONG>(text.size()), POINTL{0, 0}, TRUE)};
   if (!probe.p) return pieces;
@@ -672,8 +673,9 @@ std::vector<TextPiece> SplitByFace(const std::u16string& text, const std::string
     if (lookup.empty()) lookup = FallbackName(named, font);
     FontFile other;
     std::string family;
-    if (!FindFaceWithCharacter(lookup, character, &other, &family) ||
-        (other.path == own.path && other.face == own.face)) {
+    const bool fallsBack = shelf ? shelf->FaceWithCharacter(lookup, character, &other, &family)
+                                 : FindFaceWithCharacter(lookup, character, &other, &family);
+    if (!fallsBack || (other.path == own.path && other.face == own.face)) {
       AddOnce(&missing, &seen, character);
       continue;
     }
@@ -715,7 +717,7 @@ bool PlayText(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& comma
     return false;
   }
   FontFile file;
-  if (!FindFontFile(named, &file, message)) return false;
+  if (!(fonts ? fonts->Find(named, &file, message) : FindFontFile(named, &file, message))) return false;
   // Said once the text is drawn, with the command's line.
   std::string notes = file.note;
   FontOwner font{fonts ? fonts->Realise(e, file, size, em) : RealiseFont(e, file, size, em), fonts == nullptr};
@@ -727,7 +729,7 @@ bool PlayText(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& comma
   POINTL at = {static_cast<LONG>(command.Value("x").integer) - band.x,
                static_cast<LONG>(command.Value("y").integer) - band.y};
   std::vector<FontFile> others;
-  std::vector<TextPiece> pieces = SplitByFace(text, named, file, font.p, &others, &notes);
+  std::vector<TextPiece> pieces = SplitByFace(text, named, file, font.p, fonts, &others, &notes);
   if (pieces.empty()) pieces.push_back(TextPiece{0, 0, text.size()});
   // The faces the line falls back to, realised as the face named is.
   std::vector<std::unique_ptr<FontOwner>> otherFonts;
@@ -811,12 +813,41 @@ FONTOBJ* FontShelf::Realise(const DrawEntries& entries, const FontFile& file, UL
   return font;
 }
 
+bool FontShelf::Find(const std::string& named, FontFile* file, std::string* message) {
+  const auto at = found_.find(named);
+  if (at != found_.end()) {
+    *file = at->second;
+    return true;
+  }
+  if (!FindFontFile(named, file, message)) return false;
+  // The note about the choice is said with the first line only.
+  FontFile kept = *file;
+  kept.note.clear();
+  found_.emplace(named, std::move(kept));
+  return true;
+}
+
+bool FontShelf::FaceWithCharacter(const std::string& named, char32_t character, FontFile* file, std::string* family) {
+  auto at = fallbacks_.find(std::make_pair(named, character));
+  if (at == fallbacks_.end()) {
+    Fallback answer;
+    answer.found = FindFaceWithCharacter(named, character, &answer.file, &answer.family);
+    at = fallbacks_.emplace(std::make_pair(named, character), std::move(answer)).first;
+  }
+  if (!at->second.found) return false;
+  *file = at->second.file;
+  *family = at->second.family;
+  return true;
+}
+
 void FontShelf::Clear(const DrawEntries& entries) {
   for (const Kept& kept : kept_) {
     if (entries.destroyFont) entries.destroyFont(kept.font);
     EngHostDeleteFont(kept.font);
   }
   kept_.clear();
+  found_.clear();
+  fallbacks_.clear();
 }
 
 bool PlayDcText(const DrawEntries& entries, SURFOBJ* surface, const DcTextRun& run, POINTL bandOrigin,

@@ -3,7 +3,9 @@
 // files and text in a TrueType font.
 #pragma once
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "os/win32k/driver_functions.h"
@@ -37,7 +39,7 @@ struct DrawEntries {
 
 // Realised fonts kept from one text command to the next, as GDI keeps a DC's realisation of a
 // font between calls: one per font file, size and matrix, told to the driver as gone (DrvDestroyFont)
-// only when the shelf is cleared.
+// only when the shelf is cleared; and the font files the job's text names, found once a job.
 class FontShelf {
  public:
   FontShelf() = default;
@@ -49,8 +51,21 @@ class FontShelf {
   FONTOBJ* Realise(const DrawEntries& entries, const FontFile& file, ULONG size, const XFORML& em);
   // Tells the driver that every kept font goes, and deletes them.
   void Clear(const DrawEntries& entries);
+  // The font file a text command names, found once for the shelf's job (FindFontFile): a later
+  // line in the same font asks the file system and the run's shared answers nothing.
+  bool Find(const std::string& named, FontFile* file, std::string* message);
+  // The face the letters a font lacks print in (FindFaceWithCharacter), asked once a job for
+  // each font and letter.
+  bool FaceWithCharacter(const std::string& named, char32_t character, FontFile* file, std::string* family);
 
  private:
+  struct Fallback {
+    bool found = false;
+    FontFile file;
+    std::string family;
+  };
+  std::map<std::string, FontFile> found_;
+  std::map<std::pair<std::string, char32_t>, Fallback> fallbacks_;
   struct Kept {
     std::string path;
     unsigned face;

@@ -64,6 +64,7 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -404,6 +405,8 @@ int CheckScript(const Options& options, const std::vector<std::string>& outputNa
   trvhost::ScriptError mistake;
   std::string drawsWithOutput;
   bool anyCommand = false;
+  // Each file is compared with OUT once, however many lines draw with it.
+  std::set<std::string> compared;
   trvhost::ScriptCommand command;
   while (stream.NextLine(&line)) {
     if (keep) copy->Keep(line);
@@ -420,6 +423,8 @@ int CheckScript(const Options& options, const std::vector<std::string>& outputNa
     anyCommand = true;
     if (!drawsWithOutput.empty()) continue;
     trvhost::ResolveScriptFile(script->folder, &command);
+    const char* file = command.word == "bitmap" ? "file" : command.word == "text" ? "font" : nullptr;
+    if (file && !compared.insert(command.Value(file).text).second) continue;
     drawsWithOutput = DrawsWithOutput(options, outputNames, command);
   }
   if (stream.Unreadable()) {
