@@ -30,6 +30,9 @@
 // stop the job, remove what the run made and end trvhost by that signal.  With --threads each
 // OUT.k follows these rules on its own: a job that fails names its thread, leaves its OUT.k as
 // it was and stops none of the others; the exit status is that of the first thread that failed.
+// The script is checked in one pass and played in a second, which reads the same lines or fails
+// (exit status 2).  When OUT is standard output, the lines trvhost prints there otherwise (the
+// --verbose page, escape answers) go to stderr: standard output holds the job alone.
 #include "os/spooler/spooler.h"
 #include "os/win32/modules.h"
 #include "os/win32k/eng_code_page.h"
@@ -110,7 +113,8 @@ constexpr const char* kOptionsHelp =
     "                   or device), each replaced only when its own job succeeded (a failed job names its\n"
     "                   thread and stops none of the others)\n"
     "  --verbose        prints the page the settings make (paper, resolution, printable area) and the\n"
-    "                   escapes the UI library of --ui sends, with their answers\n"
+    "                   escapes the UI library of --ui sends, with their answers (on stderr when OUT is\n"
+    "                   standard output, which then holds the job alone)\n"
     "  --version        prints the driver's version\n"
     "  -h, --help       prints this help\n"
     "\nExit status: 0 printed, 1 a call of the job failed, 2 bad usage, a mistake of the script (a command,\n"

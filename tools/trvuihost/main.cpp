@@ -63,7 +63,8 @@
 // script that does not read or play (the message names the script's line); 3 the printer could not be configured or the
 // UI library not loaded.  OUT and the OUT.NAME files are written under temporary names and put in place together only
 // when everything succeeded, every write checked; on any failure they are left as they were, with one line naming the
-// cause.
+// cause.  When OUT is standard output, the lines trvuihost prints there otherwise (the sheet's result, the files it
+// lists, help calls, counts) go to stderr: standard output holds the DEVMODE alone.
 #include "os/spooler/spool_store.h"
 #include "os/spooler/spooler.h"
 #include "os/win32/clock.h"
