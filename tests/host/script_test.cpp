@@ -228,6 +228,58 @@ TEST(HostScript, AStreamThatFailsStopsAtTheLineItCouldNotRead) {
   EXPECT_EQ(error.message, "the script cannot be read any further");
 }
 
+// The play pass reads again what the check pass read: a script that changed between the passes
+// stops the play with a mistake of the whole script (no line of its own), and no command is handed
+// out beyond the last line checked.
+TEST(HostScript, AStreamExpectingTheCheckedScriptStopsWhereItDiffers) {
+  const std::string checked = "start-doc name=\"Memo\"\nstart-page\nsend-page\nend-doc\n";
+  const struct {
+    const char* what;
+    std::string played;
+    size_t commands;  // handed out before the stream stopped
+    int line;         // the line the mistake names (0: the whole script)
+    std::string message;
+  } rows[] = {
+      {"the same bytes", checked, 4, 0, ""},
+      {"the same lines, a line end less at the end", checked.substr(0, checked.size() - 1), 4, 0, ""},
+      {"a byte-order mark the copy of a piped script lacks", "\xef\xbb\xbf" + checked, 4, 0, ""},
+      {"cut after its second line", "start-doc name=\"Memo\"\nstart-page\n", 2, 0,
+       "the script ends at line 2, but it had 4 lines when it was checked: it was cut short after the check"},
+      {"cut inside a quoted text", "start-doc name=\"Memo", 0, 1, "; the script changed after it was checked"},
+      {"a document appended", checked + "start-doc name=\"Note\"\nstart-page\nsend-page\nend-doc\n", 4, 0,
+       "the script goes on past line 4, where it ended when it was checked: it was written to after the check, and "
+       "its added lines were never checked"},
+      {"a blank line appended", checked + "\n", 4, 0, "the script goes on past line 4"},
+      {"a letter changed", "start-doc name=\"Mema\"\nstart-page\nsend-page\nend-doc\n", 4, 0,
+       "the script's lines changed after it was checked (it has its 4 lines, with other bytes)"},
+      {"two lines swapped", "start-doc name=\"Memo\"\nsend-page\nstart-page\nend-doc\n", 4, 0,
+       "the script's lines changed after it was checked"},
+  };
+  std::istringstream first(checked);
+  trvhost::ScriptStream check(first, "");
+  std::string line;
+  while (check.NextLine(&line)) {
+  }
+  ASSERT_EQ(check.Read().lines, 4);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::istringstream input(row.played);
+    trvhost::ScriptStream play(input, "");
+    play.ExpectSame(check.Read());
+    ScriptCommand command;
+    ScriptError error;
+    size_t commands = 0;
+    while (play.Next(&command, &error)) ++commands;
+    EXPECT_EQ(commands, row.commands);
+    EXPECT_EQ(error.line, row.line);
+    if (row.message.empty()) {
+      EXPECT_EQ(error.message, "");
+    } else {
+      EXPECT_NE(error.message.find(row.message), std::string::npos) << error.message;
+    }
+  }
+}
+
 TEST(HostScript, NulInTheMiddleOfALineIsRefused) {
   std::vector<ScriptCommand> commands;
   ScriptError error;

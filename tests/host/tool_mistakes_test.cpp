@@ -109,6 +109,13 @@ TEST_F(ToolMistakesTest, EachMistakeSaysWhatWasWrongWithTheStatusOfItsGroup) {
   const std::string models =
       std::filesystem::canonical(std::filesystem::path(TRV_SETTINGS_PROGRAM).parent_path()).string() + "/data";
   const std::string emptyModel = Write("empty.ddf", "");
+  // Watermarks the settings choose: one of the printer's own, and one its list lacks (made in a
+  // sheet with another store).
+  const std::string confidential = dir_.File("confidential.dm");
+  const std::string nowhere = dir_.File("nowhere.dm");
+  ASSERT_EQ(Shell(Settings(Quoted(confidential) + " 364/379/382=0 364/379/383=Confidential")).status, 0);
+  ASSERT_EQ(Shell(Settings(Quoted(nowhere) + " 364/379/382=0 364/379/383=Nowhere")).status, 0);
+  Write("myrend.so", "");
   const std::string cutModel = Write("cut.ddf", FileBytes(TRV_DRIVER_DATA_FILE).substr(0, 600));
   struct Mistake {
     const char* what;
@@ -221,6 +228,36 @@ TEST_F(ToolMistakesTest, EachMistakeSaysWhatWasWrongWithTheStatusOfItsGroup) {
       {"a damaged printer's store in trvuihost",
        UiHost("--store " + Quoted(damagedStore) + " " + Quoted(okSheet) + " " + Quoted(dir_.File("sheet.dm"))), 2,
        "trvuihost: cannot read the printer's store " + storeFile + "; nothing written", "sheet.dm"},
+      {"OUT /dev/fd/3 without a descriptor 3", Host(Quoted(blank) + " /dev/fd/3 3>&-"), 2,
+       "trvhost: cannot write /dev/fd/3: no descriptor 3 was open when trvhost started: open it for writing (3>FILE, "
+       "3>>FILE) or name a file as OUT",
+       ""},
+      {"OUT /dev/stdout with standard output closed",
+       "bash " + Quoted(Write("closed.sh", Host(Quoted(blank) + " /dev/stdout") + " >&-\n")), 2,
+       "trvhost: cannot write /dev/stdout: standard output was closed when trvhost started (>&-): give it one (> FILE, "
+       "| lp) or name a file as OUT",
+       ""},
+      {"a library in the current folder named without ./",
+       Host("--driver myrend.so " + Quoted(blank) + " " + Quoted(out)), 3,
+       "; a --driver name without a slash is looked for on the library path (LD_LIBRARY_PATH, then the system's "
+       "library folders), not in the current folder, where myrend.so lies: name a file in the current folder as "
+       "./myrend.so",
+       "job.prn"},
+      {"a watermark the printer's list lacks, played with --ui",
+       Host("--ui " + Quoted(TRV_UIE_LIBRARY) + " --devmode " + Quoted(nowhere) + " " + Quoted(blank) + " " +
+            Quoted(out)),
+       0,
+       "trvhost: the UI library of --ui " + std::string(TRV_UIE_LIBRARY) +
+           " ran its document events but drew no watermark: it draws only those in the printer's list (it says above "
+           "when the list lacks this one); a watermark made in a sheet is in the list of that sheet's --store: play "
+           "the job with the same --store",
+       ""},
+      {"a watermark played without --ui",
+       Host("--devmode " + Quoted(confidential) + " " + Quoted(blank) + " " + Quoted(out)), 0,
+       "(watermark): the settings choose the watermark \"Confidential\", which the UI library draws through its "
+       "document events; none was drawn on page 1, so the job prints without it\ntrvhost: no UI library was given: "
+       "play the job with --ui ",
+       ""},
       {"a DEVMODE read as an object stream", Quoted(TRV_DDFDUMP_PROGRAM) + " " + Quoted(dir_.File("good.dm")), 1,
        "; it reads as a DEVMODE: ddfdump --devmode " + dir_.File("good.dm"), "good.dm"},
   };

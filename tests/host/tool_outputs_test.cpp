@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +42,9 @@ struct Tool {
   const char* name;
   std::function<std::string(const std::string& out)> command;
   std::string made;  // what the tool writes to a new plain file
+  // The same run writing OUT.1 and OUT.2 (--threads 2, --printers 2); empty for a tool that
+  // writes one OUT only.
+  std::function<std::string(const std::string& out)> numbered;
 };
 
 class ToolOutputsTest : public ::testing::Test {
@@ -60,20 +64,28 @@ class ToolOutputsTest : public ::testing::Test {
                   Quoted(TRV_DRIVER_DATA_FILE) + " --clock " + kClock + " " + Quoted(dir_.File("blank.trv")) + " " +
                   Quoted(out);
          },
-         ""},
+         "",
+         [this](const std::string& out) {
+           return Quoted(TRV_HOST_PROGRAM) + " --threads 2 --driver " + Quoted(TRV_REND_LIBRARY) + " --data " +
+                  Quoted(TRV_DRIVER_DATA_FILE) + " " + Quoted(dir_.File("blank.trv")) + " " + Quoted(out);
+         }},
         {"trvsettings",
          [](const std::string& out) {
            return Quoted(TRV_SETTINGS_PROGRAM) + " --data " + Quoted(TRV_DRIVER_DATA_FILE) + " " + Quoted(out) +
                   " copies=2";
          },
-         ""},
+         "", nullptr},
         {"trvuihost",
          [this](const std::string& out) {
            return Quoted(TRV_UIHOST_PROGRAM) + " --ui " + Quoted(TRV_UIE_LIBRARY) + " --data " +
                   Quoted(TRV_DRIVER_DATA_FILE) + " --snapshots " + Quoted(dir_.Path()) + " " +
                   Quoted(dir_.File("ok.ui")) + " " + Quoted(out);
          },
-         ""},
+         "",
+         [this](const std::string& out) {
+           return Quoted(TRV_UIHOST_PROGRAM) + " --printers 2 --ui " + Quoted(TRV_UIE_LIBRARY) + " --data " +
+                  Quoted(TRV_DRIVER_DATA_FILE) + " " + Quoted(dir_.File("ok.ui")) + " " + Quoted(out);
+         }},
     };
     for (Tool& tool : tools_) {
       const std::string made = dir_.File(std::string(tool.name) + ".made");
@@ -113,7 +125,7 @@ class ToolOutputsTest : public ::testing::Test {
           pending = pending || name.find(tool) != std::string::npos;
         }
         // What a tool would make beside /dev/stdout or /dev/fd, taken for a folder of files.
-        for (const char* beside : {"stdout.", "stderr.", "fd."}) {
+        for (const char* beside : {"stdout.", "stderr.", "fd.", "null.", "full."}) {
           pending = pending || (folder == "/dev" && name.compare(0, std::strlen(beside), beside) == 0);
         }
         if (pending) left.push_back(entry.path().string());
@@ -220,17 +232,10 @@ class ToolOutputsTest : public ::testing::Test {
   std::vector<Tool> tools_;
 };
 
-// What a descriptor OUT received: `before`, the tool's bytes, then `after`.  trvuihost also
-// prints its listing to standard output, which is that descriptor in the /dev/stdout rows: it
-// lies between its bytes and `after`.
-void ExpectWritten(const std::string& got, const Tool& tool, const std::string& before, const std::string& after,
-                   bool sharesStdout) {
-  if (!sharesStdout || std::string(tool.name) != "trvuihost") {
-    EXPECT_EQ(got, before + tool.made + after);
-    return;
-  }
-  EXPECT_EQ(got.substr(0, before.size() + tool.made.size()), before + tool.made);
-  EXPECT_NE(got.find("devmode 1172 bytes: /dev/stdout\n" + after), std::string::npos) << got;
+// What a descriptor OUT received: `before`, the tool's bytes, then `after`; its report lines
+// (trvuihost's listing) go to standard error when OUT is standard output.
+void ExpectWritten(const std::string& got, const Tool& tool, const std::string& before, const std::string& after) {
+  EXPECT_EQ(got, before + tool.made + after);
 }
 
 // One row a kind of OUT: what it is made of, the run, and what must hold after it.  Each row is
@@ -277,7 +282,7 @@ const std::vector<OutKind>& OutKinds() {
          const std::string file = t.Write(stem + ".truncated", kEarlier);
          const Outcome run = t.Script(as + tool.command("/dev/stdout") + " > " + Quoted(file) + "\n");
          EXPECT_EQ(run.status, 0) << run.err;
-         ExpectWritten(FileBytes(file), tool, "", "", true);
+         ExpectWritten(FileBytes(file), tool, "", "");
        }},
       {"/dev/stdout to a file the shell opened with >> is appended to", true,
        [](ToolOutputsTest& t, const Tool& tool, const std::string& as, const std::string& stem) {
@@ -285,7 +290,7 @@ const std::vector<OutKind>& OutKinds() {
          ASSERT_EQ(chmod(file.c_str(), 0666), 0);
          const Outcome run = t.Script(as + tool.command("/dev/stdout") + " >> " + Quoted(file) + "\n");
          EXPECT_EQ(run.status, 0) << run.err;
-         ExpectWritten(FileBytes(file), tool, kEarlier, "", true);
+         ExpectWritten(FileBytes(file), tool, kEarlier, "");
        }},
       {"/dev/stdout between the shell's own lines keeps them", false,
        [](ToolOutputsTest& t, const Tool& tool, const std::string& as, const std::string& stem) {
@@ -293,7 +298,7 @@ const std::vector<OutKind>& OutKinds() {
          const Outcome run = t.Script("( echo before; " + as + tool.command("/dev/stdout") +
                                       " || exit $?; echo after ) > " + Quoted(log) + "\n");
          EXPECT_EQ(run.status, 0) << run.err;
-         ExpectWritten(FileBytes(log), tool, "before\n", "after\n", true);
+         ExpectWritten(FileBytes(log), tool, "before\n", "after\n");
        }},
       {"/dev/fd/N and /proc/self/fd/N are written into their descriptors", false,
        [](ToolOutputsTest& t, const Tool& tool, const std::string& as, const std::string& stem) {
@@ -312,13 +317,29 @@ const std::vector<OutKind>& OutKinds() {
              << run.err;
          EXPECT_EQ(FileBytes(file), kEarlier);
        }},
+      {"a descriptor the shell never opened, or a closed standard output, is refused saying so", false,
+       [](ToolOutputsTest& t, const Tool& tool, const std::string& as, const std::string&) {
+         // The tool's own files take the lowest free numbers: 3 is one of its own here, never OUT.
+         const Outcome none = t.Script(as + tool.command("/dev/fd/3") + " 3>&-\n");
+         EXPECT_EQ(none.status, 2) << none.err;
+         EXPECT_NE(none.err.find("cannot write /dev/fd/3: no descriptor 3 was open when " + std::string(tool.name) +
+                                 " started: open it for writing (3>FILE, 3>>FILE) or name a file as OUT"),
+                   std::string::npos)
+             << none.err;
+         const Outcome closed = t.Script(as + tool.command("/dev/stdout") + " >&-\n");
+         EXPECT_EQ(closed.status, 2) << closed.err;
+         EXPECT_NE(closed.err.find("cannot write /dev/stdout: standard output was closed when " +
+                                   std::string(tool.name) + " started (>&-)"),
+                   std::string::npos)
+             << closed.err;
+       }},
       {"/dev/stdout to a pipe gets the bytes", false,
        [](ToolOutputsTest& t, const Tool& tool, const std::string& as, const std::string& stem) {
          const std::string read = t.Path(stem + ".piped");
          const Outcome run =
              t.Script(as + tool.command("/dev/stdout") + " | cat > " + Quoted(read) + "\nexit ${PIPESTATUS[0]}\n");
          EXPECT_EQ(run.status, 0) << run.err;
-         ExpectWritten(FileBytes(read), tool, "", "", true);
+         ExpectWritten(FileBytes(read), tool, "", "");
        }},
       {"a FIFO a reader reads gets the bytes and stays", false,
        [](ToolOutputsTest& t, const Tool& tool, const std::string& as, const std::string& stem) {
@@ -354,6 +375,40 @@ const std::vector<OutKind>& OutKinds() {
          close(filler);
          t.ExpectStoppedWhileWaiting(as + tool.command(fifo), fifo, SIGINT);
          close(reader);
+         EXPECT_TRUE(S_ISFIFO(t.Mode(fifo)));
+       }},
+      {"numbered outputs beside a descriptor, a FIFO or a device are refused before anything runs", true,
+       [](ToolOutputsTest& t, const Tool& tool, const std::string& as, const std::string& stem) {
+         // trvsettings writes one DEVMODE.
+         if (!tool.numbered) return;
+         const std::string file = t.Write(stem + ".shells", kEarlier);
+         const std::string fifo = t.Path(stem + ".numbered");
+         ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+         const struct {
+           std::string out;
+           std::string redirection;
+           const char* what;
+         } outs[] = {
+             {"/dev/stdout", " >> " + Quoted(file), "a descriptor"},
+             {"/dev/fd/3", " 3>> " + Quoted(file), "a descriptor"},
+             {"/proc/self/fd/3", " 3>> " + Quoted(file), "a descriptor"},
+             {fifo, "", "a FIFO"},
+             {"/dev/null", "", "a device"},
+         };
+         for (const auto& out : outs) {
+           SCOPED_TRACE(out.out);
+           // A FIFO nobody reads would keep a tool that took it for OUT.k waiting: the timeout ends it.
+           const Outcome run = t.Script("timeout 60 " + as + tool.numbered(out.out) + out.redirection + "\n");
+           EXPECT_EQ(run.status, 2) << run.err;
+           EXPECT_NE(run.err.find(out.out + " is " + out.what +
+                                  ", not a file: OUT.k cannot be made there; name a file "
+                                  "as OUT"),
+                     std::string::npos)
+               << run.err;
+           // Refused before anything ran: the one line is all it says.
+           EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+         }
+         EXPECT_EQ(FileBytes(file), kEarlier);
          EXPECT_TRUE(S_ISFIFO(t.Mode(fifo)));
        }},
       {"/dev/null is written into and stays the device", true,
@@ -419,7 +474,12 @@ void RunKinds(ToolOutputsTest& test, const std::string& as, bool unprivilegedRow
       SCOPED_TRACE(std::string(tool.name) + ": " + kind.kind);
       const std::string stem = std::string(unprivilegedRowsOnly ? "as-other-" : "") + tool.name;
       kind.run(test, tool, as, stem);
-      EXPECT_EQ(test.Leftovers(), std::vector<std::string>());
+      const std::vector<std::string> left = test.Leftovers();
+      EXPECT_EQ(left, std::vector<std::string>());
+      // What a faulty run made in /dev is named above and taken away, not left on the machine.
+      for (const std::string& path : left) {
+        if (path.compare(0, 5, "/dev/") == 0 && fs::is_regular_file(fs::symlink_status(path))) fs::remove(path);
+      }
     }
   }
 }
@@ -434,6 +494,54 @@ TEST_F(ToolOutputsTest, AnUnprivilegedUserGetsTheSameOutputsAndMayNotReplaceARea
   if (!why.empty()) GTEST_SKIP() << why;
   if (as.empty()) GTEST_SKIP() << "this user is unprivileged: the test of every kind ran as it";
   RunKinds(*this, as, true);
+}
+
+// Standard output that is OUT holds OUT's bytes alone, as a file OUT would: the report lines
+// (trvhost's --verbose page and escape answers, trvuihost's sheet result and listing) go to
+// standard error, and trvuihost's snapshots to the current folder, not beside /dev/stdout.
+TEST_F(ToolOutputsTest, StandardOutputAsOutHoldsOnlyWhatAFileOutHolds) {
+  Write("escape.trv", "start-doc name=Told\nstart-page\nescape code=0x13 data=\"x\" out=4\nsend-page\nend-doc\n");
+  const std::string host = Quoted(TRV_HOST_PROGRAM) + " --verbose --driver " + Quoted(TRV_REND_LIBRARY) + " --data " +
+                           Quoted(TRV_DRIVER_DATA_FILE) + " --clock " + kClock + " " + Quoted(Path("escape.trv")) + " ";
+  ASSERT_EQ(Script(host + Quoted(Path("told.prn")) + " > " + Quoted(Path("told.out")) + "\n").status, 0);
+  const std::string job = FileBytes(Path("told.prn"));
+  ASSERT_NE(job.find("@PJL EOJ"), std::string::npos);
+  // Written to a file, the reports are on standard output.
+  ASSERT_NE(FileBytes(Path("told.out")).find("line 3: escape 0x13 answered"), std::string::npos);
+  const std::string file = Quoted(Path("stdout.prn"));
+  for (const std::string& out : {"/dev/stdout > " + file, "/dev/fd/3 > " + file + " 3>&1"}) {
+    SCOPED_TRACE(out);
+    const Outcome run = Script(host + out + "\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(FileBytes(Path("stdout.prn")), job);
+    EXPECT_NE(run.err.find("page: 5100 x 6600 pixels"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("line 3: escape 0x13 answered"), std::string::npos) << run.err;
+  }
+  // A descriptor onto another file leaves standard output to the reports.
+  const Outcome apart = Script(host + "/dev/fd/3 3> " + file + " > " + Quoted(Path("reports.out")) + "\n");
+  EXPECT_EQ(apart.status, 0) << apart.err;
+  EXPECT_EQ(FileBytes(Path("stdout.prn")), job);
+  EXPECT_EQ(FileBytes(Path("reports.out")), FileBytes(Path("told.out")));
+
+  const std::string picture = "tool-outputs-look.png";
+  Write("look.ui", "tab \"Basics\"\nsnapshot \"" + picture + "\"\nok\n");
+  fs::create_directory(Path("sheets"));
+  const std::string sheet = Quoted(TRV_UIHOST_PROGRAM) + " --ui " + Quoted(TRV_UIE_LIBRARY) + " --data " +
+                            Quoted(TRV_DRIVER_DATA_FILE) + " " + Quoted(Path("look.ui")) + " ";
+  ASSERT_EQ(Script(sheet + Quoted(Path("sheets/look.dm")) + "\n").status, 0);
+  const std::string devMode = FileBytes(Path("sheets/look.dm"));
+  ASSERT_EQ(devMode.size(), 1172u);
+  EXPECT_TRUE(fs::exists(Path("sheets/" + picture)));
+  const Outcome run = Script(sheet + "/dev/stdout > " + Quoted(Path("look.out")) + "\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(FileBytes(Path("look.out")), devMode);
+  EXPECT_NE(run.err.find("sheet ok\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("printer data \"365\""), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("devmode 1172 bytes: /dev/stdout\n"), std::string::npos) << run.err;
+  EXPECT_TRUE(fs::exists(Path(picture)));
+  EXPECT_FALSE(fs::exists("/dev/" + picture));
+  std::error_code ignored;
+  fs::remove("/dev/" + picture, ignored);
 }
 
 // A run's scratch folder and pending output carry its process id, which means nothing to a run

@@ -2,12 +2,19 @@
 // bytes written by hand from the PJL framing the printer expects.
 #include "tests/support/colour_pictures.h"
 #include "tests/support/pcl_commands.h"
+#include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -299,6 +306,103 @@ TEST_F(TrvHostTest, AScriptFromAPipePrintsAsFromItsFile) {
   const HostRun threads = Play(script, "--threads 2", true);
   EXPECT_EQ(threads.status, 0) << threads.stderrText;
   for (const char* name : {"job.prn.1", "job.prn.2"}) EXPECT_EQ(FileBytes(dir_.File(name)), file.output) << name;
+}
+
+// trvhost checks the script in one pass and plays it in a second.  A script written to between the
+// two fails with exit status 2 and says how it changed, and OUT (each OUT.k) is left as it was:
+// cut just after its first document, it would otherwise print that document alone as the whole
+// job; appended to, it would play lines never checked.  The change is made while trvhost is
+// between the passes, without a timer: the DEVMODE is a FIFO, which trvhost reads after the check
+// and before the play, so the test's open of it for writing returns once the check is done, and
+// the play starts only after the test has written the DEVMODE and closed it.
+TEST_F(TrvHostTest, AScriptChangedBetweenTheCheckAndThePlayFailsAndLeavesOut) {
+  const std::string settings = dir_.File("settings.dm");
+  ASSERT_EQ(std::system((Quoted(TRV_SETTINGS_PROGRAM) + " --data " + Quoted(TRV_DRIVER_DATA_FILE) + " " +
+                         Quoted(settings) + " copies=1 >/dev/null")
+                            .c_str()),
+            0);
+  const std::string devMode = FileBytes(settings);
+  ASSERT_FALSE(devMode.empty());
+  const std::string script =
+      "start-doc name=First\nstart-page\nsend-page\nend-doc\nstart-doc name=Second\nstart-page\nsend-page\n"
+      "end-doc\n";
+  const std::string firstDocument = script.substr(0, script.find("start-doc name=Second"));
+  const struct {
+    const char* what;
+    std::string changed;  // the script as the play finds it
+    const char* threads;
+    int status;
+    std::string message;
+  } rows[] = {
+      {"unchanged", script, "", 0, ""},
+      {"cut just after its first end-doc", firstDocument, "", 2,
+       "job.trv: the script ends at line 4, but it had 8 lines when it was checked: it was cut short after the "
+       "check; nothing is written"},
+      {"a document appended", script + "start-doc name=Third\nstart-page\nsend-page\nend-doc\n", "", 2,
+       "job.trv: the script goes on past line 8, where it ended when it was checked"},
+      {"a document's name changed", firstDocument + "start-doc name=Fecond\nstart-page\nsend-page\nend-doc\n", "", 2,
+       "job.trv: the script's lines changed after it was checked (it has its 8 lines, with other bytes)"},
+      {"cut, played on two threads", firstDocument, "--threads 2", 2,
+       "thread 2: " + dir_.File("job.trv") + ": the script ends at line 4"},
+  };
+  const std::string fifo = dir_.File("settings.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string out = dir_.File("job.prn");
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string path = dir_.File("job.trv");
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << script;
+    const bool threads = *row.threads != '\0';
+    const std::vector<std::string> outs =
+        threads ? std::vector<std::string>{out + ".1", out + ".2"} : std::vector<std::string>{out};
+    for (const std::string& name : outs) std::ofstream(name, std::ios::binary | std::ios::trunc) << "an earlier job";
+    const std::string command = "exec " + Quoted(TRV_HOST_PROGRAM) + " --driver " + Quoted(TRV_REND_LIBRARY) +
+                                " --data " + Quoted(TRV_DRIVER_DATA_FILE) + " --clock " + kFixedClock + " " +
+                                row.threads + " --devmode " + Quoted(fifo) + " " + Quoted(path) + " " + Quoted(out) +
+                                " >" + Quoted(dir_.File("stdout")) + " 2>" + Quoted(dir_.File("stderr"));
+    const pid_t pid = fork();
+    if (pid == 0) {
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    // Open for writing once trvhost opens the FIFO to read it; a run that ends first never does.
+    int writer = -1;
+    int status = 0;
+    bool ended = false;
+    for (int tries = 0; tries < 6000 && writer < 0 && !ended; ++tries) {
+      writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) break;
+      ASSERT_EQ(errno, ENXIO);
+      ended = waitpid(pid, &status, WNOHANG) == pid;
+      if (!ended) usleep(10000);
+    }
+    if (writer < 0) {
+      if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+      }
+      FAIL() << "trvhost never read its DEVMODE: " << FileBytes(dir_.File("stderr"));
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << row.changed;
+    ASSERT_EQ(fcntl(writer, F_SETFL, 0), 0);
+    ASSERT_EQ(write(writer, devMode.data(), devMode.size()), static_cast<ssize_t>(devMode.size()));
+    close(writer);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    const std::string err = FileBytes(dir_.File("stderr"));
+    EXPECT_EQ(WEXITSTATUS(status), row.status) << err;
+    for (const std::string& name : outs) {
+      if (row.status == 0) {
+        EXPECT_NE(FileBytes(name).find("@PJL EOJ NAME=\"Second\""), std::string::npos) << name;
+      } else {
+        EXPECT_EQ(FileBytes(name), "an earlier job") << name;
+      }
+    }
+    if (row.status != 0) {
+      EXPECT_NE(err.find(row.message), std::string::npos) << err;
+    }
+  }
 }
 
 TEST_F(TrvHostTest, AScriptEndingInsideADocumentIsAborted) {

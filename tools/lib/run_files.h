@@ -327,6 +327,55 @@ inline std::string FollowLinks(const std::string& path) {
   return at.string();
 }
 
+// The descriptors the tool was started with, noted before it opens anything of its own: a
+// target naming a descriptor names one of these (the shell's), never a file the tool itself
+// opened and that happens to have the number (its scratch folder's lock at 3 when the shell
+// gave no descriptor 3; at 1 when it closed standard output).
+constexpr int kNotedDescriptors = 1024;
+struct GivenDescriptors {
+  bool noted = false;
+  int flags[kNotedDescriptors];  // F_GETFL of each, -1 for a descriptor that was not open
+};
+inline GivenDescriptors& Given() {
+  static GivenDescriptors given;
+  return given;
+}
+
+// Notes the descriptors the tool was given; the first thing its main does.  A standard
+// descriptor that was closed (>&-) is opened on /dev/null afterwards, so that no file the tool
+// opens takes its number and gets lines meant for the terminal.
+inline void NoteGivenDescriptors() {
+  GivenDescriptors& given = Given();
+  for (int fd = 0; fd < kNotedDescriptors; ++fd) given.flags[fd] = ::fcntl(fd, F_GETFL);
+  given.noted = true;
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (given.flags[fd] >= 0) continue;
+    const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) {
+      (void)::dup2(null, fd);
+      ::close(null);
+    }
+  }
+}
+
+// Whether the tool was started without the descriptor (known only for those noted).
+inline bool NotGiven(int fd) {
+  const GivenDescriptors& given = Given();
+  return given.noted && fd >= 0 && fd < kNotedDescriptors && given.flags[fd] < 0;
+}
+
+// What a target that names a descriptor says when the descriptor was not given to the tool.
+inline std::string NotGivenText(int fd, const std::string& tool) {
+  if (fd == 1) {
+    return "standard output was closed when " + tool +
+           " started (>&-): give it one (> FILE, | lp) or name a file "
+           "as OUT";
+  }
+  const std::string number = std::to_string(fd);
+  return "no descriptor " + number + " was open when " + tool + " started: open it for writing (" + number + ">FILE, " +
+         number + ">>FILE) or name a file as OUT";
+}
+
 // An open descriptor a target names, and what it holds.
 struct Descriptor {
   int number = -1;
@@ -387,6 +436,36 @@ inline bool NamesDescriptor(const std::string& path, Descriptor* found) {
   return false;
 }
 
+// What OUT is when numbered outputs (OUT.1 ... OUT.N, one a job or printer) cannot be made
+// beside it: "a descriptor", "a FIFO", "a device" or "a socket"; "" for a file, a folder or a
+// name not there yet.  /dev/stdout.1 would be a new file in /dev, /dev/fd/3.1 cannot be made at
+// all, and a pipe or a printer's port has no folder of its own.
+inline std::string WhyNoNumberedOutputs(const std::string& out) {
+  Descriptor descriptor;
+  if (NamesDescriptor(out, &descriptor)) return "a descriptor";
+  struct stat info;
+  if (::stat(out.c_str(), &info) != 0) return "";
+  if (S_ISFIFO(info.st_mode)) return "a FIFO";
+  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "a device";
+  if (S_ISSOCK(info.st_mode)) return "a socket";
+  return "";
+}
+
+// Whether OUT names a descriptor of this process that writes where standard output does
+// (/dev/stdout, /dev/fd/3 with 3>&1): the tool's report lines then go to standard error, so
+// that the descriptor holds OUT's bytes alone, as a file OUT would.
+inline bool SharesStandardOutput(const std::string& out) {
+  Descriptor descriptor;
+  if (!NamesDescriptor(out, &descriptor) || !descriptor.own || NotGiven(descriptor.number) || NotGiven(1)) {
+    return false;
+  }
+  if (descriptor.number == 1) return true;
+  struct stat named;
+  struct stat standard;
+  if (::fstat(descriptor.number, &named) != 0 || ::fstat(1, &standard) != 0) return false;
+  return named.st_dev == standard.st_dev && named.st_ino == standard.st_ino;
+}
+
 // One output of the run.  Every failure is kept with errno's text; Commit puts the output in
 // place only when nothing failed, and an output that is not committed is removed when the
 // object goes.  Which way the bytes reach the target depends on what the target is:
@@ -402,7 +481,7 @@ inline bool NamesDescriptor(const std::string& path, Descriptor* found) {
 // - a file or device the user may not write, or a folder: refused at once, kept as it is.
 class PendingFile {
  public:
-  PendingFile(const std::string& target, const std::string& tool, const RunFolder& run) : target_(target) {
+  PendingFile(const std::string& target, const std::string& tool, const RunFolder& run) : target_(target), tool_(tool) {
     const std::string name = std::filesystem::path(target).filename().string();
     if (name.empty() || name == "." || name == "..") {
       error_ = target + " is not a file name";
@@ -651,13 +730,18 @@ class PendingFile {
       if (::faccessat(AT_FDCWD, descriptor_.path.c_str(), W_OK, AT_EACCESS) != 0) return Fail("cannot write ", errno);
       return true;
     }
+    if (NotGiven(descriptor_.number)) {
+      error_ = "cannot write " + target_ + ": " + NotGivenText(descriptor_.number, tool_);
+      return false;
+    }
     const int flags = ::fcntl(descriptor_.number, F_GETFL);
     if (flags < 0) {
       error_ = "cannot write " + target_ + ": descriptor " + number + " is not open";
       return false;
     }
     if ((flags & O_ACCMODE) == O_RDONLY) {
-      error_ = "cannot write " + target_ + ": descriptor " + number + " is open for reading only";
+      error_ = "cannot write " + target_ + ": descriptor " + number + " is open for reading only (" + number +
+               "<FILE): open it for writing (" + number + ">FILE, " + number + ">>FILE) or name a file as OUT";
       return false;
     }
     struct stat info;
@@ -778,6 +862,7 @@ class PendingFile {
   }
 
   std::string target_;
+  std::string tool_;
   std::string place_;  // where a replacing output is renamed to: the target, its links followed
   std::string path_;
   std::string error_;

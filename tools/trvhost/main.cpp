@@ -19,7 +19,8 @@
 //                    1252,437)
 //   --threads N      plays the script N times at once, each on a thread of its own with its own
 //                    PDEV and surface on the one driver and printer, as a spooler prints several
-//                    documents; writes OUT.1 ... OUT.N
+//                    documents; writes OUT.1 ... OUT.N beside OUT, which is refused when it is a
+//                    descriptor, a FIFO or a device (nothing is made in /dev or /proc)
 //
 // Exit status: 0 the job played and OUT is written, 1 a DDI call failed, 2 bad usage, a mistake
 // of the script (one the reader finds, or a font, picture or argument a command cannot use) or
@@ -29,6 +30,9 @@
 // stop the job, remove what the run made and end trvhost by that signal.  With --threads each
 // OUT.k follows these rules on its own: a job that fails names its thread, leaves its OUT.k as
 // it was and stops none of the others; the exit status is that of the first thread that failed.
+// The script is checked in one pass and played in a second, which reads the same lines or fails
+// (exit status 2).  When OUT is standard output, the lines trvhost prints there otherwise (the
+// --verbose page, escape answers) go to stderr: standard output holds the job alone.
 #include "os/spooler/spooler.h"
 #include "os/win32/modules.h"
 #include "os/win32k/eng_code_page.h"
@@ -40,6 +44,7 @@
 #include "tools/lib/host_files.h"
 #include "tools/lib/host_printer.h"
 #include "tools/lib/host_store.h"
+#include "tools/lib/report_stream.h"
 #include "tools/lib/run_files.h"
 #include "tools/lib/scratch_dir.h"
 #include "tools/trvhost/player.h"
@@ -105,10 +110,12 @@ constexpr const char* kOptionsHelp =
     "                   DEVMODE written on a machine of other pages is read in them\n"
     "  --threads N      plays SCRIPT N times at once (1 to 64), each job on a thread of its own with its own\n"
     "                   PDEV and surface on the one driver and printer, as a spooler prints several\n"
-    "                   documents side by side; writes OUT.1 ... OUT.N, each replaced only when its own job\n"
-    "                   succeeded (a failed job names its thread and stops none of the others)\n"
+    "                   documents side by side; writes OUT.1 ... OUT.N beside OUT (a file's name, not a stream\n"
+    "                   or device), each replaced only when its own job succeeded (a failed job names its\n"
+    "                   thread and stops none of the others)\n"
     "  --verbose        prints the page the settings make (paper, resolution, printable area) and the\n"
-    "                   escapes the UI library of --ui sends, with their answers\n"
+    "                   escapes the UI library of --ui sends, with their answers (on stderr when OUT is\n"
+    "                   standard output, which then holds the job alone)\n"
     "  --version        prints the driver's version\n"
     "  -h, --help       prints this help\n"
     "\nExit status: 0 printed, 1 a call of the job failed, 2 bad usage, a mistake of the script (a command,\n"
@@ -152,6 +159,20 @@ std::vector<std::string> OutputNames(const Options& options) {
 // The name of the job the calling thread plays, for the driver's debug lines; empty on the
 // main thread of a lone job.
 thread_local std::string threadLabel;
+// --ui as given ("" without it), for what the driver's debug lines mean; set before any job.
+std::string uiLibraryGiven;
+
+// What to do about a --driver that did not load, beside the loader's reason: a bare name is
+// looked for where the loader looks, never in the current folder.
+std::string DriverLoadHint(const std::string& driver) {
+  if (driver.find('/') != std::string::npos) return std::string();
+  std::error_code ignored;
+  const bool here = std::filesystem::is_regular_file(driver, ignored);
+  return std::string(
+             "; a --driver name without a slash is looked for on the library path (LD_LIBRARY_PATH, then "
+             "the system's library folders), not in the current folder") +
+         (here ? ", where " + driver + " lies" : std::string()) + ": name a file in the current folder as ./" + driver;
+}
 
 bool ParseNumber(const char* text, int64_t* value) {
   char* end = nullptr;
@@ -303,6 +324,8 @@ using Outputs = std::vector<std::unique_ptr<runfiles::PendingFile>>;
 struct ScriptSource {
   std::string path;
   std::string folder;
+  // What the check read: every job reads the same lines again, or fails.
+  trvhost::ScriptFingerprint checked;
 };
 
 // A script that is no file of its own (a pipe, <(...)) can be read only once: the checking pass
@@ -431,6 +454,7 @@ int CheckScript(const Options& options, const std::vector<std::string>& outputNa
     std::cerr << "trvhost: cannot read the script " << options.script << ": it cannot be read\n";
     return 2;
   }
+  script->checked = stream.Read();
   if (!mistake.message.empty()) {
     std::cerr << "trvhost: " << options.script << ":" << mistake.line << ": " << mistake.message << "\n";
     return 2;
@@ -461,6 +485,7 @@ int PlayScript(const ScriptSource& script, trvhost::JobPlayer& player, const std
     return 2;
   }
   trvhost::ScriptStream stream(file, script.folder);
+  stream.ExpectSame(script.checked);
   return player.Run(stream);
 }
 
@@ -468,6 +493,17 @@ int PlayWithStore(const Options& options, const ScriptSource& script, trvhost::P
                   const runfiles::RunFolder& run, const Outputs& outputs, std::vector<int>* results);
 
 int Run(const Options& options) {
+  // Jobs side by side write OUT.1 ... OUT.N beside OUT, which a stream or a device does not have.
+  if (const std::string what = runfiles::WhyNoNumberedOutputs(options.output); options.threads != 0 && !what.empty()) {
+    const std::string last = std::to_string(options.threads);
+    std::cerr << "trvhost: --threads " << last << " writes OUT.1 to OUT." << last << " beside OUT, but "
+              << options.output << " is " << what << ", not a file: OUT.k cannot be made there; name a file as OUT "
+              << "(jobs.prn gives jobs.prn.1 to jobs.prn." << last << "), or play one job into " << options.output
+              << " without --threads; nothing was played\n";
+    return 2;
+  }
+  // The job written into standard output holds the job alone: the report lines go to stderr.
+  reportstream::SendToErrors(runfiles::SharesStandardOutput(options.output));
   const std::vector<std::string> outputNames = OutputNames(options);
   // The job would overwrite what it is made from.
   for (const std::string& name : outputNames) {
@@ -631,9 +667,24 @@ int PlayWithStore(const Options& options, const ScriptSource& script, trvhost::P
 
   if (options.fixedClock) EngHostSetClock(options.clock);
   // What the driver tells the debugger (a page file it cannot read back, by name) is shown.
+  uiLibraryGiven = options.uiLibrary;
   EngHostSetDebugSink([](const char* text) {
-    std::cerr << "trvhost: " + (threadLabel.empty() ? std::string() : threadLabel + ": ") + "driver: " + text
-              << std::flush;
+    const std::string who = "trvhost: " + (threadLabel.empty() ? std::string() : threadLabel + ": ");
+    std::string lines = who + "driver: " + text;
+    // The driver cannot tell whether a UI library ran its document events; trvhost can, and
+    // says what to do either way.
+    if (std::string(text).compare(0, 24, "warning 643 (watermark):") == 0) {
+      if (uiLibraryGiven.empty()) {
+        lines += who + "no UI library was given: play the job with --ui " + hostfiles::BesideProgram("libtrvuie.so") +
+                 " to draw the watermark\n";
+      } else {
+        lines += who + "the UI library of --ui " + uiLibraryGiven +
+                 " ran its document events but drew no watermark: it draws only those in the printer's list (it "
+                 "says above when the list lacks this one); a watermark made in a sheet is in the list of that "
+                 "sheet's --store: play the job with the same --store\n";
+      }
+    }
+    std::cerr << lines << std::flush;
   });
   EngHostSetTimeZoneBias(options.timeZoneBias);
   if (options.setCodePages && !EngHostSetCodePages(options.ansiCodePage, options.oemCodePage)) {
@@ -685,7 +736,7 @@ int PlayWithStore(const Options& options, const ScriptSource& script, trvhost::P
       setup.events = events.get();
     }
     if (!driver.Load(options.driver, &error)) {
-      std::cerr << "trvhost: cannot load " << options.driver << ": " << error << "\n";
+      std::cerr << "trvhost: cannot load " << options.driver << ": " << error << DriverLoadHint(options.driver) << "\n";
     } else if (!driver.Enable(&data)) {
       std::cerr << "trvhost: DrvEnableDriver failed\n";
     } else if (!trvhost::TakeDdiEntries(data, &entries, &error)) {
@@ -730,6 +781,8 @@ int main(int argc, char** argv) {
   // is short-lived, so it keeps what it freed for the next block instead.
   (void)mallopt(M_MMAP_THRESHOLD, 32 << 20);
   (void)mallopt(M_TRIM_THRESHOLD, 32 << 20);
+  // Before the run opens anything: a descriptor OUT names must be one the caller gave.
+  runfiles::NoteGivenDescriptors();
   WarmHeap();
   Options options;
   const Parsed parsed = ParseOptions(argc, argv, &options);

@@ -9,6 +9,7 @@
 #include "os/win32k/gdi_info.h"
 #include "os/win32k/utf.h"
 #include "tools/lib/page_facts.h"
+#include "tools/lib/report_stream.h"
 #include "winnt/device_nt_escape.h"
 
 #include <unistd.h>
@@ -276,7 +277,8 @@ int JobPlayer::Run(CommandSource& source) {
     std::cerr << line << std::flush;
     result = 3;
   } else {
-    if (setup_.verbose) std::cout << (setup_.label.empty() ? "" : setup_.label + ":\n") + pageFacts << std::flush;
+    if (setup_.verbose)
+      reportstream::Reports() << (setup_.label.empty() ? "" : setup_.label + ":\n") + pageFacts << std::flush;
     EngHostSetDevicePdev(hdev_, pdev_);
     EngHostSetDeviceStyleSteps(hdev_, gdiInfo.xStyleStep, gdiInfo.yStyleStep, gdiInfo.denStyleStep);
     entries_.drawing.fontResolutionX = static_cast<LONG>(gdiInfo.ulLogPixelsX);
@@ -311,7 +313,12 @@ int JobPlayer::Run(CommandSource& source) {
       if (!mistake.message.empty()) {
         ScriptCommand at;
         at.line = mistake.line;
-        Note(&at, mistake.message);
+        // A mistake of the whole script (it changed since the check) names no line.
+        if (mistake.line > 0) {
+          Note(&at, mistake.message);
+        } else {
+          Note(nullptr, mistake.message + "; nothing is written: play it again once nothing writes to it");
+        }
         result = 2;
       }
       break;
@@ -506,7 +513,7 @@ bool JobPlayer::Escape(const ScriptCommand& command) {
       echo += hex;
     }
   }
-  std::cout << echo + "\n" << std::flush;
+  reportstream::Reports() << echo + "\n" << std::flush;
   // An application that gets 0 from an escape goes on with its document, and so does the job;
   // the error the driver set says why the escape was refused.
   const unsigned long error = answer == 0 ? EngGetLastError() : 0;

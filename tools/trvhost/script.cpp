@@ -4,6 +4,8 @@
 
 #include "os/win32k/script_line.h"
 
+#include <cstring>
+#include <string>
 #include <utility>
 
 namespace trvhost {
@@ -16,6 +18,27 @@ constexpr int64_t kMaximumEscapeOutput = 65536;
 
 // Job scripts write raw bytes and 0x numbers.
 constexpr ScriptSyntax kSyntax{true, true};
+
+// A line folded into the digest of the lines before it, eight bytes at a step (64 bits: two
+// different scripts meet the same digest by chance about once in 2^64).
+uint64_t Mix(uint64_t value) {
+  value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9ull;
+  value = (value ^ (value >> 27)) * 0x94D049BB133111EBull;
+  return value ^ (value >> 31);
+}
+
+uint64_t FoldLine(uint64_t digest, const std::string& line) {
+  uint64_t folded = Mix(digest ^ (uint64_t{line.size()} + 0x9E3779B97F4A7C15ull));
+  size_t at = 0;
+  for (; at + 8 <= line.size(); at += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, line.data() + at, 8);
+    folded = Mix(folded ^ word);
+  }
+  uint64_t tail = 0;
+  std::memcpy(&tail, line.data() + at, line.size() - at);
+  return Mix(folded ^ tail ^ 0xFF);
+}
 
 const CommandSpec* FindCommand(const std::string& word) {
   for (const CommandSpec& spec : CommandTable()) {
@@ -267,24 +290,61 @@ bool CommandList::Next(ScriptCommand* command, ScriptError* /*error*/) {
 ScriptStream::ScriptStream(std::istream& input, std::string folder) : input_(input), folder_(std::move(folder)) {}
 
 bool ScriptStream::NextLine(std::string* line) {
-  if (unreadable_ || !std::getline(input_, *line)) {
-    unreadable_ = unreadable_ || input_.bad();
+  if (grew_ || unreadable_) return false;
+  if (expecting_ && lineNumber_ >= expected_.lines) {
+    // The last line expected is read: one byte more means the script grew since, and nothing
+    // of it is taken (a line added could be of any length).
+    if (input_.peek() != std::char_traits<char>::eof()) grew_ = true;
+    unreadable_ = input_.bad();
+    return false;
+  }
+  if (!std::getline(input_, *line)) {
+    unreadable_ = input_.bad();
     return false;
   }
   ++lineNumber_;
   if (lineNumber_ == 1 && line->compare(0, 3, "\xef\xbb\xbf") == 0) line->erase(0, 3);
+  // After the mark, which a copy of the script's lines does not keep.
+  read_.lines = lineNumber_;
+  read_.digest = FoldLine(read_.digest, *line);
   return true;
+}
+
+std::string ScriptStream::Difference() const {
+  if (!expecting_) return std::string();
+  const std::string checked = std::to_string(expected_.lines) + (expected_.lines == 1 ? " line" : " lines");
+  if (grew_) {
+    return "the script goes on past line " + std::to_string(expected_.lines) +
+           ", where it ended when it was checked: it was written to after the check, and its added lines were "
+           "never checked";
+  }
+  if (read_.lines < expected_.lines) {
+    return "the script ends at line " + std::to_string(read_.lines) + ", but it had " + checked +
+           " when it was checked: it was cut short after the check";
+  }
+  if (!(read_ == expected_)) {
+    return "the script's lines changed after it was checked (it has its " + checked + ", with other bytes)";
+  }
+  return std::string();
 }
 
 bool ScriptStream::Next(ScriptCommand* command, ScriptError* error) {
   while (NextLine(&line_)) {
     const LineRead read = ReadScriptLine(line_, lineNumber_, command, error);
-    if (read == LineRead::kMistake) return false;
+    if (read == LineRead::kMistake) {
+      // The check found no mistake: the line is not the one checked.
+      if (expecting_) error->message += "; the script changed after it was checked";
+      return false;
+    }
     if (read == LineRead::kNothing) continue;
     ResolveScriptFile(folder_, command);
     return true;
   }
-  if (unreadable_) *error = ScriptError{lineNumber_ + 1, "the script cannot be read any further"};
+  if (unreadable_) {
+    *error = ScriptError{lineNumber_ + 1, "the script cannot be read any further"};
+  } else if (const std::string difference = Difference(); !difference.empty()) {
+    *error = ScriptError{0, difference};
+  }
   return false;
 }
 

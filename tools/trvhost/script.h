@@ -124,6 +124,16 @@ class CommandList : public CommandSource {
   size_t next_ = 0;
 };
 
+// What a pass over a script read: its count of lines and a digest of their bytes.  trvhost
+// checks a script in one pass and plays it in a second; the second must read what the first
+// read, or lines that were never checked would play (a script appended to) and a script cut
+// short would print part of its job as if it were all of it.
+struct ScriptFingerprint {
+  int lines = 0;
+  uint64_t digest = 0;
+  bool operator==(const ScriptFingerprint& other) const { return lines == other.lines && digest == other.digest; }
+};
+
 // A script read from a stream a line at a time: a job of any length costs the memory of its
 // longest line, not of its commands (about 470 bytes each, held, made a 10,000-page job cost
 // 128 MB).  A UTF-8 byte order mark before the first line is skipped, as editors write it.
@@ -132,6 +142,15 @@ class ScriptStream : public CommandSource {
   // `folder`: the script's own, against which its relative file names are taken ("" leaves
   // them as they are).
   ScriptStream(std::istream& input, std::string folder);
+  // The stream is to read again what an earlier pass read (`checked`): no line beyond its last
+  // is read, and a stream that ends before it, goes on past it or holds other bytes stops with
+  // a mistake that says so (Next), its commands never handed out past the end checked.
+  void ExpectSame(const ScriptFingerprint& checked) {
+    expected_ = checked;
+    expecting_ = true;
+  }
+  // What the stream has read so far (the lines NextLine gave).
+  const ScriptFingerprint& Read() const { return read_; }
   // The next line's bytes, without its '\n': false at the end, or when the stream cannot be
   // read (Unreadable()).
   bool NextLine(std::string* line);
@@ -144,11 +163,19 @@ class ScriptStream : public CommandSource {
   bool Next(ScriptCommand* command, ScriptError* error) override;
 
  private:
+  // The mistake that says how the stream differs from the one expected; "" while it does not.
+  std::string Difference() const;
+
   std::istream& input_;
   std::string folder_;
   std::string line_;
   int lineNumber_ = 0;
   bool unreadable_ = false;
+  ScriptFingerprint read_;
+  ScriptFingerprint expected_;
+  bool expecting_ = false;
+  // The stream went on past the last line expected.
+  bool grew_ = false;
 };
 
 // "line N: message", or the message alone without a line.

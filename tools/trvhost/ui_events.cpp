@@ -2,6 +2,7 @@
 #include "tools/trvhost/ui_events.h"
 
 #include "tools/lib/host_files.h"
+#include "tools/lib/report_stream.h"
 
 #include "os/win32/gdi.h"
 #include "os/win32/modules.h"
@@ -131,7 +132,8 @@ class UiEvents : public DocumentEventHost {
         const ULONG answer = Escape(call.escape, call.input, call.outputSize);
         // Told once a page, as the library sent it once.
         if (bandsDrawn_ == 0 && tellEscapes_)
-          std::cout << "ui: escape " << static_cast<uint32_t>(call.escape) << " answered " << answer << "\n";
+          reportstream::Reports() << "ui: escape " << static_cast<uint32_t>(call.escape) << " answered " << answer
+                                  << "\n";
         continue;
       }
       if (!DrawText(call.text, bandOrigin, error)) return false;
@@ -223,7 +225,8 @@ class UiEvents : public DocumentEventHost {
       const ULONG answer = self->Escape(call.escape, call.input, call.outputSize);
       // Told as the script's own escapes are, so that a run shows what the UI library sent.
       if (self->tellEscapes_) {
-        std::cout << "ui: escape " << static_cast<uint32_t>(call.escape) << " answered " << answer << "\n";
+        reportstream::Reports() << "ui: escape " << static_cast<uint32_t>(call.escape) << " answered " << answer
+                                << "\n";
       }
       return static_cast<INT>(answer);
     }

@@ -604,6 +604,8 @@ int Run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before the run opens anything: a descriptor OUT names must be one the caller gave.
+  runfiles::NoteGivenDescriptors();
   Options options;
   const Parsed parsed = ParseOptions(argc, argv, &options);
   if (parsed == Parsed::kHelp) return Help(options);

@@ -36,6 +36,7 @@
 //                    snapshot folder (made when missing).  Each printer's files are put in place
 //                    only when its own sheet succeeded; every line it prints starts with
 //                    "printer k: "; the exit status is that of the first printer that failed.
+//                    OUT that is a descriptor, a FIFO or a device has no folder for OUT.k: refused.
 //   --counts         gives the UI library back at the end, lets its keep-alive watcher end, and
 //                    prints what the run left alive in the OS layer: windows, GDI objects,
 //                    modules and threads (all 0 after a sound run)
@@ -62,7 +63,8 @@
 // script that does not read or play (the message names the script's line); 3 the printer could not be configured or the
 // UI library not loaded.  OUT and the OUT.NAME files are written under temporary names and put in place together only
 // when everything succeeded, every write checked; on any failure they are left as they were, with one line naming the
-// cause.
+// cause.  When OUT is standard output, the lines trvuihost prints there otherwise (the sheet's result, the files it
+// lists, help calls, counts) go to stderr: standard output holds the DEVMODE alone.
 #include "os/spooler/spool_store.h"
 #include "os/spooler/spooler.h"
 #include "os/win32/clock.h"
@@ -86,6 +88,7 @@
 #include "tools/lib/host_files.h"
 #include "tools/lib/host_printer.h"
 #include "tools/lib/host_store.h"
+#include "tools/lib/report_stream.h"
 #include "tools/lib/run_files.h"
 #include "tools/lib/scratch_dir.h"
 #include "tools/trvuihost/printer_data.h"
@@ -146,7 +149,8 @@ constexpr const char* kOptionsHelp =
     "  --profile SECTION.KEY=VALUE  a win.ini entry (may be repeated)\n"
     "  --printers N     plays SCRIPT on N printers at once (1 to 16), each sheet on a thread of its own:\n"
     "                   printer k is \"NAME k\" with its store file in the one store folder; it writes\n"
-    "                   OUT.k, OUT.k.NAME and its snapshots in the folder k of the snapshot folder\n"
+    "                   OUT.k, OUT.k.NAME and its snapshots in the folder k of the snapshot folder (OUT\n"
+    "                   a file's name, not a stream or device)\n"
     "  --counts         gives the UI library back at the end and prints the windows, GDI objects,\n"
     "                   modules and threads left alive\n"
     "  --capabilities   prints what DrvDeviceCapabilities answers for every index, as an application\n"
@@ -297,8 +301,10 @@ Parsed ParseOptions(int argc, char** argv, Options* options) {
   if (options->uiLibrary.empty()) options->uiLibrary = here + "/libtrvuie.so";
   if (options->dataFile.empty()) options->dataFile = here + "/data/corvane9100.ddf";
   if (options->snapshots.empty()) {
+    // A stream or a device OUT (/dev/stdout, a FIFO) has no folder of files: the current one.
     const std::filesystem::path folder = std::filesystem::path(options->output).parent_path();
-    options->snapshots = folder.empty() ? std::string(".") : folder.string();
+    const bool stream = sheet && !runfiles::WhyNoNumberedOutputs(options->output).empty();
+    options->snapshots = folder.empty() || stream ? std::string(".") : folder.string();
   }
   return Parsed::kRun;
 }
@@ -932,7 +938,7 @@ int RunSideBySide(const Options& options, const std::vector<PrinterTarget>& targ
   for (std::thread& thread : threads) thread.join();
   int status = 0;
   for (size_t k = 0; k < count; ++k) {
-    std::cout << outs[k].str();
+    reportstream::Reports() << outs[k].str();
     std::cerr << errs[k].str();
     if (status == 0) status = results[k];
   }
@@ -955,12 +961,25 @@ void LetTheDriverGo() {
 
 // What the run left alive in the OS layer: a sound run leaves nothing.
 void PrintCounts() {
-  std::cout << "left: " << UserHostLiveWindows() << " windows, " << GdiHostLiveObjects() << " GDI objects, "
-            << Win32HostLoadedModules() << " modules, " << Win32HostRunningThreads() << " threads\n";
+  reportstream::Reports() << "left: " << UserHostLiveWindows() << " windows, " << GdiHostLiveObjects()
+                          << " GDI objects, " << Win32HostLoadedModules() << " modules, " << Win32HostRunningThreads()
+                          << " threads\n";
 }
 
 int Run(const Options& options) {
   const bool sheet = !options.capabilities && !options.query && options.extension.empty();
+  // Printers side by side write OUT.k and OUT.k.NAME beside OUT, which a stream or a device
+  // does not have.
+  if (const std::string what = runfiles::WhyNoNumberedOutputs(options.output); options.printers != 0 && !what.empty()) {
+    const std::string last = std::to_string(options.printers);
+    std::cerr << "trvuihost: --printers " << last << " writes OUT.1 to OUT." << last
+              << " and their printer-data files beside OUT, but " << options.output << " is " << what
+              << ", not a file: OUT.k cannot be made there; name a file as OUT (sheet.dm gives sheet.dm.1 to sheet.dm."
+              << last << "), or play one sheet into " << options.output << " without --printers; nothing was played\n";
+    return 2;
+  }
+  // A DEVMODE written into standard output is all that goes there: the report lines go to stderr.
+  if (sheet) reportstream::SendToErrors(runfiles::SharesStandardOutput(options.output));
   const std::vector<PrinterTarget> targets = PrinterTargets(options);
   for (const PrinterTarget& target : targets) {
     for (const std::string* input : {&options.script, &options.devModeFile, &options.dataFile}) {
@@ -1099,7 +1118,7 @@ int Run(const Options& options) {
     } else if (!options.extension.empty()) {
       result = ChangeExtension(options);
     } else if (options.printers == 0) {
-      SheetRun sheet(options, targets[0], printers[0], run, std::cout, std::cerr);
+      SheetRun sheet(options, targets[0], printers[0], run, reportstream::Reports(), std::cerr);
       result = sheet.Run(actions, devMode);
     } else {
       result = RunSideBySide(options, targets, printers, actions, devMode, run);
@@ -1107,11 +1126,11 @@ int Run(const Options& options) {
   }
   // No help viewer is opened: the help the sheets asked for is listed instead.
   for (const WinHelpRecord& call : UserHostWinHelpCalls()) {
-    std::cout << "help: " << call.file;
+    reportstream::Reports() << "help: " << call.file;
     if (call.command == HELP_CONTEXT) {
-      std::cout << ", topic " << call.data << "\n";
+      reportstream::Reports() << ", topic " << call.data << "\n";
     } else {
-      std::cout << ", the topic of a control (WinHelp command " << call.command << ")\n";
+      reportstream::Reports() << ", the topic of a control (WinHelp command " << call.command << ")\n";
     }
   }
   for (size_t k = 0; k < printers.size(); ++k) {
@@ -1128,6 +1147,8 @@ int Run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before the run opens anything: a descriptor OUT names must be one the caller gave.
+  runfiles::NoteGivenDescriptors();
   Options options;
   const Parsed parsed = ParseOptions(argc, argv, &options);
   if (parsed == Parsed::kHelp) {
