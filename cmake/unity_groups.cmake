@@ -1098,18 +1098,21 @@ trv_unity_group(testhost20
   tests/host/transparent_picture_test.cpp
 )
 trv_unity_group(testhost21
-  tests/host/tool_mistakes_test.cpp
+  tests/host/text_bars_test.cpp
 )
 trv_unity_group(testhost22
-  tests/host/tool_outputs_test.cpp
+  tests/host/tool_mistakes_test.cpp
 )
 trv_unity_group(testhost23
-  tests/host/trvhost_esc_test.cpp
+  tests/host/tool_outputs_test.cpp
 )
 trv_unity_group(testhost24
-  tests/host/trvhost_ui_test.cpp
+  tests/host/trvhost_esc_test.cpp
 )
 trv_unity_group(testhost25
+  tests/host/trvhost_ui_test.cpp
+)
+trv_unity_group(testhost26
   tests/host/trvsettings_test.cpp
 )
 trv_unity_group(testkit1

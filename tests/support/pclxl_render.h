@@ -1108,12 +1108,30 @@ class Renderer {
         } else {
           const Page& page = Current();
           const size_t stride = size_t(g.width + 7) / 8;
-          const int left = int(std::lround(at.x)) + g.left, top = int(std::lround(at.y)) - g.top;
-          for (int y = 0; y < g.height; ++y) {
-            for (int x = 0; x < g.width; ++x) {
-              const size_t byte = size_t(y) * stride + size_t(x) / 8;
-              if (byte >= g.bits.size() || !((g.bits[byte] >> (7 - x % 8)) & 1)) continue;
-              if (page.Contains(left + x, top + y)) Plot(left + x, top + y, black, state_.brush);
+          auto bit = [&g, stride](int x, int y) {
+            const size_t byte = size_t(y) * stride + size_t(x) / 8;
+            return byte < g.bits.size() && ((g.bits[byte] >> (7 - x % 8)) & 1);
+          };
+          const double sx = std::fabs(state_.scaleX), sy = std::fabs(state_.scaleY);
+          if (sx == 1 && sy == 1) {
+            const int left = int(std::lround(at.x)) + g.left, top = int(std::lround(at.y)) - g.top;
+            for (int y = 0; y < g.height; ++y) {
+              for (int x = 0; x < g.width; ++x) {
+                if (bit(x, y) && page.Contains(left + x, top + y)) Plot(left + x, top + y, black, state_.brush);
+              }
+            }
+          } else {
+            // A bitmap character is drawn through the page's scale as the rest of the page is:
+            // each pixel of its scaled box takes the glyph's dot under its centre.
+            const double left = at.x + g.left * sx, top = at.y - g.top * sy;
+            const int x0 = int(std::ceil(left - 0.5)), y0 = int(std::ceil(top - 0.5));
+            const int x1 = int(std::ceil(left + g.width * sx - 0.5)), y1 = int(std::ceil(top + g.height * sy - 0.5));
+            for (int y = y0; y < y1; ++y) {
+              const int gy = std::clamp(int((y + 0.5 - top) / sy), 0, g.height - 1);
+              for (int x = x0; x < x1; ++x) {
+                const int gx = std::clamp(int((x + 0.5 - left) / sx), 0, g.width - 1);
+                if (bit(gx, gy) && page.Contains(x, y)) Plot(x, y, black, state_.brush);
+              }
             }
           }
         }

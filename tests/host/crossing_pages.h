@@ -1,0 +1,585 @@
+// Random crossings of the driver's features, judged by the driver's own page-as-raster drawing.
+//
+// A case is a two-page job script made from a seed: each page a grid of cells, each cell one
+// thing drawn - a line of text in a random face and script (sometimes underlined, opaque or in
+// colour), a shape filled and stroked with greys and colours, pen widths, dashes, hatches and
+// raster operations, a grey pen over black, a box over text, text over grey, a figure filled and
+// stroked, a picture stretched, a clipped fill or clipped text, an open box, a vertex far off the
+// page, dashes from far off, a fill past the printable area's edge - and the job's page settings
+// (resolution, paper, orientation, pages per sheet, reverse order, scale, copies).  The job is
+// printed in render modes 1 (vectors) and 2 (graphics as raster) and held against mode 3 (page
+// as raster, where the driver draws every pixel itself): each sheet is read back by the
+// language's interpreter (the tests' PCL 5e and PCL XL readers, Ghostscript for PostScript),
+// averaged to 150 dpi and compared pixel by pixel, a pixel of tolerance for where an edge
+// falls.  Every cell of an unscaled page is judged on its own; the sheets of a layout that moves
+// the page (landscape, pages per sheet, scale) are judged in tiles.
+//
+// What differs by design is not compared: raster operations other than copy on PostScript (it
+// paints them as copies), hatches on PCL 5e (its hatch lines are as wide as at 150 dpi), and
+// text in a face the printer has resident (the printer prints it in its own font: only its ink
+// is compared, and not at all on PCL 5e, whose reader has no resident fonts).  Those cells are
+// left out of the pages judged in tiles.
+#pragma once
+
+#include "tests/host/raster_pages.h"
+#include "tests/support/ghostscript.h"
+#include "tests/support/pcl_commands.h"
+#include "tests/support/pclxl_render.h"
+#include "tests/support/rgb_png.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace crossing {
+
+// ---------------------------------------------------------------------------------------------
+// The case
+
+// A cell of a page: its box in script pixels and what was drawn in it.
+struct Cell {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  std::string kind;  // the kind of cell: "text", "shape", "box-over-text", "open-box" ...
+  std::string what;  // its description, for a finding
+  bool resident = false;
+  bool mixed = false;
+  bool hatched = false;
+};
+
+struct Picture {
+  std::string name;
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+};
+
+struct Case {
+  unsigned seed = 0;
+  std::vector<std::string> settings;  // trvsettings choices besides the render mode
+  int resolution = 300;
+  bool tiled = false;  // the layout moves the page: judged in tiles, not cells
+  std::string script;
+  std::vector<std::vector<Cell>> pages;
+  std::vector<Picture> pictures;
+};
+
+// Every kind of cell; each case holds each at least once.
+inline const std::vector<std::string>& Kinds() {
+  static const std::vector<std::string> kinds = {
+      "text",         "shape",        "grey-over-black", "box-over-text", "text-over-grey", "fill-stroke",  "picture",
+      "clipped-fill", "clipped-text", "open-box",        "far-vertex",    "far-dashes",     "past-the-edge"};
+  return kinds;
+}
+
+struct Sample {
+  const char* script;
+  std::vector<const char*> lines;
+};
+
+inline const std::vector<Sample>& Texts() {
+  static const std::vector<Sample> texts = {
+      {"latin",
+       {"Hello World", "Dear Ruth, thanks", "Invoice 2026-12 Total $345.00", "Quick brown fox",
+        "Caf\u00e9 d\u00e9j\u00e0 vu na\u00efve", "Gr\u00f6\u00dfe Stra\u00dfe \u00dcbel", "fiflffi AV To Wa"}},
+      {"greek",
+       {"\u03b1\u03b2\u03b3 \u03b4\u03b5\u03b6 \u03b7\u03b8\u03b9",
+        "\u039a\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1"}},
+      {"cyrillic",
+       {"\u041f\u0440\u0438\u0432\u0435\u0442 \u043c\u0438\u0440", "\u0421\u044a\u0435\u0448\u044c \u0436\u0435"}},
+      {"cjk", {"\u6f22\u5b57\u304b\u306a\u4ea4\u3058\u308a", "\u4e2d\u6587\u5b57\u4f53\u6d4b\u8bd5"}},
+      {"hangul", {"\ud55c\uad6d\uc5b4 \uae00\uaf34", "\uc548\ub155\ud558\uc138\uc694"}},
+      {"emoji", {"Thanks \U0001F600 see you", "Paid \u2713 \U0001F600 ok", "Ext-B \U00020BB7\u91ce\u5bb6 here"}},
+      {"symbols",
+       {"\u20ac \u00a3 \u00a5 \u00a9 \u00ae \u2122 \u00a7 \u00b6", "\u2192 \u2190 \u2191 \u2193 \u2211 \u221e \u2260"}},
+      {"arabic", {"\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645"}},
+      {"hebrew", {"\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd"}},
+      {"thai", {"\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35\u0e0a\u0e32\u0e27\u0e42\u0e25\u0e01"}},
+  };
+  return texts;
+}
+
+// Faces the tests' machines have (scripts/setup installs them); DejaVu Sans Mono is the one the
+// model takes for its resident Courier.
+inline const std::vector<const char*>& Faces() {
+  static const std::vector<const char*> faces = {"DejaVu Sans",
+                                                 "DejaVu Serif",
+                                                 "DejaVu Sans Mono",
+                                                 "DejaVu Sans Condensed",
+                                                 "DejaVu Serif Condensed",
+                                                 "DejaVu Sans:bold",
+                                                 "DejaVu Serif:italic",
+                                                 "Liberation Sans",
+                                                 "Liberation Serif",
+                                                 "Liberation Mono",
+                                                 "Noto Sans",
+                                                 "Noto Serif",
+                                                 "Noto Sans CJK JP",
+                                                 "FreeSans",
+                                                 "FreeSerif",
+                                                 "Droid Sans Fallback"};
+  return faces;
+}
+
+inline const std::vector<unsigned>& Colours() {
+  static const std::vector<unsigned> colours = {0x000000, 0x404040, 0x808080, 0xC0C0C0, 0xFF0000, 0x0000FF, 0x00A000};
+  return colours;
+}
+
+// The random numbers of a case: std::mt19937's sequence is the same on every platform, and the
+// draws below use nothing else.
+class Random {
+ public:
+  explicit Random(unsigned seed) : engine_(seed) {}
+  int Below(int n) { return n <= 1 ? 0 : int(engine_() % unsigned(n)); }
+  int Between(int low, int high) { return low + Below(high - low + 1); }
+  bool Chance(int percent) { return Below(100) < percent; }
+  template <typename T>
+  T Pick(const std::vector<T>& items) {
+    return items[size_t(Below(int(items.size())))];
+  }
+
+ private:
+  std::mt19937 engine_;
+};
+
+inline std::string Hex(unsigned colour) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%06X", colour);
+  return text;
+}
+
+inline std::string Quote(const std::string& s) {
+  std::string out = "\"";
+  for (const char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// The first `count` characters of a UTF-8 text.
+inline std::string Characters(const std::string& text, int count) {
+  size_t at = 0;
+  for (int n = 0; n < count && at < text.size(); ++n) {
+    ++at;
+    while (at < text.size() && (uint8_t(text[at]) & 0xC0) == 0x80) ++at;
+  }
+  return text.substr(0, at);
+}
+
+// A small picture: a colour gradient, a checkerboard or grey stripes.
+inline Picture MakePicture(Random& random, const std::string& name) {
+  static const int sizes[][2] = {{8, 8}, {32, 24}, {64, 64}};
+  const int* size = sizes[random.Below(3)];
+  Picture picture{name, size[0], size[1], {}};
+  const int kind = random.Below(3);
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      uint8_t r, g, b;
+      if (kind == 0) {
+        r = uint8_t(x * 255 / std::max(1, picture.width - 1));
+        g = uint8_t(y * 255 / std::max(1, picture.height - 1));
+        b = 128;
+      } else {
+        r = g = b = kind == 1 ? ((x + y) % 2 ? 255 : 0) : uint8_t((x * 40) % 256);
+      }
+      picture.rgb.insert(picture.rgb.end(), {r, g, b});
+    }
+  }
+  return picture;
+}
+
+// The page settings of a case, by its seed's place in a cycle.  Most pages are a small card,
+// 4 x 5 inches, at 300 dpi (the readers draw every dot, and the suite runs under the sanitizers);
+// the cycle then makes it a card at 600 dpi, landscape, two a sheet in reverse order, reduced,
+// and in two collated copies, and a Letter page and an A4 one.
+struct Settings {
+  std::vector<std::string> choices;
+  int resolution;
+  bool tiled;
+  int width, height;  // the printable area in script pixels
+};
+
+inline Settings SettingsOf(unsigned seed) {
+  const std::string card = "paper=custom";
+  switch (seed % 8) {
+    case 1:
+      return {{card, "width=1016", "length=1270", "resolution=600"}, 600, false, 2200, 2800};
+    case 2:
+      return {{card, "width=1016", "length=1270", "resolution=300", "orientation=landscape"}, 300, true, 1400, 1100};
+    case 3:
+      return {{card, "width=1016", "length=1270", "resolution=300", "pages-per-sheet=2", "reverse-order=1"},
+              300,
+              true,
+              1100,
+              1400};
+    case 4:
+      return {{card, "width=1016", "length=1270", "resolution=300", "scale=75"}, 300, true, 1100, 1400};
+    case 5:
+      return {{card, "width=1016", "length=1270", "resolution=300", "copies=2", "collate=on"}, 300, true, 1100, 1400};
+    case 6:
+      return {{"paper=A4", "resolution=300"}, 300, false, 2380, 3408};
+    case 7:
+      return {{"paper=Letter", "resolution=600"}, 600, false, 4900, 6400};
+    default:
+      return {{card, "width=1016", "length=1270", "resolution=300"}, 300, false, 1100, 1400};
+  }
+}
+
+inline Case MakeCase(unsigned seed) {
+  Random random(seed * 2654435761u + 12345u);
+  const Settings settings = SettingsOf(seed);
+  Case c;
+  c.seed = seed;
+  c.settings = settings.choices;
+  c.resolution = settings.resolution;
+  c.tiled = settings.tiled;
+  // Sizes are written for 300 dpi and scaled with the resolution.
+  const int k = settings.resolution / 300;
+  const int columns = 2, rows = 4;
+  const int cellW = (settings.width - 10) / columns, cellH = (settings.height - 10) / rows;
+  // The kinds of the case's cells: every kind once, the rest at random, in a random order.
+  std::vector<std::string> kinds = Kinds();
+  while (kinds.size() < size_t(2 * columns * rows)) kinds.push_back(random.Pick(Kinds()));
+  for (size_t i = kinds.size() - 1; i > 0; --i) std::swap(kinds[i], kinds[size_t(random.Below(int(i) + 1))]);
+  // Faces that print as the vector page does; a tiled page leaves the resident one out.
+  std::vector<const char*> faces;
+  for (const char* face : Faces()) {
+    if (!(c.tiled && std::string(face) == "DejaVu Sans Mono")) faces.push_back(face);
+  }
+  std::ostringstream s;
+  s << "start-doc name=" << Quote("Crossing " + std::to_string(seed)) << "\n";
+  size_t next = 0;
+  for (int p = 0; p < 2; ++p) {
+    s << "start-page\n";
+    std::vector<Cell> cells;
+    for (int r = 0; r < rows; ++r) {
+      for (int col = 0; col < columns; ++col) {
+        Cell cell;
+        cell.left = 5 + col * cellW;
+        cell.top = 5 + r * cellH;
+        cell.right = cell.left + cellW;
+        cell.bottom = cell.top + cellH;
+        const int x0 = cell.left + 10 * k, y0 = cell.top + 10 * k;
+        const int x1 = cell.right - 10 * k, y1 = cell.bottom - 10 * k;
+        const int mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
+        std::string kind = kinds[next++];
+        // Past the edge only where the cell is at the page's right or bottom edge.
+        if (kind == "past-the-edge" && col != columns - 1 && r != rows - 1) kind = "open-box";
+        cell.kind = kind;
+        std::ostringstream w;
+        auto box = [&](int left, int top, int right, int bottom) {
+          w << "points=\"" << left << "," << top << " " << right << "," << top << " " << right << "," << bottom << " "
+            << left << "," << bottom << "\"";
+        };
+        if (kind == "text") {
+          const std::string face = random.Pick(faces);
+          const Sample sample = random.Pick(Texts());
+          std::string line = random.Pick(sample.lines);
+          const int size = random.Pick(std::vector<int>{20, 30, 50, 70}) * k;
+          line = Characters(line, std::max(3, int((x1 - x0) / (size * 0.62))));
+          std::string extra;
+          if (random.Chance(15)) extra += " underline";
+          if (random.Chance(15)) extra += " opaque=" + Hex(random.Chance(50) ? 0xFFFFFF : 0xC0C0C0);
+          if (random.Chance(15)) extra += " color=" + Hex(Colours()[size_t(random.Between(1, 6))]);
+          w << "text " << Quote(line) << " x=" << x0 + 10 * k << " y=" << y0 + size + 30 * k << " size=" << size
+            << " font=" << Quote(face) << extra;
+          cell.what = std::string(sample.script) + " text in " + face + " at " + std::to_string(size) + extra;
+          cell.resident = face == "DejaVu Sans Mono";
+        } else if (kind == "shape") {
+          w << "path points=\"";
+          const int n = random.Between(3, 6);
+          for (int i = 0; i < n; ++i) w << (i ? " " : "") << random.Between(x0, x1) << "," << random.Between(y0, y1);
+          w << "\"";
+          std::string args;
+          bool fill = false, pen = false;
+          if (random.Chance(50)) args += " close";
+          if (random.Chance(70)) {
+            args += " fill=" + Hex(random.Pick(Colours()));
+            fill = true;
+          }
+          // Hatches differ by design on PCL 5e: a tiled page, judged whole, has none.
+          if (random.Chance(15) && !c.tiled) {
+            args += " hatch=" + std::to_string(random.Between(0, 5));
+            if (!fill) args += " fill=0";
+            fill = true;
+            cell.hatched = true;
+          }
+          if (random.Chance(70) || !fill) {
+            args += " pen=" + Hex(random.Pick(Colours()));
+            args += " width=" + std::to_string(random.Pick(std::vector<int>{1, 2, 6, 15, 30}) * k);
+            if (random.Chance(25))
+              args += " style=\"" + random.Pick(std::vector<std::string>{"30,15", "60,20,10,20", "12,12"}) + "\"";
+            pen = true;
+          }
+          if (random.Chance(30)) args += " winding";
+          // Raster operations other than copy differ by design on PostScript.
+          if (pen && random.Chance(10) && !c.tiled) {
+            args += " mix=" + random.Pick(std::vector<std::string>{"0x0606", "0x0707", "0x0303", "0x0909"});
+            cell.mixed = true;
+          }
+          w << args;
+          cell.what = "shape" + args;
+        } else if (kind == "grey-over-black") {
+          w << "path ";
+          box(x0, y0, mx, y1);
+          w << " close fill=0\npath points=\"" << x0 + 10 * k << "," << my << " " << x1 << "," << my
+            << "\" pen=" << Hex(Colours()[size_t(random.Between(1, 6))])
+            << " width=" << random.Pick(std::vector<int>{4, 15, 30}) * k;
+          cell.what = "a pen over black";
+        } else if (kind == "box-over-text") {
+          w << "text \"Covered words\" x=" << x0 + 10 * k << " y=" << y0 + 100 * k << " size=" << 60 * k
+            << " font=" << Quote(random.Chance(50) ? "DejaVu Sans" : "DejaVu Serif") << "\npath ";
+          box(x0, y0, mx, y1);
+          w << " close fill=0xFFFFFF";
+          cell.what = "a white box over text";
+        } else if (kind == "text-over-grey") {
+          w << "path ";
+          box(x0, y0, x1, y1);
+          w << " close fill=" << Hex(random.Chance(50) ? 0xC0C0C0 : 0x808080) << "\ntext \"On grey\" x=" << x0 + 10 * k
+            << " y=" << y0 + 100 * k << " size=" << 60 * k
+            << " font=" << Quote(random.Chance(50) ? "DejaVu Sans" : "DejaVu Serif");
+          cell.what = "text over grey";
+        } else if (kind == "fill-stroke") {
+          const bool closed = random.Chance(50);
+          w << "path points=\"" << x0 << "," << y0 << " " << x1 << "," << y0 << " " << x1 << "," << y1
+            << "\" fill=0 pen=0x808080 width=" << 15 * k << (closed ? " close" : "");
+          cell.what = std::string("a figure filled and stroked, ") + (closed ? "closed" : "open");
+        } else if (kind == "picture") {
+          const Picture picture = MakePicture(random, "pic" + std::to_string(c.pictures.size()) + ".png");
+          const int width = random.Between(100 * k, x1 - x0), height = random.Between(100 * k, y1 - y0);
+          const bool halftone = random.Chance(50);
+          w << "bitmap file=" << Quote(picture.name) << " x=" << x0 << " y=" << y0 << " w=" << width << " h=" << height
+            << (halftone ? " mode=halftone" : "");
+          cell.what = "a picture " + std::to_string(picture.width) + "x" + std::to_string(picture.height) +
+                      " stretched to " + std::to_string(width) + "x" + std::to_string(height) +
+                      (halftone ? " halftoned" : "");
+          c.pictures.push_back(picture);
+        } else if (kind == "clipped-fill" || kind == "clipped-text") {
+          std::ostringstream clip;
+          clip << "clip=\"" << x0 + 50 * k << "," << y0 + 50 * k << "," << mx << "," << y1 - 50 * k << " "
+               << mx + 25 * k << "," << y0 << "," << x1 << "," << my << "\"";
+          if (kind == "clipped-fill") {
+            w << "path ";
+            box(x0, y0, x1, y1);
+            const unsigned colour = random.Pick(Colours());
+            w << " close fill=" << Hex(colour) << " " << clip.str();
+            cell.what = "a fill of " + Hex(colour) + " through two clip rectangles";
+          } else {
+            w << "text \"Clipped text here\" x=" << x0 << " y=" << y0 + 100 * k << " size=" << 70 * k << " "
+              << clip.str();
+            cell.what = "text through two clip rectangles";
+          }
+        } else if (kind == "open-box") {
+          w << "path ";
+          box(x0, y0, x1, y1);
+          const int width = random.Pick(std::vector<int>{1, 6, 20}) * k;
+          w << " pen=0 width=" << width;
+          cell.what = "an open box, pen " + std::to_string(width);
+        } else if (kind == "far-vertex") {
+          const int far = random.Pick(std::vector<int>{-40000, 40000, -200000});
+          const unsigned colour = random.Pick(Colours());
+          w << "path points=\"" << x0 << "," << y0 << " " << far << "," << my << " " << x1 << "," << y1
+            << "\" close fill=" << Hex(colour) << " pen=0 width=" << 4 * k;
+          cell.what = "a triangle filled " + Hex(colour) + " with a vertex at x " + std::to_string(far);
+        } else if (kind == "far-dashes") {
+          const int far = random.Pick(std::vector<int>{-40000, 60000});
+          w << "path points=\"" << far << "," << y0 + 50 * k << " " << x1 << "," << y0 + 50 * k << " " << x1 << ","
+            << y1 << " " << x0 << "," << y1 << "\" close pen=0 width=" << 4 * k << " style=\"" << 60 * k << ","
+            << 30 * k << "\"";
+          cell.what = "dashes from x " + std::to_string(far);
+        } else {  // past-the-edge: what lies outside the printable area is not printed
+          const int ex = col == columns - 1 ? x1 + 1500 * k : x1, ey = r == rows - 1 ? y1 + 1500 * k : y1;
+          w << "path ";
+          box(x0, y0, ex, ey);
+          w << " close fill=0x808080 pen=0 width=" << 6 * k << " clip=\"" << x0 << "," << y0 << "," << ex << "," << ey
+            << "\"";
+          cell.what = "a fill past the printable area";
+        }
+        s << w.str() << "\n";
+        cells.push_back(cell);
+      }
+    }
+    s << "send-page\n";
+    c.pages.push_back(cells);
+  }
+  s << "end-doc\n";
+  c.script = s.str();
+  return c;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The sheets
+
+// A sheet as darkness is read: grey levels at 150 dpi, each the mean of the dots it covers.
+struct Sheet {
+  int width = 0, height = 0;
+  std::vector<uint8_t> grey;
+};
+
+// Averages `factor` x `factor` dots into a pixel; `row(y, dots)` writes the greys (0 to 255) of
+// the dots of row y.  (The loops run over plain arrays: the suite runs unoptimised, under the
+// sanitizers.)
+template <typename Row>
+Sheet Averaged(int width, int height, int factor, Row row) {
+  Sheet sheet;
+  sheet.width = width / factor;
+  sheet.height = height / factor;
+  sheet.grey.assign(size_t(sheet.width) * size_t(sheet.height), 255);
+  std::vector<int> sums(size_t(sheet.width));
+  std::vector<uint8_t> dots(static_cast<size_t>(width));
+  const int area = factor * factor;
+  for (int y = 0; y < sheet.height; ++y) {
+    std::fill(sums.begin(), sums.end(), 0);
+    int* sum = sums.data();
+    const uint8_t* dot = dots.data();
+    for (int dy = 0; dy < factor; ++dy) {
+      row(y * factor + dy, dots.data());
+      for (int x = 0; x < sheet.width * factor; ++x) sum[x / factor] += dot[x];
+    }
+    uint8_t* out = sheet.grey.data() + size_t(y) * size_t(sheet.width);
+    for (int x = 0; x < sheet.width; ++x) out[x] = uint8_t(sum[x] / area);
+  }
+  return sheet;
+}
+
+enum class Language { kPcl5e, kPclXl, kPostScript };
+
+// The job's sheets at 150 dpi, or an error.
+inline std::vector<Sheet> Read(Language language, const std::string& job, int resolution, int sheetSide,
+                               std::string* error) {
+  std::vector<Sheet> sheets;
+  const int factor = resolution / 150;
+  if (language == Language::kPcl5e) {
+    // The reader is given a square as large as the sheet's longer side: upright or turned, the
+    // page lies in it.
+    rasterpages::Geometry geometry{sheetSide, sheetSide, 0, 0};
+    geometry.vectors = true;
+    geometry.resolution = resolution;
+    std::vector<rasterpages::Page> pages;
+    if (!rasterpages::ReadPages(pclcommands::PclOf(job), geometry, &pages, error)) return {};
+    for (const rasterpages::Page& page : pages) {
+      sheets.push_back(Averaged(page.Width(), page.Height(), factor, [&page](int y, uint8_t* dots) {
+        for (int x = 0; x < page.Width(); ++x) dots[x] = page.Ink(x, y) ? 0 : 255;
+      }));
+    }
+  } else if (language == Language::kPclXl) {
+    const pclxl_render::Result result = pclxl_render::Render(job);
+    if (!result.ok()) {
+      *error = result.error;
+      return {};
+    }
+    for (const pclxl_render::Page& page : result.pages) {
+      sheets.push_back(Averaged(page.paperWidth, page.paperHeight, factor, [&page](int y, uint8_t* dots) {
+        std::fill(dots, dots + page.paperWidth, uint8_t(255));
+        if (y < page.top || y >= page.top + page.height) return;
+        const uint8_t* p = page.rgb.data() + size_t(y - page.top) * size_t(page.width) * 3;
+        for (int x = std::max(page.left, 0); x < std::min(page.left + page.width, page.paperWidth); ++x) {
+          const uint8_t* c = p + size_t(x - page.left) * 3;
+          dots[x] = uint8_t((c[0] + c[1] + c[2]) / 3);
+        }
+      }));
+    }
+  } else {
+    ghostscript::Options options;
+    options.resolution = resolution;
+    const ghostscript::Result result = ghostscript::Run(job, options);
+    if (!result.Ok()) {
+      *error = result.output;
+      return {};
+    }
+    for (const ghostscript::Page& page : result.pages) {
+      sheets.push_back(Averaged(page.width, page.height, factor, [&page](int y, uint8_t* dots) {
+        const uint8_t* p = page.rgb.data() + size_t(y) * size_t(page.width) * 3;
+        for (int x = 0; x < page.width; ++x, p += 3) dots[x] = uint8_t((p[0] + p[1] + p[2]) / 3);
+      }));
+    }
+  }
+  return sheets;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The judgement
+
+// A region of a sheet at 150 dpi.
+struct Region {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The pixels of `got` unlike `reference`: darker by more than 96 levels than the lightest
+// reference pixel beside it (a pixel either way), or lighter by as much than the darkest.
+inline std::vector<uint8_t> Unlike(const Sheet& reference, const Sheet& got) {
+  const int w = reference.width, h = reference.height;
+  // The darkest and lightest of each pixel's 3 x 3 neighbourhood, rows first.
+  std::vector<uint8_t> rowLow(reference.grey.size()), rowHigh(reference.grey.size());
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* g = reference.grey.data() + size_t(y) * size_t(w);
+    uint8_t* lo = rowLow.data() + size_t(y) * size_t(w);
+    uint8_t* hi = rowHigh.data() + size_t(y) * size_t(w);
+    for (int x = 0; x < w; ++x) {
+      const uint8_t a = g[x > 0 ? x - 1 : 0], b = g[x], c = g[x + 1 < w ? x + 1 : x];
+      lo[x] = std::min(a, std::min(b, c));
+      hi[x] = std::max(a, std::max(b, c));
+    }
+  }
+  std::vector<uint8_t> unlike(reference.grey.size(), 0);
+  for (int y = 0; y < h; ++y) {
+    const size_t above = size_t(y > 0 ? y - 1 : 0) * size_t(w), at = size_t(y) * size_t(w),
+                 below = size_t(y + 1 < h ? y + 1 : y) * size_t(w);
+    const uint8_t* v = got.grey.data() + at;
+    uint8_t* out = unlike.data() + at;
+    for (int x = 0; x < w; ++x) {
+      const int low = std::min(rowLow[above + size_t(x)], std::min(rowLow[at + size_t(x)], rowLow[below + size_t(x)]));
+      const int high =
+          std::max(rowHigh[above + size_t(x)], std::max(rowHigh[at + size_t(x)], rowHigh[below + size_t(x)]));
+      out[x] = v[x] < low - 96 || v[x] > high + 96;
+    }
+  }
+  return unlike;
+}
+
+// Pixels of a sheet's size within the region that `test` holds for.
+template <typename Test>
+long Count(const Sheet& sheet, const Region& r, Test test) {
+  long count = 0;
+  for (int y = std::max(r.top, 0); y < std::min(r.bottom, sheet.height); ++y) {
+    const size_t row = size_t(y) * size_t(sheet.width);
+    for (int x = std::max(r.left, 0); x < std::min(r.right, sheet.width); ++x) count += test(row + size_t(x)) ? 1 : 0;
+  }
+  return count;
+}
+
+// Unlike pixels within the region.
+inline long CountUnlike(const Sheet& sheet, const std::vector<uint8_t>& unlike, const Region& r) {
+  return Count(sheet, r, [&unlike](size_t i) { return unlike[i] != 0; });
+}
+
+// Inked pixels within the region.
+inline long Ink(const Sheet& sheet, const Region& r) {
+  return Count(sheet, r, [&sheet](size_t i) { return sheet.grey[i] < 160; });
+}
+
+// A region differs when more than 30 of its pixels, and more than a 25th of its ink, do.
+inline bool Differs(long unlike, long ink) { return unlike > std::max(30L, ink / 25); }
+
+// The two sheets of a region side by side (left: the mode judged, right: page as raster), as a
+// PGM picture for a finding.
+inline void SavePair(const std::string& path, const Sheet& got, const Sheet& reference, const Region& r) {
+  const int left = std::max(r.left, 0), top = std::max(r.top, 0);
+  const int right = std::min(r.right, got.width), bottom = std::min(r.bottom, got.height);
+  if (right <= left || bottom <= top) return;
+  std::ofstream out(path, std::ios::binary);
+  out << "P5\n" << 2 * (right - left) + 8 << " " << bottom - top << "\n255\n";
+  for (int y = top; y < bottom; ++y) {
+    const size_t row = size_t(y) * size_t(got.width);
+    out.write(reinterpret_cast<const char*>(got.grey.data() + row + size_t(left)), right - left);
+    out << std::string(8, char(128));
+    out.write(reinterpret_cast<const char*>(reference.grey.data() + row + size_t(left)), right - left);
+  }
+}
+
+}  // namespace crossing
