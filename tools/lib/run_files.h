@@ -367,9 +367,8 @@ inline bool NotGiven(int fd) {
 // What a target that names a descriptor says when the descriptor was not given to the tool.
 inline std::string NotGivenText(int fd, const std::string& tool) {
   if (fd == 1) {
-    return "standard output was closed when " + tool +
-           " started (>&-): give it one (> FILE, | lp) or name a file "
-           "as OUT";
+    const std::string what = "give it one (> FILE, | lp) or name a file as OUT";
+    return "standard output was closed when " + tool + " started (>&-): " + what;
   }
   const std::string number = std::to_string(fd);
   return "no descriptor " + number + " was open when " + tool + " started: open it for writing (" + number + ">FILE, " +
