@@ -1063,6 +1063,7 @@ trv_unity_group(testhost10
 )
 trv_unity_group(testhost11
   tests/host/nup_test.cpp
+  tests/host/private_hold_test.cpp
   tests/host/reduce_job_test.cpp
   tests/host/scaled_bands_test.cpp
   tests/host/text_resolution_test.cpp
