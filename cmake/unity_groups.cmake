@@ -1042,12 +1042,12 @@ trv_unity_group(testhost6
 trv_unity_group(testhost7
   tests/host/filtered_text_test.cpp
   tests/host/nup_pictures_test.cpp
+  tests/host/one_sided_job_test.cpp
   tests/host/page_state_test.cpp
   tests/host/printer_wide_test.cpp
   tests/host/reverse_test.cpp
   tests/host/text_colour_test.cpp
   tests/host/trvhost_vdp_test.cpp
-  tests/host/watermark_job_test.cpp
 )
 trv_unity_group(testhost8
   tests/host/font_glyph_test.cpp
@@ -1074,6 +1074,7 @@ trv_unity_group(testhost12
 )
 trv_unity_group(testhost13
   tests/host/postscript_text_test.cpp
+  tests/host/watermark_job_test.cpp
 )
 trv_unity_group(testhost14
   tests/host/render_modes_pcl5e_test.cpp
