@@ -282,7 +282,9 @@ TEST(DevModeFields, FormSourceCarriesTheMediaAsTheFormName) {
   PutLittle32(out.data(), kFields, kDefaultSourceBit | kFormNameBit);
   dm.LoadSettings(out.data(), *loaded);
   EXPECT_EQ(kA4Media, Setting(loaded.get(), 260));
-  EXPECT_EQ(15, Setting(loaded.get(), 258));
+  // The printer assigns no form to a tray: the form's tray is the one it picks by paper type
+  // (the print query holds such a DEVMODE, and the merge says so).
+  EXPECT_EQ(19, Setting(loaded.get(), 258));
   PutText(out, kFormName, "Tabloid", true);
   dm.LoadSettings(out.data(), *loaded);
   EXPECT_EQ(kLetterMedia, Setting(loaded.get(), 260));  // the locale's default
