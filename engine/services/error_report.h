@@ -24,6 +24,9 @@ constexpr int kErrorPrivateJobWithoutPin = 623;
 // A printer font list (a DIMM's, a disk's) holds fewer whole font records than its header
 // counts, or a header that does not fit the file; none of its fonts is used.
 constexpr int kErrorDamagedFontList = 624;
+// A booklet asks for a sheet the printer does not feed; it goes on the largest booklet sheet the
+// printer feeds, or prints as plain pages.
+constexpr int kErrorBookletSheetNotFed = 625;
 // A page the job's settings choose a watermark for got none: the user interface's document
 // events draw it, and a host without them prints the job without it.
 constexpr int kErrorWatermarkNotDrawn = 643;
