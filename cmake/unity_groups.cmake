@@ -1051,6 +1051,7 @@ trv_unity_group(testhost7
 trv_unity_group(testhost8
   tests/host/filtered_text_test.cpp
   tests/host/nup_test.cpp
+  tests/host/one_sided_job_test.cpp
   tests/host/page_state_test.cpp
   tests/host/printer_wide_test.cpp
   tests/host/reduce_job_test.cpp
@@ -1078,11 +1079,12 @@ trv_unity_group(testhost14
   tests/host/postscript_text_test.cpp
 )
 trv_unity_group(testhost15
+  tests/host/private_hold_test.cpp
   tests/host/render_modes_pcl5e_test.cpp
-  tests/host/settings_round_trip_test.cpp
 )
 trv_unity_group(testhost16
   tests/host/render_modes_pclxl_test.cpp
+  tests/host/settings_round_trip_test.cpp
 )
 trv_unity_group(testhost17
   tests/host/render_modes_test.cpp

@@ -22,8 +22,6 @@ namespace {
 
 // The source the job header's warnings name.
 constexpr const char* kPjlSource = "pjl";
-// The digits of a private job's PIN, as the printer's panel takes it.
-constexpr size_t kPinDigits = 4;
 
 using namespace keys;
 
@@ -221,8 +219,10 @@ std::string temperatureLines(const JobSettings& job) {
 }
 
 // A held job is found at the printer's panel by its user and its name: without names of its
-// own it carries the user the accounting lines name and the document's name.  A job without a
-// PIN cannot be kept private (nobody could release it), so it is held as a public job.
+// own it carries the user the accounting lines name and the document's name.  A job asked to be
+// private stays private whatever its PIN: a DEVMODE from another program or machine may carry a
+// PIN the sheets would not let a user type, and holding such a job publicly would let anyone at
+// the printer release a confidential document.
 std::string retentionLines(const JobSettings& job, int16_t mode, const std::string& documentName) {
   std::string user = PrintableName(job.TextOf(document::kHoldUser));
   if (user.empty()) user = PrintableName(job.TextOf(document::kUserName));
@@ -233,25 +233,18 @@ std::string retentionLines(const JobSettings& job, int16_t mode, const std::stri
   const std::string heldName = job.TextOf(document::kHoldJobName);
   std::string jobName = IsPjlSafe(heldName) ? PjlString(heldName) : std::string();
   if (jobName.empty()) jobName = documentName;
-  // The PIN is typed at the printer's keypad: one the rule would change is no PIN.
+  // Any PJL-safe PIN goes out as it stands, of whatever length; one the header's rule would
+  // change (a quote, a control or C1 byte) cannot be typed at the keypad either and goes out
+  // empty, the job still private.
   std::string pin = job.TextOf(document::kHoldPin);
   if (PjlString(pin) != pin) pin.clear();
   const bool privateAsked = mode == 4 || (mode == 3 && job.ValueOf(document::kPrivateJob));
-  // The printer's panel takes four digits: a PIN of any other form, which a DEVMODE from
-  // anywhere may carry, would hold the job where nobody could release it.
-  const bool pinTaken = pin.size() == kPinDigits && pin.find_first_not_of("0123456789") == std::string::npos;
-  if (privateAsked && !pin.empty() && !pinTaken) {
+  if (privateAsked && pin.empty()) {
     ReportError(kSeverityWarning, kErrorPrivateJobWithoutPin, kPjlSource, __LINE__,
-                "the job's PIN (362/284) is not four digits, which the printer's panel takes; the job is held as a "
-                "public job that anyone at the printer can release");
-  } else if (privateAsked && pin.empty()) {
-    ReportError(kSeverityWarning, kErrorPrivateJobWithoutPin, kPjlSource, __LINE__,
-                "the job is to be held as a private job but has no PIN (362/284, four digits) to release it with; "
-                "it is held as a public job that anyone at the printer can release");
+                "the job is to be held as a private job but has no PIN (362/284) the job header can carry; it is "
+                "held private with an empty PIN");
   }
-  if (!pinTaken) pin.clear();
-  std::string privateLines =
-      pin.empty() ? std::string() : PjlSetLine("HOLDTYPE=PRIVATE") + PjlSetLine("HOLDKEY=" + quoted(pin));
+  const std::string privateLines = PjlSetLine("HOLDTYPE=PRIVATE") + PjlSetLine("HOLDKEY=" + quoted(pin));
   std::string identification = PjlSetLine("USERNAME=" + quoted(user)) + PjlSetLine("JOBNAME=" + quoted(jobName));
   switch (mode) {
     case 1:
@@ -259,10 +252,9 @@ std::string retentionLines(const JobSettings& job, int16_t mode, const std::stri
     case 2:
       return PjlSetLine("HOLD=PROOF") + identification;
     case 3:
-      return PjlSetLine("HOLD=STORE") + (job.ValueOf(document::kPrivateJob) ? privateLines : std::string()) +
-             identification;
+      return PjlSetLine("HOLD=STORE") + (privateAsked ? privateLines : std::string()) + identification;
     case 4:
-      return PjlSetLine("HOLD=ON") + (pin.empty() ? PjlSetLine("HOLDTYPE=PUBLIC") : privateLines) + identification;
+      return PjlSetLine("HOLD=ON") + privateLines + identification;
     default:
       return PjlSetLine("HOLD=OFF");
   }

@@ -118,10 +118,12 @@ class GDevMode {
   // The entry of the printer's resolution list 206 with this x and y, or null.
   GAttributeComposite* FindResolution(int16_t x, int16_t y) const;
   // What the printer makes of a DEVMODE's paper source: a tray it has (its id in `tray`), a tray
-  // of an input accessory it lacks, or a number that names none of its trays.  The check of a
-  // DEVMODE and its merge into the settings both go by it, so that a job the print query passes
-  // prints from the tray asked for and one it refuses is the one the merge warns about.
-  enum class SourceStanding { kInstalled, kNotInstalled, kUnknown };
+  // of an input accessory it lacks, a number that names none of its trays, the form source (15)
+  // while no form is assigned to a tray, or a tray of its own while forms are assigned to trays
+  // (the form source is then the one asked for).  The check of a DEVMODE and its merge into the
+  // settings both go by it, so that a job the print query passes prints from the tray asked for
+  // and every one it refuses is one the merge warns about.
+  enum class SourceStanding { kInstalled, kNotInstalled, kUnknown, kFormUnassigned, kTrayBesideForms };
   SourceStanding StandingOfSource(int16_t source, int32_t& tray) const;
 
   GDevModeOwner* owner_ = nullptr;

@@ -44,9 +44,13 @@ bool InRange(const GRangeAttribute* range, int32_t value) {
 }  // namespace
 
 GDevMode::SourceStanding GDevMode::StandingOfSource(int16_t source, int32_t& tray) const {
+  const bool assigned = HasFormAssignments(FindSetting(settings_.get(), keys::settings::kFormToTrayDatabase));
+  if (source == kFormSource && !assigned) return SourceStanding::kFormUnassigned;
   if (!owner_ || !owner_->TrayFromSource(source, tray)) return SourceStanding::kUnknown;
-  return IsUninstalledTray(owner_->GetPrinterAttributes(), static_cast<int16_t>(tray)) ? SourceStanding::kNotInstalled
-                                                                                       : SourceStanding::kInstalled;
+  if (source == kFormSource) return SourceStanding::kInstalled;
+  if (IsUninstalledTray(owner_->GetPrinterAttributes(), static_cast<int16_t>(tray)))
+    return SourceStanding::kNotInstalled;
+  return assigned ? SourceStanding::kTrayBesideForms : SourceStanding::kInstalled;
 }
 
 int GDevMode::TrayNameFromSource(const GAttributeComposite& settings, int16_t source, RWCString& name) const {
@@ -140,7 +144,6 @@ int GDevMode::Validate(const void* incoming, size_t size, int checkAll, uint32_t
   uint16_t declared = GetLittle16(b, kSize);
   if (spec < kOldestSpecVersion || declared < 68) return 0;
   uint32_t fields = GetLittle32(b, kFields);
-  const GAttributeComposite* settings = settings_.get();
   // Each check answers whether the field passes; stops at the first failure unless checkAll.
   auto check = [&](uint32_t bit, uint32_t failBits, bool passes) {
     if (!(fields & bit) || passes) return true;
@@ -171,13 +174,10 @@ int GDevMode::Validate(const void* incoming, size_t size, int checkAll, uint32_t
 
   if (!check(kPaperSizeBit, kPaperSizeBit, PaperSizeUsable(b, fields))) return 0;
 
-  int16_t source = GetLittleS16(b, kDefaultSource);
-  bool assigned = HasFormAssignments(FindSetting(settings, keys::settings::kFormToTrayDatabase));
   int32_t tray = 0;
   // A tray of an accessory the printer lacks fails as a number it has no tray for: the job
   // would not come from the tray it asks for.
-  bool sourceOk =
-      source == kFormSource ? assigned : !assigned && StandingOfSource(source, tray) == SourceStanding::kInstalled;
+  const bool sourceOk = StandingOfSource(GetLittleS16(b, kDefaultSource), tray) == SourceStanding::kInstalled;
   if (!check(kDefaultSourceBit, kDefaultSourceBit, sourceOk)) return 0;
 
   const GRangeAttribute* copies = DynCast<GRangeAttribute>(PrinterAttribute(keys::printer::kMaxCopies));

@@ -259,18 +259,34 @@ void GDevMode::LoadSettings(const uint8_t* b, GAttributeComposite& settings) con
     int32_t tray = 0;
     const int16_t source = GetLittleS16(b, kDefaultSource);
     const SourceStanding standing = StandingOfSource(source, tray);
+    const MPersistentObject* printer = owner_ ? owner_->GetPrinterAttributes() : nullptr;
     int32_t automatic = 0;
     if (standing == SourceStanding::kInstalled) {
       SetSetting(&settings, field::kDefaultSource.key, static_cast<int16_t>(tray));
+    } else if (standing == SourceStanding::kTrayBesideForms) {
+      // The print query holds such a job (the form source is the one asked for while forms
+      // are assigned to trays); printed all the same, it comes from the tray it names, and
+      // the user is told.
+      const std::string name = TrayName(printer, static_cast<int16_t>(tray));
+      const std::string text = "the DEVMODE's paper source " + std::to_string(source) + " is " + name +
+                               ", while the printer takes each form from the tray assigned to it; the job prints "
+                               "from " +
+                               name;
+      ReportError(kSeverityWarning, kErrorSourceNotInstalled, "devmode", __LINE__, text.c_str());
+      SetSetting(&settings, field::kDefaultSource.key, static_cast<int16_t>(tray));
     } else if (owner_ && owner_->TrayFromSource(kAutomaticSource, automatic)) {
-      // A tray of an accessory the printer lacks, or a number that names none of its trays: the
-      // printer chooses one by paper type, and the settings say so at once, so that the sheets
-      // show and keep what the job prints.  The print query refuses the same DEVMODE.
-      const std::string text = "the DEVMODE's paper source " + std::to_string(source) +
-                               (standing == SourceStanding::kNotInstalled
-                                    ? " is tray " + std::to_string(tray) + ", which is not installed in the printer"
-                                    : " names no tray of the printer") +
-                               "; the printer chooses the tray by paper type";
+      // A tray of an accessory the printer lacks, a number that names none of its trays, or the
+      // form's tray where no form has one: the printer chooses one by paper type, and the
+      // settings say so at once, so that the sheets show and keep what the job prints.  The
+      // print query refuses the same DEVMODE.
+      const std::string why =
+          standing == SourceStanding::kNotInstalled
+              ? " is " + TrayName(printer, static_cast<int16_t>(tray)) + ", which is not installed in the printer"
+          : standing == SourceStanding::kFormUnassigned
+              ? " asks for the tray the job's form is assigned to, and the printer assigns no form to a tray"
+              : " names no tray of the printer";
+      const std::string text =
+          "the DEVMODE's paper source " + std::to_string(source) + why + "; the printer chooses the tray by paper type";
       ReportError(kSeverityWarning, kErrorSourceNotInstalled, "devmode", __LINE__, text.c_str());
       SetSetting(&settings, field::kDefaultSource.key, static_cast<int16_t>(automatic));
     } else if (standing == SourceStanding::kNotInstalled) {

@@ -26,10 +26,29 @@ bool IsUninstalledTray(const MPersistentObject* printerAttributes, int16_t id) {
   return missing && !installed;
 }
 
+std::string TrayName(const MPersistentObject* printerAttributes, int16_t id) {
+  std::string name;
+  deviceutil::ForEachChild(
+      printerAttributes ? printerAttributes->FindByKey(keys::printer::kPaperHandlingDevices) : nullptr,
+      [&](MPersistentObject* child) {
+        const GPaperHandlingDevice* unit = DynCast<GPaperHandlingDevice>(child);
+        if (!unit || unit->GetKind() != kInputUnit) return true;
+        deviceutil::ForEachChild(unit, [&](MPersistentObject* entry) {
+          const GTray* tray = DynCast<GTray>(entry);
+          if (!tray || tray->GetId() != id) return true;
+          name = tray->GetDisplayString().GetText().std();
+          if (name.empty()) name = tray->GetName().std();
+          return name.empty();
+        });
+        return name.empty();
+      });
+  return name.empty() ? "tray number " + std::to_string(id) : name;
+}
+
 bool MoveFromUninstalledTray(const MPersistentObject* printerAttributes, GValueAttribute* tray, const std::string& what,
                              const char* unit) {
   if (!tray || !IsUninstalledTray(printerAttributes, tray->GetValue())) return false;
-  const std::string text = "the job's " + what + ", tray " + std::to_string(tray->GetValue()) +
+  const std::string text = "the job's " + what + ", " + TrayName(printerAttributes, tray->GetValue()) +
                            ", is not installed in the printer; the printer chooses the tray by paper type";
   ReportError(kSeverityWarning, kErrorSourceNotInstalled, unit, __LINE__, text.c_str());
   tray->SetValue(kTrayByPaperType);

@@ -18,6 +18,11 @@ constexpr int16_t kTrayByPaperType = 19;
 // printer's own and answer false.
 bool IsUninstalledTray(const MPersistentObject* printerAttributes, int16_t id);
 
+// The tray as the sheets name it ("Tray 3"): the text its display string carries, else its own
+// name, from whichever input unit holds it; an id no unit holds is named by its number.  The
+// ids are the driver's own, never shown: the optional 500-sheet tray is id 4 and "Tray 3".
+std::string TrayName(const MPersistentObject* printerAttributes, int16_t id);
+
 // The one rule for a tray the printer lacks, whatever names it (a page source, the back cover):
 // the tray becomes the one the printer picks by paper type, and the user is told, by a warning
 // naming `what` ("paper source") reported for `unit`.  True when the tray was moved.

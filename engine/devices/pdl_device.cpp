@@ -316,6 +316,7 @@ GState* GPdlDevice::MakeDocumentSettings() {
     ReplaceByMedia(*state, keys::document::kFitPaperCode, keys::document::kFitTargetMedium, keys::document::kFitToSize,
                    false);
   flag = ValueAt(state, keys::document::kBooklet);
+  if (flag && (flag->GetValue() == 1 || flag->GetValue() == 2)) KeepBookletToFedSheet(*state);
   if (flag && (flag->GetValue() == 1 || flag->GetValue() == 2)) {
     ReplaceByMedia(*state, keys::document::kBookletPaper, keys::document::kBookletMedium, keys::document::kBooklet,
                    fontDownloadOption_ != 0);

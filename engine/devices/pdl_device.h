@@ -274,6 +274,11 @@ class GPdlDevice : public virtual GDevice {
   void ApplyJobPageSettings();
   void ApplyPaperStep(GState& state);
   void ReplaceByMedia(GState& state, int32_t codeKey, int32_t mediaKey, int32_t flagKey, bool refuse);
+  // Keeps the booklet of the document settings to a sheet the printer feeds (see pdl_paper.cpp).
+  void KeepBookletToFedSheet(GState& state);
+  // Whether the printer feeds the paper as it is: a medium at the job's resolution within the
+  // printer's largest and smallest paper.
+  bool FeedsSheet(int16_t paperCode);
   void TakePageScale(GState& pageState);
   GMedia* MediaFor(int16_t id, uint16_t resolutionX, uint16_t resolutionY, int32_t orientation);
   void ClearDrawingState();

@@ -5,6 +5,7 @@
 
 #include "engine/core/attribute_composite.h"
 #include "engine/core/attribute_keys.h"
+#include "engine/core/code_list.h"
 #include "engine/core/custom_size.h"
 #include "engine/core/enum_attribute.h"
 #include "engine/core/media.h"
@@ -245,6 +246,61 @@ void GPdlDevice::ReplaceByMedia(GState& state, int32_t codeKey, int32_t mediaKey
   DeleteUnheld(state.RemoveDescendantByKey(codeKey));
   media->SetKey(mediaKey);
   state.AddChild(media);
+}
+
+bool GPdlDevice::FeedsSheet(int16_t paperCode) {
+  std::unique_ptr<GMedia> sheet(GetMediaInfo(paperCode));
+  if (!sheet) return false;
+  const GPoint16 size = sheet->GetPaperSize();
+  // The limits are media of the pool at the sheet's orientation and resolution (their codes are
+  // not papers a job names); a model without one leaves that side open.
+  GMediaPool* pool = GetMediaPool();
+  const auto limit = [&](int16_t code) {
+    return pool ? pool->FindByPaperId(code, sheet->GetOrientation(), sheet->GetResolutionX(), sheet->GetResolutionY())
+                : nullptr;
+  };
+  const GMedia* largest = limit(kMaximumCustomPaperCode);
+  if (largest && (size.x > largest->GetPaperSize().x || size.y > largest->GetPaperSize().y)) return false;
+  const GMedia* smallest = limit(kMinimumCustomPaperCode);
+  return !smallest || (size.x >= smallest->GetPaperSize().x && size.y >= smallest->GetPaperSize().y);
+}
+
+// A booklet's sheets are fed as they are, never scaled onto another paper: its sheet must be one
+// the printer feeds.  The sheets offer no other, but a DEVMODE may name any paper (11x17 and A3,
+// which an earlier build offered, among them): the booklet then goes on the largest sheet the
+// model makes booklets on (the papers of its booklet lists) that the printer feeds, or, with
+// none, or for a paper the model has no medium for, the pages print as plain pages.  The user
+// is told either way.
+void GPdlDevice::KeepBookletToFedSheet(GState& state) {
+  GValueAttribute* flag = DynCast<GValueAttribute>(state.FindByKey(keys::document::kBooklet));
+  GValueAttribute* paper = DynCast<GValueAttribute>(state.FindByKey(keys::document::kBookletPaper));
+  if (!flag || !paper || FeedsSheet(paper->GetValue())) return;
+  std::unique_ptr<GMedia> asked(GetMediaInfo(paper->GetValue()));
+  int16_t best = 0;
+  int32_t bestArea = 0;
+  const MPersistentObject* printer = GetPrinterAttributes();
+  const MPersistentObject* lists = printer ? printer->FindByKey(keys::ui::kBookletLists) : nullptr;
+  std::unique_ptr<MPersistentIterator> it(asked && lists ? lists->CreateIterator() : nullptr);
+  while (it && it->Next()) {
+    const GBookletComposite* list = DynCast<GBookletComposite>(it->Current());
+    if (!list || !FeedsSheet(list->GetKeyValue())) continue;
+    std::unique_ptr<GMedia> sheet(GetMediaInfo(list->GetKeyValue()));
+    const int32_t area = int32_t(sheet->GetPaperSize().x) * sheet->GetPaperSize().y;
+    if (area > bestArea) {
+      best = list->GetKeyValue();
+      bestArea = area;
+    }
+  }
+  std::string text = "the booklet's sheet, " + PaperName(GetMediaPool(), paper->GetValue()) +
+                     (asked ? ", is not a paper the printer feeds" : ", is not a paper of the printer");
+  if (best) {
+    text += "; the booklet is printed on " + PaperName(GetMediaPool(), best);
+    paper->SetValue(best);
+  } else {
+    text += "; the pages print as plain pages, not as a booklet";
+    flag->SetValue(0);
+  }
+  ReportError(kSeverityWarning, kErrorBookletSheetNotFed, kPaperSource, __LINE__, text.c_str());
 }
 
 void GPdlDevice::TakePageScale(GState& pageState) {

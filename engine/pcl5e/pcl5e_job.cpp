@@ -211,9 +211,14 @@ GStatus GPcl5e::StartPage(GPageStart* command) {
 GStatus GPcl5e::SelectDuplex(GState* page) {
   if (duplexSent_ == 0 && (pageCounter_ & 1)) ++pageCounter_;
   int32_t duplex = 0;
-  if (HasCapability(capabilities::pcl5e::kNoDuplexCommand) || !NumberSetting(page, keys::document::kDuplex, &duplex) ||
-      duplex == duplexSent_)
+  if (HasCapability(capabilities::pcl5e::kNoDuplexCommand) || !NumberSetting(page, keys::document::kDuplex, &duplex))
     return kStatusOk;
+  // A page start carries the document's duplex as it stood when the page was made.  A page held
+  // by a filter before the manual-duplex one (reverse order, letterhead, a booklet) was made
+  // before that filter settled the job one-sided: the document start as it reached the
+  // generator, which the job header announced, is what the printer is told.
+  if (NumberSettingOr(GetStateFor(keys::peripheral::kDocumentState), keys::document::kDuplex, 0) == 0) duplex = 0;
+  if (duplex == duplexSent_) return kStatusOk;
   if (duplex != 0 && (pageCounter_ & 1)) return kStatusOk;
   duplexSent_ = duplex;
   writer_.Template("#1B&l%fA%A0S", {duplex == 1 ? 1 : duplex == 2 ? 2 : 0});

@@ -18,12 +18,15 @@ constexpr int kErrorManualDuplexFirstHalfOpen = 621;
 // A DEVMODE of this driver holds a settings blob that cannot be read; the printer's default
 // settings stand in for it.
 constexpr int kErrorUnreadableSettings = 622;
-// A job to be held as a private job has no PIN it could be released with (none, or one the
-// job header cannot carry); it is held as a public job.
+// A job to be held as a private job has no PIN the job header can carry (none, or one with a
+// quote, a control or C1 byte); it is held private with an empty PIN.
 constexpr int kErrorPrivateJobWithoutPin = 623;
 // A printer font list (a DIMM's, a disk's) holds fewer whole font records than its header
 // counts, or a header that does not fit the file; none of its fonts is used.
 constexpr int kErrorDamagedFontList = 624;
+// A booklet asks for a sheet the printer does not feed; it goes on the largest booklet sheet the
+// printer feeds, or prints as plain pages.
+constexpr int kErrorBookletSheetNotFed = 625;
 // A page the job's settings choose a watermark for got none: the user interface's document
 // events draw it, and a host without them prints the job without it.
 constexpr int kErrorWatermarkNotDrawn = 643;

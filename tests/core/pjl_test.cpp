@@ -109,30 +109,36 @@ TEST_F(PjlHeader, RowsInTableOrder) {
       {"hold store without private",
        {{287, 3, nullptr}, {282, 0, "Report"}},
        set("HOLD=STORE") + set("USERNAME=\"?\"") + set("JOBNAME=\"Report\"")},
-      // A private job without a usable PIN could never be released: it is held as a public one.
+      // A private job stays private: a PJL-safe PIN of any form goes out as it stands, one the
+      // header cannot carry goes out empty.
       {"hold private with an unsafe PIN",
        {{287, 4, nullptr}, {284, 0, "12\"3"}, {440, 0, "ann"}},
-       set("HOLD=ON") + set("HOLDTYPE=PUBLIC") + set("USERNAME=\"ann\"") + set("JOBNAME=\"Doc\"")},
-      // The printer's panel takes four digits: a DEVMODE from anywhere may carry another PIN.
+       set("HOLD=ON") + set("HOLDTYPE=PRIVATE") + set("HOLDKEY=\"\"") + set("USERNAME=\"ann\"") +
+           set("JOBNAME=\"Doc\"")},
       {"hold private with a two-digit PIN",
        {{287, 4, nullptr}, {284, 0, "12"}, {440, 0, "ann"}},
-       set("HOLD=ON") + set("HOLDTYPE=PUBLIC") + set("USERNAME=\"ann\"") + set("JOBNAME=\"Doc\"")},
+       set("HOLD=ON") + set("HOLDTYPE=PRIVATE") + set("HOLDKEY=\"12\"") + set("USERNAME=\"ann\"") +
+           set("JOBNAME=\"Doc\"")},
       {"hold private with a PIN of letters",
        {{287, 4, nullptr}, {284, 0, "abcd"}, {440, 0, "ann"}},
-       set("HOLD=ON") + set("HOLDTYPE=PUBLIC") + set("USERNAME=\"ann\"") + set("JOBNAME=\"Doc\"")},
+       set("HOLD=ON") + set("HOLDTYPE=PRIVATE") + set("HOLDKEY=\"abcd\"") + set("USERNAME=\"ann\"") +
+           set("JOBNAME=\"Doc\"")},
       {"stored private job with a PIN led by a space",
        {{287, 3, nullptr}, {290, 1, nullptr}, {284, 0, " 123"}},
-       set("HOLD=STORE") + set("USERNAME=\"?\"") + set("JOBNAME=\"Doc\"")},
+       set("HOLD=STORE") + set("HOLDTYPE=PRIVATE") + set("HOLDKEY=\" 123\"") + set("USERNAME=\"?\"") +
+           set("JOBNAME=\"Doc\"")},
       {"hold private without a PIN",
        {{287, 4, nullptr}, {440, 0, "ann"}},
-       set("HOLD=ON") + set("HOLDTYPE=PUBLIC") + set("USERNAME=\"ann\"") + set("JOBNAME=\"Doc\"")},
+       set("HOLD=ON") + set("HOLDTYPE=PRIVATE") + set("HOLDKEY=\"\"") + set("USERNAME=\"ann\"") +
+           set("JOBNAME=\"Doc\"")},
       {"hold private with a PIN",
        {{287, 4, nullptr}, {284, 0, "1234"}, {440, 0, "ann"}, {282, 0, "Plans"}},
        set("HOLD=ON") + set("HOLDTYPE=PRIVATE") + set("HOLDKEY=\"1234\"") + set("USERNAME=\"ann\"") +
            set("JOBNAME=\"Plans\"")},
       {"stored private job without a PIN",
        {{287, 3, nullptr}, {290, 1, nullptr}},
-       set("HOLD=STORE") + set("USERNAME=\"?\"") + set("JOBNAME=\"Doc\"")},
+       set("HOLD=STORE") + set("HOLDTYPE=PRIVATE") + set("HOLDKEY=\"\"") + set("USERNAME=\"?\"") +
+           set("JOBNAME=\"Doc\"")},
       {"stored private job with a PIN",
        {{287, 3, nullptr}, {290, 1, nullptr}, {284, 0, "0042"}},
        set("HOLD=STORE") + set("HOLDTYPE=PRIVATE") + set("HOLDKEY=\"0042\"") + set("USERNAME=\"?\"") +
@@ -153,12 +159,12 @@ TEST_F(PjlHeader, RowsInTableOrder) {
   }
 }
 
-// A job to be held privately whose PIN the header cannot carry is held as a public job, and the
-// header's writer says so: the user learns that anyone at the printer can release it.
+// A job to be held privately whose PIN the header cannot carry is held private with an empty
+// PIN, and the header's writer says so; a PIN of any other form is no reason for a warning.
 std::vector<int> reportedIds;
 void RecordReport(const ErrorReport& report) { reportedIds.push_back(report.errorId); }
 
-TEST_F(PjlHeader, APrivateJobWithoutAPinIsHeldPubliclyAndSaysSo) {
+TEST_F(PjlHeader, APrivateJobWithoutAPinTheHeaderCarriesSaysSo) {
   const struct {
     const char* name;
     std::vector<Setting> settings;
@@ -166,9 +172,10 @@ TEST_F(PjlHeader, APrivateJobWithoutAPinIsHeldPubliclyAndSaysSo) {
   } cases[] = {
       {"private without a PIN", {{287, 4, nullptr}}, true},
       {"private with an unsafe PIN", {{287, 4, nullptr}, {284, 0, "12\"3"}}, true},
-      {"private with a five-digit PIN", {{287, 4, nullptr}, {284, 0, "12345"}}, true},
-      {"stored private with a PIN led by a space", {{287, 3, nullptr}, {290, 1, nullptr}, {284, 0, " 123"}}, true},
+      {"private with a C1 byte in the PIN", {{287, 4, nullptr}, {284, 0, "12\x96"}}, true},
       {"stored private without a PIN", {{287, 3, nullptr}, {290, 1, nullptr}}, true},
+      {"private with a five-digit PIN", {{287, 4, nullptr}, {284, 0, "12345"}}, false},
+      {"stored private with a PIN led by a space", {{287, 3, nullptr}, {290, 1, nullptr}, {284, 0, " 123"}}, false},
       {"private with a PIN", {{287, 4, nullptr}, {284, 0, "1234"}}, false},
       {"stored without the private flag", {{287, 3, nullptr}}, false},
       {"held publicly", {{287, 1, nullptr}}, false},

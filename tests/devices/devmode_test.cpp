@@ -2,9 +2,11 @@
 // public fields to and from the settings, older blobs, and DEVMODEs from hostile applications.
 #include "engine/devices/devmode.h"
 #include "engine/core/attribute_keys.h"
+#include "engine/core/form_tray.h"
 #include "engine/devices/devmode_attribute.h"
 #include "engine/devices/driver_devmode.h"
 #include "engine/graphics/lzw.h"
+#include "engine/services/error_report.h"
 #include "engine/services/stream_wrapper.h"
 #include "engine/services/zlib_codec.h"
 #include "os/kit/rwcollect.h"
@@ -282,7 +284,9 @@ TEST(DevModeFields, FormSourceCarriesTheMediaAsTheFormName) {
   PutLittle32(out.data(), kFields, kDefaultSourceBit | kFormNameBit);
   dm.LoadSettings(out.data(), *loaded);
   EXPECT_EQ(kA4Media, Setting(loaded.get(), 260));
-  EXPECT_EQ(15, Setting(loaded.get(), 258));
+  // The printer assigns no form to a tray: the form's tray is the one it picks by paper type
+  // (the print query holds such a DEVMODE, and the merge says so).
+  EXPECT_EQ(19, Setting(loaded.get(), 258));
   PutText(out, kFormName, "Tabloid", true);
   dm.LoadSettings(out.data(), *loaded);
   EXPECT_EQ(kLetterMedia, Setting(loaded.get(), 260));  // the locale's default
@@ -713,6 +717,65 @@ TEST(DevModeValidate, DefaultsPassAndBadFieldsAreNamed) {
   Bytes old = b;
   PutLittle16(old.data(), kSpecVersion, 0x309);
   EXPECT_EQ(0, dm.Validate(old.data(), old.size(), 1, failing));
+}
+
+// The print query and the merge of a DEVMODE go by one standing of its paper source: every
+// source the query holds is one the merge says something about, and it says where the job
+// prints from.  With forms assigned to trays the form source (15) passes and a tray named by
+// number (257, tray 1) is held, printed from that tray all the same; with none assigned the form
+// source is held and printed from the tray the printer picks by paper type (19).
+std::vector<std::string> sourceWarnings;
+void RecordSourceWarning(const ErrorReport& report) {
+  if (report.errorId == 641) sourceWarnings.push_back(report.detail.empty() ? report.message : report.detail);
+}
+
+TEST(DevModeValidate, EverySourceTheQueryHoldsIsOneTheMergeSays) {
+  const struct {
+    const char* what;
+    bool assigned;
+    int16_t source;
+    bool passes;
+    int16_t tray;         // setting 258 after the merge
+    const char* warning;  // part of warning 641, null for none
+  } cases[] = {
+      {"form source, forms assigned", true, 15, true, 15, nullptr},
+      {"tray, forms assigned", true, 257, false, 1,
+       "paper source 257 is tray number 1, while the printer takes each form from the tray assigned to it; the job "
+       "prints from tray number 1"},
+      {"form source, none assigned", false, 15, false, 19,
+       "paper source 15 asks for the tray the job's form is assigned to, and the printer assigns no form to a tray; "
+       "the printer chooses the tray by paper type"},
+      {"tray, none assigned", false, 257, true, 1, nullptr},
+  };
+  const ErrorObserver previous = SetErrorObserver(&RecordSourceWarning);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ModelOwner owner;
+    GDriverDevMode dm(&owner, nullptr);
+    GAttributeComposite* settings = owner.CreateDefaultSettings();
+    if (c.assigned) {
+      auto* trays = new GFormToTrayDatabase(keys::settings::kFormToTrayDatabase);
+      trays->SetAssignment(1, 9, 0);
+      settings->AddChild(trays);
+    }
+    dm.SetSettings(settings);
+    ASSERT_EQ(1, dm.StoreToDevMode(nullptr));
+    Bytes b = Image(dm);
+    PutLittle16(b.data(), kDefaultSource, uint16_t(c.source));
+    PutLittle32(b.data(), kFields, kDefaultSourceBit);
+    uint32_t failing = 0;
+    EXPECT_EQ(c.passes ? 1 : 0, dm.Validate(b.data(), b.size(), 1, failing));
+    EXPECT_EQ(c.passes ? 0u : kDefaultSourceBit, failing);
+    sourceWarnings.clear();
+    std::unique_ptr<GAttributeComposite> loaded(owner.CreateDefaultSettings());
+    dm.LoadSettings(b.data(), *loaded);
+    EXPECT_EQ(c.tray, Setting(loaded.get(), 258));
+    ASSERT_EQ(sourceWarnings.size(), c.warning ? 1u : 0u);
+    if (c.warning) {
+      EXPECT_NE(sourceWarnings[0].find(c.warning), std::string::npos) << sourceWarnings[0];
+    }
+  }
+  SetErrorObserver(previous);
 }
 
 TEST(ZlibCodec, RoundTripRoomAndGarbage) {

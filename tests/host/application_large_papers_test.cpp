@@ -86,7 +86,15 @@ TEST_F(ApplicationLargePapersTest, APaperSizeFromTheListPrintsAsTheSheetsChoiceO
     EXPECT_NE(printed.output.find(c.sheet), std::string::npos) << "not printed on the printer's own paper";
     EXPECT_EQ(printed.output.find("PAPER=CUSTOM"), std::string::npos);
     EXPECT_EQ(printed.output.find("\x1b&l101A"), std::string::npos) << "printed as a custom size";
-    EXPECT_EQ(printed.stderrText.find("warning"), std::string::npos) << printed.stderrText;
+    // The form source on a printer that assigns no form to a tray is held by the print query:
+    // the job says so, and prints from the tray the printer picks by paper type, as the chosen
+    // paper's job does.
+    if (c.formSource) {
+      EXPECT_NE(printed.stderrText.find("warning 641 (devmode): the DEVMODE's paper source 15"), std::string::npos)
+          << printed.stderrText;
+    } else {
+      EXPECT_EQ(printed.stderrText.find("warning"), std::string::npos) << printed.stderrText;
+    }
 
     ProgramRun chosen = Print(ChosenDevMode({c.choice}), kBlankPage);
     ASSERT_EQ(chosen.status, 0) << chosen.stderrText;

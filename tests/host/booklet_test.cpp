@@ -4,6 +4,7 @@
 // places two pages a sheet (cells 3181 x 4896 at (102, 102) and (3313, 102), the pages at (164,
 // 554) and (3375, 554), s = 3181/5100, worked by hand in the N-up job test).
 #include "tests/host/chosen_job.h"
+#include "tests/support/pclxl_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -92,11 +93,79 @@ TEST_F(BookletJobTest, ABookletPaperTheModelLacksPrintsThePagesUnchanged) {
   ProgramRun run = Print(ChosenDevMode({"booklet=1", "booklet-paper=0"}), script);
   ASSERT_EQ(run.status, 0) << run.stderrText;
   EXPECT_EQ(run.output, plain.output);
+  EXPECT_NE(run.stderrText.find("warning 625 (pdlpaper): the booklet's sheet, paper number 0, is not a paper of the "
+                                "printer; the pages print as plain pages, not as a booklet"),
+            std::string::npos)
+      << run.stderrText;
   std::vector<sheets::Sheet> sheets = sheets::ReadSheets(run.output);
   ASSERT_EQ(sheets.size(), 8u);
   for (size_t i = 0; i < sheets.size(); ++i) {
     ASSERT_EQ(sheets[i].pages.size(), 1u);
     EXPECT_EQ(sheets[i].pages[0].number, int(i + 1));
+  }
+}
+
+// A booklet on 11x17 or A3, which an earlier build offered and a DEVMODE may still carry (key
+// 362/280 = 21 or 22), asks for a sheet past the printer's largest paper (Legal).  The driver
+// itself keeps the booklet to sheets it feeds: it goes on the largest booklet sheet the printer
+// feeds, Legal, in every language, and says so; the print query lets the same DEVMODE print, as
+// the job does.  Legal sides as in the test above; PCL XL names the size (no custom size,
+// attribute 0x2F); PostScript asks for landscape Legal, 1008 x 612 points.
+TEST_F(BookletJobTest, ABookletOnASheetThePrinterDoesNotFeedGoesOnTheLargestItFeeds) {
+  const struct {
+    const char* name;
+    const char* data;
+  } languages[] = {
+      {"PCL 5e", TRV_DRIVER_DATA_FILE},
+      {"PCL XL", TRV_DRIVER_DATA_FILE_PCLXL},
+      {"PostScript", TRV_DRIVER_DATA_FILE_PS},
+  };
+  const struct {
+    const char* code;
+    const char* name;
+  } papers[] = {{"22", "A3"}, {"21", "11x17"}};
+  for (const auto& language : languages) {
+    SCOPED_TRACE(language.name);
+    settingsData_ = language.data;
+    for (const auto& sheet : papers) {
+      SCOPED_TRACE(sheet.name);
+      const std::string devmode = ChosenDevMode({"booklet=1", std::string("362/280=") + sheet.code});
+      ProgramRun query = Execute(
+          Quoted(TRV_UIHOST_PROGRAM) + " --data " + Quoted(language.data) + " --query --devmode " + Quoted(devmode),
+          "");
+      EXPECT_EQ(query.status, 0) << query.stderrText;
+      EXPECT_EQ(query.stdoutText, "prints\n");
+      ProgramRun run = Print(devmode, sheets::MarkerScript(8), language.data);
+      ASSERT_EQ(run.status, 0) << run.stderrText;
+      EXPECT_NE(run.stderrText.find(std::string("warning 625 (pdlpaper): the booklet's sheet, ") + sheet.name +
+                                    ", is not a paper the printer feeds; the booklet is printed on Legal"),
+                std::string::npos)
+          << run.stderrText;
+      const std::string& job = run.output;
+      EXPECT_NE(job.find("@PJL SET DUPLEX=ON\r\n@PJL SET BINDING=SHORTEDGE\r\n"), std::string::npos);
+      EXPECT_NE(job.find("@PJL SET PAPER=LEGAL\r\n"), std::string::npos);
+      EXPECT_EQ(job.find("PAPER=CUSTOM"), std::string::npos);
+      if (language.data == std::string(TRV_DRIVER_DATA_FILE)) {
+        std::vector<sheets::Sheet> sides = sheets::ReadSheets(job);
+        ASSERT_EQ(sides.size(), 4u);
+        for (const sheets::Sheet& side : sides) EXPECT_NE(side.bytes.find("\x1b*c9840x5880Y"), std::string::npos);
+        EXPECT_NE(sides[0].bytes.find("\x1b&l3A"), std::string::npos);
+      } else if (language.data == std::string(TRV_DRIVER_DATA_FILE_PCLXL)) {
+        const pclxl_test::Decoded decoded = pclxl_test::Decode(job);
+        ASSERT_TRUE(decoded.ok()) << decoded.error;
+        size_t pages = 0;
+        for (const pclxl_test::Record& record : decoded.records) {
+          if (record.kind != pclxl_test::Record::kOperator || record.tag != 0x43) continue;  // BeginPage
+          ++pages;
+          EXPECT_EQ(record.Find(0x2F), nullptr) << "a custom size";
+        }
+        EXPECT_EQ(pages, 4u);
+      } else {
+        EXPECT_NE(job.find("[1008 612]"), std::string::npos);
+        EXPECT_EQ(job.find("[1191 842]"), std::string::npos);
+        EXPECT_EQ(job.find("[1224 792]"), std::string::npos);
+      }
+    }
   }
 }
 

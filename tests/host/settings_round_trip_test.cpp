@@ -627,8 +627,8 @@ TEST_F(SettingsRoundTripTest, DefaultsStandingInForADevModesChoicesAreSaid) {
 // of an accessory the printer lacks (Windows bin 260, Tray 3 on a 9100D without it) and numbers
 // that name no tray (0, 300) are held by the query as a tray not installed, and the job made
 // of the same DEVMODE prints from the tray the printer picks by paper type (PCL source 7), not
-// from Tray 3 (5), and says so; a tray the printer has passes the query and prints from it
-// without a word.
+// from Tray 3 (5), and says so, naming the tray as the sheets do; a tray the printer has passes
+// the query and prints from it without a word.
 TEST_F(SettingsRoundTripTest, AnUninstalledTrayIsNotAskedFor) {
   const std::string held = "held: Mismatch: User selected a tray that has not been installed.\n";
   const struct {
@@ -637,7 +637,7 @@ TEST_F(SettingsRoundTripTest, AnUninstalledTrayIsNotAskedFor) {
     const char* pclSource;
   } cases[] = {
       {260,
-       "paper source 260 is tray 4, which is not installed in the printer; the printer chooses the tray by paper "
+       "paper source 260 is Tray 3, which is not installed in the printer; the printer chooses the tray by paper "
        "type",
        "\x1b&l7H"},
       {300, "paper source 300 names no tray of the printer; the printer chooses the tray by paper type", "\x1b&l7H"},
@@ -679,9 +679,39 @@ TEST_F(SettingsRoundTripTest, AnUninstalledTrayIsNotAskedFor) {
       Print(ChosenDevMode({"back-cover=chosen-tray", "back-cover-tray=Tray 3"}, "cover3.dm"), sheets::MarkerScript(2));
   ASSERT_EQ(cover.status, 0) << cover.stderrText;
   EXPECT_EQ(cover.output.find("\x1b&l5H"), std::string::npos) << "Tray 3 asked for";
-  EXPECT_NE(cover.stderrText.find("the job's back cover's tray, tray 4, is not installed in the printer"),
+  EXPECT_NE(cover.stderrText.find("the job's back cover's tray, Tray 3, is not installed in the printer"),
             std::string::npos)
       << cover.stderrText;
+}
+
+// The form source (Windows bin 15) on a printer that assigns no form to a tray: the print query
+// holds the job, and the job made of the same DEVMODE says so and prints, in every language,
+// the job of the automatic source (Windows bin 7), the tray the printer picks by paper type;
+// not from manual feed on one language and automatic selection on another.
+TEST_F(SettingsRoundTripTest, TheFormSourceWithoutAssignedFormsIsSaidAndPrintsFromTheAutomaticSource) {
+  const std::string held = "held: Mismatch: User selected a tray that has not been installed.\n";
+  const std::string said =
+      "warning 641 (devmode): the DEVMODE's paper source 15 asks for the tray the job's form is assigned to, and the "
+      "printer assigns no form to a tray; the printer chooses the tray by paper type";
+  for (const char* model : {TRV_DRIVER_DATA_FILE, TRV_DRIVER_DATA_FILE_PCLXL, TRV_DRIVER_DATA_FILE_PS}) {
+    SCOPED_TRACE(model);
+    data_ = model;
+    const std::string formSource =
+        Put("source15.dm", ApplicationDevMode(0x401, 220, kDefaultSourceBit, {{kDefaultSource, kFormSource}}));
+    const std::string automatic =
+        Put("source7.dm", ApplicationDevMode(0x401, 220, kDefaultSourceBit, {{kDefaultSource, 7}}));
+    ProgramRun query = Query(formSource);
+    EXPECT_EQ(query.status, 1) << query.stderrText;
+    EXPECT_EQ(query.stdoutText, held);
+    ProgramRun printed = Print(formSource, sheets::MarkerScript(2), model);
+    ASSERT_EQ(printed.status, 0) << printed.stderrText;
+    EXPECT_NE(printed.stderrText.find(said), std::string::npos) << printed.stderrText;
+    ProgramRun plain = Print(automatic, sheets::MarkerScript(2), model);
+    ASSERT_EQ(plain.status, 0) << plain.stderrText;
+    EXPECT_EQ(plain.stderrText.find("warning"), std::string::npos) << plain.stderrText;
+    EXPECT_EQ(Query(automatic).stdoutText, "prints\n");
+    EXPECT_TRUE(printed.output == plain.output) << "the job differs from the automatic source's";
+  }
 }
 
 // An application's DEVMODE asking for both sides (dmDuplex 2) on a printer without a duplex unit:

@@ -9,6 +9,7 @@
 // text run (the page device holds the name, byte for byte); a PCL job must be the job of a plain
 // name of the same length but for the name's bytes in their counted data, and print both pages.
 #include "tests/host/chosen_job.h"
+#include "tests/host/settings_blob.h"
 #include "tests/support/ghostscript.h"
 #include "tests/support/pcl_commands.h"
 #include "tests/support/pclxl_decoder.h"
@@ -117,83 +118,6 @@ std::string Script(const std::string& name) {
          "path points=\"300,3300 2300,3300 2300,5300 300,5300\" close fill=0\n"
          "send-page\n"
          "end-doc\n";
-}
-
-// A text as the DEVMODE's settings stream holds it: between quotes, the printable characters but
-// the blank as they are, the usual escapes and \xhh for the other bytes.
-std::string Streamed(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '\b':
-        out += "\\b";
-        continue;
-      case '\t':
-        out += "\\t";
-        continue;
-      case '\n':
-        out += "\\n";
-        continue;
-      case '\f':
-        out += "\\f";
-        continue;
-      case '\r':
-        out += "\\r";
-        continue;
-      case '"':
-        out += "\\\"";
-        continue;
-      case '\\':
-        out += "\\\\";
-        continue;
-      case '{':
-        out += "\\[";
-        continue;
-      case '}':
-        out += "\\]";
-        continue;
-      default:
-        break;
-    }
-    if (c >= 0x21 && c <= 0x7E) {
-      out += char(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", c);
-      out += hex;
-    }
-  }
-  return out + "\"";
-}
-
-// Replaces each text by the other, of the same length, in the settings blob of the DEVMODE
-// file; each must stand there once.
-void EditBlob(const std::string& path, const std::vector<std::pair<std::string, std::string>>& edits) {
-  std::string file = FileBytes(path);
-  ASSERT_GE(file.size(), devmode::kBlob + devmode::kBlobCapacity);
-  uint8_t* bytes = reinterpret_cast<uint8_t*>(&file[0]);
-  const size_t length = devmode::GetLittle16(bytes, devmode::kBlobLength);
-  std::vector<uint8_t> plain(devmode::kSettingsRoom);
-  size_t written = 0;
-  GZlibCodec codec;
-  ASSERT_EQ(codec.Uncompress(bytes + devmode::kBlob, length, plain.data(), plain.size(), written), 1);
-  std::string settings(plain.begin(), plain.begin() + long(written));
-  for (const auto& edit : edits) {
-    ASSERT_EQ(edit.first.size(), edit.second.size());
-    const std::string from = Streamed(edit.first);
-    const size_t at = settings.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    ASSERT_EQ(settings.find(from, at + 1), std::string::npos) << from;
-    settings.replace(at, from.size(), Streamed(edit.second));
-  }
-  std::fill(bytes + devmode::kBlob, bytes + devmode::kBlob + devmode::kBlobCapacity, 0);
-  ASSERT_EQ(codec.Compress(settings.data(), settings.size(), bytes + devmode::kBlob, devmode::kBlobCapacity, written),
-            1);
-  devmode::PutLittle16(bytes, devmode::kBlobLength, uint32_t(written));
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(out, nullptr);
-  ASSERT_EQ(std::fwrite(file.data(), 1, file.size(), out), file.size());
-  std::fclose(out);
 }
 
 size_t Count(const std::string& text, const std::string& part) {

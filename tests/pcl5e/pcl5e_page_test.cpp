@@ -94,11 +94,13 @@ struct DuplexRow {
   const char* command;
 };
 
+// A document start the filters left one-sided (the job header's DUPLEX=OFF) bounds every page:
+// a page held before the manual-duplex filter settled the job carries the job's own duplex.
 TEST_F(Pcl5ePage, DuplexValues) {
   const DuplexRow rows[] = {
-      {0, 0, ""},         {0, 1, "\x1b&l1S"}, {0, 2, "\x1b&l2S"},
-      {0, 3, "\x1b&l0S"}, {1, 1, ""},  // recorded at job start without output
-      {1, 0, "\x1b&l0S"},
+      {0, 0, ""},         {0, 1, ""},         {0, 2, ""},         {0, 3, ""},
+      {1, 1, ""},  // recorded at job start without output
+      {1, 0, "\x1b&l0S"}, {1, 2, "\x1b&l2S"}, {2, 1, "\x1b&l1S"}, {2, 3, "\x1b&l0S"},
   };
   for (const DuplexRow& row : rows) {
     SCOPED_TRACE(testing::Message() << row.document << " " << row.page);
