@@ -365,6 +365,11 @@ std::string MixAndFarPage(std::vector<Area>* areas) {
           "\" pen=0 width=20\n";
   areas->push_back(
       {"20-pixel lines toward the ends of the range", 0, far + 740 + kMargin, kPaperWidth, far + 960 + kMargin});
+  // Text underlined after a wide grey pen: its bar is filled, not edged with that pen.
+  page += "path points=\"3200,5640 4400,5640\" pen=0x808080 width=30\n";
+  page += "text \"Underlined\" x=3200 y=5760 size=60 underline\n";
+  areas->push_back({"underlined text", 3250, 5800, kPaperWidth, 5920, false});
+  areas->push_back({"underline after a wide grey pen", 3300, 5862, 3800, 5900, false, false, false, true});
   // A hatch after text, over ink: its background covers the ink whatever the text left set.
   // Its lines fall a pixel or two apart in the two modes, so it is held by its mean grey.
   page += "text \"Text before the hatch\" x=3000 y=6150 size=100\n";
