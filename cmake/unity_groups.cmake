@@ -1110,13 +1110,14 @@ trv_unity_group(testkit1
   tests/kit/btree_test.cpp
   tests/kit/byte_order_test.cpp
   tests/kit/damaged_store_test.cpp
+  tests/kit/file_cache_full_disk_test.cpp
   tests/kit/hash_dictionary_test.cpp
   tests/kit/kit_file_test.cpp
-  tests/kit/streams_test.cpp
   tests/kit/strings_test.cpp
 )
 trv_unity_group(testkit2
   tests/kit/file_manager_test.cpp
+  tests/kit/streams_test.cpp
 )
 trv_unity_group(testpcl5e1
   tests/pcl5e/gl2_page_test.cpp

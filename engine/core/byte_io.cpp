@@ -101,7 +101,19 @@ void WriteWordRun(RWFile& file, const int16_t* values, uint32_t count) { writeWo
 
 bool ReadByteRun(RWvistream& stream, uint32_t count, std::vector<uint8_t>& out) { return readRun(stream, count, out); }
 
-bool ReadByteRun(RWFile& file, uint32_t count, std::vector<uint8_t>& out) { return readRun(file, count, out); }
+bool ReadByteRun(RWFile& file, uint32_t count, std::vector<uint8_t>& out) {
+  // Bytes in memory that hold the whole run are taken in one piece: a page's raster read back
+  // piece by piece would be copied again each time the vector grew.
+  if (count > RW_READ_CHUNK && file.MemoryLeft() >= count) {
+    out.resize(count);
+    if (file.Read(reinterpret_cast<char*>(out.data()), count) && !file.Error()) return true;
+    out.clear();
+    out.shrink_to_fit();
+    file.SetError();
+    return false;
+  }
+  return readRun(file, count, out);
+}
 
 bool ReadWordRun(RWvistream& stream, uint32_t count, std::vector<uint16_t>& out) {
   out.clear();
