@@ -1017,17 +1017,18 @@ trv_unity_group(testhost3
 )
 trv_unity_group(testhost4
   tests/host/composite_glyph_test.cpp
+  tests/host/held_job_interrupt_test.cpp
   tests/host/library_heap_test.cpp
   tests/host/library_test.cpp
   tests/host/raster_pages_test.cpp
   tests/host/script_test.cpp
   tests/host/tool_help_test.cpp
-  tests/host/trvhost_interrupt_test.cpp
   tests/host/trvhost_ps_test.cpp
 )
 trv_unity_group(testhost5
   tests/host/drawing_fidelity_test.cpp
   tests/host/font_file_change_test.cpp
+  tests/host/trvhost_interrupt_test.cpp
 )
 trv_unity_group(testhost6
   tests/host/every_character_test.cpp

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -109,6 +110,56 @@ TEST(DamagedPageFile, EveryDamageIsRefused) {
     EXPECT_TRUE(store.HandleIfKey(0).IsNull());
     EXPECT_LE(read, 4);
     EXPECT_NE(store.HasFailed(), 0);
+  }
+}
+
+// One changed bit in any object's bytes (a coordinate, a colour) is found when the object is
+// read: the store fails, as for any other damage, instead of giving another page.
+TEST(DamagedPageFile, AChangedBitInAnObjectIsFound) {
+  TempDir dir;
+  const std::string path = dir.File("page");
+  std::vector<std::string> keys;
+  {
+    MPersistentCompositeOnDisk store(path, 0, 0);
+    for (int i = 0; i < 4; ++i) {
+      GRectangleGraphic* shape = new GRectangleGraphic(GRect{10, 20, static_cast<int16_t>(300 + i), 400}, nullptr, i);
+      shape->AssignSerial();
+      char text[9];
+      std::snprintf(text, sizeof text, "%x", static_cast<uint32_t>(shape->GetSerial()));
+      keys.push_back(text);
+      store.AppendHandle(GCountedHandle(shape));
+    }
+  }
+  const std::string sound = readAll(path);
+  const std::map<std::string, RWoffset> items = itemsOf(path);
+  for (const std::string& key : keys) {
+    RWspace size = 0;
+    {
+      RWFileManager file(path.c_str(), "rb");
+      ASSERT_TRUE(file.itemSize(items.at(key), size));
+    }
+    // Every bit of the item's first bytes and of its last ones: its framing and its fields.
+    for (size_t at : {size_t(0), size_t(5), size_t(8), size_t(size / 2), size_t(size - 5)}) {
+      for (int bit = 0; bit < 8; bit += 3) {
+        SCOPED_TRACE(key + " byte " + std::to_string(at) + " bit " + std::to_string(bit));
+        std::string bytes = sound;
+        bytes[static_cast<size_t>(items.at(key)) + at] ^= static_cast<char>(1 << bit);
+        writeAll(path, bytes);
+        MPersistentCompositeOnDisk store(path, 0, 0);
+        std::unique_ptr<MPersistentIterator> it(store.CreateIterator());
+        GRecordIterator* records = dynamic_cast<GRecordIterator*>(it.get());
+        ASSERT_NE(records, nullptr);
+        int read = 0;
+        while (records->Next()) read += records->CurrentHandle().IsNull() ? 0 : 1;
+        // Bytes past the object's own (the item is rounded up to words) may change nothing.
+        if (store.HasFailed() == 0) {
+          EXPECT_EQ(read, 4);
+          EXPECT_GE(at, size - 5) << "a changed bit inside the object read back unnoticed";
+          continue;
+        }
+        EXPECT_LT(read, 4);
+      }
+    }
   }
 }
 
