@@ -114,9 +114,11 @@ std::string encodeRuns(const std::string& plain) {
   return out;
 }
 
-bool decodeRuns(const std::string& coded, size_t plainSize, std::string& plain) {
-  plain.resize(plainSize);
-  char* out = &plain[0];
+// Into a block of its own: a page raster is not cleared before it is written.
+bool decodeRuns(const std::string& coded, size_t plainSize, std::unique_ptr<char[]>& block) {
+  block.reset(new (std::nothrow) char[plainSize]);
+  if (!block) return false;
+  char* out = block.get();
   const uint8_t* at = reinterpret_cast<const uint8_t*>(coded.data());
   const uint8_t* end = at + coded.size();
   size_t done = 0;
@@ -209,8 +211,18 @@ std::string frameItem(std::string plain) {
   return header;
 }
 
+// The plain save of a stored item: in the item's own bytes, or in a block of its own.
+struct PlainItem {
+  std::string* bytes = nullptr;
+  std::unique_ptr<char[]> block;
+  size_t size = 0;
+  const char* data() const { return block ? block.get() : bytes->data(); }
+  size_t length() const { return block ? size : bytes->size(); }
+};
+
 // The plain save of a stored item; false for an item whose bytes are not those written.
-bool unframeItem(std::string& bytes) {
+bool unframeItem(std::string& bytes, PlainItem& item) {
+  item.bytes = &bytes;
   const uint8_t* at = reinterpret_cast<const uint8_t*>(bytes.data());
   const uint8_t* end = at + bytes.size();
   if (end - at < 5) return false;
@@ -247,18 +259,21 @@ bool unframeItem(std::string& bytes) {
     data.swap(out);
   }
   if (form & kFormRuns) {
-    std::string out;
-    if (!decodeRuns(data, plainSize, out)) return false;
-    data.swap(out);
+    std::unique_ptr<char[]> block;
+    if (!decodeRuns(data, plainSize, block)) return false;
+    item.block = std::move(block);
+    item.size = plainSize;
+    return true;
   }
   bytes.swap(data);
   return true;
 }
 
-// A kit file reading the bytes, which must outlive it.
-std::unique_ptr<RWFile> readerOf(const std::string& bytes) {
-  if (bytes.empty()) return nullptr;
-  return RWFile::OverMemory(bytes.data(), bytes.size());
+// A kit file reading the item's plain save, which must outlive it; null for an item that is not
+// as it was written.
+std::unique_ptr<RWFile> readerOf(std::string& bytes, PlainItem& item) {
+  if (!unframeItem(bytes, item) || item.length() == 0) return nullptr;
+  return RWFile::OverMemory(item.data(), item.length());
 }
 
 bool isOnDiskComposite(const MPersistentObject& object) {
@@ -356,7 +371,8 @@ void MPersistentCompositeOnDiskImp::openFile() {
     fail();
     return;
   }
-  std::unique_ptr<RWFile> reader = unframeItem(bytes) ? readerOf(bytes) : nullptr;
+  PlainItem item;
+  std::unique_ptr<RWFile> reader = readerOf(bytes, item);
   if (!reader || !rwRestoreInto(*reader, index_)) {
     index_.Clear();
     fail();
@@ -439,7 +455,8 @@ MPersistentObject* MPersistentCompositeOnDiskImp::readObject(const std::string& 
     return nullptr;
   }
   // Restored from the item's bytes alone: a damaged object cannot read into its neighbours.
-  std::unique_ptr<RWFile> reader = unframeItem(bytes) ? readerOf(bytes) : nullptr;
+  PlainItem item;
+  std::unique_ptr<RWFile> reader = readerOf(bytes, item);
   MPersistentObject* object = reader ? RestoreObjectAs<MPersistentObject>(*reader) : nullptr;
   if (!object) {
     fail();
