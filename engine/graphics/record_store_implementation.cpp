@@ -43,7 +43,11 @@ bool saveToBytes(const RWCollectable& object, std::string& bytes) {
 // that does not compress (noise, a photograph, most gradients) is never deflated whole.
 constexpr uint8_t kFormRuns = 1;
 constexpr uint8_t kFormDeflated = 2;
-constexpr uint8_t kFormsKnown = kFormRuns | kFormDeflated;
+// Each byte less the one a pixel before it (1, 3 or 4 bytes back): a picture's smooth shades
+// become runs of small numbers that deflate well and fast, where the pixels themselves hardly do.
+constexpr uint8_t kFormDelta = 4;
+constexpr uint8_t kFormsKnown = kFormRuns | kFormDeflated | kFormDelta;
+constexpr size_t kDeltaSteps[] = {1, 3, 4};
 constexpr size_t kSmallestCoded = 4096;
 // No item of a page comes near this; a damaged header asking for more is refused.
 constexpr uint32_t kLargestItem = 1u << 30;
@@ -111,6 +115,8 @@ std::string encodeRuns(const std::string& plain) {
   putVarint(out, n - literal);
   out.append(plain, literal, n - literal);
   putVarint(out, 0);
+  // A few runs in a picture's pixels save nothing worth a second pass on reading.
+  if (out.size() > n - n / 8) return std::string();
   return out;
 }
 
@@ -140,21 +146,48 @@ bool decodeRuns(const std::string& coded, size_t plainSize, std::unique_ptr<char
   return done == plainSize && at == end;
 }
 
-// Whether deflating the bytes would save an eighth, judged on three samples of them.
-bool deflatePays(const std::string& bytes) {
-  if (bytes.size() <= 3 * kSampleBytes) return true;
+void applyDelta(std::string& bytes, size_t step) {
+  for (size_t i = bytes.size(); i-- > step;) bytes[i] = static_cast<char>(bytes[i] - bytes[i - step]);
+}
+
+void undoDelta(char* bytes, size_t size, size_t step) {
+  for (size_t i = step; i < size; ++i) bytes[i] = static_cast<char>(bytes[i] + bytes[i - step]);
+}
+
+// What deflating would make of the bytes (with the delta of `step` first, 0 for none), judged on
+// three samples of them: the deflated samples' share of their size.
+double sampleShare(const std::string& bytes, size_t step) {
   const size_t starts[3] = {0, bytes.size() / 2 - kSampleBytes / 2, bytes.size() - kSampleBytes};
   uLong packedTotal = 0;
-  std::unique_ptr<Bytef[]> room(new Bytef[compressBound(kSampleBytes)]);
+  Bytef room[kSampleBytes + 1024];  // more than compressBound asks for a sample
+  std::string sample;
   for (size_t start : starts) {
-    uLongf packed = compressBound(kSampleBytes);
-    if (compress2(room.get(), &packed, reinterpret_cast<const Bytef*>(bytes.data() + start), kSampleBytes,
-                  Z_BEST_SPEED) != Z_OK) {
-      return false;
+    sample.assign(bytes, start, kSampleBytes);
+    if (step) applyDelta(sample, step);
+    uLongf packed = sizeof room;
+    if (compress2(room, &packed, reinterpret_cast<const Bytef*>(sample.data()), kSampleBytes, Z_BEST_SPEED) != Z_OK) {
+      return 1;
     }
     packedTotal += packed;
   }
-  return packedTotal <= 3 * kSampleBytes - 3 * kSampleBytes / 8;
+  return static_cast<double>(packedTotal) / (3 * kSampleBytes);
+}
+
+// Whether deflating pays, and the delta that makes it pay best (0: none).  Deflating whole is
+// asked for only when the samples save a fifth: a picture that saves less is kept as it is,
+// never deflated only to be thrown away.
+bool deflatePays(const std::string& bytes, size_t* step) {
+  *step = 0;
+  if (bytes.size() <= 3 * kSampleBytes) return true;
+  double best = sampleShare(bytes, 0);
+  for (size_t candidate : kDeltaSteps) {
+    const double share = sampleShare(bytes, candidate);
+    if (share < best - 0.05) {
+      best = share;
+      *step = candidate;
+    }
+  }
+  return best <= 0.8;
 }
 
 bool deflateBytes(const std::string& bytes, std::string& packed) {
@@ -185,7 +218,7 @@ std::string frameItem(std::string plain) {
   uint8_t form = 0;
   const size_t plainSize = plain.size();
   size_t runsSize = plainSize;
-  std::string stored;
+  size_t deltaStep = 0;
   if (plainSize >= kSmallestCoded && plainSize <= kLargestItem) {
     std::string runs = encodeRuns(plain);
     if (!runs.empty()) {
@@ -194,10 +227,21 @@ std::string frameItem(std::string plain) {
       plain.swap(runs);
     }
     std::string packed;
-    if (plain.size() >= kSmallestCoded && deflatePays(plain) && deflateBytes(plain, packed) &&
-        packed.size() <= plain.size() - plain.size() / 8) {
-      form |= kFormDeflated;
-      plain.swap(packed);
+    size_t step = 0;
+    if (plain.size() >= kSmallestCoded && deflatePays(plain, &step)) {
+      // The delta of a run-length coding would mix its lengths with its bytes.
+      if (form & kFormRuns) step = 0;
+      if (step) applyDelta(plain, step);
+      if (deflateBytes(plain, packed) && packed.size() <= plain.size() - plain.size() / 8) {
+        form |= kFormDeflated;
+        if (step) {
+          form |= kFormDelta;
+          deltaStep = step;
+        }
+        plain.swap(packed);
+      } else if (step) {
+        undoDelta(&plain[0], plain.size(), step);
+      }
     }
   }
   std::string header;
@@ -207,6 +251,7 @@ std::string frameItem(std::string plain) {
   putVarint(header, plain.size());
   if (form & kFormDeflated) putVarint(header, runsSize);
   if (form & kFormRuns) putVarint(header, plainSize);
+  if (form & kFormDelta) putVarint(header, deltaStep);
   header.append(plain);
   return header;
 }
@@ -238,6 +283,12 @@ bool unframeItem(std::string& bytes, PlainItem& item) {
   if ((form & kFormRuns) && (!getVarint(at, end, plainSize) || plainSize == 0 || plainSize > kLargestItem)) {
     return false;
   }
+  uint64_t deltaStep = 0;
+  // Only a deflated item that was not run-length coded has a delta.
+  if ((form & kFormDelta) && ((form & (kFormRuns | kFormDeflated)) != kFormDeflated || !getVarint(at, end, deltaStep) ||
+                              deltaStep == 0 || deltaStep > 4)) {
+    return false;
+  }
   // The item's space is the stored size rounded up: what lies past the bytes is not theirs.
   if (storedSize > static_cast<uint64_t>(end - at)) return false;
   const char* stored = reinterpret_cast<const char*>(at);
@@ -257,6 +308,7 @@ bool unframeItem(std::string& bytes, PlainItem& item) {
       return false;
     }
     data.swap(out);
+    if (deltaStep) undoDelta(&data[0], data.size(), static_cast<size_t>(deltaStep));
   }
   if (form & kFormRuns) {
     std::unique_ptr<char[]> block;
