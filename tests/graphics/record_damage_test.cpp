@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -161,6 +162,51 @@ TEST(DamagedPageFile, AChangedBitInAnObjectIsFound) {
       }
     }
   }
+}
+
+// A changed bit anywhere in the file (the header, the free list, the index's tree, the items or
+// the space between them) either fails the store or changes nothing it gives back: a page is
+// never read back as another page.
+TEST(DamagedPageFile, AChangedBitAnywhereNeverGivesAnotherPage) {
+  TempDir dir;
+  const std::string path = dir.File("page");
+  std::vector<GCountedHandle> shapes;
+  {
+    MPersistentCompositeOnDisk store(path, 0, 0);
+    for (int i = 0; i < 4; ++i) {
+      GRectangleGraphic* shape = new GRectangleGraphic(GRect{10, 20, static_cast<int16_t>(300 + i), 400}, nullptr, i);
+      shape->AssignSerial();
+      shapes.emplace_back(shape);
+      store.AppendHandle(shapes.back());
+    }
+  }
+  const std::string sound = readAll(path);
+  size_t failed = 0;
+  for (size_t at = 0; at < sound.size(); at += 3) {
+    SCOPED_TRACE("byte " + std::to_string(at));
+    std::string bytes = sound;
+    bytes[at] ^= static_cast<char>(1 << (at % 8));
+    writeAll(path, bytes);
+    MPersistentCompositeOnDisk store(path, 0, 0);
+    std::unique_ptr<MPersistentIterator> it(store.CreateIterator());
+    GRecordIterator* records = dynamic_cast<GRecordIterator*>(it.get());
+    ASSERT_NE(records, nullptr);
+    std::vector<GCountedHandle> back;
+    while (records->Next()) back.push_back(records->CurrentHandle());
+    // A record whose object is not found (a changed key in the tree) ends a page's walk as a
+    // damaged page file does.
+    const bool missing = std::any_of(back.begin(), back.end(), [](const GCountedHandle& h) { return h.IsNull(); });
+    if (store.HasFailed() != 0 || missing) {
+      ++failed;
+      continue;
+    }
+    // Otherwise every object comes back as it was stored.
+    ASSERT_EQ(back.size(), shapes.size());
+    for (size_t i = 0; i < back.size(); ++i) {
+      EXPECT_TRUE(back[i]->IsEqualTo(shapes[i].Get())) << "object " << i << " read back changed";
+    }
+  }
+  EXPECT_GT(failed, 0u);
 }
 
 TEST(DamagedPageFile, AnObjectMissingFromTheFileIsMissingOnly) {
