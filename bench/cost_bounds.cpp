@@ -6,6 +6,9 @@
 // - the pages a filter holds (reverse order, booklet): the peak bytes a page of the driver's files
 //   in the temporary folder against the printed bytes a page (held_vs_printed, a small multiple),
 //   and of those the bytes a page of the fonts held for the pages' text (held_font_bytes_per_page);
+// - held jobs (reverse order, booklet) beside the same job in order, in render modes 1 to 3, for
+//   text, pictures and the mixed page: the CPU of each (held_vs_in_order, about 1.5 at most) and
+//   the bytes held a page against the printed ones (held_vs_printed, 4 at most);
 // - page as raster (render mode 3) on a stroked path of 10^6 short segments: the run's peak
 //   resident memory, beside the same path as vectors;
 // - a long job script (forms of 25 commands a page, 100 and 10,000 pages): trvhost's peak
@@ -221,6 +224,113 @@ void BM_HeldPages(benchmark::State& state) {
   }
 }
 
+// A 256 x 256 24-bit gradient (about 7% smaller deflated), drawn twice a page with nine lines of
+// text: the mixed page.
+std::string GradientPath() { return Folder().Path() + "/gradient256.png"; }
+
+std::string MixedJob(int pages) {
+  const std::string picture = GradientPath();
+  if (!std::filesystem::exists(picture)) {
+    std::vector<uint8_t> rgb(256 * 256 * 3);
+    for (int y = 0; y < 256; ++y) {
+      for (int x = 0; x < 256; ++x) {
+        uint8_t* pixel = &rgb[(static_cast<size_t>(y) * 256 + x) * 3];
+        pixel[0] = static_cast<uint8_t>(x);
+        pixel[1] = static_cast<uint8_t>(y);
+        pixel[2] = static_cast<uint8_t>((x + y) / 2);
+      }
+    }
+    jobplay::WritePng(picture, 256, 256, rgb);
+  }
+  std::ostringstream job;
+  job << "start-doc name=\"Mixed\"\n";
+  for (int page = 0; page < pages; ++page) {
+    job << "start-page\nbitmap file=\"" << picture << "\" x=100 y=100 w=1500 h=1500\nbitmap file=\"" << picture
+        << "\" x=2000 y=100 w=1000 h=1000\n";
+    for (int line = 0; line < 9; ++line) {
+      job << "text \"Page " << page << " line " << line << " of the quarterly report\" x=100 y=" << 2000 + line * 120
+          << " size=80 font=\"" << kSans << "\"\n";
+    }
+    job << "send-page\n";
+  }
+  job << "end-doc\n";
+  return job.str();
+}
+
+// The CPU seconds (user and system) of a child running the command; -1 when it failed.
+double ChildCpuSeconds(const std::string& command) {
+  const pid_t child = fork();
+  if (child == 0) {
+    execl("/bin/sh", "sh", "-c", (command + " >/dev/null 2>&1").c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage = {};
+  if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return -1;
+  }
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// A held job against the same job printed in order, side by side in one run: the CPU of each
+// and their ratio (held_vs_in_order, at most about 1.5 wanted), and the peak bytes a page the
+// driver holds in the temporary folder against the printed bytes a page (held_vs_printed, at
+// most 4 wanted).  args: render mode (1 direct, 2 graphics as raster, 3 page as raster), job
+// (0 text, 1 pictures, 2 mixed), filter (0 reverse order, 1 booklet).
+void BM_HeldAgainstInOrder(benchmark::State& state) {
+  const int mode = static_cast<int>(state.range(0));
+  const int kind = static_cast<int>(state.range(1));
+  const bool booklet = state.range(2) != 0;
+  constexpr int kPages = 16;
+  const std::string script = WriteScript("side.trv", kind == 0   ? TextJob(kPages)
+                                                     : kind == 1 ? PictureJob(kPages)
+                                                                 : MixedJob(kPages));
+  const std::string modeChoice = "render-mode=" + std::to_string(mode);
+  std::vector<std::string> held = {modeChoice, "reverse-order=1"};
+  if (booklet) held = {modeChoice, "duplex=long", "booklet=1", "booklet-paper=Letter"};
+  auto writeDevMode = [](const std::vector<std::string>& choices, const std::string& name) {
+    const std::vector<uint8_t> devMode = jobplay::ChosenDevMode(Folder().Path(), choices);
+    const std::string path = Folder().Path() + "/" + name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(devMode.data()), devMode.size());
+    return devMode.empty() ? std::string() : path;
+  };
+  const std::string inOrderDevMode = writeDevMode({modeChoice}, "inorder.dm");
+  const std::string heldDevMode = writeDevMode(held, "heldside.dm");
+  const std::string temp = Folder().Path() + "/sidetemp";
+  const std::string out = Folder().Path() + "/side.out";
+  double inOrder = -1, heldCpu = -1;
+  uint64_t peak = 0, printed = 0;
+  for (auto _ : state) {
+    inOrder = ChildCpuSeconds(HostCommand(TRV_DRIVER_DATA_FILE, " --devmode " + Quoted(inOrderDevMode), script, out));
+    std::error_code error;
+    printed = std::filesystem::file_size(out, error);
+    std::filesystem::remove_all(temp);
+    std::filesystem::create_directory(temp);
+    std::atomic<bool> done{false};
+    std::thread watch([&] {
+      while (!done.load()) {
+        peak = std::max(peak, DriverFolderBytes(temp).all);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+    heldCpu = ChildCpuSeconds("TMPDIR=" + Quoted(temp) + " " +
+                              HostCommand(TRV_DRIVER_DATA_FILE, " --devmode " + Quoted(heldDevMode), script, out));
+    done = true;
+    watch.join();
+  }
+  if (inOrder <= 0 || heldCpu <= 0 || printed == 0 || inOrderDevMode.empty() || heldDevMode.empty()) {
+    state.SkipWithError("a run of trvhost failed");
+    return;
+  }
+  state.counters["in_order_cpu_s"] = inOrder;
+  state.counters["held_cpu_s"] = heldCpu;
+  state.counters["held_vs_in_order"] = heldCpu / inOrder;
+  state.counters["held_bytes_per_page"] = static_cast<double>(peak) / kPages;
+  state.counters["printed_bytes_per_page"] = static_cast<double>(printed) / kPages;
+  state.counters["held_vs_printed"] = static_cast<double>(peak) / static_cast<double>(printed);
+}
+
 // A child's peak resident memory in megabytes, or -1 when it failed.
 double PeakMegabytes(const std::string& command) {
   const pid_t child = fork();
@@ -311,6 +421,12 @@ BENCHMARK(BM_ThreadsAgainstProcesses)
 BENCHMARK(BM_HeldPages)
     ->ArgsProduct({{0, 1}, {0, 1}})
     ->ArgNames({"booklet", "pictures"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_HeldAgainstInOrder)
+    ->ArgsProduct({{1, 2, 3}, {0, 1, 2}, {0, 1}})
+    ->ArgNames({"mode", "job", "booklet"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -1017,17 +1017,18 @@ trv_unity_group(testhost3
 )
 trv_unity_group(testhost4
   tests/host/composite_glyph_test.cpp
+  tests/host/held_job_interrupt_test.cpp
   tests/host/library_heap_test.cpp
   tests/host/library_test.cpp
   tests/host/raster_pages_test.cpp
   tests/host/script_test.cpp
   tests/host/tool_help_test.cpp
-  tests/host/trvhost_interrupt_test.cpp
   tests/host/trvhost_ps_test.cpp
 )
 trv_unity_group(testhost5
   tests/host/drawing_fidelity_test.cpp
   tests/host/font_file_change_test.cpp
+  tests/host/trvhost_interrupt_test.cpp
 )
 trv_unity_group(testhost6
   tests/host/every_character_test.cpp
@@ -1121,13 +1122,14 @@ trv_unity_group(testkit1
   tests/kit/btree_test.cpp
   tests/kit/byte_order_test.cpp
   tests/kit/damaged_store_test.cpp
+  tests/kit/file_cache_full_disk_test.cpp
   tests/kit/hash_dictionary_test.cpp
   tests/kit/kit_file_test.cpp
-  tests/kit/streams_test.cpp
   tests/kit/strings_test.cpp
 )
 trv_unity_group(testkit2
   tests/kit/file_manager_test.cpp
+  tests/kit/streams_test.cpp
 )
 trv_unity_group(testpcl5e1
   tests/pcl5e/gl2_page_test.cpp

@@ -81,7 +81,23 @@ void writeWords(RWFile& file, const Value* values, uint32_t count) {
 
 bool ReadOwnedByteRun(RWvistream& stream, uint32_t count, uint8_t*& out) { return readOwnedRun(stream, count, out); }
 
-bool ReadOwnedByteRun(RWFile& file, uint32_t count, uint8_t*& out) { return readOwnedRun(file, count, out); }
+bool ReadOwnedByteRun(RWFile& file, uint32_t count, uint8_t*& out) {
+  // Bytes in memory that hold the whole run are read straight into the block: the count cannot
+  // ask for more than is there.
+  if (count > RW_READ_CHUNK && file.MemoryLeft() >= count) {
+    out = nullptr;
+    if (uint8_t* block = new (std::nothrow) uint8_t[count]) {
+      if (file.Read(reinterpret_cast<char*>(block), count) && !file.Error()) {
+        out = block;
+        return true;
+      }
+      delete[] block;
+      file.SetError();
+      return false;
+    }
+  }
+  return readOwnedRun(file, count, out);
+}
 
 void WriteByteRun(RWvostream& stream, const uint8_t* data, uint32_t count) {
   if (count) stream.putChars(reinterpret_cast<const char*>(data), count);
@@ -101,7 +117,19 @@ void WriteWordRun(RWFile& file, const int16_t* values, uint32_t count) { writeWo
 
 bool ReadByteRun(RWvistream& stream, uint32_t count, std::vector<uint8_t>& out) { return readRun(stream, count, out); }
 
-bool ReadByteRun(RWFile& file, uint32_t count, std::vector<uint8_t>& out) { return readRun(file, count, out); }
+bool ReadByteRun(RWFile& file, uint32_t count, std::vector<uint8_t>& out) {
+  // Bytes in memory that hold the whole run are taken in one piece: a page's raster read back
+  // piece by piece would be copied again each time the vector grew.
+  if (count > RW_READ_CHUNK && file.MemoryLeft() >= count) {
+    out.resize(count);
+    if (file.Read(reinterpret_cast<char*>(out.data()), count) && !file.Error()) return true;
+    out.clear();
+    out.shrink_to_fit();
+    file.SetError();
+    return false;
+  }
+  return readRun(file, count, out);
+}
 
 bool ReadWordRun(RWvistream& stream, uint32_t count, std::vector<uint16_t>& out) {
   out.clear();

@@ -168,6 +168,9 @@ GStatus GCommandCompositeOnDisk::ReloadFonts() const {
   if (!fontFile || !deviceId) return kStatusOk;
   GDriverServer* server = GDriverServer::Instance();
   GPdlDevice* device = server ? server->LookupDevice(ParseDeviceId(deviceId->data())) : nullptr;
+  // A job cancelled while its held pages are played (the spooler's cancel, the user stopping
+  // the program) ends at the next page, not after every page held has been played.
+  if (device && device->IsAborted()) return kStatusCancelled;
   GFontDatabase* database = device ? device->GetFontDatabase() : nullptr;
   RWWString name;
   if (!database || !HostNameToPath(*fontFile, name)) return kStatusOk;

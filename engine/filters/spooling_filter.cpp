@@ -73,6 +73,9 @@ GSpoolingFilter::GSpoolingFilter(const GSpoolingFilter& other)
 GSpoolingFilter::~GSpoolingFilter() {
   CleanUp();
   RemoveFolder();
+  // A folder that is not empty yet (font files the device's database still names) is no longer
+  // held: the next job that spools removes it.
+  RWFile::ReleaseFolder(folderLock_);
 }
 
 std::string GSpoolingFilter::SpoolName(uint32_t jobId, uint32_t number) { return Hexadecimal(jobId ^ number); }
@@ -247,12 +250,20 @@ bool GSpoolingFilter::MakeFolder() {
   if (!factory) return false;
   RWCString directory;
   if (!PathToHostName(factory->GetTempDirectory(device_), directory) || directory.length() == 0) return false;
-  folder_ = RWFile::MakePrivateFolder(directory.data(), kFolderPrefix);
+  RWFile::ReleaseFolder(folderLock_);
+  folderLock_ = -1;
+  // A job killed while it held pages left its folder: nobody holds it any more, and it goes now.
+  RWFile::RemoveAbandonedFolders(directory.data(), kFolderPrefix);
+  folder_ = RWFile::MakeHeldFolder(directory.data(), kFolderPrefix, &folderLock_);
   return !folder_.empty();
 }
 
 void GSpoolingFilter::RemoveFolder() {
-  if (!folder_.empty() && RWFile::RemoveEmptyFolder(folder_.c_str())) folder_.clear();
+  if (!folder_.empty() && RWFile::RemoveEmptyFolder(folder_.c_str())) {
+    folder_.clear();
+    RWFile::ReleaseFolder(folderLock_);
+    folderLock_ = -1;
+  }
 }
 
 int32_t GSpoolingFilter::PageFileError() const {

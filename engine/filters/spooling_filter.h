@@ -137,6 +137,8 @@ class GSpoolingFilter : public GPeripheral {
   std::string pageExtension_;
   std::string fontExtension_;
   std::string folder_;
+  // The lock on the folder that tells other processes it is in use; -1 without one.
+  int folderLock_ = -1;
   std::string pageFilePath_;
   std::string fontFilePath_;
   GCountedHandle currentPage_;

@@ -273,14 +273,12 @@ void GBitmapImp::RestoreFields(Stream& stream) {
   GPaletteTable* palette = RestoreOwnedAs<GPaletteTable>(stream);
   SetPalette(palette);
   if (rwFailed(stream) || dataSize == 0) return;
-  std::vector<uint8_t> pixels;
-  if (!ReadByteRun(stream, dataSize, pixels)) return;
-  data_ = new (std::nothrow) uint8_t[dataSize];
+  // Read straight into the pixels' own block: a page raster is not copied again.
+  if (!ReadOwnedByteRun(stream, dataSize, data_)) return;
   if (!data_) {
     rwMarkFailed(stream);
     return;
   }
-  std::memcpy(data_, pixels.data(), dataSize);
   dataSize_ = dataSize;
   ownsData_ = 1;
 }

@@ -8,75 +8,324 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 TRV_DEFINE_CLASS(MPersistentCompositeOnDiskImp, MPersistentObject);
 
 namespace {
 
 constexpr size_t kCacheBlocks = 10;
+constexpr size_t kLargestReserve = size_t(1) << 30;
 
 // The kit-file form of an object (its polymorphic save) in memory.
 bool saveToBytes(const RWCollectable& object, std::string& bytes) {
   std::unique_ptr<RWFile> file = RWFile::IntoMemory();
+  // The save's size known ahead, a large picture is not copied again each time the bytes grow.
+  file->Reserve(std::min<size_t>(object.binaryStoreSize() + 64, kLargestReserve));
   rwSaveObject(*file, &object);
   if (file->Error() || file->Bytes().empty()) return false;
   bytes = file->TakeBytes();
   return true;
 }
 
-// A large item is kept deflated: the pages a filter holds carry their pictures as the job drew
-// them, rows of raw pixels many times the size the printer is sent.  Such an item starts with
-// kDeflatedMark, never the start of a plain save (that is the kit file's magic), then the plain
-// size (32-bit little-endian) and the zlib stream; every other item is the plain save.
-constexpr char kDeflatedMark[4] = {'T', 'R', 'V', 'Z'};
-constexpr size_t kDeflatedHeader = sizeof kDeflatedMark + 4;
-constexpr size_t kSmallestDeflated = 4096;
+// Every item is framed: a form byte, the CRC-32 of what follows the header, and the sizes,
+// then the stored bytes.  A page file lies in the temporary folder until its page is played: a
+// changed bit in a picture or a coordinate would otherwise read back as another page and print
+// without a word.
+//
+// The pages a filter holds carry their pictures as the job drew them, rows of raw pixels many
+// times the size the printer is sent, and in render modes 2 and 3 the whole page as a raster
+// that is mostly paper.  A large item is first run-length coded (cheap, and most of such a
+// raster is long runs), then deflated when a sample of it shows that deflating pays: a picture
+// that does not compress (noise, a photograph, most gradients) is never deflated whole.
+constexpr uint8_t kFormRuns = 1;
+constexpr uint8_t kFormDeflated = 2;
+// Each byte less the one a pixel before it (1, 3 or 4 bytes back): a picture's smooth shades
+// become runs of small numbers that deflate well and fast, where the pixels themselves hardly do.
+constexpr uint8_t kFormDelta = 4;
+constexpr uint8_t kFormsKnown = kFormRuns | kFormDeflated | kFormDelta;
+constexpr size_t kDeltaSteps[] = {1, 3, 4};
+constexpr size_t kSmallestCoded = 4096;
 // No item of a page comes near this; a damaged header asking for more is refused.
 constexpr uint32_t kLargestItem = 1u << 30;
+// A run shorter than this stays in the literal bytes around it.
+constexpr size_t kShortestRun = 16;
+// The deflate sample: this many bytes at the start, the middle and the end of the item.
+constexpr size_t kSampleBytes = 4096;
 
-void deflateLarge(std::string& bytes) {
-  if (bytes.size() < kSmallestDeflated || bytes.size() > kLargestItem) return;
-  uLongf room = compressBound(static_cast<uLong>(bytes.size()));
-  std::string packed(kDeflatedHeader + room, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(&packed[kDeflatedHeader]), &room, reinterpret_cast<const Bytef*>(bytes.data()),
-                static_cast<uLong>(bytes.size()), Z_BEST_SPEED) != Z_OK) {
-    return;
+void putVarint(std::string& out, uint64_t value) {
+  while (value >= 0x80) {
+    out.push_back(static_cast<char>((value & 0x7F) | 0x80));
+    value >>= 7;
   }
-  // Kept plain unless deflating saves an eighth at least: reading it back costs too.
-  if (kDeflatedHeader + room > bytes.size() - bytes.size() / 8) return;
-  std::memcpy(&packed[0], kDeflatedMark, sizeof kDeflatedMark);
-  const uint32_t plain = static_cast<uint32_t>(bytes.size());
-  for (int i = 0; i < 4; ++i) packed[sizeof kDeflatedMark + i] = static_cast<char>(plain >> (8 * i));
-  packed.resize(kDeflatedHeader + room);
-  bytes.swap(packed);
+  out.push_back(static_cast<char>(value));
 }
 
-// The plain save of an item; false for a deflated item that does not inflate to its size.
-bool inflateItem(std::string& bytes) {
-  if (bytes.size() < kDeflatedHeader || std::memcmp(bytes.data(), kDeflatedMark, sizeof kDeflatedMark) != 0) {
-    return true;
+bool getVarint(const uint8_t*& at, const uint8_t* end, uint64_t& value) {
+  value = 0;
+  for (int shift = 0; shift < 64 && at < end; shift += 7) {
+    const uint8_t byte = *at++;
+    value |= uint64_t(byte & 0x7F) << shift;
+    if (!(byte & 0x80)) return true;
   }
-  uint32_t plain = 0;
-  for (int i = 0; i < 4; ++i) plain |= uint32_t(static_cast<uint8_t>(bytes[sizeof kDeflatedMark + i])) << (8 * i);
-  if (plain == 0 || plain > kLargestItem) return false;
-  std::string out(plain, '\0');
-  uLongf size = plain;
-  if (uncompress(reinterpret_cast<Bytef*>(&out[0]), &size,
-                 reinterpret_cast<const Bytef*>(bytes.data() + kDeflatedHeader),
-                 static_cast<uLong>(bytes.size() - kDeflatedHeader)) != Z_OK ||
-      size != plain) {
+  return false;
+}
+
+// The length of the run of equal bytes at p[0], at most n.
+size_t runLength(const uint8_t* p, size_t n) {
+  const uint64_t pattern = 0x0101010101010101ull * p[0];
+  size_t length = 1;
+  while (length + 8 <= n) {
+    uint64_t word;
+    std::memcpy(&word, p + length, 8);
+    if (word != pattern) break;
+    length += 8;
+  }
+  while (length < n && p[length] == p[0]) ++length;
+  return length;
+}
+
+// Literal stretches and runs in turn: the literal length and its bytes, then the run's length
+// and byte (a length of 0 ends the item).
+std::string encodeRuns(const std::string& plain) {
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(plain.data());
+  const size_t n = plain.size();
+  std::string out;
+  out.reserve(n / 16 + 64);
+  size_t literal = 0;
+  size_t at = 0;
+  while (at < n) {
+    const size_t run = runLength(p + at, n - at);
+    if (run < kShortestRun) {
+      at += run;
+      continue;
+    }
+    putVarint(out, at - literal);
+    out.append(plain, literal, at - literal);
+    putVarint(out, run);
+    out.push_back(static_cast<char>(p[at]));
+    at += run;
+    literal = at;
+    // A coding that does not pay is given up early.
+    if (out.size() > n - n / 8) return std::string();
+  }
+  putVarint(out, n - literal);
+  out.append(plain, literal, n - literal);
+  putVarint(out, 0);
+  // A few runs in a picture's pixels save nothing worth a second pass on reading.
+  if (out.size() > n - n / 8) return std::string();
+  return out;
+}
+
+// Into a block of its own: a page raster is not cleared before it is written.
+bool decodeRuns(const std::string& coded, size_t plainSize, std::unique_ptr<char[]>& block) {
+  block.reset(new (std::nothrow) char[plainSize]);
+  if (!block) return false;
+  char* out = block.get();
+  const uint8_t* at = reinterpret_cast<const uint8_t*>(coded.data());
+  const uint8_t* end = at + coded.size();
+  size_t done = 0;
+  for (;;) {
+    uint64_t literal = 0;
+    if (!getVarint(at, end, literal) || literal > plainSize - done || literal > static_cast<uint64_t>(end - at)) {
+      return false;
+    }
+    std::memcpy(out + done, at, literal);
+    at += literal;
+    done += literal;
+    uint64_t run = 0;
+    if (!getVarint(at, end, run)) return false;
+    if (run == 0) break;
+    if (run > plainSize - done || at >= end) return false;
+    std::memset(out + done, *at++, run);
+    done += run;
+  }
+  return done == plainSize && at == end;
+}
+
+void applyDelta(std::string& bytes, size_t step) {
+  for (size_t i = bytes.size(); i-- > step;) bytes[i] = static_cast<char>(bytes[i] - bytes[i - step]);
+}
+
+void undoDelta(char* bytes, size_t size, size_t step) {
+  for (size_t i = step; i < size; ++i) bytes[i] = static_cast<char>(bytes[i] + bytes[i - step]);
+}
+
+// What deflating would make of the bytes (with the delta of `step` first, 0 for none), judged on
+// three samples of them: the deflated samples' share of their size.
+double sampleShare(const std::string& bytes, size_t step) {
+  const size_t starts[3] = {0, bytes.size() / 2 - kSampleBytes / 2, bytes.size() - kSampleBytes};
+  uLong packedTotal = 0;
+  Bytef room[kSampleBytes + 1024];  // more than compressBound asks for a sample
+  std::string sample;
+  for (size_t start : starts) {
+    sample.assign(bytes, start, kSampleBytes);
+    if (step) applyDelta(sample, step);
+    uLongf packed = sizeof room;
+    if (compress2(room, &packed, reinterpret_cast<const Bytef*>(sample.data()), kSampleBytes, Z_BEST_SPEED) != Z_OK) {
+      return 1;
+    }
+    packedTotal += packed;
+  }
+  return static_cast<double>(packedTotal) / (3 * kSampleBytes);
+}
+
+// Whether deflating pays, and the delta that makes it pay best (0: none).  Deflating whole is
+// asked for only when the samples save a fifth: a picture that saves less is kept as it is,
+// never deflated only to be thrown away.
+bool deflatePays(const std::string& bytes, size_t* step) {
+  *step = 0;
+  if (bytes.size() <= 3 * kSampleBytes) return true;
+  double best = sampleShare(bytes, 0);
+  for (size_t candidate : kDeltaSteps) {
+    const double share = sampleShare(bytes, candidate);
+    if (share < best - 0.05) {
+      best = share;
+      *step = candidate;
+    }
+  }
+  return best <= 0.8;
+}
+
+bool deflateBytes(const std::string& bytes, std::string& packed) {
+  uLongf room = compressBound(static_cast<uLong>(bytes.size()));
+  std::unique_ptr<Bytef[]> out(new Bytef[room]);
+  if (compress2(out.get(), &room, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uLong>(bytes.size()),
+                Z_BEST_SPEED) != Z_OK) {
     return false;
   }
-  bytes.swap(out);
+  packed.assign(reinterpret_cast<const char*>(out.get()), room);
   return true;
 }
 
-// A kit file reading the bytes, which must outlive it.
-std::unique_ptr<RWFile> readerOf(const std::string& bytes) {
-  if (bytes.empty()) return nullptr;
-  return RWFile::OverMemory(bytes.data(), bytes.size());
+uint32_t checksum(const char* bytes, size_t size) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  while (size > 0) {
+    const uInt step = static_cast<uInt>(std::min<size_t>(size, 1u << 30));
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes), step);
+    bytes += step;
+    size -= step;
+  }
+  return static_cast<uint32_t>(crc);
+}
+
+// The item's stored form of a plain save: the header (the form, the checksum of the stored
+// bytes, their size, and for a coded item the sizes before each coding), then those bytes.
+std::string frameItem(std::string plain) {
+  uint8_t form = 0;
+  const size_t plainSize = plain.size();
+  size_t runsSize = plainSize;
+  size_t deltaStep = 0;
+  if (plainSize >= kSmallestCoded && plainSize <= kLargestItem) {
+    std::string runs = encodeRuns(plain);
+    if (!runs.empty()) {
+      form |= kFormRuns;
+      runsSize = runs.size();
+      plain.swap(runs);
+    }
+    std::string packed;
+    size_t step = 0;
+    if (plain.size() >= kSmallestCoded && deflatePays(plain, &step)) {
+      // The delta of a run-length coding would mix its lengths with its bytes.
+      if (form & kFormRuns) step = 0;
+      if (step) applyDelta(plain, step);
+      if (deflateBytes(plain, packed) && packed.size() <= plain.size() - plain.size() / 8) {
+        form |= kFormDeflated;
+        if (step) {
+          form |= kFormDelta;
+          deltaStep = step;
+        }
+        plain.swap(packed);
+      } else if (step) {
+        undoDelta(&plain[0], plain.size(), step);
+      }
+    }
+  }
+  std::string header;
+  header.push_back(static_cast<char>(form));
+  const uint32_t crc = checksum(plain.data(), plain.size());
+  for (int i = 0; i < 4; ++i) header.push_back(static_cast<char>(crc >> (8 * i)));
+  putVarint(header, plain.size());
+  if (form & kFormDeflated) putVarint(header, runsSize);
+  if (form & kFormRuns) putVarint(header, plainSize);
+  if (form & kFormDelta) putVarint(header, deltaStep);
+  header.append(plain);
+  return header;
+}
+
+// The plain save of a stored item: in the item's own bytes, or in a block of its own.
+struct PlainItem {
+  std::string* bytes = nullptr;
+  std::unique_ptr<char[]> block;
+  size_t size = 0;
+  const char* data() const { return block ? block.get() : bytes->data(); }
+  size_t length() const { return block ? size : bytes->size(); }
+};
+
+// The plain save of a stored item; false for an item whose bytes are not those written.
+bool unframeItem(std::string& bytes, PlainItem& item) {
+  item.bytes = &bytes;
+  const uint8_t* at = reinterpret_cast<const uint8_t*>(bytes.data());
+  const uint8_t* end = at + bytes.size();
+  if (end - at < 5) return false;
+  const uint8_t form = *at++;
+  if (form & ~kFormsKnown) return false;
+  uint32_t crc = 0;
+  for (int i = 0; i < 4; ++i) crc |= uint32_t(*at++) << (8 * i);
+  uint64_t storedSize = 0, runsSize = 0, plainSize = 0;
+  if (!getVarint(at, end, storedSize)) return false;
+  if ((form & kFormDeflated) && (!getVarint(at, end, runsSize) || runsSize == 0 || runsSize > kLargestItem)) {
+    return false;
+  }
+  if ((form & kFormRuns) && (!getVarint(at, end, plainSize) || plainSize == 0 || plainSize > kLargestItem)) {
+    return false;
+  }
+  uint64_t deltaStep = 0;
+  // Only a deflated item that was not run-length coded has a delta.
+  if ((form & kFormDelta) && ((form & (kFormRuns | kFormDeflated)) != kFormDeflated || !getVarint(at, end, deltaStep) ||
+                              deltaStep == 0 || deltaStep > 4)) {
+    return false;
+  }
+  // The item's space is the stored size rounded up: what lies past the bytes is not theirs.
+  if (storedSize > static_cast<uint64_t>(end - at)) return false;
+  const char* stored = reinterpret_cast<const char*>(at);
+  if (checksum(stored, storedSize) != crc) return false;
+  if (form == 0) {
+    bytes.erase(0, static_cast<size_t>(at - reinterpret_cast<const uint8_t*>(bytes.data())));
+    bytes.resize(storedSize);
+    return true;
+  }
+  std::string data(stored, storedSize);
+  if (form & kFormDeflated) {
+    std::string out(runsSize, '\0');
+    uLongf size = static_cast<uLongf>(runsSize);
+    if (uncompress(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(data.data()),
+                   static_cast<uLong>(data.size())) != Z_OK ||
+        size != runsSize) {
+      return false;
+    }
+    data.swap(out);
+    if (deltaStep) undoDelta(&data[0], data.size(), static_cast<size_t>(deltaStep));
+  }
+  if (form & kFormRuns) {
+    std::unique_ptr<char[]> block;
+    if (!decodeRuns(data, plainSize, block)) return false;
+    item.block = std::move(block);
+    item.size = plainSize;
+    return true;
+  }
+  bytes.swap(data);
+  return true;
+}
+
+// A kit file reading the item's plain save, which must outlive it; null for an item that is not
+// as it was written.
+std::unique_ptr<RWFile> readerOf(std::string& bytes, PlainItem& item) {
+  if (!unframeItem(bytes, item) || item.length() == 0) return nullptr;
+  return RWFile::OverMemory(item.data(), item.length());
 }
 
 bool isOnDiskComposite(const MPersistentObject& object) {
@@ -174,7 +423,8 @@ void MPersistentCompositeOnDiskImp::openFile() {
     fail();
     return;
   }
-  std::unique_ptr<RWFile> reader = readerOf(bytes);
+  PlainItem item;
+  std::unique_ptr<RWFile> reader = readerOf(bytes, item);
   if (!reader || !rwRestoreInto(*reader, index_)) {
     index_.Clear();
     fail();
@@ -199,7 +449,7 @@ void MPersistentCompositeOnDiskImp::closeFile() {
   if (usable() && !indexOnFile_) {
     std::string bytes;
     RWoffset offset = RWNIL;
-    bool written = saveToBytes(index_, bytes) &&
+    bool written = saveToBytes(index_, bytes) && !(bytes = frameItem(std::move(bytes))).empty() &&
                    (offset = file_->allocate(static_cast<RWspace>(bytes.size()))) != RWNIL && file_->SeekTo(offset) &&
                    file_->Write(bytes.data(), bytes.size()) && tree_->insertKeyAndValue(kIndexKey, offset) &&
                    file_->Flush();
@@ -230,7 +480,7 @@ uint32_t MPersistentCompositeOnDiskImp::numberFor(const MPersistentObject& objec
 bool MPersistentCompositeOnDiskImp::writeObject(const MPersistentObject& object, const std::string& keyText) {
   std::string bytes;
   if (!saveToBytes(object, bytes)) return fail();
-  deflateLarge(bytes);
+  bytes = frameItem(std::move(bytes));
   // The item holds the whole save: the class id and framing besides the object's own size.
   RWoffset offset = file_->allocate(static_cast<RWspace>(bytes.size()));
   if (offset == RWNIL || !file_->SeekTo(offset) || !file_->Write(bytes.data(), bytes.size()) ||
@@ -257,7 +507,8 @@ MPersistentObject* MPersistentCompositeOnDiskImp::readObject(const std::string& 
     return nullptr;
   }
   // Restored from the item's bytes alone: a damaged object cannot read into its neighbours.
-  std::unique_ptr<RWFile> reader = inflateItem(bytes) ? readerOf(bytes) : nullptr;
+  PlainItem item;
+  std::unique_ptr<RWFile> reader = readerOf(bytes, item);
   MPersistentObject* object = reader ? RestoreObjectAs<MPersistentObject>(*reader) : nullptr;
   if (!object) {
     fail();

@@ -5,7 +5,9 @@
 #include "os/kit/rwbyteorder.h"
 #include "os/kit/rwfile_cache.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
@@ -72,6 +74,60 @@ std::string RWFile::MakePrivateFolder(const char* parent, const char* prefix) {
   // mkdtemp makes the folder exclusively with mode 0700 under a random name.
   if (!::mkdtemp(&pattern[0])) return std::string();
   return pattern;
+}
+
+std::string RWFile::MakeHeldFolder(const char* parent, const char* prefix, int* lock) {
+  *lock = -1;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::string folder = MakePrivateFolder(parent, prefix);
+    if (folder.empty()) return folder;
+    const int held = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    // A sweep that found the folder unlocked holds the lock while it removes it; once ours, a
+    // folder still linked is ours to keep.
+    if (held >= 0 && ::flock(held, LOCK_EX | LOCK_NB) == 0 && ::fstat(held, &st) == 0 && st.st_nlink > 0) {
+      *lock = held;
+      return folder;
+    }
+    if (held >= 0) ::close(held);
+  }
+  return std::string();
+}
+
+void RWFile::ReleaseFolder(int lock) {
+  if (lock >= 0) ::close(lock);
+}
+
+void RWFile::RemoveAbandonedFolders(const char* parent, const char* prefix) {
+  if (!parent || !*parent || !prefix) return;
+  DIR* entries = ::opendir(parent);
+  if (!entries) return;
+  const size_t prefixLength = std::strlen(prefix);
+  std::string base = parent;
+  if (base.back() != '/') base += '/';
+  while (const dirent* entry = ::readdir(entries)) {
+    const std::string name = entry->d_name;
+    if (name.size() != prefixLength + 6 || name.compare(0, prefixLength, prefix) != 0) continue;
+    const std::string folder = base + name;
+    if (!IsPrivateFolder(folder.c_str())) continue;
+    const int held = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (held < 0) continue;
+    // A live owner holds the lock; the sweep holds it while it removes, so that an owner that
+    // just made the folder finds it gone and makes another.
+    if (::flock(held, LOCK_EX | LOCK_NB) == 0) {
+      if (DIR* files = ::fdopendir(::dup(held))) {
+        while (const dirent* file = ::readdir(files)) {
+          if (std::strcmp(file->d_name, ".") != 0 && std::strcmp(file->d_name, "..") != 0) {
+            (void)::unlinkat(held, file->d_name, 0);
+          }
+        }
+        ::closedir(files);
+      }
+      (void)::rmdir(folder.c_str());
+    }
+    ::close(held);
+  }
+  ::closedir(entries);
 }
 
 bool RWFile::RemoveEmptyFolder(const char* name) { return name && ::rmdir(name) == 0; }

@@ -40,6 +40,16 @@ class RWFile {
   // under a name of `prefix` and six characters nobody can guess; empty when it cannot be made.
   // For files that must not lie open to others in a shared temporary folder.
   static std::string MakePrivateFolder(const char* parent, const char* prefix);
+  // The same, held: *lock is a descriptor of the folder with a lock (flock) on it, which tells
+  // other processes the folder is in use until it is closed (ReleaseFolder).  A folder that
+  // another process's sweep (RemoveAbandonedFolders) took between its making and its lock is
+  // made anew.
+  static std::string MakeHeldFolder(const char* parent, const char* prefix, int* lock);
+  // Closes a held folder's lock; -1 is no lock.
+  static void ReleaseFolder(int lock);
+  // Removes the folders "<prefix>XXXXXX" in `parent` that are ours and that nobody holds, with the
+  // files in them: what a process killed while it held files there left behind.
+  static void RemoveAbandonedFolders(const char* parent, const char* prefix);
   // Removes a folder that holds nothing; false when it is not empty, not a folder or missing.
   static bool RemoveEmptyFolder(const char* name);
   // True when the name is a folder (not a link to one) owned by us that only we may enter.
@@ -50,6 +60,14 @@ class RWFile {
   bool isValid() const { return file_ != nullptr || memory_ != Memory::none; }
   // True once a read, write, seek or flush failed (or the file could not be opened).
   bool Error() const { return error_ || !isValid(); }
+  // For a file made by IntoMemory: room for this many bytes, so that a long save is not copied
+  // as it grows.  Nothing for other files.
+  void Reserve(size_t size) {
+    if (memory_ == Memory::writing) written_.reserve(size);
+  }
+  // For a file made by OverMemory: the bytes left to read, so that a reader may take a long run
+  // in one piece.  0 for other files.
+  size_t MemoryLeft() const { return memory_ == Memory::reading && position_ < size_ ? size_ - position_ : 0; }
   // What a file made by IntoMemory holds; empty for other files.
   const std::string& Bytes() const { return written_; }
   // Hands those bytes over, leaving the file empty.

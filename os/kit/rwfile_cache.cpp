@@ -44,16 +44,24 @@ bool ReadAt(int descriptor, char* p, size_t n, int64_t offset, size_t& got) {
   return true;
 }
 
-bool WriteAt(int descriptor, const char* p, size_t n, int64_t offset) {
+// Every byte, or false with *written (when given) the bytes the file took before the failure (a
+// full disk, a file-size limit with SIGXFSZ ignored).  A write that takes nothing is a full disk.
+bool WriteAt(int descriptor, const char* p, size_t n, int64_t offset, size_t* written = nullptr) {
   size_t done = 0;
+  bool whole = true;
   while (done < n) {
     const ssize_t step =
         ::pwrite(descriptor, p + done, n - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
     if (step < 0 && errno == EINTR) continue;
-    if (step <= 0) return false;
+    if (step <= 0) {
+      if (step == 0) errno = ENOSPC;
+      whole = false;
+      break;
+    }
     done += static_cast<size_t>(step);
   }
-  return true;
+  if (written) *written = done;
+  return whole;
 }
 
 class CachedFile {
@@ -66,7 +74,7 @@ class CachedFile {
   CachedFile& operator=(const CachedFile&) = delete;
 
   ssize_t Read(char* p, size_t n);
-  ssize_t Write(const char* p, size_t n);
+  size_t Write(const char* p, size_t n);
   int Seek(off64_t* offset, int whence);
   bool WriteBack();
   bool Truncate(int64_t size);
@@ -85,9 +93,9 @@ class CachedFile {
   Block* blockAt(int64_t index);
   // Walks the n bytes from the position block by block, calling visit(block, offset in the
   // block, bytes, bytes done before) for each piece and moving the position past it; false
-  // when a block cannot be had.
+  // when a block cannot be had, with *walked (when given) the bytes visited before.
   template <class Visit>
-  bool walkBlocks(size_t n, Visit visit);
+  bool walkBlocks(size_t n, Visit visit, size_t* walked = nullptr);
   // A free slot of the cache, the least recently used block evicted when it is full; null
   // when a changed block cannot be written back.
   Block* takeSlot();
@@ -95,7 +103,8 @@ class CachedFile {
   // no slot can be had.
   Block* installBlock(int64_t index, const char* bytes);
   bool writeRun(const std::vector<Block*>& run);
-  bool writeDirect(const char* p, size_t n);
+  // The bytes the file took, all n unless a write failed.
+  size_t writeDirect(const char* p, size_t n);
 
   int descriptor_;
   bool append_;
@@ -190,13 +199,17 @@ CachedFile::Block* CachedFile::installBlock(int64_t index, const char* bytes) {
 }
 
 template <class Visit>
-bool CachedFile::walkBlocks(size_t n, Visit visit) {
+bool CachedFile::walkBlocks(size_t n, Visit visit, size_t* walked) {
   size_t done = 0;
+  if (walked) *walked = 0;
   while (done < n) {
     const int64_t index = position_ / static_cast<int64_t>(kBlockBytes);
     const size_t at = static_cast<size_t>(position_ % static_cast<int64_t>(kBlockBytes));
     Block* block = blockAt(index);
-    if (!block) return false;
+    if (!block) {
+      if (walked) *walked = done;
+      return false;
+    }
     const size_t step = std::min(n - done, kBlockBytes - at);
     visit(block, at, step, done);
     done += step;
@@ -214,20 +227,29 @@ ssize_t CachedFile::Read(char* p, size_t n) {
   return read ? static_cast<ssize_t>(n) : -1;
 }
 
-ssize_t CachedFile::Write(const char* p, size_t n) {
+// The C library's contract for a stream's write function: the bytes taken, 0 on an error, never
+// less than nothing.  A short count is the stream's error; glibc counts what it is told was
+// taken as gone from its buffer, so only bytes that are in the file or in a block of the cache
+// are counted.
+size_t CachedFile::Write(const char* p, size_t n) {
   if (append_) position_ = size_;
-  if (n >= kDirectBytes) return writeDirect(p, n) ? static_cast<ssize_t>(n) : -1;
-  const bool written = walkBlocks(n, [this, p](Block* block, size_t at, size_t step, size_t done) {
-    std::memcpy(block->data.get() + at, p + done, step);
-    block->dirty = true;
-    // The file grows as each piece lands, so a later failure leaves the size of what was written.
-    size_ = std::max(size_, position_ + static_cast<int64_t>(step));
-  });
-  return written ? static_cast<ssize_t>(n) : -1;
+  if (n >= kDirectBytes) return writeDirect(p, n);
+  size_t taken = 0;
+  const bool written = walkBlocks(
+      n,
+      [this, p](Block* block, size_t at, size_t step, size_t done) {
+        std::memcpy(block->data.get() + at, p + done, step);
+        block->dirty = true;
+        // The file grows as each piece lands, so a later failure leaves the size of what was written.
+        size_ = std::max(size_, position_ + static_cast<int64_t>(step));
+      },
+      &taken);
+  return written ? n : taken;
 }
 
-bool CachedFile::writeDirect(const char* p, size_t n) {
-  if (!WriteAt(descriptor_, p, n, position_)) return false;
+size_t CachedFile::writeDirect(const char* p, size_t n) {
+  size_t taken = 0;
+  if (!WriteAt(descriptor_, p, n, position_, &taken)) n = taken;
   // Cached blocks keep what the file now holds.
   const int64_t begin = position_;
   const int64_t end = position_ + static_cast<int64_t>(n);
@@ -242,7 +264,7 @@ bool CachedFile::writeDirect(const char* p, size_t n) {
   }
   position_ = end;
   size_ = std::max(size_, position_);
-  return true;
+  return n;
 }
 
 int CachedFile::Seek(off64_t* offset, int whence) {
@@ -318,7 +340,10 @@ CachedFile* CacheOf(std::FILE* stream) {
 
 ssize_t CookieRead(void* cookie, char* p, size_t n) { return static_cast<CachedFile*>(cookie)->Read(p, n); }
 
-ssize_t CookieWrite(void* cookie, const char* p, size_t n) { return static_cast<CachedFile*>(cookie)->Write(p, n); }
+// Never negative: glibc would take -1 for a count and copy past the caller's bytes.
+ssize_t CookieWrite(void* cookie, const char* p, size_t n) {
+  return static_cast<ssize_t>(static_cast<CachedFile*>(cookie)->Write(p, n));
+}
 
 int CookieSeek(void* cookie, off64_t* offset, int whence) {
   return static_cast<CachedFile*>(cookie)->Seek(offset, whence);

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -542,7 +543,18 @@ DWORD Spooler::AbortDoc(HANDLE printer) {
   return ERROR_SUCCESS;
 }
 
+namespace {
+std::atomic<Spooler::CancelCheck>& HostCancelCheck() {
+  static std::atomic<Spooler::CancelCheck> check{nullptr};
+  return check;
+}
+}  // namespace
+
+void Spooler::SetCancelCheck(CancelCheck check) { HostCancelCheck().store(check); }
+
 bool Spooler::IsAborted(HANDLE printer) {
+  const CancelCheck check = HostCancelCheck().load();
+  if (check && check()) return true;
   auto state = Find(printer);
   if (!state) return false;
   std::lock_guard<std::mutex> guard(state->lock);

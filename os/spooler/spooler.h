@@ -88,8 +88,13 @@ class Spooler {
   [[nodiscard]] static DWORD WritePrinter(HANDLE printer, const void* bytes, DWORD count, DWORD* written);
   [[nodiscard]] static DWORD EndDoc(HANDLE printer);
   [[nodiscard]] static DWORD AbortDoc(HANDLE printer);
-  // True when the handle's job was aborted.
+  // True when the handle's job was aborted, or when the host's cancel check says every job is
+  // (the user stopped the run: SIGTERM, SIGINT).
   static bool IsAborted(HANDLE printer);
+  // The host's check, asked by IsAborted; null for none.  It must be cheap and thread-safe: the
+  // driver asks it as it plays each held page.
+  using CancelCheck = bool (*)();
+  static void SetCancelCheck(CancelCheck check);
   // The spool file of the handle's current or last job.
   [[nodiscard]] static DWORD GetSpoolFile(HANDLE printer, std::string& path);
   // What the first failed file operation of the handle's current or last job met, as "cannot

@@ -8,12 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -110,6 +112,101 @@ TEST(DamagedPageFile, EveryDamageIsRefused) {
     EXPECT_LE(read, 4);
     EXPECT_NE(store.HasFailed(), 0);
   }
+}
+
+// One changed bit in any object's bytes (a coordinate, a colour) is found when the object is
+// read: the store fails, as for any other damage, instead of giving another page.
+TEST(DamagedPageFile, AChangedBitInAnObjectIsFound) {
+  TempDir dir;
+  const std::string path = dir.File("page");
+  std::vector<std::string> keys;
+  {
+    MPersistentCompositeOnDisk store(path, 0, 0);
+    for (int i = 0; i < 4; ++i) {
+      GRectangleGraphic* shape = new GRectangleGraphic(GRect{10, 20, static_cast<int16_t>(300 + i), 400}, nullptr, i);
+      shape->AssignSerial();
+      char text[9];
+      std::snprintf(text, sizeof text, "%x", static_cast<uint32_t>(shape->GetSerial()));
+      keys.push_back(text);
+      store.AppendHandle(GCountedHandle(shape));
+    }
+  }
+  const std::string sound = readAll(path);
+  const std::map<std::string, RWoffset> items = itemsOf(path);
+  for (const std::string& key : keys) {
+    RWspace size = 0;
+    {
+      RWFileManager file(path.c_str(), "rb");
+      ASSERT_TRUE(file.itemSize(items.at(key), size));
+    }
+    // Every bit of the item's first bytes and of its last ones: its framing and its fields.
+    for (size_t at : {size_t(0), size_t(5), size_t(8), size_t(size / 2), size_t(size - 5)}) {
+      for (int bit = 0; bit < 8; bit += 3) {
+        SCOPED_TRACE(key + " byte " + std::to_string(at) + " bit " + std::to_string(bit));
+        std::string bytes = sound;
+        bytes[static_cast<size_t>(items.at(key)) + at] ^= static_cast<char>(1 << bit);
+        writeAll(path, bytes);
+        MPersistentCompositeOnDisk store(path, 0, 0);
+        std::unique_ptr<MPersistentIterator> it(store.CreateIterator());
+        GRecordIterator* records = dynamic_cast<GRecordIterator*>(it.get());
+        ASSERT_NE(records, nullptr);
+        int read = 0;
+        while (records->Next()) read += records->CurrentHandle().IsNull() ? 0 : 1;
+        // Bytes past the object's own (the item is rounded up to words) may change nothing.
+        if (store.HasFailed() == 0) {
+          EXPECT_EQ(read, 4);
+          EXPECT_GE(at, size - 5) << "a changed bit inside the object read back unnoticed";
+          continue;
+        }
+        EXPECT_LT(read, 4);
+      }
+    }
+  }
+}
+
+// A changed bit anywhere in the file (the header, the free list, the index's tree, the items or
+// the space between them) either fails the store or changes nothing it gives back: a page is
+// never read back as another page.
+TEST(DamagedPageFile, AChangedBitAnywhereNeverGivesAnotherPage) {
+  TempDir dir;
+  const std::string path = dir.File("page");
+  std::vector<GCountedHandle> shapes;
+  {
+    MPersistentCompositeOnDisk store(path, 0, 0);
+    for (int i = 0; i < 4; ++i) {
+      GRectangleGraphic* shape = new GRectangleGraphic(GRect{10, 20, static_cast<int16_t>(300 + i), 400}, nullptr, i);
+      shape->AssignSerial();
+      shapes.emplace_back(shape);
+      store.AppendHandle(shapes.back());
+    }
+  }
+  const std::string sound = readAll(path);
+  size_t failed = 0;
+  for (size_t at = 0; at < sound.size(); at += 3) {
+    SCOPED_TRACE("byte " + std::to_string(at));
+    std::string bytes = sound;
+    bytes[at] ^= static_cast<char>(1 << (at % 8));
+    writeAll(path, bytes);
+    MPersistentCompositeOnDisk store(path, 0, 0);
+    std::unique_ptr<MPersistentIterator> it(store.CreateIterator());
+    GRecordIterator* records = dynamic_cast<GRecordIterator*>(it.get());
+    ASSERT_NE(records, nullptr);
+    std::vector<GCountedHandle> back;
+    while (records->Next()) back.push_back(records->CurrentHandle());
+    // A record whose object is not found (a changed key in the tree) ends a page's walk as a
+    // damaged page file does.
+    const bool missing = std::any_of(back.begin(), back.end(), [](const GCountedHandle& h) { return h.IsNull(); });
+    if (store.HasFailed() != 0 || missing) {
+      ++failed;
+      continue;
+    }
+    // Otherwise every object comes back as it was stored.
+    ASSERT_EQ(back.size(), shapes.size());
+    for (size_t i = 0; i < back.size(); ++i) {
+      EXPECT_TRUE(back[i]->IsEqualTo(shapes[i].Get())) << "object " << i << " read back changed";
+    }
+  }
+  EXPECT_GT(failed, 0u);
 }
 
 TEST(DamagedPageFile, AnObjectMissingFromTheFileIsMissingOnly) {

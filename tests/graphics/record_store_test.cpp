@@ -443,26 +443,45 @@ TEST(RecordStore, APageOfAThousandCommandsComesBackInOrder) {
 
 // A held page's picture is kept in the file as compactly as its pixels allow, and comes back
 // whole: a 256 x 256 grey picture of smooth bands (64 KB of pixels) takes a few KB of the
-// file; pixels that do not compress (noise) are kept as they are; both read back equal.
+// file; pixels that do not compress (noise) are kept as they are; a page raster of frames on
+// paper (render modes 2 and 3: 4 MB of pixels, nearly all white) takes a few KB; all read back
+// equal.
 TEST(RecordStore, APictureIsKeptCompactAndComesBackWhole) {
+  enum Kind { kSmooth, kNoise, kPaper };
   struct Case {
     const char* name;
-    bool noise;
+    Kind kind;
+    int side;
     long largestFile;
-  } cases[] = {{"smooth", false, 16 * 1024}, {"noise", true, 80 * 1024}};
+  } cases[] = {{"smooth", kSmooth, 256, 16 * 1024},
+               {"noise", kNoise, 256, 80 * 1024},
+               {"frames on paper", kPaper, 2048, 16 * 1024}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const std::string path = dir.File("page");
-    bitmapfix::Bytes pixels(256 * 256);
+    const int16_t side = static_cast<int16_t>(c.side);
+    bitmapfix::Bytes pixels(static_cast<size_t>(side) * side);
     uint32_t random = 12345;
     for (size_t i = 0; i < pixels.size(); ++i) {
       random = random * 1103515245u + 12345u;
-      pixels[i] = c.noise ? static_cast<uint8_t>(random >> 16) : static_cast<uint8_t>(i / 256 / 8 * 8);
+      const size_t row = i / side, column = i % side;
+      switch (c.kind) {
+        case kSmooth:
+          pixels[i] = static_cast<uint8_t>(row / 8 * 8);
+          break;
+        case kNoise:
+          pixels[i] = static_cast<uint8_t>(random >> 16);
+          break;
+        case kPaper:
+          // Frames 6 pixels wide every 300 rows and columns.
+          pixels[i] = row % 300 < 6 || column % 300 < 6 ? 0 : 255;
+          break;
+      }
     }
-    GBitmap bitmap(bitmapfix::Describe(8, 1, 256, 256, 1, pixels));
+    GBitmap bitmap(bitmapfix::Describe(8, 1, side, side, 1, pixels));
     GRasterGraphic* picture =
-        new GRasterGraphic(bitmap, GRect{0, 0, 256, 256}, GRect{0, 0, 256, 256}, GBitmap(), nullptr, 7);
+        new GRasterGraphic(bitmap, GRect{0, 0, side, side}, GRect{0, 0, side, side}, GBitmap(), nullptr, 7);
     picture->AssignSerial();
     GCountedHandle kept(picture);
     {

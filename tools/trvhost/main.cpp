@@ -542,6 +542,7 @@ int Run(const Options& options) {
     setup.devMode.assign(devMode.begin(), devMode.end());
   }
   runfiles::RemoveStaleRuns("trvhost", options.output);
+  runfiles::RemoveAbandonedSpoolFolders(runfiles::TemporaryFolder());
   const runfiles::RunFolder run("trvhost");
   if (run.Path().empty()) {
     std::cerr << "trvhost: " << run.Error() << "\n";
@@ -569,6 +570,9 @@ int Run(const Options& options) {
   if (std::find(refused.begin(), refused.end(), false) == refused.end()) return 2;
   trvhost::CatchInterrupts();
   setup.interrupted = trvhost::InterruptFlag();
+  // The driver asks the spooler whether its job was cancelled as it plays the pages it held
+  // (reverse order, booklet): a signal then ends the job at the next page, not minutes later.
+  Spooler::SetCancelCheck([] { return *trvhost::InterruptFlag() != 0; });
   int result = PlayWithStore(options, script, setup, run, outputs, &results);
   if (*trvhost::InterruptFlag() != 0) return result == 0 ? 4 : result;
   if (result != 0) return result;

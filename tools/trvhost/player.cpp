@@ -12,9 +12,12 @@
 #include "tools/lib/report_stream.h"
 #include "winnt/device_nt_escape.h"
 
+#include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include <algorithm>
 #include <cstdio>
@@ -146,6 +149,24 @@ std::string JobPlayer::DriverTemporaryFolder() const {
   return base && *base ? base : "/tmp";
 }
 
+namespace {
+
+// The process's file-size limit in bytes (ulimit -f); 0 without one.
+uint64_t FileSizeLimit() {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
+  return static_cast<uint64_t>(limit.rlim_cur);
+}
+
+// The bytes a file in the folder could still take; 0 when that cannot be told.
+uint64_t FreeBytes(const std::string& folder) {
+  struct statvfs disk;
+  if (statvfs(folder.c_str(), &disk) != 0) return 0;
+  return static_cast<uint64_t>(disk.f_bavail) * static_cast<uint64_t>(disk.f_frsize);
+}
+
+}  // namespace
+
 const char* Win32ErrorName(unsigned long error) {
   for (const ErrorName& entry : kErrorNames) {
     if (entry.error == error) return entry.name;
@@ -169,6 +190,13 @@ void JobPlayer::Note(const ScriptCommand* command, const std::string& text) {
 
 bool JobPlayer::Failed(const ScriptCommand* command, const char* call) {
   unsigned long error = EngGetLastError();
+  // A call the user's SIGTERM or SIGINT cut short (the driver playing the pages it held): the
+  // stop is what happened, not a failure of the driver.
+  if (setup_.interrupted && *setup_.interrupted != 0) {
+    Note(command, std::string("stopped by ") + (*setup_.interrupted == SIGINT ? "SIGINT" : "SIGTERM") + " in " + call +
+                      "; the job is aborted");
+    return false;
+  }
   std::string text = std::string(call) + " failed";
   if (error != 0) {
     text += " with Win32 error " + std::to_string(error);
@@ -189,8 +217,17 @@ bool JobPlayer::Failed(const ScriptCommand* command, const char* call) {
     // The spool took every byte: the disk that is full is the one under the driver's own files,
     // the pages it holds (reverse order, booklet) in the temporary folder.  Named as a full
     // spool is, and the run's status says so.
-    text += ": no space left in the temporary folder " + DriverTemporaryFolder() +
-            ", where the driver holds the job's pages until it prints them";
+    const std::string folder = DriverTemporaryFolder();
+    const uint64_t limit = FileSizeLimit();
+    if (limit != 0 && FreeBytes(folder) > limit) {
+      // The disk has room a file could not take: the file-size limit stopped it, not the disk.
+      text += ": file too large in the temporary folder " + folder +
+              ": a file of the job's pages the driver holds there met the file-size limit (ulimit -f, " +
+              std::to_string(limit) + " bytes)";
+    } else {
+      text += ": no space left in the temporary folder " + folder +
+              ", where the driver holds the job's pages until it prints them";
+    }
     failureStatus_ = 2;
   }
   Note(command, text);

@@ -8,7 +8,8 @@
 namespace trvhost {
 
 // SIGTERM and SIGINT set the flag that the player reads before each command; a second signal
-// removes the pending output and ends the process at once.
+// removes the pending output and ends the process at once.  SIGPIPE is ignored: a write to a
+// reader that went away fails instead, and the run cleans up.
 void CatchInterrupts();
 const volatile std::sig_atomic_t* InterruptFlag();
 // After the cleanup: ends the process by the signal that interrupted it, if one did.
