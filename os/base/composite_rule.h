@@ -32,7 +32,7 @@ constexpr uint32_t kMostInstances = 1024;
 // Real glyphs stay far below (a CJK ideograph of radicals has a few thousand); a PostScript
 // interpreter takes a glyph of 32,000 points and fails on one of 65,000.  (A PCL XL character
 // holds at most 64 KB: a merged glyph longer than that is refused with its font named.)
-constexpr uint32_t kMostPoints = 16384;
+constexpr uint32_t kMostPoints = 32000;
 
 // Walks the composite graph below one glyph.  `ComponentsOf` is called once for each distinct
 // glyph met, as `void(uint32_t glyph, std::vector<uint32_t>* components)`, and fills the glyphs

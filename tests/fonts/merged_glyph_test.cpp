@@ -211,8 +211,8 @@ TEST(MergedGlyph, CompositesNestAtMostEightLevelsAndNeverLoop) {
 }
 
 // Told each simple glyph's points, the rule bounds the expanded outline's points too: every
-// instance counts, and no more than 16,384 pass.  A leaf of 200 points named 81 times is
-// 16,200; 82 times 16,400; 1,023 times 204,600, within the instance count but not the points.
+// instance counts, and no more than 32,000 pass.  A leaf of 200 points named 160 times is
+// 32,000; 161 times 32,200; 1,023 times 204,600, within the instance count but not the points.
 // Each distinct glyph is still read once.
 TEST(MergedGlyph, TheRuleBoundsTheExpandedOutlinesPoints) {
   Programs font;
@@ -232,12 +232,12 @@ TEST(MergedGlyph, TheRuleBoundsTheExpandedOutlinesPoints) {
   const Bytes composite = CompositeOf(1);
   EXPECT_EQ(SimpleGlyphPointCount(composite.data(), uint32_t(composite.size())), 0u);
   font.glyphs[1] = leaf;
-  font.glyphs[2] = fan(1, 81);
-  font.glyphs[3] = fan(1, 82);
+  font.glyphs[2] = fan(1, 160);
+  font.glyphs[3] = fan(1, 161);
   font.glyphs[4] = fan(1, 1023);
-  font.glyphs[5] = fan(6, 10);  // 10 x 10 x 200 = 20,000 points in 111 instances
-  font.glyphs[6] = fan(1, 10);
-  font.glyphs[7] = fan(6, 8);  // 8 x 10 x 200 = 16,000 points
+  font.glyphs[5] = fan(6, 13);  // 13 x 13 x 200 = 33,800 points in 183 instances
+  font.glyphs[6] = fan(1, 13);
+  font.glyphs[7] = fan(6, 12);  // 12 x 13 x 200 = 31,200 points
   font.glyphs[8] = fan(0, 0);
   const struct {
     uint16_t glyph;
