@@ -2,8 +2,9 @@
 // composite letters stay within the composite rule's depth and count but expand to parts the
 // whole coordinate range apart (their images some ten to forty thousand pixels square at the
 // size printed) or to 204,600 points.  Each model prints a line of eight of each letter in
-// render modes 1 to 3 at 600 dpi, by trvhost as a user runs it: seconds_per_line is the job's
-// wall time over its lines (under a second wanted), peak_MB the run's resident high-water mark.
+// render modes 1 to 3 at 600 dpi, by trvhost as a user runs it: cpu_seconds_per_line is the
+// job's processor time (user and system) over its lines (under a second wanted), seconds_per_line
+// its wall time so (a busy machine's), peak_MB the run's resident high-water mark.
 // A job that fails is reported as an error: the hostile letters print as the missing glyph or
 // as nothing, never as a job the printer rejects (the tests check what prints).
 // Each runs once (Iterations(1)): the machine may be shared, so read the figures as bounds.
@@ -43,9 +44,11 @@ const char* Model(int model) {
   }
 }
 
-// Wall seconds and peak resident megabytes of a child; seconds below 0 when it failed.
+// Wall and processor seconds and peak resident megabytes of a child; seconds below 0 when it
+// failed.
 struct Run {
   double seconds = -1;
+  double cpuSeconds = 0;
   double peakMegabytes = 0;
 };
 
@@ -64,6 +67,8 @@ Run Measure(const std::string& command) {
   }
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024;
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   return run;
 }
 
@@ -98,6 +103,7 @@ void BM_HostileFontLines(benchmark::State& state) {
     state.SkipWithError("the job failed");
     return;
   }
+  state.counters["cpu_seconds_per_line"] = run.cpuSeconds / kLines;
   state.counters["seconds_per_line"] = run.seconds / kLines;
   state.counters["peak_MB"] = run.peakMegabytes;
 }

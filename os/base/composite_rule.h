@@ -10,8 +10,8 @@
 // over eight six trillion).  The rule bounds all three, and its own walk reads each distinct
 // glyph once, so asking costs no more than the glyphs the composite names.  A walk told the
 // points of each simple glyph bounds the points of the whole expanded outline too: a composite
-// of a thousand instances of a 200-point part is 200,000 points, more than one glyph can hold
-// and more than a printer's interpreter builds.
+// of a thousand instances of a 200-point part is 200,000 points, more than a printer's
+// interpreter builds.
 #pragma once
 
 #include <cstdint>
@@ -28,10 +28,11 @@ constexpr int kMaxDepth = 8;
 // counted as often as it is named.  Real fonts stay far below (an accented letter is three, a
 // CJK ideograph built of radicals a few dozen); every consumer's cost follows this count.
 constexpr uint32_t kMostInstances = 1024;
-// A glyph's expanded outline holds this many points at most, every instance's points counted:
-// what one simple glyph can hold (its point numbers are 16-bit), so that no simple glyph breaks
-// the rule and a composite merged into one glyph still is one.
-constexpr uint32_t kMostPoints = 65535;
+// A glyph's expanded outline holds this many points at most, every instance's points counted.
+// Real glyphs stay far below (a CJK ideograph of radicals has a few thousand); a PostScript
+// interpreter takes a glyph of 32,000 points and fails on one of 65,000.  (A PCL XL character
+// holds at most 64 KB: a merged glyph longer than that is refused with its font named.)
+constexpr uint32_t kMostPoints = 32000;
 
 // Walks the composite graph below one glyph.  `ComponentsOf` is called once for each distinct
 // glyph met, as `void(uint32_t glyph, std::vector<uint32_t>* components)`, and fills the glyphs

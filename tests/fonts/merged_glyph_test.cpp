@@ -211,9 +211,9 @@ TEST(MergedGlyph, CompositesNestAtMostEightLevelsAndNeverLoop) {
 }
 
 // Told each simple glyph's points, the rule bounds the expanded outline's points too: every
-// instance counts, and no more than 65,535 (what one simple glyph holds) pass.  A leaf of 200
-// points named 327 times is 65,400; 328 times 65,600; 1,023 times 204,600, within the instance
-// count but not the points.  Each distinct glyph is still read once.
+// instance counts, and no more than 32,000 pass.  A leaf of 200 points named 160 times is
+// 32,000; 161 times 32,200; 1,023 times 204,600, within the instance count but not the points.
+// Each distinct glyph is still read once.
 TEST(MergedGlyph, TheRuleBoundsTheExpandedOutlinesPoints) {
   Programs font;
   const auto fan = [](uint16_t part, size_t count) {
@@ -232,15 +232,17 @@ TEST(MergedGlyph, TheRuleBoundsTheExpandedOutlinesPoints) {
   const Bytes composite = CompositeOf(1);
   EXPECT_EQ(SimpleGlyphPointCount(composite.data(), uint32_t(composite.size())), 0u);
   font.glyphs[1] = leaf;
-  font.glyphs[2] = fan(1, 327);
-  font.glyphs[3] = fan(1, 328);
+  font.glyphs[2] = fan(1, 160);
+  font.glyphs[3] = fan(1, 161);
   font.glyphs[4] = fan(1, 1023);
-  font.glyphs[5] = fan(6, 20);  // 20 x 20 x 200 = 80,000 points in 421 instances
-  font.glyphs[6] = fan(1, 20);
+  font.glyphs[5] = fan(6, 13);  // 13 x 13 x 200 = 33,800 points in 183 instances
+  font.glyphs[6] = fan(1, 13);
+  font.glyphs[7] = fan(6, 12);  // 12 x 13 x 200 = 31,200 points
+  font.glyphs[8] = fan(0, 0);
   const struct {
     uint16_t glyph;
     bool within;
-  } cases[] = {{1, true}, {2, true}, {3, false}, {4, false}, {5, false}};
+  } cases[] = {{1, true}, {2, true}, {3, false}, {4, false}, {5, false}, {7, true}, {8, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.glyph);
     int reads = 0;

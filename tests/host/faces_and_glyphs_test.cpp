@@ -285,7 +285,8 @@ TEST_F(FacesAndGlyphsTest, EachLinePrintsInItsOwnFaceWhateverCameBefore) {
         std::vector<std::string> choices = {"render-mode=" + std::to_string(mode)};
         if (held) choices.push_back("reverse-order=1");
         const std::vector<InkAt> printed = Print(language, pages, choices);
-        ASSERT_EQ(printed.size(), pages.size());
+        EXPECT_EQ(printed.size(), pages.size());
+        if (printed.size() != pages.size()) continue;
         for (size_t p = 0; p < pages.size(); ++p) {
           // Held for reverse order, the last page comes out first.
           const InkAt& page = printed[held ? pages.size() - 1 - p : p];
@@ -298,13 +299,13 @@ TEST_F(FacesAndGlyphsTest, EachLinePrintsInItsOwnFaceWhateverCameBefore) {
               const int shift = baselines[i] - baselines[i - size_t(line.differsFrom)];
               const InkAt above = [&page, shift](int x, int y) { return page(x, y - shift); };
               const Agreement apart = Agree(page, above, baseline, line.size);
-              ASSERT_GT(apart.ink, 200) << "the line prints";
+              EXPECT_GT(apart.ink, 200) << "the line prints";
               EXPECT_GT(apart.misses, apart.ink / 40) << "the line prints as the original face's";
             }
             if (!line.judged) continue;
             const Agreement there = Agree(page, reference[p], baseline, line.size);
             const Agreement back = Agree(reference[p], page, baseline, line.size);
-            ASSERT_GT(back.ink, 200) << "the raster page draws the line";
+            EXPECT_GT(back.ink, 200) << "the raster page draws the line";
             EXPECT_GT(there.ink, back.ink / 2) << "the line prints";
             EXPECT_LE(there.misses, there.ink / 20)
                 << there.misses << " of " << there.ink << " marks not on the raster page";
@@ -339,14 +340,15 @@ TEST_F(FacesAndGlyphsTest, HostileCompositesPrintTheMissingGlyphInJobsThePrinter
       const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
       // A sanitizer build on a busy machine; each letter cost seconds and hundreds of megabytes.
       EXPECT_LT(seconds, 30.0);
-      ASSERT_EQ(printed.size(), 1u);
+      EXPECT_EQ(printed.size(), 1u);
+      if (printed.size() != 1) continue;
       const int shift = baselines[1] - baselines[0];
       const InkAt& page = printed[0];
       const InkAt missing = [&page, shift](int x, int y) { return page(x, y + shift); };
       const int baseline = kMarginPixels + baselines[0];
       const Agreement there = Agree(page, missing, baseline, kLargeSize);
       const Agreement back = Agree(missing, page, baseline, kLargeSize);
-      ASSERT_GT(back.ink, 200) << "the missing glyphs print";
+      EXPECT_GT(back.ink, 200) << "the missing glyphs print";
       EXPECT_LE(there.misses, there.ink / 20) << there.misses << " of " << there.ink;
       EXPECT_LE(back.misses, back.ink / 20) << back.misses << " of " << back.ink;
     }
