@@ -369,14 +369,15 @@ std::string MixAndFarPage(std::vector<Area>* areas) {
   page += "path points=\"3200,5640 4400,5640\" pen=0x808080 width=30\n";
   page += "text \"Underlined\" x=3200 y=5760 size=60 underline\n";
   areas->push_back({"underlined text", 3250, 5800, kPaperWidth, 5920, false});
-  areas->push_back({"underline after a wide grey pen", 3300, 5862, 3800, 5900, false, false, false, true});
+  areas->push_back({"underline after a wide grey pen", 3300, 5836, 3800, 5880, false, false, false, true});
   // A hatch after text, over ink: its background covers the ink whatever the text left set.
   // Its lines fall a pixel or two apart in the two modes, so it is held by its mean grey.
+  page += "path points=\"300,6000 2300,6000 2300,6350 300,6350\" close fill=0\n";
   page += "text \"Text before the hatch\" x=3000 y=6150 size=100\n";
   areas->push_back({"text before the hatch", 2900, 5990, kPaperWidth, 6300, false});
-  page += "path points=\"300,6000 2300,6000 2300,6350 300,6350\" close fill=0\n";
   page += "path points=\"300,6000 2300,6000 2300,6350 300,6350\" close fill=0 hatch=4\n";
-  areas->push_back({"hatch over ink after text", 400, 6100, 2400, 6450, false, false, false, true});
+  areas->push_back({"hatch over ink after text", 420, 6120, 2380, 6430, false, false, false, true});
+  areas->push_back({"hatch's edges", 360, 6060, 2440, 6490, false});
   return page + "send-page\n";
 }
 
