@@ -117,6 +117,8 @@ class GDevMode {
   GAttributeComposite* PrinterList(int32_t key) const;
   // The entry of the printer's resolution list 206 with this x and y, or null.
   GAttributeComposite* FindResolution(int16_t x, int16_t y) const;
+  // Puts the printer's first listed resolution in place of one it does not list, and says so.
+  void KeepListedResolution(GAttributeComposite& settings) const;
   // What the printer makes of a DEVMODE's paper source: a tray it has (its id in `tray`), a tray
   // of an input accessory it lacks, or a number that names none of its trays.  The check of a
   // DEVMODE and its merge into the settings both go by it, so that a job the print query passes
