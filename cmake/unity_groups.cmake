@@ -1037,7 +1037,7 @@ trv_unity_group(testhost6
   tests/host/nup_copies_test.cpp
   tests/host/page_margins_test.cpp
   tests/host/scale_job_test.cpp
-  tests/host/sheets_side_by_side_test.cpp
+  tests/host/settings_order_test.cpp
 )
 trv_unity_group(testhost7
   tests/host/filtered_text_test.cpp
@@ -1045,9 +1045,9 @@ trv_unity_group(testhost7
   tests/host/page_state_test.cpp
   tests/host/printer_wide_test.cpp
   tests/host/reverse_test.cpp
+  tests/host/sheets_side_by_side_test.cpp
   tests/host/text_colour_test.cpp
   tests/host/trvhost_vdp_test.cpp
-  tests/host/watermark_job_test.cpp
 )
 trv_unity_group(testhost8
   tests/host/font_glyph_test.cpp
@@ -1073,6 +1073,7 @@ trv_unity_group(testhost12
 )
 trv_unity_group(testhost13
   tests/host/postscript_text_test.cpp
+  tests/host/watermark_job_test.cpp
 )
 trv_unity_group(testhost14
   tests/host/render_modes_pcl5e_test.cpp

@@ -625,9 +625,11 @@ int PlayWithStore(const Options& options, const ScriptSource& script, trvhost::P
   }
 
   if (options.fixedClock) EngHostSetClock(options.clock);
-  // What the driver tells the debugger (a page file it cannot read back, by name) is shown.
+  // What the driver tells the debugger (a page file it cannot read back, by name) is shown, in
+  // UTF-8 from the machine's code page the driver writes it in.
   EngHostSetDebugSink([](const char* text) {
-    std::cerr << "trvhost: " + (threadLabel.empty() ? std::string() : threadLabel + ": ") + "driver: " + text
+    std::cerr << "trvhost: " + (threadLabel.empty() ? std::string() : threadLabel + ": ") +
+                     "driver: " + hostcodepages::AnsiToUtf8(text)
               << std::flush;
   });
   EngHostSetTimeZoneBias(options.timeZoneBias);
