@@ -1022,8 +1022,8 @@ trv_unity_group(testhost4
   tests/host/library_test.cpp
   tests/host/raster_pages_test.cpp
   tests/host/script_test.cpp
+  tests/host/settings_order_test.cpp
   tests/host/tool_help_test.cpp
-  tests/host/trvhost_ps_test.cpp
 )
 trv_unity_group(testhost5
   tests/host/drawing_fidelity_test.cpp
@@ -1045,8 +1045,8 @@ trv_unity_group(testhost7
   tests/host/nup_pictures_test.cpp
   tests/host/reverse_test.cpp
   tests/host/text_colour_test.cpp
+  tests/host/trvhost_ps_test.cpp
   tests/host/trvhost_test.cpp
-  tests/host/trvhost_vdp_test.cpp
   tests/host/watermark_job_test.cpp
 )
 trv_unity_group(testhost8
@@ -1056,6 +1056,7 @@ trv_unity_group(testhost8
   tests/host/page_state_test.cpp
   tests/host/printer_wide_test.cpp
   tests/host/reduce_job_test.cpp
+  tests/host/trvhost_vdp_test.cpp
   tests/host/trvuihost_test.cpp
 )
 trv_unity_group(testhost9

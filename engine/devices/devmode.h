@@ -117,6 +117,8 @@ class GDevMode {
   GAttributeComposite* PrinterList(int32_t key) const;
   // The entry of the printer's resolution list 206 with this x and y, or null.
   GAttributeComposite* FindResolution(int16_t x, int16_t y) const;
+  // Puts the printer's first listed resolution in place of one it does not list, and says so.
+  void KeepListedResolution(GAttributeComposite& settings) const;
   // What the printer makes of a DEVMODE's paper source: a tray it has (its id in `tray`), a tray
   // of an input accessory it lacks, a number that names none of its trays, the form source (15)
   // while no form is assigned to a tray, or a tray of its own while forms are assigned to trays

@@ -85,6 +85,27 @@ GAttributeComposite* GDevMode::PrinterList(int32_t key) const {
   return DynCast<GAttributeComposite>(PrinterAttribute(key));
 }
 
+void GDevMode::KeepListedResolution(GAttributeComposite& settings) const {
+  // A blob that names a resolution the printer has none of (an application's, or one written
+  // past the sheets) would lay out no page, and a sheet would keep it: the printer's default
+  // resolution, the first it lists, stands in for it.
+  GAttributeComposite* resolution = ResolutionTree(&settings);
+  const int16_t x = ValueOf(resolution, field::kResolutionX.key, 0);
+  const int16_t y = ValueOf(resolution, field::kResolutionY.key, 0);
+  const GAttributeComposite* first =
+      FirstEntry(PrinterList(printer::kResolutions), [](const GAttributeComposite&) { return true; });
+  if (!resolution || !first || FindResolution(x, y)) return;
+  const int16_t listedX = ValueOf(first, field::kResolutionX.key, 0);
+  const int16_t listedY = ValueOf(first, field::kResolutionY.key, 0);
+  const std::string text = "the DEVMODE's resolution, " + std::to_string(x) + " x " + std::to_string(y) +
+                           " dpi, is none this printer has; its " + std::to_string(listedX) + " x " +
+                           std::to_string(listedY) + " dpi stands in for it";
+  ReportError(kSeverityWarning, kErrorUnreadableSettings, "devmode", __LINE__, text.c_str());
+  SetSetting(resolution, field::kResolutionX.key, listedX);
+  SetSetting(resolution, field::kResolutionY.key, listedY);
+  SetSetting(resolution, field::kDepth.key, ValueOf(first, field::kDepth.key, 1));
+}
+
 GAttributeComposite* GDevMode::FindResolution(int16_t x, int16_t y) const {
   return FirstEntry(PrinterList(printer::kResolutions), [&](const GAttributeComposite& entry) {
     return ValueOf(&entry, field::kResolutionX.key, -1) == x && ValueOf(&entry, field::kResolutionY.key, -1) == y;
@@ -325,6 +346,8 @@ void GDevMode::LoadSettings(const uint8_t* b, GAttributeComposite& settings) con
         SetSetting(&settings, keys::document::kDitherId, v);
     }
   }
+
+  KeepListedResolution(settings);
 
   if (fields & kPaperSizeBit) {
     int32_t media = 0;

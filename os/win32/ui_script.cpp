@@ -189,7 +189,8 @@ const UiActionHelp kUiActions[] = {
     {"draw", "draw ID", "the control is painted again"},
     {"wait", "wait MS", "the host's clock moves on MS milliseconds; timers that ran out fire"},
     {"expect-box", "expect-box ID|text=\"TEXT\" [answer=ok|cancel|abort|retry|ignore|yes|no]",
-     "the next message box shows string ID (or the text) and gets the answer (default: ok)"},
+     "the next message box shows string ID (or the text) and gets the answer (default: ok); before the first "
+     "action, a box the sheet shows as it opens"},
     {"file-dialog", "file-dialog \"NAME\"... [folder=DIR] [filter=N] | file-dialog cancel",
      "the next file dialog's answer: files among those it offers (in DIR, which trvuihost finds "
      "beside the script), or Cancel"},

@@ -33,7 +33,8 @@
 //   expect-box 5100 answer=yes the next message box shows string 5100 of the player's string
 //   expect-box text="Saved"    module (as its text, its caption or a part of its text) or the
 //                              text given, and gets the answer: ok cancel abort retry ignore
-//                              yes no (ok when none is named); it belongs to the actions after it
+//                              yes no (ok when none is named); it belongs to the actions after it;
+//                              those before the first action answer what the sheet asks as it opens
 //   file-dialog "a.pfm" "b.pfm" folder="/fonts" filter=2
 //                              the next file dialog's answer: files among those it offers in the
 //                              folder (none named: the one it opens in) under the filter (from

@@ -155,6 +155,11 @@ UiScriptPlayer::~UiScriptPlayer() {
 void UiScriptPlayer::Install() {
   installed_ = true;
   UserHostOnModalIdle([this](HWND dialog) { return Step(dialog); });
+  // A sheet checks the settings it opens with before its loop first idles, and may ask about
+  // them then: the expected boxes the script starts with answer what it asks while it opens.
+  while (next_ < actions_.size() && actions_[next_].kind == UiActionKind::kExpectBox) {
+    if (!Play(actions_[next_++], nullptr)) return;
+  }
 }
 
 bool UiScriptPlayer::Fail(int line, const std::string& message) {
@@ -181,7 +186,14 @@ bool UiScriptPlayer::CheckAnswers() {
   for (; boxesSeen_ < boxes.size(); ++boxesSeen_) {
     const MessageBoxRecord& box = boxes[boxesSeen_];
     if (box.thread != thread_) continue;  // a sheet on another thread, played by its own user
-    if (expectedBoxes_.empty()) return Fail(currentLine_, "a message box nobody expected: " + Quoted(box.text));
+    if (expectedBoxes_.empty()) {
+      // Before any action the box came while the sheet opened: only the script's first lines
+      // can answer it.
+      return Fail(currentLine_, "a message box nobody expected: " + Quoted(box.text) +
+                                    (currentLine_ == 0 ? " (shown while the sheet opened: an expect-box line before "
+                                                         "the first action answers it)"
+                                                       : ""));
+    }
     ExpectedBox expected = expectedBoxes_.front();
     expectedBoxes_.erase(expectedBoxes_.begin());
     if (!MatchesBox(box, expected.text)) {

@@ -34,7 +34,9 @@ class UiScriptPlayer {
   UiScriptPlayer(const UiScriptPlayer&) = delete;
   UiScriptPlayer& operator=(const UiScriptPlayer&) = delete;
 
-  // Becomes the host's part of every modal loop of the calling thread from now on.
+  // Becomes the host's part of every modal loop of the calling thread from now on, and prepares
+  // the answers of the expect-box lines the script starts with, for the boxes a sheet shows
+  // while it opens (the settings it opens with in conflict), before its loop first idles.
   void Install();
   // What the modal loop calls when idle: plays the next user action (with the expected
   // message boxes before it) against the dialog.  False when the run has failed or the script

@@ -532,6 +532,33 @@ TEST(DevModeRoundTrip, EverySettingInTheBlobComesBack) {
   }
 }
 
+// A blob whose resolution the printer does not list (an application's, or one written past the
+// sheets) would lay out no page: the printer's first listed resolution, 300 x 300 dpi at one bit,
+// stands in for it; a listed one stays.
+TEST(DevModeRoundTrip, AResolutionThePrinterLacksGivesWayToItsFirst) {
+  const struct {
+    int16_t x, y, expectedX, expectedY;
+  } cases[] = {{600, 300, 300, 300}, {0, 0, 300, 300},         {-1, -1, 300, 300},
+               {301, 301, 300, 300}, {32767, 32767, 300, 300}, {1200, 1200, 1200, 1200}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + " x " + std::to_string(c.y));
+    ModelOwner owner;
+    std::unique_ptr<GAttributeComposite> settings(owner.CreateDefaultSettings());
+    ASSERT_TRUE(SetSetting(settings.get(), 323, c.x));
+    ASSERT_TRUE(SetSetting(settings.get(), 324, c.y));
+    GDriverDevMode writer(&owner, nullptr);
+    ASSERT_EQ(1, writer.StoreToDevMode(settings.get()));
+    Bytes passed = Image(writer);
+    GDriverDevMode reader(&owner, nullptr);
+    ASSERT_EQ(1, reader.LoadFromDevMode(passed.data(), passed.size()));
+    EXPECT_EQ(c.expectedX, Setting(reader.GetSettings(), 323));
+    EXPECT_EQ(c.expectedY, Setting(reader.GetSettings(), 324));
+    if (c.expectedX == 300) {
+      EXPECT_EQ(1, Setting(reader.GetSettings(), 325));
+    }
+  }
+}
+
 TEST(DevModeRoundTrip, OlderKitBlobsAreReadWithEitherCodec) {
   ModelOwner owner(1);  // the printer now writes tagged blobs
   std::unique_ptr<GAttributeComposite> old(owner.CreateDefaultSettings());

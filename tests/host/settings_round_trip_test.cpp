@@ -385,7 +385,8 @@ TEST_F(SettingsRoundTripTest, ChoicesByClickAndByNameHoldAndPrintTheSame) {
        {},
        "tab \"Paper\"\nselect 2018 \"Transparency\"\n",
        {"paper-type=Transparency", "duplex=long"},
-       "duplex=long: the sheets undo it",
+       "duplex=long: the sheets do not offer it: Print on Both Sides: This feature is not available with the "
+       "currently selected paper type",
        {v + "253: = 0"},
        {"@PJL SET DUPLEX=OFF\r\n"},
        {"DUPLEX=ON"}},
@@ -393,7 +394,7 @@ TEST_F(SettingsRoundTripTest, ChoicesByClickAndByNameHoldAndPrintTheSame) {
        {},
        "",
        {"pages-per-sheet=2", "scale=80"},
-       "scale=80: the sheets undo it",
+       "scale=80: the sheets do not offer it: % of Normal Size: To use this feature, set \"Pages Per Sheet\" to 1",
        {v + "269: = 100"},
        {},
        {}},
@@ -401,7 +402,7 @@ TEST_F(SettingsRoundTripTest, ChoicesByClickAndByNameHoldAndPrintTheSame) {
        {},
        "",
        {"booklet=1"},
-       "booklet=1: the sheets undo it",
+       "booklet=1: the sheets do not offer it: Booklet Printing needs two-sided printing",
        {v + "279: = 0"},
        {},
        {}},
@@ -441,11 +442,9 @@ TEST_F(SettingsRoundTripTest, ChoicesByClickAndByNameHoldAndPrintTheSame) {
        {},
        "tab \"Paper\"\nselect 2015 \"Envelope #10\"\n",
        {"paper=Envelope #10", "duplex=long"},
-       // The control is disabled; by name, both sides chosen on the envelope are asked about and
-       // turned off again, as the sheet does when the envelope comes second.
-       "duplex=long: the sheets undo it (they make 362/253 0 in place of 2): they ask \"The \"Print on Both Sides\" "
-       "(duplexing) feature is not available with the paper size you selected.\", answered OK; Print on Both Sides: "
-       "This feature is not available with the currently selected paper size",
+       // The control is disabled: by name too, both sides are not offered on the envelope.
+       "duplex=long: the sheets do not offer it: Print on Both Sides: This feature is not available with the "
+       "currently selected paper size",
        {v + "253: = 0"},
        {},
        {"DUPLEX=ON"},
@@ -568,10 +567,13 @@ TEST_F(SettingsRoundTripTest, NamesAndKeyPathsTakeWhatTheSheetsOffer) {
       {{"job-retention=private", "362/284=12345"}, "362/284 is job-pin, which takes 4 digits"},
       {{"362/280=22"}, "362/280 is booklet-paper, which takes 1 (Letter), 6 (Legal), 23 (A4)"},
       {{"362/921=77"}, "362/921 is back-cover-tray, which takes 19 (auto)"},
-      {{"362/920=1"}, "362/920 is back-cover, which takes off (this printer's sheets offer no back cover)"},
+      {{"362/920=1"}, "362/920 is back-cover, which takes off (this printer's sheets offer no back cover)\n"},
       {{"362/905=1"}, "362/905 is manual-duplex, which takes 0 (this printer does not allow manual duplex"},
       {{"362/260=999"}, "362/260 is paper, which takes 1 (Letter)"},
-      {{"paper=A5", "duplex=long", "booklet=left-binding"}, "Booklet Printing list offers no booklet"},
+      // The booklet list is disabled for an A5 document.
+      {{"paper=A5", "duplex=long", "booklet=left-binding"},
+       "booklet=left-binding: the sheets do not offer it: Booklet Printing: To use this feature, set the paper size to "
+       "Letter or A4"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.choices.back());

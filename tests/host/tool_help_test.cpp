@@ -105,8 +105,9 @@ TEST_F(ToolHelpTest, EveryToolNamesTheDriversVersion) {
   }
 }
 
-// Each setting the help lists is taken by the parser with the first value the help gives it.
-// (The sheets' constraints may then change what they conflict with; the choices are taken.)
+// Each setting the help lists is taken by the parser with the first value the help gives it,
+// past the sheets (--raw): on them the choices made together conflict (a scale of 1 % disables
+// Print Document On).
 TEST_F(ToolHelpTest, TrvsettingsHelpListsSettingsItsParserTakes) {
   const Outcome run = Shell(Settings("--help"));
   ASSERT_EQ(run.status, 0) << run.err;
@@ -133,7 +134,7 @@ TEST_F(ToolHelpTest, TrvsettingsHelpListsSettingsItsParserTakes) {
                            "pages-per-sheet", "booklet", "render-mode", "paper-type", "fit-to"}) {
     EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
   }
-  Outcome taken = Shell(Settings("a.dm" + choices));
+  Outcome taken = Shell(Settings("--raw a.dm" + choices));
   EXPECT_EQ(taken.status, 0) << choices << "\n" << taken.err;
   taken = Shell(Settings("b.dm paper=custom" + custom));
   EXPECT_EQ(taken.status, 0) << custom << "\n" << taken.err;

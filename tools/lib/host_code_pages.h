@@ -2,6 +2,8 @@
 // sheets that write settings and the job that prints them read text alike.
 #pragma once
 
+#include "os/win32k/eng_code_page.h"
+#include "os/win32k/utf.h"
 #include "os/win32k/wintypes.h"
 
 #include <cerrno>
@@ -26,6 +28,16 @@ inline bool Parse(const std::string& text, UINT* ansi, UINT* oem) {
   *ansi = pages[0];
   *oem = pages[1];
   return true;
+}
+
+// A text the driver wrote in the machine's ANSI code page (its debug output, a watermark's name
+// in it) as the terminal shows it, in UTF-8.  The host's own file names reach the driver in
+// UTF-8 already: a text that reads as UTF-8 is kept as it is.
+inline std::string AnsiToUtf8(const std::string& text) {
+  if (Utf16ToUtf8(Utf8ToUtf16(text)) == text) return text;
+  std::u16string wide;
+  if (!CodePageToUtf16(CP_ACP, text.data(), text.size(), wide)) return text;
+  return Utf16ToUtf8(wide);
 }
 
 }  // namespace hostcodepages

@@ -51,14 +51,6 @@ bool IsPin(const std::string& text) {
 
 using foldedtext::Folded;
 
-const JobOffer::Names* Find(const std::vector<std::pair<std::string, const JobOffer::Names*>>& lists,
-                            const std::string& name) {
-  for (const auto& entry : lists) {
-    if (entry.first == name) return entry.second;
-  }
-  return nullptr;
-}
-
 bool Lookup(const JobOffer::Names& names, const std::string& value, int16_t& number, size_t* index = nullptr) {
   const std::string wanted = Folded(value);
   for (size_t i = 0; i < names.size(); ++i) {
@@ -247,9 +239,6 @@ JobOffer ReadJobOffer(const MPersistentObject* printer, const GResourceMappingLi
     if (duplex->GetMax() >= 3) offer.duplexModes = {{"none", 0}, {"long", 2}, {"short", 1}};
   }
 
-  offer.modelSources = offer.sources;
-  offer.modelDuplexModes = offer.duplexModes;
-
   // The paper types the PJL writer has a temperature word for, by their media-type names.
   auto types = [&](const MPersistentObject* object) {
     const MPersistentAssociation* entry = DynCast<MPersistentAssociation>(object);
@@ -333,123 +322,64 @@ bool JobChoices::Add(const std::string& choice, std::string& error) {
   }
   const std::string name = Folded(choice.substr(0, equals));
   const std::string value = choice.substr(equals + 1);
-  int16_t number = 0;
   if (std::isdigit(static_cast<unsigned char>(name[0]))) return AddPath(name, value, error);
-  if (name == "fit-to") {
-    // The paper every page is printed on; choosing it turns fitting on.
-    if (!Lookup(offer_.papers, value, number) || number == kCustomPaper || IsLargePaper(number)) {
-      return Refuse(name, error);
-    }
-    paths_.push_back({{keys::settings::kDocument, keys::document::kFitPaperCode}, number});
-    paths_.push_back({{keys::settings::kDocument, keys::document::kFitToSize}, 1});
-    return true;
-  }
-  if (name == "paper-type") {
-    size_t index = 0;
-    if (!Lookup(offer_.paperTypes, value, number, &index)) return Refuse(name, error);
-    paths_.push_back({{keys::settings::kDocument, keys::document::kPaperType}, number});
-    mediaType_ = offer_.paperTypes[index].first;
-    return true;
-  }
-  if (name == "booklet-paper") {
-    // The paper the booklet's sheets are printed on, by name or by paper code.  The sheets offer
-    // the papers of their booklet list that the printer feeds; the model's whole offer takes any
-    // code, and one the model has no paper for leaves the job without a booklet.
-    if (offer_.configured) {
-      const JobOffer::Names papers = BookletPapers();
-      bool known = Lookup(papers, value, number);
-      int16_t code = 0;
-      if (!known && ParseWhole(value, 0, 32767, code)) {
-        for (const auto& paper : papers) known = known || paper.second == code;
-        number = code;
-      }
-      if (!known) return Refuse(name, error);
-    } else if ((!Lookup(offer_.papers, value, number) || number == kCustomPaper) &&
-               !ParseWhole(value, 0, 32767, number)) {
-      return Refuse(name, error);
-    }
-    paths_.push_back({{keys::settings::kDocument, keys::document::kBookletPaper}, number});
-    return true;
-  }
-  if (name == "back-cover-tray") {
-    // A tray by its name among the paper sources or by its id: one the printer has.
-    bool known = Lookup(offer_.sources, value, number);
-    int16_t id = 0;
-    if (!known && ParseWhole(value, 0, 32767, id)) {
-      for (const auto& source : offer_.sources) known = known || source.second == id;
-      number = id;
-    }
-    if (!known) return Refuse(name, error);
-    paths_.push_back({{keys::settings::kDocument, keys::document::kBackCoverTray}, number});
-    return true;
-  }
-  if (name == "job-pin") {
-    // The PIN goes into the job header as it stands: four digits, what a printer's panel takes.
-    if (!offer_.jobStorage || !IsPin(value)) return Refuse(name, error);
-    PathChoice pin;
-    pin.path = PinPath();
-    pin.isNumber = false;
-    pin.text = value;
-    paths_.push_back(pin);
-    return true;
-  }
-  if (name == "staple" || name == "job-retention") {
-    const bool staple = name == "staple";
-    if (!(staple ? offer_.stapler : offer_.jobStorage) || !Lookup(ConfiguredNames(name), value, number)) {
-      return Refuse(name, error);
-    }
-    paths_.push_back(
-        {{keys::settings::kDocument, staple ? keys::document::kStapling : keys::document::kJobRetention}, number});
-    return true;
+  for (const NamedRule& rule : Rules()) {
+    if (name == rule.name) return (this->*rule.add)(name, value, error);
   }
   for (const PrivateSetting& setting : PrivateSettings()) {
-    if (name != setting.name) continue;
-    const bool byNumber = setting.names.empty() || setting.numbered;
-    if (!Lookup(setting.names, value, number) &&
-        !(byNumber && ParseWhole(value, setting.minimum, setting.maximum, number))) {
-      return Refuse(name, error);
-    }
-    // The driver makes manual duplex only where the printer allows it: elsewhere the job would
-    // print with the duplex unit while the choice said otherwise.
-    if (name == "manual-duplex" && number != 0 && !offer_.manualDuplex) return Refuse(name, error);
-    // A back cover the sheets never show could be neither seen nor cleared there.
-    if (name == "back-cover" && number != 0 && !offer_.backCover) return Refuse(name, error);
-    paths_.push_back({setting.path, number});
-    return true;
+    if (name == setting.name) return AddPrivate(setting, value, error);
   }
-  if (name == "copies") {
-    if (!ParseWhole(value, offer_.minimumCopies, offer_.maximumCopies, number)) return Refuse(name, error);
-    chosen_.push_back({keys::job::kCopies, number});
-    return true;
-  }
-  if (name == "width" || name == "length") {
-    const bool width = name == "width";
-    if (!ParseWhole(value, width ? offer_.minimumWidth : offer_.minimumLength,
-                    width ? offer_.maximumWidth : offer_.maximumLength, number) ||
-        offer_.maximumWidth == 0) {
-      return Refuse(name, error);
-    }
-    chosen_.push_back({width ? keys::document::kCustomWidth : keys::document::kCustomLength, number});
-    (width ? haveWidth_ : haveLength_) = true;
-    return true;
-  }
-  if (name == "resolution") {
-    size_t index = 0;
-    if (!Lookup(offer_.resolutions, value, number, &index)) return Refuse(name, error);
-    chosen_.push_back({keys::resolution::kX, number});
-    chosen_.push_back({keys::resolution::kDepth, offer_.resolutionDepths[index]});
-    return true;
-  }
-  const std::vector<std::pair<std::string, const JobOffer::Names*>> lists = {
-      {"orientation", &offer_.orientations}, {"paper", &offer_.papers},       {"source", &offer_.sources},
-      {"collate", &offer_.collations},       {"duplex", &offer_.duplexModes},
+  error = "unknown setting \"" + choice.substr(0, equals) + "\"; the settings are:\n" + Describe();
+  return false;
+}
+
+// Each named setting with the rule that checks its value against the offer and adds what it
+// sets; a key path of a named setting goes through the same rule.
+const std::vector<JobChoices::NamedRule>& JobChoices::Rules() {
+  static const std::vector<NamedRule> rules = {
+      {"orientation", &JobChoices::AddListed},
+      {"paper", &JobChoices::AddPaper},
+      {"source", &JobChoices::AddListed},
+      {"collate", &JobChoices::AddListed},
+      {"duplex", &JobChoices::AddListed},
+      {"copies", &JobChoices::AddCopies},
+      {"width", &JobChoices::AddCustomSize},
+      {"length", &JobChoices::AddCustomSize},
+      {"resolution", &JobChoices::AddResolution},
+      {"fit-to", &JobChoices::AddFitTo},
+      {"paper-type", &JobChoices::AddPaperType},
+      {"booklet-paper", &JobChoices::AddBookletPaper},
+      {"back-cover-tray", &JobChoices::AddBackCoverTray},
+      {"job-pin", &JobChoices::AddJobPin},
+      {"staple", &JobChoices::AddConfigured},
+      {"job-retention", &JobChoices::AddConfigured},
   };
-  const JobOffer::Names* names = Find(lists, name);
-  if (!names) {
-    error = "unknown setting \"" + choice.substr(0, equals) + "\"; the settings are:\n" + Describe();
-    return false;
+  return rules;
+}
+
+bool JobChoices::Offered(const std::string& name, JobOffer::Names& names) const {
+  if (name == "orientation") names = offer_.orientations;
+  if (name == "paper") names = offer_.papers;
+  if (name == "source" || name == "back-cover-tray") names = offer_.sources;
+  if (name == "collate") names = offer_.collations;
+  if (name == "duplex") names = offer_.duplexModes;
+  if (name == "resolution") names = offer_.resolutions;
+  if (name == "paper-type") names = offer_.paperTypes;
+  if (name == "fit-to") names = FitPapers();
+  if (name == "booklet-paper") names = BookletPapers();
+  if (name == "staple") names = offer_.stapler ? ConfiguredNames(name) : JobOffer::Names();
+  if (name == "job-retention") names = offer_.jobStorage ? ConfiguredNames(name) : JobOffer::Names();
+  for (const auto& rule : {"orientation", "paper", "source", "back-cover-tray", "collate", "duplex", "resolution",
+                           "paper-type", "fit-to", "booklet-paper", "staple", "job-retention"}) {
+    if (name == rule) return true;
   }
-  if (!Lookup(*names, value, number)) return Refuse(name, error);
+  return false;
+}
+
+bool JobChoices::AddListed(const std::string& name, const std::string& value, std::string& error) {
+  JobOffer::Names names;
+  int16_t number = 0;
+  if (!Offered(name, names) || !Lookup(names, value, number)) return Refuse(name, error);
   static const std::pair<const char*, int32_t> kKeys[] = {
       {"orientation", keys::document::kOrientation},
       {"paper", keys::document::kPaperCode},
@@ -458,19 +388,162 @@ bool JobChoices::Add(const std::string& choice, std::string& error) {
       {"duplex", keys::document::kDuplex},
   };
   for (const auto& key : kKeys) {
-    if (name == key.first) chosen_.push_back({key.second, number});
+    if (name != key.first) continue;
+    const bool job = key.second == keys::job::kSource || key.second == keys::job::kCollate;
+    writes_.push_back(Item(job ? keys::settings::kJobAttributes : keys::settings::kDocument, key.second, number));
   }
-  if (name == "paper") {
-    customPaper_ = number == kCustomPaper;
-    // A paper beyond the printer's own is printed on one of them, scaled to fit, as the sheet
-    // sets it.
-    for (const auto& large : offer_.largePapers) {
-      if (large.first != number) continue;
-      paths_.push_back({{keys::settings::kDocument, keys::document::kFitPaperCode}, large.second});
-      paths_.push_back({{keys::settings::kDocument, keys::document::kFitToSize}, 1});
-      paths_.push_back({{keys::settings::kDocument, keys::document::kScaleToFit}, 1});
+  return true;
+}
+
+bool JobChoices::AddPaper(const std::string& name, const std::string& value, std::string& error) {
+  if (!AddListed(name, value, error)) return false;
+  const int16_t number = writes_.back().value;
+  customPaper_ = number == kCustomPaper;
+  // A paper beyond the printer's own is printed on one of them, scaled to fit, as the sheet's
+  // size list sets it.
+  for (const auto& large : offer_.largePapers) {
+    if (large.first != number) continue;
+    writes_.push_back({{keys::settings::kDocument, keys::document::kFitPaperCode}, large.second});
+    writes_.push_back({{keys::settings::kDocument, keys::document::kFitToSize}, 1});
+    writes_.push_back({{keys::settings::kDocument, keys::document::kScaleToFit}, 1});
+  }
+  return true;
+}
+
+bool JobChoices::AddCopies(const std::string& name, const std::string& value, std::string& error) {
+  int16_t number = 0;
+  if (!ParseWhole(value, offer_.minimumCopies, offer_.maximumCopies, number)) return Refuse(name, error);
+  writes_.push_back(Item(keys::settings::kJobAttributes, keys::job::kCopies, number));
+  return true;
+}
+
+bool JobChoices::AddCustomSize(const std::string& name, const std::string& value, std::string& error) {
+  const bool width = name == "width";
+  int16_t number = 0;
+  if (offer_.maximumWidth == 0 || !ParseWhole(value, width ? offer_.minimumWidth : offer_.minimumLength,
+                                              width ? offer_.maximumWidth : offer_.maximumLength, number)) {
+    return Refuse(name, error);
+  }
+  writes_.push_back(
+      Item(keys::settings::kDocument, width ? keys::document::kCustomWidth : keys::document::kCustomLength, number));
+  (width ? haveWidth_ : haveLength_) = true;
+  return true;
+}
+
+bool JobChoices::AddResolution(const std::string& name, const std::string& value, std::string& error) {
+  size_t index = 0;
+  int16_t number = 0;
+  if (!Lookup(offer_.resolutions, value, number, &index)) return Refuse(name, error);
+  // The list sets both directions and the depth of the model's entry, wherever the page's
+  // resolution record stands.
+  for (const auto& field : {std::make_pair(keys::resolution::kX, number), std::make_pair(keys::resolution::kY, number),
+                            std::make_pair(keys::resolution::kDepth, offer_.resolutionDepths[index])}) {
+    PathChoice write({keys::document::kResolution, field.first}, field.second);
+    write.place = Place::kResolution;
+    writes_.push_back(write);
+  }
+  return true;
+}
+
+bool JobChoices::AddFitTo(const std::string& name, const std::string& value, std::string& error) {
+  // The paper every page is printed on; choosing it turns fitting on.
+  int16_t number = 0;
+  if (!Lookup(FitPapers(), value, number)) return Refuse(name, error);
+  writes_.push_back({{keys::settings::kDocument, keys::document::kFitPaperCode}, number});
+  writes_.push_back({{keys::settings::kDocument, keys::document::kFitToSize}, 1});
+  return true;
+}
+
+bool JobChoices::AddPaperType(const std::string& name, const std::string& value, std::string& error) {
+  size_t index = 0;
+  int16_t number = 0;
+  if (!Lookup(offer_.paperTypes, value, number, &index)) return Refuse(name, error);
+  writes_.push_back({{keys::settings::kDocument, keys::document::kPaperType}, number});
+  // The paper step puts the type's name into the media of the first page and of the later
+  // ones; the Paper tab shows the type by its own two names, and the job prints the type they
+  // name.
+  for (int32_t key : {keys::document::kFirstMediaType, keys::document::kLaterMediaType, keys::pages::kPaperTypeName,
+                      keys::pages::kOtherPaperTypeName}) {
+    PathChoice write({keys::settings::kJobAttributes, key}, 0);
+    write.isNumber = false;
+    write.text = offer_.paperTypes[index].first;
+    write.optional = key == keys::pages::kPaperTypeName || key == keys::pages::kOtherPaperTypeName;
+    writes_.push_back(write);
+  }
+  return true;
+}
+
+bool JobChoices::AddBookletPaper(const std::string& name, const std::string& value, std::string& error) {
+  // The paper the booklet's sheets are printed on, by name or by paper code.  The sheets offer
+  // the papers of their booklet list that the printer feeds; the model's whole offer takes any
+  // code, and one the model has no paper for leaves the job without a booklet.
+  int16_t number = 0;
+  int16_t code = 0;
+  if (offer_.configured) {
+    const JobOffer::Names papers = BookletPapers();
+    bool known = Lookup(papers, value, number);
+    if (!known && ParseWhole(value, 0, 32767, code)) {
+      for (const auto& paper : papers) known = known || paper.second == code;
+      number = code;
     }
+    if (!known) return Refuse(name, error);
+  } else if ((!Lookup(offer_.papers, value, number) || number == kCustomPaper) &&
+             !ParseWhole(value, 0, 32767, number)) {
+    return Refuse(name, error);
   }
+  writes_.push_back({{keys::settings::kDocument, keys::document::kBookletPaper}, number});
+  return true;
+}
+
+bool JobChoices::AddBackCoverTray(const std::string& name, const std::string& value, std::string& error) {
+  // A tray by its name among the paper sources or by its id: one the printer has.
+  int16_t number = 0;
+  bool known = Lookup(offer_.sources, value, number);
+  int16_t id = 0;
+  if (!known && ParseWhole(value, 0, 32767, id)) {
+    for (const auto& source : offer_.sources) known = known || source.second == id;
+    number = id;
+  }
+  if (!known) return Refuse(name, error);
+  writes_.push_back({{keys::settings::kDocument, keys::document::kBackCoverTray}, number});
+  return true;
+}
+
+bool JobChoices::AddJobPin(const std::string& name, const std::string& value, std::string& error) {
+  // The PIN goes into the job header as it stands: four digits, what a printer's panel takes.
+  if (!offer_.jobStorage || !IsPin(value)) return Refuse(name, error);
+  PathChoice pin;
+  pin.path = PinPath();
+  pin.isNumber = false;
+  pin.text = value;
+  writes_.push_back(pin);
+  return true;
+}
+
+bool JobChoices::AddConfigured(const std::string& name, const std::string& value, std::string& error) {
+  JobOffer::Names names;
+  int16_t number = 0;
+  if (!Offered(name, names) || !Lookup(names, value, number)) return Refuse(name, error);
+  const bool staple = name == "staple";
+  writes_.push_back(
+      {{keys::settings::kDocument, staple ? keys::document::kStapling : keys::document::kJobRetention}, number});
+  return true;
+}
+
+bool JobChoices::AddPrivate(const PrivateSetting& setting, const std::string& value, std::string& error) {
+  const std::string name = setting.name;
+  const bool byNumber = setting.names.empty() || setting.numbered;
+  int16_t number = 0;
+  if (!Lookup(setting.names, value, number) &&
+      !(byNumber && ParseWhole(value, setting.minimum, setting.maximum, number))) {
+    return Refuse(name, error);
+  }
+  // The driver makes manual duplex only where the printer allows it: elsewhere the job would
+  // print with the duplex unit while the choice said otherwise.
+  if (name == "manual-duplex" && number != 0 && !offer_.manualDuplex) return Refuse(name, error);
+  // A back cover the sheets never show could be neither seen nor cleared there.
+  if (name == "back-cover" && number != 0 && !offer_.backCover) return Refuse(name, error);
+  writes_.push_back({setting.path, number});
   return true;
 }
 
@@ -486,126 +559,132 @@ bool JobChoices::Complete(std::string& error) const {
   return true;
 }
 
-bool JobChoices::AddPath(const std::string& name, const std::string& value, std::string& error) {
-  PathChoice choice;
+bool JobChoices::ParsePathChoice(const std::string& name, const std::string& value, PathChoice& choice,
+                                 std::string& error) {
   if (!ParsePath(name, choice.path)) {
     error = "\"" + name + "\" is not a key path such as 362/329/266";
     return false;
   }
   choice.text = value;
-  if (!ParseSigned(value, choice.value)) {
-    if (!AnsiText(value, choice.text)) {
-      error = name + " takes text that the code page " + std::to_string(EngHostAnsiCodePage()) + " holds: \"" + value +
-              "\" has characters it cannot hold";
-      return false;
-    }
-    // Text, for a text attribute: printable, with the tab and line ends a PJL line may carry.  A
-    // number out of range stays a number.
-    const std::string& text = choice.text;
-    const bool numeric = !text.empty() && text.find_first_not_of("+-0123456789") == std::string::npos;
-    bool printable = !numeric && text.size() <= kLongestPathText;
-    for (char c : text) printable &= static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\r' || c == '\n';
-    if (!printable) {
-      error = name + " takes a number from -32768 to 32767, or for a text up to " + std::to_string(kLongestPathText) +
-              " characters without control codes other than tab and line ends";
-      return false;
-    }
-    choice.isNumber = false;
+  if (ParseSigned(value, choice.value)) return true;
+  if (!AnsiText(value, choice.text)) {
+    error = name + " takes text that the code page " + std::to_string(EngHostAnsiCodePage()) + " holds: \"" + value +
+            "\" has characters it cannot hold";
+    return false;
   }
-  if (!CheckNamedPath(name, value, choice, error)) return false;
-  paths_.push_back(choice);
+  // Text, for a text attribute: printable, with the tab and line ends a PJL line may carry.  A
+  // number out of range stays a number.
+  const std::string& text = choice.text;
+  const bool numeric = !text.empty() && text.find_first_not_of("+-0123456789") == std::string::npos;
+  bool printable = !numeric && text.size() <= kLongestPathText;
+  for (char c : text) printable &= static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\r' || c == '\n';
+  if (!printable) {
+    error = name + " takes a number from -32768 to 32767, or for a text up to " + std::to_string(kLongestPathText) +
+            " characters without control codes other than tab and line ends";
+    return false;
+  }
+  choice.isNumber = false;
   return true;
 }
 
-// A path to a value that a named setting offers takes that setting's values: the path is a way
-// to name the value, not a way around its range.  What the model offers counts, not what the
-// printer's configuration has: a path sets what a DEVMODE brings, which the sheets then keep to
-// the configuration (staple without a stapler, a tray not installed).
-bool JobChoices::CheckNamedPath(const std::string& name, const std::string& value, PathChoice& choice,
-                                std::string& error) const {
-  namespace d = keys::document;
-  const std::vector<int32_t>& path = choice.path;
-  const std::string setting = NameAt(path);
-  if (setting.empty()) return true;
-  if (setting == "job-pin") {
-    // Text, as the panel takes it: "0012" is not the number 12.
-    if (!IsPin(value)) {
-      error = name + " is job-pin, which takes " + std::to_string(kPinLength) + " digits";
-      return false;
-    }
-    choice.isNumber = false;
-    choice.text = value;
+bool JobChoices::AddPath(const std::string& name, const std::string& value, std::string& error) {
+  PathChoice choice;
+  if (!ParsePathChoice(name, value, choice, error)) return false;
+  const std::string setting = NameAt(choice.path);
+  if (setting.empty()) {
+    writes_.push_back(choice);
     return true;
   }
-  for (const PrivateSetting& named : PrivateSettings()) {
-    if (named.path != path) continue;
-    bool offered =
-        choice.isNumber && named.names.empty() && choice.value >= named.minimum && choice.value <= named.maximum;
-    for (const auto& entry : named.names) offered = offered || (choice.isNumber && entry.second == choice.value);
-    if (offered && choice.value != 0 &&
-        ((named.path.back() == d::kManualDuplexRequest && !offer_.manualDuplex) ||
-         (named.path.back() == d::kBackCover && !offer_.backCover))) {
-      offered = false;
-    }
-    if (!offered) {
-      error = name + " is " + named.name + ", which takes " + ValuesOf(named.name);
-      std::string numbers;
-      for (const auto& entry : named.names) numbers += (numbers.empty() ? "" : ", ") + std::to_string(entry.second);
-      if (!numbers.empty()) error += " (by its path " + numbers + ")";
-      return false;
-    }
-    return true;
-  }
-  // The settings named by a list of the model: the numbers of its entries.
-  JobOffer::Names numbers;
-  std::string takes;
-  auto from = [&](const JobOffer::Names& names) {
-    numbers = names;
-    for (const auto& entry : names) {
-      takes += (takes.empty() ? "" : ", ") + std::to_string(entry.second) + " (" + entry.first + ")";
-    }
-  };
-  bool ranged = false;
-  int16_t low = 0, high = 0;
-  if (setting == "orientation") from(offer_.orientations);
-  if (setting == "paper") from(offer_.papers);
-  if (setting == "duplex") from(offer_.modelDuplexModes);
-  if (setting == "source" || setting == "back-cover-tray") from(offer_.modelSources);
-  if (setting == "collate") from(offer_.collations);
-  if (setting == "paper-type") from(offer_.paperTypes);
-  if (setting == "booklet-paper") {
-    if (!offer_.configured) return true;  // the model's whole offer takes any code
-    from(BookletPapers());
+  std::string named;
+  if (!NamedValue(setting, choice, named)) {
+    error = name + " is " + setting + ", which takes " + PathValues(setting);
+    return false;
   }
   if (setting == "fit-to") {
-    JobOffer::Names papers;
-    for (const auto& paper : offer_.papers) {
-      if (paper.second != kCustomPaper && !IsLargePaper(paper.second)) papers.push_back(paper);
-    }
-    from(papers);
-  }
-  if (setting == "copies") {
-    ranged = true;
-    low = offer_.minimumCopies;
-    high = offer_.maximumCopies;
-  }
-  if (setting == "width" || setting == "length") {
-    // A custom size's parts are checked with the paper they belong to.
+    // The Print Document On list alone: its check box (362/270) stays as it is.
+    writes_.push_back(choice);
     return true;
   }
-  bool offered = false;
-  if (ranged) {
-    offered = choice.isNumber && choice.value >= low && choice.value <= high;
-    takes = std::to_string(low) + " to " + std::to_string(high);
-  } else {
-    for (const auto& entry : numbers) offered = offered || (choice.isNumber && entry.second == choice.value);
-  }
-  if (!offered) {
-    error =
-        name + " is " + setting + ", which takes " + (takes.empty() ? std::string("nothing on this printer") : takes);
+  // The named setting's own rule: a path names the value, it is no way around the setting's
+  // offer.
+  if (!Add(setting + "=" + named, error)) {
+    error = name + " is " + setting + ", which takes " + PathValues(setting);
     return false;
   }
   return true;
+}
+
+std::string JobChoices::Named(const std::string& choice) const {
+  const size_t equals = choice.find('=');
+  if (equals == std::string::npos || equals == 0 || !std::isdigit(static_cast<unsigned char>(choice[0]))) {
+    return choice;
+  }
+  PathChoice parsed;
+  std::string error;
+  std::string named;
+  if (!ParsePathChoice(choice.substr(0, equals), choice.substr(equals + 1), parsed, error)) return choice;
+  const std::string setting = NameAt(parsed.path);
+  if (setting.empty() || setting == "fit-to" || !NamedValue(setting, parsed, named)) return choice;
+  return setting + "=" + named;
+}
+
+bool JobChoices::NamedValue(const std::string& setting, const PathChoice& choice, std::string& named) const {
+  if (setting == "job-pin") {
+    // Text, as the panel takes it: "0012" is not the number 12.
+    named = choice.text;
+    return IsPin(choice.text);
+  }
+  if (!choice.isNumber) return false;
+  named = std::to_string(choice.value);
+  if (setting == "copies" || setting == "width" || setting == "length") return true;
+  for (const PrivateSetting& privateSetting : PrivateSettings()) {
+    if (setting != privateSetting.name) continue;
+    for (const auto& entry : privateSetting.names) {
+      if (entry.second == choice.value) named = entry.first;
+    }
+    const bool inRange = choice.value >= privateSetting.minimum && choice.value <= privateSetting.maximum;
+    if (privateSetting.names.empty() || privateSetting.numbered) return inRange;
+    return named != std::to_string(choice.value);
+  }
+  JobOffer::Names names;
+  if (!Offered(setting, names)) return false;
+  // The model's whole offer takes a booklet paper of any code.
+  if (setting == "booklet-paper" && !offer_.configured) return true;
+  for (const auto& entry : names) {
+    if (entry.second == choice.value) {
+      named = entry.first;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string JobChoices::PathValues(const std::string& setting) const {
+  JobOffer::Names names;
+  if (!Offered(setting, names)) {
+    std::string text = ValuesOf(setting);
+    for (const PrivateSetting& named : PrivateSettings()) {
+      if (setting != named.name || named.numbered || named.names.empty()) continue;
+      std::string numbers;
+      for (const auto& entry : named.names) numbers += (numbers.empty() ? "" : ", ") + std::to_string(entry.second);
+      text += " (by its path " + numbers + ")";
+    }
+    return text;
+  }
+  std::string takes;
+  for (const auto& entry : names) {
+    const std::string number = std::to_string(entry.second);
+    takes += (takes.empty() ? "" : ", ") + number + (entry.first == number ? "" : " (" + entry.first + ")");
+  }
+  return takes.empty() ? ValuesOf(setting) : takes;
+}
+
+JobOffer::Names JobChoices::FitPapers() const {
+  JobOffer::Names papers;
+  for (const auto& paper : offer_.papers) {
+    if (paper.second != kCustomPaper && !IsLargePaper(paper.second)) papers.push_back(paper);
+  }
+  return papers;
 }
 
 JobOffer::Names JobChoices::BookletPapers() const {
@@ -682,80 +761,9 @@ const std::vector<JobChoices::PrivateSetting>& JobChoices::PrivateSettings() {
 }
 
 bool JobChoices::Apply(GAttributeComposite& settings, std::string& error) const {
-  for (const PathChoice& choice : paths_) {
-    MPersistentObject* at = &settings;
-    for (int32_t key : choice.path) at = at ? at->FindByKey(key) : nullptr;
-    if (!at && !choice.isNumber && choice.path == PinPath()) {
-      // The model's settings hold no PIN until a job is given one: the DEVMODE of every other
-      // job keeps its size.
-      if (auto* document = DynCast<GAttributeComposite>(settings.FindByKey(keys::settings::kDocument))) {
-        at = new GStringAttribute("", keys::document::kHoldPin);
-        document->AddChild(at);
-      }
-    }
-    if (GStringAttribute* text = DynCast<GStringAttribute>(at)) {
-      text->SetValue(choice.text.c_str());
-      continue;
-    }
-    GValueAttribute* value = DynCast<GValueAttribute>(at);
-    if (!value) {
-      // Each model has settings of its own: the colour ones only the colour models.
-      error = "the settings of this model hold no value at " + PathText(choice.path) +
-              " (trvsettings --show on a DEVMODE of it lists its key paths; the colour settings are those of "
-              "the colour models, --data " +
-              hostfiles::BesideProgram("data/corvane9100-pclxl-colour.ddf") + " or " +
-              hostfiles::BesideProgram("data/corvane9100-ps-colour.ddf") + ")";
-      return false;
-    }
-    if (!choice.isNumber) {
-      error = PathText(choice.path) + " takes a number from -32768 to 32767";
-      return false;
-    }
-    value->SetValue(choice.value);
-  }
-  if (!mediaType_.empty()) {
-    // The paper step puts these names into the media of the first page and of the later ones.
-    for (int32_t key : {keys::document::kFirstMediaType, keys::document::kLaterMediaType}) {
-      const MPersistentObject* job = settings.FindByKey(keys::settings::kJobAttributes);
-      GStringAttribute* type = DynCast<GStringAttribute>(job ? job->FindByKey(key) : nullptr);
-      if (!type) {
-        error = "the settings hold no media type at " + PathText({keys::settings::kJobAttributes, key});
-        return false;
-      }
-      type->SetValue(mediaType_.c_str());
-    }
-    // The Paper tab shows the type by these names, and the job prints the type they name.
-    for (int32_t key : {keys::pages::kPaperTypeName, keys::pages::kOtherPaperTypeName}) {
-      const MPersistentObject* job = settings.FindByKey(keys::settings::kJobAttributes);
-      if (GStringAttribute* type = DynCast<GStringAttribute>(job ? job->FindByKey(key) : nullptr)) {
-        type->SetValue(mediaType_.c_str());
-      }
-    }
-  }
-  for (const Chosen& choice : chosen_) {
-    switch (choice.key) {
-      case keys::resolution::kX:
-        if (GAttributeComposite* page =
-                DynCast<GAttributeComposite>(devmode::FindSetting(&settings, keys::document::kResolution))) {
-          devmode::SetSetting(page, keys::resolution::kX, choice.value, true);
-          devmode::SetSetting(page, keys::resolution::kY, choice.value, true);
-        }
-        break;
-      case keys::resolution::kDepth:
-        if (GAttributeComposite* page =
-                DynCast<GAttributeComposite>(devmode::FindSetting(&settings, keys::document::kResolution))) {
-          devmode::SetSetting(page, keys::resolution::kDepth, choice.value, true);
-        }
-        break;
-      case keys::job::kSource:
-      case keys::job::kCopies:
-      case keys::job::kCollate:
-        SetIn(settings, keys::settings::kJobAttributes, choice.key, choice.value);
-        break;
-      default:
-        SetIn(settings, keys::settings::kDocument, choice.key, choice.value);
-        break;
-    }
+  // In the order chosen: a later choice of the same setting wins, whether named or by path.
+  for (const PathChoice& choice : writes_) {
+    if (!Write(settings, choice, error)) return false;
   }
   // The job header takes literal PJL only as whole "@PJL" lines that keep the printer in the
   // job's PJL; a text that holds anything else is refused here, where it is written, whether a
@@ -774,6 +782,54 @@ bool JobChoices::Apply(GAttributeComposite& settings, std::string& error) const 
             ", which act on this job alone, without control codes but a tab between words and without bytes 0x7F-0x9F";
     return false;
   }
+  return true;
+}
+
+bool JobChoices::Write(GAttributeComposite& settings, const PathChoice& choice, std::string& error) {
+  if (choice.place == Place::kItem) {
+    SetIn(settings, choice.path[0], choice.path[1], choice.value);
+    return true;
+  }
+  if (choice.place == Place::kResolution) {
+    if (auto* page = DynCast<GAttributeComposite>(devmode::FindSetting(&settings, choice.path[0]))) {
+      devmode::SetSetting(page, choice.path[1], choice.value, true);
+    }
+    return true;
+  }
+  MPersistentObject* at = &settings;
+  for (int32_t key : choice.path) at = at ? at->FindByKey(key) : nullptr;
+  if (!at && !choice.isNumber && choice.path == PinPath()) {
+    // The model's settings hold no PIN until a job is given one: the DEVMODE of every other
+    // job keeps its size.
+    if (auto* document = DynCast<GAttributeComposite>(settings.FindByKey(keys::settings::kDocument))) {
+      at = new GStringAttribute("", keys::document::kHoldPin);
+      document->AddChild(at);
+    }
+  }
+  if (GStringAttribute* text = DynCast<GStringAttribute>(at)) {
+    text->SetValue(choice.text.c_str());
+    return true;
+  }
+  if (!at && choice.optional) return true;
+  GValueAttribute* value = DynCast<GValueAttribute>(at);
+  if (!value && !choice.isNumber) {
+    error = "the settings hold no text at " + PathText(choice.path);
+    return false;
+  }
+  if (!value) {
+    // Each model has settings of its own: the colour ones only the colour models.
+    error = "the settings of this model hold no value at " + PathText(choice.path) +
+            " (trvsettings --show on a DEVMODE of it lists its key paths; the colour settings are those of "
+            "the colour models, --data " +
+            hostfiles::BesideProgram("data/corvane9100-pclxl-colour.ddf") + " or " +
+            hostfiles::BesideProgram("data/corvane9100-ps-colour.ddf") + ")";
+    return false;
+  }
+  if (!choice.isNumber) {
+    error = PathText(choice.path) + " takes a number from -32768 to 32767";
+    return false;
+  }
+  value->SetValue(choice.value);
   return true;
 }
 
@@ -816,38 +872,27 @@ std::string JobChoices::ValuesOf(const std::string& name) const {
     return high > 0 ? std::to_string(low) + " to " + std::to_string(high) + unit
                     : std::string("nothing on this printer");
   };
-  if (name == "orientation") return join(offer_.orientations);
-  if (name == "paper") return join(offer_.papers);
-  if (name == "fit-to" || name == "booklet-paper") {
+  // The list settings say the list they take their values from; a few say why it is short.
+  if (name == "booklet-paper" && !offer_.configured) {
     JobOffer::Names papers = offer_.papers;
-    // A page is fitted on a paper the printer has; a booklet may be made for the larger ones.
-    const bool fit = name == "fit-to";
-    papers.erase(
-        std::remove_if(papers.begin(), papers.end(),
-                       [&](const auto& p) { return p.second == kCustomPaper || (fit && IsLargePaper(p.second)); }),
-        papers.end());
-    if (name == "booklet-paper" && offer_.configured) return join(BookletPapers());
-    return join(papers) + (name == "booklet-paper" ? " or a paper code" : "");
+    papers.erase(std::remove_if(papers.begin(), papers.end(), [](const auto& p) { return p.second == kCustomPaper; }),
+                 papers.end());
+    return join(papers) + " or a paper code";
   }
-  if (name == "back-cover-tray") return join(offer_.sources);
+  if (name == "staple" && !offer_.stapler) return "nothing on this printer (no stapler)";
+  if (name == "job-retention" && !offer_.jobStorage) return "nothing on this printer (no job storage)";
+  if (name == "duplex") return join(offer_.duplexModes) + (offer_.twoSided ? "" : " (no duplex unit)");
+  JobOffer::Names names;
+  if (Offered(name, names)) return join(names);
   if (name == "back-cover" && !offer_.backCover) return "off (this printer's sheets offer no back cover)";
   if (name == "manual-duplex" && !offer_.manualDuplex) {
     return "0 (this printer does not allow manual duplex: printer.manual-duplex-mode)";
-  }
-  if (name == "source") return join(offer_.sources);
-  if (name == "staple") return offer_.stapler ? join(ConfiguredNames(name)) : "nothing on this printer (no stapler)";
-  if (name == "job-retention") {
-    return offer_.jobStorage ? join(ConfiguredNames(name)) : "nothing on this printer (no job storage)";
   }
   if (name == "job-pin") {
     return offer_.jobStorage ? std::to_string(kPinLength) + " digits"
                              : std::string("nothing on this printer (no job storage)");
   }
   if (name == "copies") return range(offer_.minimumCopies, offer_.maximumCopies, "");
-  if (name == "collate") return join(offer_.collations);
-  if (name == "duplex") return join(offer_.duplexModes) + (offer_.twoSided ? "" : " (no duplex unit)");
-  if (name == "resolution") return join(offer_.resolutions);
-  if (name == "paper-type") return join(offer_.paperTypes);
   if (name == "width") return range(offer_.minimumWidth, offer_.maximumWidth, " (tenths of a millimetre)");
   if (name == "length") return range(offer_.minimumLength, offer_.maximumLength, " (tenths of a millimetre)");
   for (const PrivateSetting& setting : PrivateSettings()) {
@@ -893,11 +938,15 @@ std::string JobChoices::NameAt(const std::vector<int32_t>& path) {
       {"booklet-paper", {keys::settings::kDocument, keys::document::kBookletPaper}},
       {"back-cover-tray", {keys::settings::kDocument, keys::document::kBackCoverTray}},
       {"job-pin", {keys::settings::kDocument, keys::document::kHoldPin}},
+      {"staple", {keys::settings::kDocument, keys::document::kStapling}},
+      {"job-retention", {keys::settings::kDocument, keys::document::kJobRetention}},
   };
   for (const auto& place : kPlaces) {
     if (place.path == path) return place.name;
   }
-  if (path.size() >= 2 && path[path.size() - 2] == keys::document::kResolution && path.back() == keys::resolution::kX) {
+  // Both directions are the resolution list's: it sets them together.
+  if (path.size() >= 2 && path[path.size() - 2] == keys::document::kResolution &&
+      (path.back() == keys::resolution::kX || path.back() == keys::resolution::kY)) {
     return "resolution";
   }
   return std::string();
@@ -924,6 +973,6 @@ std::string JobChoices::Describe() const {
   text += "  back-cover-tray (362/921, a tray name or id): " + ValuesOf("back-cover-tray") + "\n";
   text +=
       "  KEY/KEY/...: any value attribute of the job settings by its key path, -32768 to 32767, or a text "
-      "attribute, a text\n";
+      "attribute, a text; the key path of a setting named above takes what that setting takes, by its numbers\n";
   return text;
 }

@@ -22,10 +22,6 @@ struct JobOffer {
   // them on, fitted, as the sheet chooses it.
   std::vector<std::pair<int16_t, int16_t>> largePapers;
   Names sources;
-  // Every tray of the model, installed or not: a key path names what an application's DEVMODE
-  // may name, which the sheets then move to a tray the printer has.
-  Names modelSources;
-  Names modelDuplexModes;
   Names collations;
   Names duplexModes;
   Names resolutions;
@@ -66,16 +62,21 @@ class JobChoices {
  public:
   explicit JobChoices(JobOffer offer) : offer_(std::move(offer)) {}
 
-  // Takes "NAME=VALUE".  An unknown name, or a value the model does not offer, answers false
-  // with a message that names the setting and the values it takes.  Names and values are
-  // compared without regard to case.
+  // Takes "NAME=VALUE" or "KEY/KEY/...=VALUE".  An unknown name, or a value the model does not
+  // offer, answers false with a message that names the setting and the values it takes.  Names
+  // and values are compared without regard to case.  A key path of a named setting is that
+  // setting's choice, with the same offer and the same rule.
   bool Add(const std::string& choice, std::string& error);
+  // The named choice a choice by key path makes ("362/253=2" is "duplex=long"); any other choice
+  // as it is.
+  std::string Named(const std::string& choice) const;
   // Checks the choices together (a custom paper needs its width and length); false with a
   // message otherwise.
   bool Complete(std::string& error) const;
-  // Sets the chosen values in job settings (item 362 the document's, 364 the job's).  A value
-  // chosen by its key path changes the value attribute (a number) or text attribute there and
-  // adds none: false with a message when the settings have neither at the path.
+  // Sets the chosen values in job settings (item 362 the document's, 364 the job's), in the
+  // order they were chosen.  A value chosen by its key path changes the value attribute (a
+  // number) or text attribute there and adds none: false with a message when the settings have
+  // neither at the path.
   bool Apply(GAttributeComposite& settings, std::string& error) const;
 
   // Whether the finished settings ask for nothing the job header cannot carry: a private held
@@ -90,12 +91,11 @@ class JobChoices {
   static std::string NameAt(const std::vector<int32_t>& path);
 
  private:
-  struct Chosen {
-    int32_t key;
-    int16_t value;
-  };
-  // A value set at a key path of the settings: the private settings and the path form.  A path
-  // to a text attribute takes the value as text.
+  // Where a write lands: at its key path; at a key of a settings item, added when missing; or
+  // in the page's resolution record, wherever the settings hold it.
+  enum class Place { kPath, kItem, kResolution };
+  // A value set at a key path of the settings, by name or by the path itself.  A path to a text
+  // attribute takes the value as text.
   struct PathChoice {
     PathChoice() = default;
     PathChoice(std::vector<int32_t> keys, int16_t number) : path(std::move(keys)), value(number) {}
@@ -103,7 +103,14 @@ class JobChoices {
     int16_t value = 0;
     bool isNumber = true;
     std::string text;
+    Place place = Place::kPath;
+    bool optional = false;  // a text written only where the settings hold one
   };
+  static PathChoice Item(int32_t item, int32_t key, int16_t value) {
+    PathChoice write({item, key}, value);
+    write.place = Place::kItem;
+    return write;
+  }
   // A private setting by name with its key path, its range, or its named values.
   struct PrivateSetting {
     const char* name;
@@ -115,27 +122,54 @@ class JobChoices {
     // scripts wrote them before they had names.
     bool numbered = false;
   };
+  // One rule a named setting: checks the value against the offer and adds its writes.
+  typedef bool (JobChoices::*AddRule)(const std::string& name, const std::string& value, std::string& error);
+  struct NamedRule {
+    const char* name;
+    AddRule add;
+  };
+  static const std::vector<NamedRule>& Rules();
   static const std::vector<PrivateSetting>& PrivateSettings();
   // The values of the settings the printer's configuration offers or not ("staple",
   // "job-retention").
   static const JobOffer::Names& ConfiguredNames(const std::string& name);
+  bool AddListed(const std::string& name, const std::string& value, std::string& error);
+  bool AddPaper(const std::string& name, const std::string& value, std::string& error);
+  bool AddCopies(const std::string& name, const std::string& value, std::string& error);
+  bool AddCustomSize(const std::string& name, const std::string& value, std::string& error);
+  bool AddResolution(const std::string& name, const std::string& value, std::string& error);
+  bool AddFitTo(const std::string& name, const std::string& value, std::string& error);
+  bool AddPaperType(const std::string& name, const std::string& value, std::string& error);
+  bool AddBookletPaper(const std::string& name, const std::string& value, std::string& error);
+  bool AddBackCoverTray(const std::string& name, const std::string& value, std::string& error);
+  bool AddJobPin(const std::string& name, const std::string& value, std::string& error);
+  bool AddConfigured(const std::string& name, const std::string& value, std::string& error);
+  bool AddPrivate(const PrivateSetting& setting, const std::string& value, std::string& error);
+  // A choice by key path: a path a named setting sets goes through that setting's rule.
   bool AddPath(const std::string& name, const std::string& value, std::string& error);
+  static bool ParsePathChoice(const std::string& name, const std::string& value, PathChoice& choice,
+                              std::string& error);
+  // The named setting's value that a value at its path is; false when the setting does not offer it.
+  bool NamedValue(const std::string& setting, const PathChoice& choice, std::string& named) const;
+  // The values a list setting offers (the printer's configuration's, unless --raw); false for a
+  // setting of no list.
+  bool Offered(const std::string& name, JobOffer::Names& names) const;
+  // What a path of the named setting takes, with the numbers of its names.
+  std::string PathValues(const std::string& setting) const;
   bool Refuse(const std::string& name, std::string& error) const;
   // Whether the paper is one beyond the printer's own, printed fitted on another.
   bool IsLargePaper(int16_t code) const;
   // The papers a booklet's sheets may be: the printer's own that the sheets' booklet list
   // names; a paper the printer cannot feed makes no booklet.
   JobOffer::Names BookletPapers() const;
-  // Whether a value at the key path of a named setting is one that setting takes; false with a
-  // message naming the setting and its values.  Paths no named setting offers pass.
-  bool CheckNamedPath(const std::string& name, const std::string& value, PathChoice& choice, std::string& error) const;
+  // The papers "Print Document On" prints on: the printer's own.
+  JobOffer::Names FitPapers() const;
+  static bool Write(GAttributeComposite& settings, const PathChoice& choice, std::string& error);
   std::string ValuesOf(const std::string& name) const;
 
   JobOffer offer_;
-  std::vector<Chosen> chosen_;
-  std::vector<PathChoice> paths_;
-  // The media-type name of the chosen paper type, for the first page and the later ones.
-  std::string mediaType_;
+  // What the choices set, in the order they were made.
+  std::vector<PathChoice> writes_;
   bool customPaper_ = false;
   bool haveWidth_ = false;
   bool haveLength_ = false;

@@ -670,11 +670,12 @@ int PlayWithStore(const Options& options, const ScriptSource& script, trvhost::P
   }
 
   if (options.fixedClock) EngHostSetClock(options.clock);
-  // What the driver tells the debugger (a page file it cannot read back, by name) is shown.
+  // What the driver tells the debugger (a page file it cannot read back, by name) is shown, in
+  // UTF-8 from the machine's code page the driver writes it in.
   uiLibraryGiven = options.uiLibrary;
   EngHostSetDebugSink([](const char* text) {
     const std::string who = "trvhost: " + (threadLabel.empty() ? std::string() : threadLabel + ": ");
-    std::string lines = who + "driver: " + text;
+    std::string lines = who + "driver: " + hostcodepages::AnsiToUtf8(text);
     // The driver cannot tell whether a UI library ran its document events; trvhost can, and
     // says what to do either way.
     if (std::string(text).compare(0, 24, "warning 643 (watermark):") == 0) {

@@ -11,10 +11,13 @@
 #include "engine/devices/drvrsrvr.h"
 #include "engine/services/string_convert.h"
 #include "os/win32/user.h"
+#include "os/win32k/eng_code_page.h"
+#include "os/win32k/utf.h"
 #include "tools/lib/folded_text.h"
 #include "ui/core/resource_module.h"
 #include "ui/core/ui_device.h"
 #include "ui/pages/constraints/constraint_support.h"
+#include "ui/pages/constraints/layout_constraints.h"
 #include "ui/pages/constraints/option_constraints.h"
 #include "ui/pages/document/booklet_feature.h"
 #include "ui/pages/document/first_page_features.h"
@@ -135,16 +138,20 @@ std::string PathText(const std::vector<int32_t>& path) {
   return text;
 }
 
-std::string Shown(const Leaf* leaf) {
-  if (!leaf) return "(none)";
-  return leaf->isText ? "\"" + leaf->text + "\"" : std::to_string(leaf->value);
+// A text of the settings (in the machine's ANSI code page) for the terminal.
+std::string FromAnsi(const std::string& text) {
+  std::u16string wide;
+  if (!CodePageToUtf16(CP_ACP, text.data(), text.size(), wide)) return text;
+  return Utf16ToUtf8(wide);
 }
 
-std::string Narrow(const RWWString& wide) {
-  RWCString narrow;
-  if (!WideToNarrow(wide, narrow)) return std::string();
-  return narrow.std();
+std::string Shown(const Leaf* leaf) {
+  if (!leaf) return "(none)";
+  return leaf->isText ? "\"" + FromAnsi(leaf->text) + "\"" : std::to_string(leaf->value);
 }
+
+// Messages go to the terminal in UTF-8, whatever the machine's code page.
+std::string Narrow(const RWWString& wide) { return Utf16ToUtf8(std::u16string(wide.data(), wide.length())); }
 
 // A string of the resource module, or its number when the module has none.
 std::string MessageText(uint16_t id) {
@@ -169,7 +176,7 @@ const std::vector<LevelName>& LevelNames() {
       {kUIStateDuplexLevel, kUIStateDuplexMessage, "Print on Both Sides", {d::kDuplex}},
       {kUIStateLayoutLevel, kUIStateLayoutMessage, "Pages per Sheet", {d::kPagesPerSheet}},
       {kUIStateScaleLevel, kUIStateScaleMessage, "% of Normal Size", {d::kScalePercent}},
-      {kUIStateBookletLevel, kUIStateBookletMessage, "Booklet Printing", {d::kBooklet, d::kDuplex}},
+      {kUIStateBookletLevel, kUIStateBookletMessage, "Booklet Printing", {d::kBooklet}},
       {kUIStateFitLevel, kUIStateFitMessage, "Print Document On", {d::kFitToSize, d::kFitPaperCode}},
       {kUIStateStapleLevel, kUIStateStapleMessage, "Staple", {d::kStapling, d::kOutputBin}},
       {kUIStateBinLevel, kUIStateBinMessage, "the destination bin", {d::kOutputBin}},
@@ -187,21 +194,30 @@ const std::vector<LevelName>& LevelNames() {
 // a text.
 constexpr int16_t kBookletNeedsDuplexMessage = 11902;
 
+// What the control of a level says beside it, "" when it says nothing.
+std::string LevelReason(GUIContext& context, const LevelName& name) {
+  const int16_t level = constraintsupport::UIState(&context, name.level);
+  if (level == 0) return std::string();
+  const int16_t message = name.message ? constraintsupport::UIState(&context, name.message) : int16_t(0);
+  if (level >= 2) return std::string(name.control) + " is not offered with the printer's configuration";
+  if (message == kBookletNeedsDuplexMessage) return std::string(name.control) + " needs two-sided printing";
+  if (message != 0) return std::string(name.control) + ": " + MessageText(uint16_t(message));
+  return std::string();
+}
+
 // Why the sheets keep a setting from its value: what the control of each level that shows the
-// setting says.
-std::vector<std::string> LevelReasons(GUIContext& context, int32_t key) {
+// setting says; with `only`, what that level's control alone says (the control of the choice
+// itself, not the others that show the same setting).  Two-sided printing changes with booklet
+// printing only where the booklet went off in the same step.
+std::vector<std::string> LevelReasons(GUIContext& context, int32_t key, uint16_t only, bool bookletOff) {
   std::vector<std::string> reasons;
   for (const LevelName& name : LevelNames()) {
-    const int16_t level = constraintsupport::UIState(&context, name.level);
-    if (level == 0 || std::find(name.settings.begin(), name.settings.end(), key) == name.settings.end()) continue;
-    const int16_t message = name.message ? constraintsupport::UIState(&context, name.message) : int16_t(0);
-    if (level >= 2) {
-      reasons.push_back(std::string(name.control) + " is not offered with the printer's configuration");
-    } else if (message == kBookletNeedsDuplexMessage) {
-      reasons.push_back(std::string(name.control) + " needs two-sided printing");
-    } else if (message != 0) {
-      reasons.push_back(std::string(name.control) + ": " + MessageText(uint16_t(message)));
-    }
+    if (only != 0 && name.level != only) continue;
+    const bool shows = std::find(name.settings.begin(), name.settings.end(), key) != name.settings.end() ||
+                       (bookletOff && name.level == kUIStateBookletLevel && key == keys::document::kDuplex);
+    if (!shows) continue;
+    const std::string reason = LevelReason(context, name);
+    if (!reason.empty()) reasons.push_back(reason);
   }
   return reasons;
 }
@@ -250,10 +266,13 @@ std::string SilentReason(const std::vector<int32_t>& path) {
 // The name of a choice NAME=VALUE, folded to lower case.
 std::string ChoiceName(const std::string& choice) { return Folded(choice.substr(0, choice.find('='))); }
 
-// A choice by key path names no control: it is part of the settings the sheets open with.
-bool IsPathChoice(const std::string& choice) {
-  return !choice.empty() && std::isdigit(static_cast<unsigned char>(choice[0]));
-}
+// One step of the user on the sheets: the choices made together (a booklet entry with its
+// paper, a custom size with its width and length), each in its named form where a named
+// setting owns its key path, and the choices as given, for the messages.
+struct SheetStep {
+  std::vector<std::string> named;
+  std::string what;
+};
 
 // The choices applied to a copy of the settings; null with a message when one cannot be.
 std::unique_ptr<MPersistentObject> WithChoices(const GAttributeComposite& settings, const JobOffer& offer,
@@ -270,6 +289,33 @@ std::unique_ptr<MPersistentObject> WithChoices(const GAttributeComposite& settin
   return copy;
 }
 
+// The user's steps, in the order of the choices: each choice by name or key path is one step,
+// but the booklet's binding and paper are one entry of one list, and a custom size's parts go
+// with the first of them, as its dialog makes them together.
+std::vector<SheetStep> Steps(const JobOffer& offer, const std::vector<std::string>& choices) {
+  const JobChoices reader(offer);
+  std::vector<SheetStep> steps;
+  size_t customStep = SIZE_MAX;
+  size_t bookletStep = SIZE_MAX;
+  for (const std::string& choice : choices) {
+    const std::string named = reader.Named(choice);
+    const std::string what = named == choice ? choice : choice + " (" + named + ")";
+    const std::string name = ChoiceName(named);
+    const bool booklet = name == "booklet" || name == "booklet-paper";
+    const bool custom = name == "width" || name == "length" ||
+                        (name == "paper" && SameFoldedText(named.substr(named.find('=') + 1), "custom"));
+    size_t& joined = booklet ? bookletStep : customStep;
+    if ((booklet || custom) && joined != SIZE_MAX) {
+      steps[joined].named.push_back(named);
+      steps[joined].what += " " + what;
+      continue;
+    }
+    if (booklet || custom) joined = steps.size();
+    steps.push_back({{named}, what});
+  }
+  return steps;
+}
+
 class SheetRun {
  public:
   SheetRun(GDriverInstance& bound, GAttributeComposite& settings) : device_(bound), settings_(settings) {
@@ -278,6 +324,9 @@ class SheetRun {
     data_.driverObject = &device_;
     data_.settings = &settings;
     context_ = std::make_unique<GUIContext>(&data_);
+    // The Finishing page's layout constraint comes first, as the page adds it when it is built;
+    // without a window it arranges nothing.
+    context_->AddConstraint(new GFinishingLayoutConstraint(context_.get(), nullptr));
     AddOptionConstraints(*context_);
   }
   ~SheetRun() {
@@ -292,24 +341,10 @@ class SheetRun {
   // Whether the printer's model could be read for the sheets.
   bool Loaded() const { return loaded_; }
 
-  // The sheets open over the settings with the choices by key path, and their first propagation
-  // runs every check.
-  bool Open(SheetOutcome& outcome, const JobOffer& offer, const std::vector<std::string>& choices) {
-    std::unique_ptr<MPersistentObject> wanted = WithChoices(settings_, offer, choices, outcome.error);
-    if (!wanted) return false;
-    const std::vector<Leaf> writes = Differences(Leaves(settings_), Leaves(*wanted));
-    for (const Leaf& leaf : writes) {
-      // Unrecorded: the sheets find these in the settings they open with.
-      GAttributeCursor cursor(&settings_, nullptr, 0);
-      // A setting the defaults lack (a private job's PIN) is added, as a DEVMODE brings it.
-      if (!Write(cursor, leaf, nullptr) && !Add(leaf)) {
-        outcome.error = "the settings hold nothing to take " + PathText(leaf.path);
-        return false;
-      }
-    }
-    std::string what = "opening the sheets";
-    for (size_t i = 0; i < choices.size(); ++i) what += (i == 0 ? " with " : " ") + choices[i];
-    const bool opened = Step(outcome, what, 1, [](std::vector<Leaf>&) { return true; });
+  // The sheets open over the settings (the --from DEVMODE's, or the printer's), and their
+  // first propagation runs every check.
+  bool Open(SheetOutcome& outcome) {
+    const bool opened = Step(outcome, "opening the sheets", 1, {}, [](std::vector<Leaf>&) { return true; });
     NameQuickSet();
     opened_ = Leaves(settings_);
     return opened;
@@ -325,55 +360,56 @@ class SheetRun {
   }
 
   // A choice by name left on a control the sheets disable: refused with what the control says.
-  bool CheckDisabled(SheetOutcome& outcome, const std::vector<std::string>& choices) {
+  bool CheckDisabled(SheetOutcome& outcome, const std::vector<SheetStep>& steps) {
     const std::vector<Leaf> now = Leaves(settings_);
-    for (const std::string& choice : choices) {
-      const std::string name = ChoiceName(choice);
-      for (const DisabledControl& control : DisabledControls()) {
-        if (name != control.choice) continue;
-        if (constraintsupport::UIState(context_.get(), control.level) == 0) continue;
-        const Leaf* after = FindByPath(now, control.path);
-        const Leaf* before = FindByPath(opened_, control.path);
-        if (!after || after->isText || after->value == control.off) continue;
+    for (const SheetStep& step : steps) {
+      for (const std::string& choice : step.named) {
+        const DisabledControl* control = DisabledFor(choice);
+        if (!control) continue;
+        const Leaf* after = FindByPath(now, control->path);
+        const Leaf* before = FindByPath(opened_, control->path);
+        if (!after || after->isText || after->value == control->off) continue;
         if (before && before->SameValue(*after)) continue;
-        // What the control itself says, not the others that show the same setting.
-        std::string because = "the sheets disable its control";
-        for (const LevelName& level : LevelNames()) {
-          if (level.level != control.level) continue;
-          const int16_t message = level.message ? constraintsupport::UIState(context_.get(), level.message) : 0;
-          because = std::string(level.control) + (message != 0 ? ": " + MessageText(uint16_t(message))
-                                                               : " is not offered with the printer's configuration");
-          break;
-        }
-        outcome.refusal = choice + ": the sheets do not offer it: " + because;
+        const std::string because = DisabledBecause(*control);
+        if (because.empty()) continue;
+        outcome.refusal = step.what + ": the sheets do not offer it: " + because;
         return false;
       }
     }
     return true;
   }
 
-  // One choice made on the sheets as the user makes it (a custom size with its width and
-  // length, as its dialog makes them together), then the propagation.
-  bool Choose(SheetOutcome& outcome, const JobOffer& offer, const std::vector<std::string>& step) {
-    std::unique_ptr<MPersistentObject> wanted = WithChoices(settings_, offer, step, outcome.error);
+  // One step made on the sheets as the user makes it, then the propagation.  A control the
+  // sheets disable at that moment cannot be reached: a choice that would change its setting is
+  // refused, as the later choice of a setting the sheets disable.
+  bool Choose(SheetOutcome& outcome, const JobOffer& offer, const SheetStep& step) {
+    std::unique_ptr<MPersistentObject> wanted = WithChoices(settings_, offer, step.named, outcome.error);
     if (!wanted) return false;
-    stepStart_.reset(settings_.DeepCopy());
     const std::vector<Leaf> writes = Differences(Leaves(settings_), Leaves(*wanted));
-    std::string choice;
-    for (const std::string& one : step) choice += (choice.empty() ? "" : " ") + one;
-    return Step(outcome, choice, 0, [&](std::vector<Leaf>& written) {
+    for (const std::string& choice : step.named) {
+      const DisabledControl* control = DisabledFor(choice);
+      const bool changes = control && std::any_of(writes.begin(), writes.end(),
+                                                  [&](const Leaf& leaf) { return leaf.path == control->path; });
+      const std::string because = changes ? DisabledBecause(*control) : std::string();
+      if (!because.empty()) {
+        outcome.refusal = step.what + ": the sheets do not offer it: " + because;
+        return false;
+      }
+    }
+    stepStart_.reset(settings_.DeepCopy());
+    return Step(outcome, step.what, 0, step.named, [&](std::vector<Leaf>& written) {
       for (const Leaf& leaf : writes) {
         GAttributeCursor cursor = context_->GetSettingsCursor();
-        // A setting the defaults lack (a custom size's width and length) is added, as a DEVMODE
-        // that carries it brings it: the cursors write only what is there.
+        // A setting the defaults lack (a custom size's width and length, a private job's PIN) is
+        // added, as a DEVMODE that carries it brings it: the cursors write only what is there.
         if (!Write(cursor, leaf, context_.get()) && !Add(leaf)) {
           outcome.error = "the sheets cannot write " + PathText(leaf.path);
           return false;
         }
         written.push_back(leaf);
       }
-      for (const std::string& one : step) ChooseOnControl(one);
-      return ChooseBooklet(outcome, step, choice);
+      for (const std::string& one : step.named) ChooseOnControl(one);
+      return ChooseBooklet(outcome, step.named, step.what);
     });
   }
 
@@ -436,7 +472,6 @@ class SheetRun {
   // that binding (and of the booklet paper named with it), as the list offers it.  A change of
   // paper size turns booklet printing off, as the size list does.
   bool ChooseBooklet(SheetOutcome& outcome, const std::vector<std::string>& step, const std::string& what) {
-    GAttributeCursor settings = context_->GetSettingsCursor();
     bool booklet = false;
     bool paperNamed = false;
     bool paperChosen = false;
@@ -446,38 +481,48 @@ class SheetRun {
       paperNamed = paperNamed || name == "booklet-paper";
       paperChosen = paperChosen || name == "paper";
     }
-    if (paperChosen) {
-      int16_t binding = 0;
-      settings.GetValue(keys::document::kBooklet, &binding);
-      const std::vector<int32_t> paperPath = {keys::settings::kDocument, keys::document::kPaperCode};
-      const std::vector<Leaf> start = Leaves(*stepStart_);
-      const std::vector<Leaf> now = Leaves(settings_);
-      const Leaf* before = FindByPath(start, paperPath);
-      const Leaf* after = FindByPath(now, paperPath);
-      const bool changed = !before || !after || !before->SameValue(*after);
-      if (binding != 0 && changed) {
-        if (bookletNamed_) {
-          outcome.refusal = what +
-                            ": the sheets turn booklet printing off when the paper size changes (a booklet is made "
-                            "for the paper it was chosen with): choose the paper before the booklet";
-          return false;
-        }
-        static_cast<void>(settings.SetValue(keys::document::kBooklet, 0));
-        outcome.notes.push_back(what + ": the sheets turn booklet printing off (a booklet is made for the paper it " +
-                                "was chosen with)");
-      }
+    if (paperChosen && !EndBookletForPaper(outcome, what)) return false;
+    return !booklet || ChooseBookletEntry(outcome, paperNamed, what);
+  }
+
+  // The size list turns booklet printing off when the paper size changes: a booklet chosen in
+  // this run would be lost, so the later paper is refused; one the settings brought goes off
+  // with a note.
+  bool EndBookletForPaper(SheetOutcome& outcome, const std::string& what) {
+    GAttributeCursor settings = context_->GetSettingsCursor();
+    int16_t binding = 0;
+    settings.GetValue(keys::document::kBooklet, &binding);
+    const std::vector<int32_t> paperPath = {keys::settings::kDocument, keys::document::kPaperCode};
+    const std::vector<Leaf> start = Leaves(*stepStart_);
+    const std::vector<Leaf> now = Leaves(settings_);
+    const Leaf* before = FindByPath(start, paperPath);
+    const Leaf* after = FindByPath(now, paperPath);
+    const bool changed = !before || !after || !before->SameValue(*after);
+    if (binding == 0 || !changed) return true;
+    if (bookletNamed_) {
+      outcome.refusal = what +
+                        ": the sheets turn booklet printing off when the paper size changes (a booklet is made "
+                        "for the paper it was chosen with): choose the paper before the booklet";
+      return false;
     }
-    if (!booklet) return true;
+    static_cast<void>(settings.SetValue(keys::document::kBooklet, 0));
+    outcome.notes.push_back(what + ": the sheets turn booklet printing off (a booklet is made for the paper it " +
+                            "was chosen with)");
+    return true;
+  }
+
+  // The list's entry of the chosen binding (and of the booklet paper named with it) for the
+  // document's paper size; refused with the entries it offers when it has none.
+  bool ChooseBookletEntry(SheetOutcome& outcome, bool paperNamed, const std::string& what) {
+    GAttributeCursor settings = context_->GetSettingsCursor();
     GBookletFeature feature(context_.get());
     int16_t binding = 0;
     int16_t paper = 0;
     settings.GetValue(keys::document::kBooklet, &binding);
     settings.GetValue(keys::document::kBookletPaper, &paper);
-    if (binding == 0) {
-      // Booklet printing off, or only its paper named: the paper waits for the booklet, as the
-      // list keeps it.
-      return true;
-    }
+    // Booklet printing off, or only its paper named: the paper waits for the booklet, as the
+    // list keeps it.
+    if (binding == 0) return true;
     std::vector<int16_t> offered;
     feature.FillChoices(offered);
     std::string names;
@@ -515,8 +560,79 @@ class SheetRun {
     }
   }
 
+  // The disabled control a named choice is made on; null for none.
+  static const DisabledControl* DisabledFor(const std::string& choice) {
+    const std::string name = ChoiceName(choice);
+    for (const DisabledControl& control : DisabledControls()) {
+      if (name == control.choice) return &control;
+    }
+    return nullptr;
+  }
+
+  // What a disabled control says: its own level's message, not the others that show the same
+  // setting.  "" while it is not disabled.
+  std::string DisabledBecause(const DisabledControl& control) const {
+    if (constraintsupport::UIState(context_.get(), control.level) == 0) return std::string();
+    for (const LevelName& level : LevelNames()) {
+      if (level.level != control.level) continue;
+      const int16_t message = level.message ? constraintsupport::UIState(context_.get(), level.message) : 0;
+      if (message == kBookletNeedsDuplexMessage) return std::string(level.control) + " needs two-sided printing";
+      return std::string(level.control) + (message != 0 ? ": " + MessageText(uint16_t(message))
+                                                        : " is not offered with the printer's configuration");
+    }
+    return "the sheets disable its control";
+  }
+
+  // Why the sheets changed a setting: what they asked, and what the levels that show it say
+  // (of a choice's own setting, its own control's alone).
+  std::vector<std::string> Reasons(const std::vector<std::string>& asked, const Leaf& leaf,
+                                   const std::vector<std::string>& named, bool bookletOff) const {
+    uint16_t own = 0;
+    for (const std::string& choice : named) {
+      const DisabledControl* control = DisabledFor(choice);
+      if (control && control->path == leaf.path) own = control->level;
+    }
+    std::vector<std::string> reasons = asked;
+    for (const std::string& reason : LevelReasons(*context_, leaf.path.back(), own, bookletOff)) {
+      reasons.push_back(reason);
+    }
+    if (reasons.empty()) reasons.push_back(SilentReason(leaf.path));
+    return reasons;
+  }
+
+  // The boxes the step's propagation showed: a notice undoes the choice (a refusal); a question
+  // was answered OK and is named among the reasons.  As the sheets open no choice was made: a
+  // notice there is told, and the correction it comes with stands.
+  bool ReadBoxes(SheetOutcome& outcome, const std::string& what, size_t boxesBefore, bool opening,
+                 std::vector<std::string>& asked) {
+    const std::vector<MessageBoxRecord> boxes = UserHostMessageBoxes();
+    const std::u16string conflictCaption = ResourceString(kConflictCaption).data();
+    for (size_t i = boxesBefore; i < boxes.size(); ++i) {
+      std::string shown = Utf16ToUtf8(boxes[i].text);
+      for (char& c : shown) {
+        if (c == '\n' || c == '\r') c = ' ';
+      }
+      const bool conflict = boxes[i].caption == conflictCaption;
+      if (conflict && (boxes[i].type & MB_OKCANCEL) == 0 && !opening) {
+        // A notice: the sheets undo the change whatever the answer.
+        outcome.refusal = what + ": the sheets refuse it: " + shown;
+        return false;
+      }
+      const bool question = conflict && (boxes[i].type & MB_OKCANCEL) != 0;
+      asked.push_back(question ? "they ask \"" + shown + "\", answered OK" : "they say \"" + shown + "\"");
+    }
+    return true;
+  }
+
+  static std::string Joined(const std::vector<std::string>& reasons) {
+    std::string because;
+    for (const std::string& reason : reasons) because += (because.empty() ? "" : "; ") + reason;
+    return because;
+  }
+
   template <class Body>
-  bool Step(SheetOutcome& outcome, const std::string& what, int initial, Body body) {
+  bool Step(SheetOutcome& outcome, const std::string& what, int initial, const std::vector<std::string>& named,
+            Body body) {
     const size_t boxesBefore = UserHostMessageBoxes().size();
     // A question of the sheets is answered OK: the correction they offer is applied.
     while (UserHostPendingMessageBoxAnswers() < kAnswersPerStep) UserHostExpectMessageBox(IDOK);
@@ -531,48 +647,26 @@ class SheetRun {
     const std::vector<Leaf> after = Leaves(settings_);
 
     std::vector<std::string> asked;
-    const std::vector<MessageBoxRecord> boxes = UserHostMessageBoxes();
-    const std::string conflictCaption = Narrow(ResourceString(kConflictCaption));
-    for (size_t i = boxesBefore; i < boxes.size(); ++i) {
-      RWCString text;
-      std::string shown = WideToNarrow(RWWString(boxes[i].text), text) ? text.std() : std::string();
-      for (char& c : shown) {
-        if (c == '\n' || c == '\r') c = ' ';
-      }
-      RWCString caption;
-      const bool conflict = WideToNarrow(RWWString(boxes[i].caption), caption) && caption.std() == conflictCaption;
-      if (conflict && (boxes[i].type & MB_OKCANCEL) == 0) {
-        // A notice: the sheets undo the change whatever the answer.
-        outcome.refusal = what + ": the sheets refuse it: " + shown;
-        return false;
-      }
-      asked.push_back(conflict ? "they ask \"" + shown + "\", answered OK" : "they say \"" + shown + "\"");
-    }
+    if (!ReadBoxes(outcome, what, boxesBefore, initial != 0, asked)) return false;
 
     const std::vector<Leaf> changed = Differences(intended, after);
+    const bool bookletOff = std::any_of(changed.begin(), changed.end(), [](const Leaf& leaf) {
+      return leaf.path.back() == keys::document::kBooklet && leaf.value == 0;
+    });
     for (const Leaf& leaf : written) {
       // The choice's own setting put back or changed again: the sheets do not let the user make
       // it, and a DEVMODE without it would print something else without a word.
       const Leaf* now = FindLeaf(after, leaf);
       const Leaf* chosen = FindLeaf(intended, leaf);
       if (!chosen || (now && now->SameValue(*chosen))) continue;
-      std::vector<std::string> reasons = asked;
-      for (const std::string& reason : LevelReasons(*context_, leaf.path.back())) reasons.push_back(reason);
-      if (reasons.empty()) reasons.push_back(SilentReason(leaf.path));
-      std::string because;
-      for (const std::string& reason : reasons) because += (because.empty() ? "" : "; ") + reason;
       outcome.refusal = what + ": the sheets undo it (they make " + PathText(leaf.path) + " " + Shown(now) +
-                        " in place of " + Shown(chosen) + "): " + because;
+                        " in place of " + Shown(chosen) + "): " + Joined(Reasons(asked, leaf, named, bookletOff));
       return false;
     }
     for (const Leaf& leaf : changed) {
-      std::vector<std::string> reasons = asked;
-      for (const std::string& reason : LevelReasons(*context_, leaf.path.back())) reasons.push_back(reason);
-      if (reasons.empty()) reasons.push_back(SilentReason(leaf.path));
-      std::string because;
-      for (const std::string& reason : reasons) because += (because.empty() ? "" : "; ") + reason;
       outcome.notes.push_back(what + ": the sheets make " + PathText(leaf.path) + " " + Shown(FindLeaf(after, leaf)) +
-                              " in place of " + Shown(FindLeaf(intended, leaf)) + ": " + because);
+                              " in place of " + Shown(FindLeaf(intended, leaf)) + ": " +
+                              Joined(Reasons(asked, leaf, {}, bookletOff)));
     }
     if (changed.empty()) {
       for (const std::string& question : asked) outcome.notes.push_back(what + ": " + question);
@@ -602,46 +696,20 @@ SheetOutcome ResolveOnSheets(GDriverInstance& bound, GAttributeComposite& settin
   }
   {
     SheetRun run(bound, settings);
-    std::vector<std::string> opening;
-    for (const std::string& choice : choices) {
-      if (IsPathChoice(choice)) opening.push_back(choice);
-    }
     if (!run.Loaded()) {
       outcome.error = "the printer's driver data file cannot be read for the sheets";
-    } else if (run.Open(outcome, offer, opening)) {
-      // The steps of the user, in order; the custom size's parts go with the first of them.
-      std::vector<std::vector<std::string>> steps;
-      size_t customStep = SIZE_MAX;
-      size_t bookletStep = SIZE_MAX;
-      for (const std::string& choice : choices) {
-        if (IsPathChoice(choice)) continue;
-        const std::string name = ChoiceName(choice);
-        // The booklet's binding and paper are one entry of one list.
-        if (name == "booklet" || name == "booklet-paper") {
-          if (bookletStep != SIZE_MAX) {
-            steps[bookletStep].push_back(choice);
-            continue;
-          }
-          bookletStep = steps.size();
-        }
-        const bool custom = name == "width" || name == "length" ||
-                            (name == "paper" && SameFoldedText(choice.substr(choice.find('=') + 1), "custom"));
-        if (custom && customStep != SIZE_MAX) {
-          steps[customStep].push_back(choice);
-          continue;
-        }
-        if (custom) customStep = steps.size();
-        steps.push_back({choice});
-      }
+    } else if (run.Open(outcome)) {
+      // One order: every choice, by name or by key path, in the order given.
+      const std::vector<SheetStep> steps = Steps(offer, choices);
       bool chosen = true;
-      for (const std::vector<std::string>& step : steps) {
-        for (const std::string& one : step) {
+      for (const SheetStep& step : steps) {
+        for (const std::string& one : step.named) {
           if (ChoiceName(one) == "booklet") run.BookletNamed(true);
         }
         chosen = run.Choose(outcome, offer, step);
         if (!chosen) break;
       }
-      if (chosen && run.CheckDisabled(outcome, choices)) run.Settle();
+      if (chosen && run.CheckDisabled(outcome, steps)) run.Settle();
     }
   }
   static_cast<void>(FreeResourceModule());

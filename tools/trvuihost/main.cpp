@@ -1072,8 +1072,11 @@ int Run(const Options& options) {
   ApplyHostSettings(options);
   SetDriverFolders(options);
   // What the UI library tells the debugger (a DEVMODE whose settings it cannot read, a watermark
-  // the printer lacks) is shown, as trvhost shows the rendering library's.
-  EngHostSetDebugSink([](const char* text) { std::cerr << std::string("trvuihost: driver: ") + text << std::flush; });
+  // the printer lacks) is shown, as trvhost shows the rendering library's, in UTF-8 from the
+  // machine's code page the library writes it in.
+  EngHostSetDebugSink([](const char* text) {
+    std::cerr << std::string("trvuihost: driver: ") + hostcodepages::AnsiToUtf8(text) << std::flush;
+  });
   if (sheet) runfiles::RemoveStaleRuns("trvuihost", options.output);
   const runfiles::RunFolder run("trvuihost");
   if (run.Path().empty()) {

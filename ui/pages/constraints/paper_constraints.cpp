@@ -279,10 +279,11 @@ void GDuplexConstraint::Evaluate(const GChangedKeys& changed, int initial) {
 
 bool GDuplexConstraint::CheckType(const GChangedKeys& changed, int initial) {
   GUIContext* context = GetContext();
-  if (AnyChanged(changed, initial, {keys::document::kDuplex, keys::pages::kPaperTypeName}) &&
-      Value(context, keys::document::kDuplex) != 0 && IsHeavyPaperType(Text(context, keys::pages::kPaperTypeName)) &&
-      ConfirmConflict(context, kDuplexTypeBox)) {
-    SetValue(context, keys::document::kDuplex, 0);
+  const bool ask = AnyChanged(changed, initial && !askedType_, {keys::document::kDuplex, keys::pages::kPaperTypeName});
+  if (ask && Value(context, keys::document::kDuplex) != 0 &&
+      IsHeavyPaperType(Text(context, keys::pages::kPaperTypeName))) {
+    askedType_ = askedType_ || initial != 0;
+    if (ConfirmConflict(context, kDuplexTypeBox)) SetValue(context, keys::document::kDuplex, 0);
   }
   return !IsHeavyPaperType(Text(context, keys::pages::kPaperTypeName));
 }
@@ -293,16 +294,16 @@ bool GDuplexConstraint::CheckSize(const GChangedKeys& changed, int initial, bool
   // taken on every pass: the message is written on every pass, and a check that passed for want
   // of a change would clear it (and a later propagation the level) while the size still cannot
   // be printed on both sides.
-  bool asked = AnyChanged(changed, initial,
+  bool asked = AnyChanged(changed, initial && !askedSize_,
                           {keys::document::kDuplex, keys::document::kPaperCode, keys::job::kSource,
                            keys::document::kFitToSize, keys::document::kFitPaperCode});
   // The strict check asks as the lenient one does: a size the duplex unit cannot turn, chosen
   // while both sides are on, would otherwise leave two-sided printing on under a disabled
   // control, and the job would ask the printer for what it cannot do.
   if (asked && Value(context, keys::document::kDuplex) != 0 &&
-      !IsDuplexable(context, PrintedSize(context), Value(context, keys::job::kSource), strict) &&
-      ConfirmConflict(context, kDuplexSizeBox)) {
-    SetValue(context, keys::document::kDuplex, 0);
+      !IsDuplexable(context, PrintedSize(context), Value(context, keys::job::kSource), strict)) {
+    askedSize_ = askedSize_ || initial != 0;
+    if (ConfirmConflict(context, kDuplexSizeBox)) SetValue(context, keys::document::kDuplex, 0);
   }
   return IsDuplexable(context, PrintedSize(context), Value(context, keys::job::kSource), strict);
 }

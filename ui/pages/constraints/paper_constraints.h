@@ -56,6 +56,12 @@ class GDuplexConstraint : public GLevelConstraint {
   // Each answers true when the check passes.
   bool CheckType(const GChangedKeys& changed, int initial);
   bool CheckSize(const GChangedKeys& changed, int initial, bool strict);
+  // Whether a check of every setting (an initial propagation) has asked already: the settings
+  // the sheet opened with are asked about once.  Every pass of an initial propagation, and each
+  // page's as it is built, checks every setting, and a Cancel leaves the conflict standing, so
+  // each would ask again; a later change asks as ever.
+  bool askedType_ = false;
+  bool askedSize_ = false;
 };
 
 // Couples the staple switch with the stapler bin and keeps stapling to the sizes and types the

@@ -91,10 +91,12 @@ class SheetChoicesTest : public ConstraintTest {
 
 struct Case {
   const char* name;
-  std::vector<std::string> choices;  // a key path: the settings the sheets open with
-  std::vector<V> made;               // what the sheets (and so trvsettings) make of them
-  std::vector<std::string> pjl;      // lines the job's PJL header carries
-  std::vector<std::string> notPjl;   // and does not
+  // A key path: the settings an application's DEVMODE brings, which the sheets open with (and
+  // trvsettings takes --from); a name: the user's choice on the sheets.
+  std::vector<std::string> choices;
+  std::vector<V> made;              // what the sheets (and so trvsettings) make of them
+  std::vector<std::string> pjl;     // lines the job's PJL header carries
+  std::vector<std::string> notPjl;  // and does not
   // Whether the constraints change what was chosen (and trvsettings says so); the resolution
   // list's own edge smoothing is the choice itself.
   bool changed = true;
@@ -103,8 +105,8 @@ struct Case {
 // The expectations follow the constraints of the sheets: the stapler's absence turns staple
 // off and its bin back to the top bin; without job storage no job is held; card stock is not
 // printed on both sides; an uninstalled tray becomes selection by paper type (19); the
-// resolution list turns edge smoothing off at 1200 dpi; booklet printing goes off when pages per
-// sheet or a scale conflict with it, and a scale that pages per sheet disables is normal size.
+// resolution list turns edge smoothing off at 1200 dpi.  (Pages per sheet or a scale chosen after
+// a booklet, or after each other, are refused: the sheets disable their controls.)
 TEST_F(SheetChoicesTest, SheetsTrvsettingsAndTheJobAgree) {
   const std::vector<Case> cases = {
       {"staple without a stapler", {"362/278=1"}, {{278, 0}}, {Line("FINISH=NONE")}, {Line("FINISH=STAPLE")}},
@@ -114,31 +116,31 @@ TEST_F(SheetChoicesTest, SheetsTrvsettingsAndTheJobAgree) {
        {Line("OUTBIN=UPPER")},
        {Line("OUTBIN=OPTIONALOUTBIN7")}},
       {"a held job without job storage", {"362/287=1"}, {{287, 0}}, {Line("HOLD=OFF")}, {Line("HOLD=ON")}},
-      {"a private job without job storage", {"362/287=4"}, {{287, 0}}, {Line("HOLD=OFF")}, {Line("HOLDTYPE=PRIVATE")}},
+      {"a private job without job storage",
+       {"362/287=4", "362/284=2468"},
+       {{287, 0}},
+       {Line("HOLD=OFF")},
+       {Line("HOLDTYPE=PRIVATE")}},
       {"two-sided card stock",
        {"duplex=long", "paper-type=Card Stock"},
        {{253, 0}},
        {Line("DUPLEX=OFF")},
        {Line("DUPLEX=ON")}},
-      {"Tray 3, not installed", {"364/258=4"}, {{258, 19}}, {}, {}},
+      // The driver reads a DEVMODE's tray the printer lacks as selection by paper type before
+      // the sheets open (warning 641): the sheets find nothing to change.
+      {"Tray 3, not installed", {"364/258=4"}, {{258, 19}}, {}, {}, false},
       {"transparencies from the envelope feeder, not installed",
        {"364/258=5", "paper-type=Transparency"},
        {{258, 19}},
        {},
-       {}},
+       {},
+       false},
       {"1200 dpi",
        {"resolution=1200"},
        {{323, 1200}, {250, 0}},
        {Line("VELMAR=OFF"), Line("RESOLUTION=1200")},
        {Line("VELMAR=MEDIUM")},
        false},
-      {"a booklet of two pages per sheet",
-       {"duplex=long", "booklet=1", "pages-per-sheet=2"},
-       {{279, 0}, {266, 2}, {253, 2}},
-       {Line("DUPLEX=ON")},
-       {}},
-      {"a scaled booklet", {"duplex=long", "booklet=1", "scale=80"}, {{279, 0}, {269, 80}}, {}, {}},
-      {"a scale with two pages per sheet", {"scale=80", "pages-per-sheet=2"}, {{269, 100}, {266, 2}}, {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,7 +150,8 @@ TEST_F(SheetChoicesTest, SheetsTrvsettingsAndTheJobAgree) {
       Sheet sheet(device_);
       sheet.Context().GetSettings()->AddChild(new GValueAttribute(2, 250));  // edge smoothing medium
       for (const std::string& choice : c.choices) {
-        if (choice[0] < '0' || choice[0] > '9') continue;
+        // The PIN is a text, which no constraint reads.
+        if (choice[0] < '0' || choice[0] > '9' || choice.rfind("362/284=", 0) == 0) continue;
         const size_t slash = choice.rfind('/');
         const size_t equals = choice.find('=');
         sheet.Put(V{std::atoi(choice.c_str() + slash + 1), int16_t(std::atoi(choice.c_str() + equals + 1))});
@@ -165,8 +168,17 @@ TEST_F(SheetChoicesTest, SheetsTrvsettingsAndTheJobAgree) {
 
     for (const char* model : kModels) {
       SCOPED_TRACE(model);
+      // The application's DEVMODE, as it stands, past the sheets; the user's choices over it.
+      std::vector<std::string> application = {"--raw"};
+      std::vector<std::string> choices;
+      for (const std::string& choice : c.choices) {
+        (choice[0] >= '0' && choice[0] <= '9' ? application : choices).push_back(choice);
+      }
+      const std::string from = dir_.File("application.dm");
+      ASSERT_EQ(Settings(model, application, from).status, 0);
+      choices.insert(choices.begin(), {"--from", from});
       const std::string devmode = dir_.File("chosen.dm");
-      ProgramRun chosen = Settings(model, c.choices, devmode);
+      ProgramRun chosen = Settings(model, choices, devmode);
       ASSERT_EQ(chosen.status, 0) << chosen.stderrText;
       EXPECT_EQ(chosen.stderrText.find("the sheets make") != std::string::npos, c.changed) << chosen.stderrText;
       ProgramRun shown =
