@@ -71,8 +71,9 @@ struct Case {
 // Every kind of cell; each case holds each at least once.
 inline const std::vector<std::string>& Kinds() {
   static const std::vector<std::string> kinds = {
-      "text",         "shape",        "grey-over-black", "box-over-text", "text-over-grey", "fill-stroke",  "picture",
-      "clipped-fill", "clipped-text", "open-box",        "far-vertex",    "far-dashes",     "past-the-edge"};
+      "text",          "shape",          "hatch",       "mix",        "grey-over-black",
+      "box-over-text", "text-over-grey", "fill-stroke", "picture",    "clipped-fill",
+      "clipped-text",  "open-box",       "far-vertex",  "far-dashes", "past-the-edge"};
   return kinds;
 }
 
@@ -257,10 +258,11 @@ inline Case MakeCase(unsigned seed, const std::vector<Place>& leftOut = {}) {
   const int columns = 2, rows = 4;
   const int cellW = (settings.width - 10) / columns, cellH = (settings.height - 10) / rows;
   // The kinds of the case's cells: every kind once, the rest at random, in a random order.  A
-  // tiled page has no clipped text, which the PCL 5e reader cannot draw (below).
+  // tiled page has no clipped text, which the PCL 5e reader cannot draw, and no shapes hatched or
+  // drawn with a raster operation, which differ by design on a model (below).
   std::vector<std::string> kinds;
   for (const std::string& kind : Kinds()) {
-    if (!(c.tiled && kind == "clipped-text")) kinds.push_back(kind);
+    if (!(c.tiled && (kind == "clipped-text" || kind == "hatch" || kind == "mix"))) kinds.push_back(kind);
   }
   const std::vector<std::string> all = kinds;
   while (kinds.size() < size_t(2 * columns * rows)) kinds.push_back(random.Pick(all));
@@ -309,7 +311,8 @@ inline Case MakeCase(unsigned seed, const std::vector<Place>& leftOut = {}) {
             << " font=" << Quote(face) << extra;
           cell.what = std::string(sample.script) + " text in " + face + " at " + std::to_string(size) + extra;
           cell.resident = face == "DejaVu Sans Mono";
-        } else if (kind == "shape") {
+        } else if (kind == "shape" || kind == "hatch" || kind == "mix") {
+          // A shape, or one sure to be hatched or stroked through a raster operation.
           w << "path points=\"";
           const int n = random.Between(3, 6);
           for (int i = 0; i < n; ++i) w << (i ? " " : "") << random.Between(x0, x1) << "," << random.Between(y0, y1);
@@ -322,13 +325,13 @@ inline Case MakeCase(unsigned seed, const std::vector<Place>& leftOut = {}) {
             fill = true;
           }
           // Hatches differ by design on PCL 5e: a tiled page, judged whole, has none.
-          if (random.Chance(15) && !c.tiled) {
+          if ((random.Chance(15) || kind == "hatch") && !c.tiled) {
             args += " hatch=" + std::to_string(random.Between(0, 5));
             if (!fill) args += " fill=0";
             fill = true;
             cell.hatched = true;
           }
-          if (random.Chance(70) || !fill) {
+          if (random.Chance(70) || !fill || kind == "mix") {
             args += " pen=" + Hex(random.Pick(Colours()));
             args += " width=" + std::to_string(random.Pick(std::vector<int>{1, 2, 6, 15, 30}) * k);
             if (random.Chance(25))
@@ -337,7 +340,7 @@ inline Case MakeCase(unsigned seed, const std::vector<Place>& leftOut = {}) {
           }
           if (random.Chance(30)) args += " winding";
           // Raster operations other than copy differ by design on PostScript.
-          if (pen && random.Chance(10) && !c.tiled) {
+          if (pen && (random.Chance(10) || kind == "mix") && !c.tiled) {
             args += " mix=" + random.Pick(std::vector<std::string>{"0x0606", "0x0707", "0x0303", "0x0909"});
             cell.mixed = true;
           }
