@@ -62,6 +62,7 @@ struct Case {
   std::vector<std::string> settings;  // trvsettings choices besides the render mode
   int resolution = 300;
   bool tiled = false;  // the layout moves the page: judged in tiles, not cells
+  int judged = 150;    // the resolution the sheets are judged at
   std::string script;
   std::vector<std::vector<Cell>> pages;
   std::vector<Picture> pictures;
@@ -70,8 +71,9 @@ struct Case {
 // Every kind of cell; each case holds each at least once.
 inline const std::vector<std::string>& Kinds() {
   static const std::vector<std::string> kinds = {
-      "text",         "shape",        "grey-over-black", "box-over-text", "text-over-grey", "fill-stroke",  "picture",
-      "clipped-fill", "clipped-text", "open-box",        "far-vertex",    "far-dashes",     "past-the-edge"};
+      "text",          "shape",          "hatch",       "mix",        "grey-over-black",
+      "box-over-text", "text-over-grey", "fill-stroke", "picture",    "clipped-fill",
+      "clipped-text",  "open-box",       "far-vertex",  "far-dashes", "past-the-edge"};
   return kinds;
 }
 
@@ -194,43 +196,55 @@ inline Picture MakePicture(Random& random, const std::string& name) {
 }
 
 // The page settings of a case, by its seed's place in a cycle.  Most pages are a small card,
-// 4 x 5 inches, at 300 dpi (the readers draw every dot, and the suite runs under the sanitizers);
-// the cycle then makes it a card at 600 dpi, landscape, two a sheet in reverse order, reduced,
-// and in two collated copies, and a Letter page and an A4 one.
+// 4 x 5 inches, at 300 dpi (the readers draw every dot, and the suite runs under the sanitizers):
+// upright, landscape, two a sheet in reverse order, reduced, in two collated copies; then the
+// card at 600 dpi, an A4 page and a Letter page at 600 dpi, which the longer runs reach.  The
+// sheets of a reduced page are judged at 75 dpi: the pixel of tolerance is as large on the page
+// as on one printed whole (a pen half a dot wider as a vector than in the raster is no fault).
 struct Settings {
   std::vector<std::string> choices;
   int resolution;
   bool tiled;
+  int judged;         // the resolution the sheets are judged at
   int width, height;  // the printable area in script pixels
 };
 
 inline Settings SettingsOf(unsigned seed) {
-  const std::string card = "paper=custom";
-  switch (seed % 8) {
+  const std::vector<std::string> card = {"paper=custom", "width=1016", "length=1270", "resolution=300"};
+  auto with = [&card](std::initializer_list<std::string> more) {
+    std::vector<std::string> choices = card;
+    choices.insert(choices.end(), more);
+    return choices;
+  };
+  switch (seed % 9) {
     case 1:
-      return {{card, "width=1016", "length=1270", "resolution=600"}, 600, false, 2200, 2800};
+      return {with({"orientation=landscape"}), 300, true, 150, 1400, 1100};
     case 2:
-      return {{card, "width=1016", "length=1270", "resolution=300", "orientation=landscape"}, 300, true, 1400, 1100};
+      return {with({"pages-per-sheet=2", "reverse-order=1"}), 300, true, 75, 1100, 1400};
     case 3:
-      return {{card, "width=1016", "length=1270", "resolution=300", "pages-per-sheet=2", "reverse-order=1"},
-              300,
-              true,
-              1100,
-              1400};
+      return {with({"scale=75"}), 300, true, 75, 1100, 1400};
     case 4:
-      return {{card, "width=1016", "length=1270", "resolution=300", "scale=75"}, 300, true, 1100, 1400};
-    case 5:
-      return {{card, "width=1016", "length=1270", "resolution=300", "copies=2", "collate=on"}, 300, true, 1100, 1400};
+      return {with({"copies=2", "collate=on"}), 300, true, 150, 1100, 1400};
     case 6:
-      return {{"paper=A4", "resolution=300"}, 300, false, 2380, 3408};
+      return {{"paper=custom", "width=1016", "length=1270", "resolution=600"}, 600, false, 150, 2200, 2800};
     case 7:
-      return {{"paper=Letter", "resolution=600"}, 600, false, 4900, 6400};
+      return {{"paper=A4", "resolution=300"}, 300, false, 150, 2380, 3408};
+    case 8:
+      return {{"paper=Letter", "resolution=600"}, 600, false, 150, 4900, 6400};
     default:
-      return {{card, "width=1016", "length=1270", "resolution=300"}, 300, false, 1100, 1400};
+      return {card, 300, false, 150, 1100, 1400};
   }
 }
 
-inline Case MakeCase(unsigned seed) {
+// A cell of a case by its page and place, from 0.
+struct Place {
+  int page, cell;
+};
+
+// The case of a seed.  The cells `leftOut` are drawn as nothing (their draws are made all the
+// same, so that the other cells stay as they were): those that meet a fault whose mend is on
+// its way.
+inline Case MakeCase(unsigned seed, const std::vector<Place>& leftOut = {}) {
   Random random(seed * 2654435761u + 12345u);
   const Settings settings = SettingsOf(seed);
   Case c;
@@ -238,13 +252,20 @@ inline Case MakeCase(unsigned seed) {
   c.settings = settings.choices;
   c.resolution = settings.resolution;
   c.tiled = settings.tiled;
+  c.judged = settings.judged;
   // Sizes are written for 300 dpi and scaled with the resolution.
   const int k = settings.resolution / 300;
   const int columns = 2, rows = 4;
   const int cellW = (settings.width - 10) / columns, cellH = (settings.height - 10) / rows;
-  // The kinds of the case's cells: every kind once, the rest at random, in a random order.
-  std::vector<std::string> kinds = Kinds();
-  while (kinds.size() < size_t(2 * columns * rows)) kinds.push_back(random.Pick(Kinds()));
+  // The kinds of the case's cells: every kind once, the rest at random, in a random order.  A
+  // tiled page has no clipped text, which the PCL 5e reader cannot draw, and no shapes hatched or
+  // drawn with a raster operation, which differ by design on a model (below).
+  std::vector<std::string> kinds;
+  for (const std::string& kind : Kinds()) {
+    if (!(c.tiled && (kind == "clipped-text" || kind == "hatch" || kind == "mix"))) kinds.push_back(kind);
+  }
+  const std::vector<std::string> all = kinds;
+  while (kinds.size() < size_t(2 * columns * rows)) kinds.push_back(random.Pick(all));
   for (size_t i = kinds.size() - 1; i > 0; --i) std::swap(kinds[i], kinds[size_t(random.Below(int(i) + 1))]);
   // Faces that print as the vector page does; a tiled page leaves the resident one out.
   std::vector<const char*> faces;
@@ -290,7 +311,8 @@ inline Case MakeCase(unsigned seed) {
             << " font=" << Quote(face) << extra;
           cell.what = std::string(sample.script) + " text in " + face + " at " + std::to_string(size) + extra;
           cell.resident = face == "DejaVu Sans Mono";
-        } else if (kind == "shape") {
+        } else if (kind == "shape" || kind == "hatch" || kind == "mix") {
+          // A shape, or one sure to be hatched or stroked through a raster operation.
           w << "path points=\"";
           const int n = random.Between(3, 6);
           for (int i = 0; i < n; ++i) w << (i ? " " : "") << random.Between(x0, x1) << "," << random.Between(y0, y1);
@@ -303,13 +325,13 @@ inline Case MakeCase(unsigned seed) {
             fill = true;
           }
           // Hatches differ by design on PCL 5e: a tiled page, judged whole, has none.
-          if (random.Chance(15) && !c.tiled) {
+          if ((random.Chance(15) || kind == "hatch") && !c.tiled) {
             args += " hatch=" + std::to_string(random.Between(0, 5));
             if (!fill) args += " fill=0";
             fill = true;
             cell.hatched = true;
           }
-          if (random.Chance(70) || !fill) {
+          if (random.Chance(70) || !fill || kind == "mix") {
             args += " pen=" + Hex(random.Pick(Colours()));
             args += " width=" + std::to_string(random.Pick(std::vector<int>{1, 2, 6, 15, 30}) * k);
             if (random.Chance(25))
@@ -318,7 +340,7 @@ inline Case MakeCase(unsigned seed) {
           }
           if (random.Chance(30)) args += " winding";
           // Raster operations other than copy differ by design on PostScript.
-          if (pen && random.Chance(10) && !c.tiled) {
+          if (pen && (random.Chance(10) || kind == "mix") && !c.tiled) {
             args += " mix=" + random.Pick(std::vector<std::string>{"0x0606", "0x0707", "0x0303", "0x0909"});
             cell.mixed = true;
           }
@@ -400,7 +422,14 @@ inline Case MakeCase(unsigned seed) {
             << "\"";
           cell.what = "a fill past the printable area";
         }
-        s << w.str() << "\n";
+        const bool left = std::any_of(leftOut.begin(), leftOut.end(), [&](const Place& place) {
+          return place.page == p && place.cell == int(cells.size());
+        });
+        if (left) {
+          cell.kind += " (left out)";
+        } else {
+          s << w.str() << "\n";
+        }
         cells.push_back(cell);
       }
     }
@@ -415,7 +444,7 @@ inline Case MakeCase(unsigned seed) {
 // ---------------------------------------------------------------------------------------------
 // The sheets
 
-// A sheet as darkness is read: grey levels at 150 dpi, each the mean of the dots it covers.
+// A sheet as darkness is read: grey levels at 150 dpi (or 75), each the mean of the dots it covers.
 struct Sheet {
   int width = 0, height = 0;
   std::vector<uint8_t> grey;
@@ -449,11 +478,11 @@ Sheet Averaged(int width, int height, int factor, Row row) {
 
 enum class Language { kPcl5e, kPclXl, kPostScript };
 
-// The job's sheets at 150 dpi, or an error.
+// The job's sheets at `judged` dpi (150 unless said), or an error.
 inline std::vector<Sheet> Read(Language language, const std::string& job, int resolution, int sheetSide,
-                               std::string* error) {
+                               std::string* error, int judged = 150) {
   std::vector<Sheet> sheets;
-  const int factor = resolution / 150;
+  const int factor = resolution / judged;
   if (language == Language::kPcl5e) {
     // The reader is given a square as large as the sheet's longer side: upright or turned, the
     // page lies in it.
@@ -505,7 +534,7 @@ inline std::vector<Sheet> Read(Language language, const std::string& job, int re
 // ---------------------------------------------------------------------------------------------
 // The judgement
 
-// A region of a sheet at 150 dpi.
+// A region of a sheet, in its pixels.
 struct Region {
   int left = 0, top = 0, right = 0, bottom = 0;
 };

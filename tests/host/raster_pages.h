@@ -147,7 +147,8 @@ class Reader {
     NewPage();
     while (at_ < job_.size()) {
       const char c = job_[at_];
-      if (c == '\f') {
+      // A form feed ends the page, unless it is the second byte of a two-byte character.
+      if (c == '\f' && !(leadByte_ >= 0 && !inGl2_)) {
         EndTransfer();
         if (!Plot()) {
           *error = error_ + " at byte " + std::to_string(at_);
@@ -229,19 +230,20 @@ class Reader {
 
   // One byte of text: a character, or the first or second byte of one under two-byte parsing
   // (a first byte from 0x80 on).  Control codes print nothing but as transparent data.
+  // The bytes are paired whatever is drawn: a second byte may be a form feed's.
   void Character(uint8_t byte, bool transparent = false) {
-    if (!geometry_.glyphs && !geometry_.vectors) return;
+    const bool drawn = geometry_.glyphs || geometry_.vectors;
     if (leadByte_ >= 0) {
       const long code = (long(leadByte_) << 8) | byte;
       leadByte_ = -1;
-      Print(code);
+      if (drawn) Print(code);
       return;
     }
     if (twoByteParsing_ && byte >= 0x80) {
       leadByte_ = byte;
       return;
     }
-    if (byte >= 0x20 || transparent) Print(byte);
+    if (drawn && (byte >= 0x20 || transparent)) Print(byte);
   }
 
   // A character of the selected font at the cursor: its image's top left corner lies `left`

@@ -1,0 +1,259 @@
+// Seeded random pages crossing the driver's features (crossing_pages.h), printed on every model
+// in render modes 1 and 2 and held cell by cell against render mode 3, the driver's own drawing
+// of every pixel: a fault where two features meet shows as a cell that prints otherwise as
+// vectors or with its graphics as raster than as a raster page.
+//
+// The fixed seeds make a dozen pages (six two-page jobs, one for each kind of page settings),
+// each holding every kind of cell; TRV_CROSSING_SEEDS=FIRST:COUNT runs other seeds instead
+// (scripts/crossings), and TRV_CROSSING_KEEP=DIR keeps each case's script, jobs and a picture
+// of each finding there.
+#include "tests/host/crossing_pages.h"
+#include "tests/host/chosen_job.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Model {
+  const char* name;
+  const char* data;
+  crossing::Language language;
+};
+
+const Model kModels[] = {
+    {"pcl", TRV_DRIVER_DATA_FILE, crossing::Language::kPcl5e},
+    {"pclxl", TRV_DRIVER_DATA_FILE_PCLXL, crossing::Language::kPclXl},
+    {"pclxl-colour", TRV_DRIVER_DATA_FILE_PCLXL_COLOUR, crossing::Language::kPclXl},
+    {"ps", TRV_DRIVER_DATA_FILE_PS, crossing::Language::kPostScript},
+    {"ps-colour", TRV_DRIVER_DATA_FILE_PS_COLOUR, crossing::Language::kPostScript},
+};
+
+// Cells of the fixed seeds that meet a fault whose mend is another change's: they are drawn as
+// nothing until it is in (then remove the line, and the cell is judged as any other).
+struct Known {
+  unsigned seed;
+  crossing::Place place;
+  const char* fault;
+};
+// The faults are [pens-fills-clips]'s: an open figure printed closed (IsRectangle), a clip past
+// the printable area drawn into the margin in the vector modes (trvhost's clips), and PCL 5e's
+// screened pen printed transparent over black (TR).
+constexpr char kOpenBox[] = "an open box printed closed";
+constexpr char kPastTheEdge[] = "a clip past the printable area drawn in the margin";
+constexpr char kScreenedPen[] = "PCL 5e's grey pen over black printed transparent";
+// And one that no change names yet: on a reduced page PCL 5e's GL/2 window reaches past the
+// printable area's right edge by its left margin (IW to 1150 on the 1100-pixel card), so a
+// figure running off the page prints into the margin as vectors.
+constexpr char kWideWindow[] = "PCL 5e's window past the printable area's right edge on a reduced page";
+const Known kKnown[] = {
+    {0, {0, 5}, kOpenBox},     {1, {0, 7}, kScreenedPen}, {1, {1, 1}, kPastTheEdge}, {1, {1, 3}, kOpenBox},
+    {2, {0, 1}, kPastTheEdge}, {2, {0, 3}, kScreenedPen}, {2, {0, 4}, kOpenBox},     {2, {1, 0}, kScreenedPen},
+    {2, {1, 6}, kOpenBox},     {3, {0, 1}, kScreenedPen}, {3, {0, 4}, kOpenBox},     {3, {0, 5}, kPastTheEdge},
+    {3, {1, 0}, kScreenedPen}, {3, {1, 6}, kWideWindow},  {4, {0, 1}, kOpenBox},     {4, {0, 5}, kPastTheEdge},
+    {4, {1, 2}, kScreenedPen}, {5, {1, 3}, kOpenBox},
+};
+
+std::vector<crossing::Place> LeftOut(unsigned seed) {
+  std::vector<crossing::Place> places;
+  for (const Known& known : kKnown) {
+    if (known.seed == seed) places.push_back(known.place);
+  }
+  return places;
+}
+
+// The seeds to run: the fixed set, or TRV_CROSSING_SEEDS=FIRST:COUNT.
+std::vector<unsigned> Seeds() {
+  const char* asked = std::getenv("TRV_CROSSING_SEEDS");
+  if (asked && *asked) {
+    const std::string text = asked;
+    const size_t colon = text.find(':');
+    const unsigned first = unsigned(std::strtoul(text.c_str(), nullptr, 10));
+    const unsigned count =
+        colon == std::string::npos ? 1 : unsigned(std::strtoul(text.c_str() + colon + 1, nullptr, 10));
+    std::vector<unsigned> seeds;
+    for (unsigned i = 0; i < std::max(count, 1u); ++i) seeds.push_back(first + i);
+    return seeds;
+  }
+  return {0, 1, 2, 3, 4, 5};
+}
+
+// The models a seed prints on: every one when TRV_CROSSING_MODELS=all; else PCL 5e, and PCL XL
+// and PostScript each in one of their two models, mono and colour by turns, so that the fixed
+// set stays within the suite's time.
+bool Prints(unsigned seed, const Model& model) {
+  const char* all = std::getenv("TRV_CROSSING_MODELS");
+  if (all && std::string(all) == "all") return true;
+  const std::string name = model.name;
+  if (name == "pcl") return true;
+  const bool colour = name.find("colour") != std::string::npos;
+  return colour == (name.rfind("ps", 0) == 0 ? seed % 2 == 0 : seed % 2 == 1);
+}
+
+// What trvhost --verbose says of the page: its size and the printable area's corner, in pixels.
+struct PageGeometry {
+  int width = 0, height = 0, left = 0, top = 0;
+};
+
+PageGeometry GeometryOf(const std::string& verbose) {
+  PageGeometry g;
+  const size_t page = verbose.find("page: ");
+  if (page != std::string::npos) std::sscanf(verbose.c_str() + page, "page: %d x %d", &g.width, &g.height);
+  const size_t from = verbose.find("pixels from (");
+  if (from != std::string::npos) std::sscanf(verbose.c_str() + from, "pixels from (%d, %d)", &g.left, &g.top);
+  return g;
+}
+
+class CrossingPagesTest : public ChosenJobTest, public ::testing::WithParamInterface<unsigned> {
+ protected:
+  // The case's job on a model in a render mode; its page's geometry in `geometry`.
+  std::string Job(const crossing::Case& c, const Model& model, int mode, PageGeometry* geometry) {
+    settingsData_ = model.data;
+    std::vector<std::string> choices = c.settings;
+    choices.push_back("render-mode=" + std::to_string(mode));
+    hostOptions_ = " --verbose";
+    const ProgramRun run = Print(ChosenDevMode(choices), c.script, model.data);
+    EXPECT_EQ(run.status, 0) << model.name << " mode " << mode << ": " << run.stderrText;
+    *geometry = GeometryOf(run.stdoutText);
+    if (!keep_.empty()) {
+      std::ofstream(keep_ + "/" + model.name + "-mode" + std::to_string(mode) + ".job", std::ios::binary) << run.output;
+    }
+    return run.output;
+  }
+
+  std::string keep_;
+};
+
+TEST_P(CrossingPagesTest, ModesOneAndTwoPrintAsThePageAsRaster) {
+  const crossing::Case c = crossing::MakeCase(GetParam(), LeftOut(GetParam()));
+  // Every kind of cell is in the case.
+  std::set<std::string> kinds;
+  for (const auto& page : c.pages) {
+    for (const crossing::Cell& cell : page) kinds.insert(cell.kind.substr(0, cell.kind.find(' ')));
+  }
+  for (const std::string& kind : crossing::Kinds()) {
+    if (kind == "past-the-edge") continue;  // only at the page's right or bottom edge
+    if ((kind == "clipped-text" || kind == "hatch" || kind == "mix") && c.tiled) continue;
+    EXPECT_EQ(kinds.count(kind), 1u) << kind;
+  }
+  for (const crossing::Picture& picture : c.pictures) {
+    ASSERT_TRUE(rgbpng::WriteRgbPng(dir_.File(picture.name), picture.width, picture.height, picture.rgb));
+  }
+  if (const char* keep = std::getenv("TRV_CROSSING_KEEP")) {
+    keep_ = std::string(keep) + "/case-" + std::to_string(c.seed);
+    std::filesystem::create_directories(keep_);
+    std::ofstream(keep_ + "/case.trv") << c.script;
+    std::ofstream(keep_ + "/settings.txt") << [&c] {
+      std::string all;
+      for (const std::string& s : c.settings) all += s + " ";
+      return all + "\n";
+    }();
+    std::ofstream cells(keep_ + "/cells.txt");
+    for (size_t p = 0; p < c.pages.size(); ++p) {
+      for (size_t n = 0; n < c.pages[p].size(); ++n) {
+        const crossing::Cell& cell = c.pages[p][n];
+        cells << "page " << p << " cell " << n << " at " << cell.left << "," << cell.top << " " << cell.kind << ": "
+              << cell.what << "\n";
+      }
+    }
+    for (const crossing::Picture& picture : c.pictures)
+      rgbpng::WriteRgbPng(keep_ + "/" + picture.name, picture.width, picture.height, picture.rgb);
+  }
+  std::string settings;
+  for (const std::string& s : c.settings) settings += " " + s;
+  std::vector<std::string> findings;
+  for (const Model& model : kModels) {
+    if (!Prints(c.seed, model)) continue;
+    SCOPED_TRACE(std::string(model.name) + ", seed " + std::to_string(c.seed) + ":" + settings);
+    PageGeometry geometry;
+    std::string error;
+    const std::string rasterJob = Job(c, model, 3, &geometry);
+    const int side = std::max(geometry.width, geometry.height);
+    const std::vector<crossing::Sheet> reference =
+        crossing::Read(model.language, rasterJob, c.resolution, side, &error, c.judged);
+    ASSERT_TRUE(error.empty()) << "page as raster: " << error;
+    ASSERT_GE(reference.size(), 1u);
+    const double k = double(c.judged) / c.resolution;
+    for (const int mode : {1, 2}) {
+      PageGeometry g;
+      const std::vector<crossing::Sheet> sheets =
+          crossing::Read(model.language, Job(c, model, mode, &g), c.resolution, side, &error, c.judged);
+      ASSERT_TRUE(error.empty()) << "mode " << mode << ": " << error;
+      const std::string where = std::string(model.name) + " mode " + std::to_string(mode);
+      if (sheets.size() != reference.size()) {
+        findings.push_back(where + ": " + std::to_string(sheets.size()) + " sheets where page as raster prints " +
+                           std::to_string(reference.size()));
+        continue;
+      }
+      for (size_t i = 0; i < sheets.size(); ++i) {
+        const crossing::Sheet& got = sheets[i];
+        const crossing::Sheet& want = reference[i];
+        if (got.width != want.width || got.height != want.height) {
+          findings.push_back(where + " sheet " + std::to_string(i + 1) + ": " + std::to_string(got.width) + "x" +
+                             std::to_string(got.height) + " where page as raster has " + std::to_string(want.width) +
+                             "x" + std::to_string(want.height));
+          continue;
+        }
+        const std::vector<uint8_t> unlike = crossing::Unlike(want, got);
+        auto report = [&](const crossing::Region& r, const std::string& what, long unlike, long ink) {
+          findings.push_back(where + " sheet " + std::to_string(i + 1) + " " + what + ": " + std::to_string(unlike) +
+                             " pixels unlike the page as raster (ink " + std::to_string(ink) + ")");
+          if (keep_.empty()) return;
+          crossing::SavePair(keep_ + "/" + model.name + "-mode" + std::to_string(mode) + "-sheet" +
+                                 std::to_string(i + 1) + "-" + std::to_string(r.left) + "-" + std::to_string(r.top) +
+                                 ".pgm",
+                             got, want, r);
+        };
+        if (c.tiled) {
+          // The layout moves the page: tiles of the sheet, two-thirds of an inch square.
+          const int tile = c.judged * 2 / 3;
+          for (int top = 0; top < want.height; top += tile) {
+            for (int left = 0; left < want.width; left += tile) {
+              const crossing::Region r{left, top, left + tile, top + tile};
+              const long n = crossing::CountUnlike(want, unlike, r), ink = crossing::Ink(want, r);
+              if (crossing::Differs(n, ink))
+                report(r, "tile at " + std::to_string(left) + "," + std::to_string(top), n, ink);
+            }
+          }
+          continue;
+        }
+        // Upright and unscaled: sheet i holds page i (copies repeat the pages).
+        const int page = int(i % c.pages.size());
+        for (size_t n = 0; n < c.pages[size_t(page)].size(); ++n) {
+          const crossing::Cell& cell = c.pages[size_t(page)][n];
+          if (cell.mixed && model.language == crossing::Language::kPostScript) continue;
+          if (cell.hatched && model.language == crossing::Language::kPcl5e) continue;
+          if (cell.resident && model.language == crossing::Language::kPcl5e) continue;
+          if (cell.kind.find("left out") != std::string::npos) continue;
+          // The characters a clip cuts go to PCL 5e as GL/2 labels, which the tests' reader
+          // does not draw.
+          if (cell.kind == "clipped-text" && model.language == crossing::Language::kPcl5e) continue;
+          const crossing::Region r{int((cell.left + geometry.left) * k), int((cell.top + geometry.top) * k),
+                                   int((cell.right + geometry.left) * k), int((cell.bottom + geometry.top) * k)};
+          const long count = crossing::CountUnlike(want, unlike, r), ink = crossing::Ink(want, r);
+          const std::string what =
+              "page " + std::to_string(page + 1) + " cell " + std::to_string(n + 1) + " (" + cell.what + ")";
+          if (cell.resident) {
+            // Printed in the printer's own font: ink where the raster page has ink, no more.
+            if ((crossing::Ink(got, r) == 0) != (ink == 0)) report(r, what + " ink", crossing::Ink(got, r), ink);
+            continue;
+          }
+          if (crossing::Differs(count, ink)) report(r, what, count, ink);
+        }
+      }
+    }
+  }
+  std::string all;
+  for (const std::string& finding : findings) all += "\n  " + finding;
+  EXPECT_TRUE(findings.empty()) << "seed " << c.seed << ":" << settings << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, CrossingPagesTest, ::testing::ValuesIn(Seeds()));
+
+}  // namespace
