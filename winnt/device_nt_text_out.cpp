@@ -4,7 +4,6 @@
 #include "engine/fonts/font.h"
 #include "engine/fonts/truetype_font.h"
 #include "engine/graphics/bundle.h"
-#include "engine/graphics/pen.h"
 #include "engine/graphics/raster_operation.h"
 #include "engine/graphics/rectangle_graphic.h"
 #include "engine/graphics/text_graphic.h"
@@ -114,18 +113,7 @@ BOOL GDeviceNT::TextOut(SURFOBJ*, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, REC
   command->AddChild(text.release());
   if (prclExtra != nullptr) {
     for (const RECTL* extra = prclExtra; !IsEndOfExtras(*extra); ++extra) {
-      // A bar is filled, never stroked: without a pen of its own it would be outlined with the
-      // pen the last figure left in the printer's state (a wide pen made an underline a slab).
-      GGraphicBundle* barBundle = MakeClipBrushBundle(pco, pboFore);
-      if (barBundle) {
-        GPen* none = new (std::nothrow) GNoPen;
-        if (!none) {
-          delete barBundle;
-          return 0;
-        }
-        barBundle->SetPen(none);
-      }
-      GRectangleGraphic* bar = MakeBox(*extra, barBundle, kExtraRop);
+      GRectangleGraphic* bar = MakeBox(*extra, MakeClipBrushBundle(pco, pboFore), kExtraRop);
       if (!bar) return 0;
       command->AddChild(bar);
     }
