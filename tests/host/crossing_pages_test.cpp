@@ -35,29 +35,22 @@ const Model kModels[] = {
     {"ps-colour", TRV_DRIVER_DATA_FILE_PS_COLOUR, crossing::Language::kPostScript},
 };
 
-// Cells of the fixed seeds that meet a fault whose mend is another change's: they are drawn as
-// nothing until it is in (then remove the line, and the cell is judged as any other).
+// Cells of the fixed seeds that measure the tests' readers rather than the driver: they are
+// drawn as nothing, each with the reason.
 struct Known {
   unsigned seed;
   crossing::Place place;
   const char* fault;
 };
-// The faults are [pens-fills-clips]'s: an open figure printed closed (IsRectangle), a clip past
-// the printable area drawn into the margin in the vector modes (trvhost's clips), and PCL 5e's
-// screened pen printed transparent over black (TR).
-constexpr char kOpenBox[] = "an open box printed closed";
-constexpr char kPastTheEdge[] = "a clip past the printable area drawn in the margin";
-constexpr char kScreenedPen[] = "PCL 5e's grey pen over black printed transparent";
-// And one that no change names yet: on a reduced page PCL 5e's GL/2 window reaches past the
-// printable area's right edge by its left margin (IW to 1150 on the 1100-pixel card), so a
-// figure running off the page prints into the margin as vectors.
-constexpr char kWideWindow[] = "PCL 5e's window past the printable area's right edge on a reduced page";
+// PCL 5e sends a pen a dot wider than its line, less a hair, so that a printer placing dots by
+// their centres draws the line's own width; the tests' GL/2 reader paints every dot the pen
+// touches, so a lone 1-pixel pen (an open box, a landscape sheet's thin frames) comes out a dot
+// wider there than on the page as raster: the cell measures the reader, not the driver.
+constexpr char kThinPen[] = "a lone 1-pixel pen on PCL 5e, a dot wider in the tests' GL/2 reader";
 const Known kKnown[] = {
-    {0, {0, 5}, kOpenBox},     {1, {0, 7}, kScreenedPen}, {1, {1, 1}, kPastTheEdge}, {1, {1, 3}, kOpenBox},
-    {2, {0, 1}, kPastTheEdge}, {2, {0, 3}, kScreenedPen}, {2, {0, 4}, kOpenBox},     {2, {1, 0}, kScreenedPen},
-    {2, {1, 6}, kOpenBox},     {3, {0, 1}, kScreenedPen}, {3, {0, 4}, kOpenBox},     {3, {0, 5}, kPastTheEdge},
-    {3, {1, 0}, kScreenedPen}, {3, {1, 6}, kWideWindow},  {4, {0, 1}, kOpenBox},     {4, {0, 5}, kPastTheEdge},
-    {4, {1, 2}, kScreenedPen}, {5, {1, 3}, kOpenBox},
+    {1, {1, 1}, kThinPen},
+    {1, {1, 3}, kThinPen},
+    {5, {1, 3}, kThinPen},
 };
 
 std::vector<crossing::Place> LeftOut(unsigned seed) {
