@@ -289,6 +289,9 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
   int GetDownloadFontName(FONTOBJ* pfo, char* buffer, ULONG size);
   // Sends the face of the font once (a GDownloadFace); 1, or 0 when sending it failed.
   int DownloadFontNow(FONTOBJ* pfo);
+  // Keeps in a resident TrueType font's file what a held page needs to download the font for
+  // the text's characters that the printer's font lacks.
+  void HoldLackingResidentGlyphs(const GTextStringGraphic& text);
   // The effect flags of the device's peripheral tree (the printer's when it has no tree): 4
   // while a filter holds the document in page files, and the others of GetPageFlags.
   uint32_t TreePageFlags() const;

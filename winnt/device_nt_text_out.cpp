@@ -2,6 +2,7 @@
 // the string in the engine font of the GDI font and the extra rectangles (underline and
 // strike-out bars), with the font found again in the device's font-instance cache.
 #include "engine/fonts/font.h"
+#include "engine/fonts/text_string.h"
 #include "engine/fonts/truetype_font.h"
 #include "engine/graphics/bundle.h"
 #include "engine/graphics/raster_operation.h"
@@ -26,6 +27,9 @@ constexpr MIX kTextBackground = 0x0900;
 constexpr uint16_t kOpaqueRop = 0x00F0;
 constexpr uint16_t kExtraRop = 0x00FC;
 
+// While a filter holds the document in page files.
+constexpr uint32_t kHeldInPageFiles = 4;
+
 bool IsEndOfExtras(const RECTL& r) { return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0; }
 
 // A rectangle of the command with its bundle and raster operation; null without memory.
@@ -41,6 +45,23 @@ GRectangleGraphic* MakeBox(const RECTL& box, GGraphicBundle* bundle, uint16_t ro
 }
 
 }  // namespace
+
+// A PostScript printer's font that lacks some of a text's characters has the TrueType font
+// downloaded for that text.  Held in a page file, the text is played back without the font
+// object, from what the font's file keeps: the tables and the text's glyph programs go there
+// now, as for a font that is downloaded anyway.  The glyphs are found through the text's own
+// encoding, as the download maps its characters, not through the font's, which is the printer
+// font's.  Text printed at once reads them from the font when it needs them.
+void GDeviceNT::HoldLackingResidentGlyphs(const GTextStringGraphic& text) {
+  GTTFont* trueType = DynCast<GTTFont>(text.GetFont());
+  const GTextString* codes = text.GetText();
+  if (!trueType || !codes || !(trueType->GetRenderFlags() & GFontInstanceSpec::kResidentFont)) return;
+  if (!(TreePageFlags() & kHeldInPageFiles)) return;
+  GFontImp* font = trueType->GetImplementation();
+  if (!font || font->IsReady() != 1) return;
+  // A glyph that cannot be read leaves the download to fail as it would have without the hold.
+  for (uint32_t i = 0; i < codes->GetLength(); ++i) (void)font->PrepareGlyph(codes->GetCode(i), codes->GetEncoding());
+}
 
 BOOL GDeviceNT::TextOut(SURFOBJ*, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
                         BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) {
@@ -92,6 +113,7 @@ BOOL GDeviceNT::TextOut(SURFOBJ*, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, REC
 
   std::unique_ptr<GTextStringGraphic> text(MakeTextString(pstro, font));
   if (!text) return 0;
+  if (IsPostScript()) HoldLackingResidentGlyphs(*text);
   std::unique_ptr<GGraphicBundle> textBundle(MakeClipBrushBundle(pco, pboFore));
   GRasterOperation* textRop = MakeGeneratorRasterOperation((mix & 0xFF) | kTextBackground);
   if (!textBundle || !textRop) {

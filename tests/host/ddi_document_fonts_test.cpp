@@ -125,6 +125,7 @@ TEST_F(HeldFaceDownloadTest, AFaceSentFromAHeldPageIsThePlainDocumentsFace) {
 namespace {
 
 constexpr const char* kDejaVuCondensed = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf";
+constexpr const char* kDejaVuMono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 
 // Two faces of one family on a page a filter holds: DejaVu Sans and DejaVu Sans Condensed, each
 // line needing glyphs the other face's line sent first.  GDI may delete a font as soon as the
@@ -175,10 +176,10 @@ class HeldFacesTest : public DocumentFontsTest, public ::testing::WithParamInter
   // numbers, PCL XL's "<n>TT" soft-font names.
   static std::string Named(const std::string& job) {
     static const std::regex name("(fontstring|/F|/DDL)[0-9]{3}");
-    static const std::regex number("\n[0-9]+ 0 initFont");
+    static const std::regex number("\n[0-9]+ ([0-9]+) initFont");
     static const std::regex softFont("[0-9]TT");
     std::string named = std::regex_replace(job, name, "$1NNN");
-    named = std::regex_replace(named, number, "\nN 0 initFont");
+    named = std::regex_replace(named, number, "\nN $1 initFont");
     return std::regex_replace(named, softFont, "NTT");
   }
   void Line(FONTOBJ* font, const std::u16string& text, LONG y) {
@@ -220,6 +221,38 @@ TEST_P(HeldFacesTest, ALineByGlyphHandlesPrintsFromAHeldPage) {
   EngHostDeleteFont(sans);
   EXPECT_TRUE(DrvEndDoc(pso_, 0));
   EXPECT_EQ(Spooler::EndDoc(printer_), static_cast<DWORD>(ERROR_SUCCESS));
+}
+
+// DejaVu Sans Mono is printed in the printer's own monospaced font, which has no arrows: a
+// PostScript printer gets the TrueType font for the line that has one.  Played back from a held
+// page, after GDI deleted the font, the line has only what the page held of the font; the
+// document prints all the same, and in reverse order its one page is the plain document's.
+TEST_P(HeldFacesTest, ACharacterThePrintersFontLacksPrintsFromAHeldPage) {
+  auto print = [&](int16_t filter, ULONG fontId) {
+    MPersistentObject* document = Device()->GetJobSettings()->FindByKey(keys::settings::kDocument);
+    auto* held = DynCast<GValueAttribute>(document ? document->FindByKey(GetParam().filter) : nullptr);
+    EXPECT_NE(held, nullptr);
+    if (held) held->SetValue(filter);
+    FONTOBJ* mono = EngHostCreateFont(kDejaVuMono, 140, fontId);
+    EXPECT_NE(mono, nullptr);
+    if (!mono) return std::string();
+    EXPECT_TRUE(StartDocument(u"Arrow"));
+    EXPECT_TRUE(DrvStartPage(pso_));
+    Line(mono, u"A\u2192B", 400);
+    EXPECT_TRUE(DrvSendPage(pso_));
+    DrvDestroyFont(mono);
+    EngHostDeleteFont(mono);
+    EXPECT_TRUE(DrvEndDoc(pso_, 0));
+    EXPECT_EQ(Spooler::EndDoc(printer_), static_cast<DWORD>(ERROR_SUCCESS));
+    return Named(Spooled());
+  };
+  const std::string plain = print(0, 0x40031);
+  ASSERT_GT(plain.size(), 1000u);
+  const std::string held = print(1, 0x40041);
+  ASSERT_GT(held.size(), 1000u);
+  if (GetParam().filter == 710) {
+    EXPECT_TRUE(held == plain) << held.size() << " bytes, the plain job " << plain.size();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, HeldFacesTest,
