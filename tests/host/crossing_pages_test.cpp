@@ -44,13 +44,12 @@ struct Known {
 };
 // PCL 5e sends a pen a dot wider than its line, less a hair, so that a printer placing dots by
 // their centres draws the line's own width; the tests' GL/2 reader paints every dot the pen
-// touches, so a lone 1-pixel pen (an open box, a landscape sheet's thin frames) comes out a dot
+// touches, so a lone 1-pixel pen (an open box) comes out a dot
 // wider there than on the page as raster (and on a landscape sheet the reader turns it into a
 // wide band): the cell measures the reader, not the driver.  An independent PCL interpreter
 // prints these cells in mode 1 as in mode 3.
 constexpr char kThinPen[] = "a lone 1-pixel pen on PCL 5e, a dot wider in the tests' GL/2 reader";
 const Known kKnown[] = {
-    {1, {1, 1}, kThinPen},
     {1, {1, 3}, kThinPen},
     {5, {1, 3}, kThinPen},
 };
