@@ -234,7 +234,6 @@ struct Area {
   int left, top, right, bottom;  // paper pixels at 600 dpi
   bool cells = true;             // held cell by cell; else by its own measure
   bool mixed = false;            // drawn with a raster operation other than a copy
-  bool xlOnly = false;           // held on the PCL XL models alone
   bool mean = false;             // held by its mean grey (not cell by cell)
 };
 
@@ -350,15 +349,15 @@ std::string MixAndFarPage(std::vector<Area>* areas) {
             "\" pen=0xFFFFFF mix=" + code + "\n";
     areas->push_back({std::string("pens of mix ") + code, 0, y + kMargin, kPaperWidth, y + rowHeight + kMargin, false});
   }
-  // A closed dashed figure whose closing edge comes back from a vertex far off the page, and
-  // lines toward the ends of the coordinate range.
+  // Closed dashed figures whose closing edges come back from vertices far off the page, one
+  // above the other so that no cell holds the edges of both; and lines toward the ends of the
+  // coordinate range.
   const int far = top + 16 * rowHeight + 100;
-  page += "path points=\"600," + std::to_string(far) + " 600," + std::to_string(far + 600) + " 40000," +
-          std::to_string(far + 300) + "\" close pen=0 width=10 style=\"80,40\"\n";
-  page += "path points=\"4300," + std::to_string(far) + " 4300," + std::to_string(far + 600) + " -40000," +
-          std::to_string(far + 300) + "\" close pen=0 width=10 style=\"80,40\"\n";
-  areas->push_back({"dashed figure closed from a far vertex", 0, far + kMargin - 60, kPaperWidth, far + 660 + kMargin,
-                    true, false, true});
+  page += "path points=\"600," + std::to_string(far) + " 600," + std::to_string(far + 280) + " 40000," +
+          std::to_string(far + 140) + "\" close pen=0 width=20 style=\"80,40\"\n";
+  page += "path points=\"4300," + std::to_string(far + 320) + " 4300," + std::to_string(far + 600) + " -40000," +
+          std::to_string(far + 460) + "\" close pen=0 width=20 style=\"80,40\"\n";
+  areas->push_back({"dashed figure closed from a far vertex", 0, far + kMargin - 60, kPaperWidth, far + 660 + kMargin});
   page += "path points=\"3000," + std::to_string(far + 800) + " -134217727," + std::to_string(far + 800) +
           "\" pen=0 width=20\n";
   page += "path points=\"1000," + std::to_string(far + 900) + " 134217727," + std::to_string(far + 900) +
@@ -369,14 +368,14 @@ std::string MixAndFarPage(std::vector<Area>* areas) {
   page += "path points=\"3200,5640 4400,5640\" pen=0x808080 width=30\n";
   page += "text \"Underlined\" x=3200 y=5760 size=60 underline\n";
   areas->push_back({"underlined text", 3250, 5800, kPaperWidth, 5920, false});
-  areas->push_back({"underline after a wide grey pen", 3300, 5836, 3800, 5880, false, false, false, true});
+  areas->push_back({"underline after a wide grey pen", 3300, 5836, 3800, 5880, false, false, true});
   // A hatch after text, over ink: its background covers the ink whatever the text left set.
   // Its lines fall a pixel or two apart in the two modes, so it is held by its mean grey.
   page += "path points=\"300,6000 2300,6000 2300,6350 300,6350\" close fill=0\n";
   page += "text \"Text before the hatch\" x=3000 y=6150 size=100\n";
   areas->push_back({"text before the hatch", 2900, 5990, kPaperWidth, 6300, false});
   page += "path points=\"300,6000 2300,6000 2300,6350 300,6350\" close fill=0 hatch=4\n";
-  areas->push_back({"hatch over ink after text", 420, 6120, 2380, 6430, false, false, false, true});
+  areas->push_back({"hatch over ink after text", 420, 6120, 2380, 6430, false, false, true});
   areas->push_back({"hatch's edges", 360, 6060, 2440, 6490, false});
   return page + "send-page\n";
 }
@@ -540,7 +539,7 @@ double MeanGrey(const Picture& p, const Area& a) {
 
 // PostScript copies where another raster operation is asked for (the driver says so): on a
 // model without them (`rops` false) the cases of other operations are not held.
-void ExpectSamePage(const Picture& vector, const Picture& raster, const std::vector<Area>& areas, bool rops, bool xl,
+void ExpectSamePage(const Picture& vector, const Picture& raster, const std::vector<Area>& areas, bool rops,
                     const std::string& what) {
   ASSERT_EQ(vector.width, raster.width) << what;
   ASSERT_EQ(vector.height, raster.height) << what;
@@ -561,7 +560,7 @@ void ExpectSamePage(const Picture& vector, const Picture& raster, const std::vec
         break;
       }
     }
-    if (at < areas.size() && (!areas[at].cells || (areas[at].mixed && !rops) || (areas[at].xlOnly && !xl))) continue;
+    if (at < areas.size() && (!areas[at].cells || (areas[at].mixed && !rops))) continue;
     if (reported[at]++ >= 3) continue;
     ADD_FAILURE() << what << ": " << (at < areas.size() ? areas[at].name : std::string("outside every case"))
                   << ": the vector page's grey at (" << x << ", " << y << ") is " << d.vector << ", the raster page's "
@@ -633,7 +632,7 @@ class PensFillsClipsTest : public ChosenJobTest {
     const bool rops = model.reader != Model::kPostScript;
     for (size_t i = 0; i < areas.size(); ++i) {
       const std::string what = std::string(model.name) + " page " + std::to_string(i + 1);
-      ExpectSamePage(vector[i], raster[i], areas[i], rops, model.reader == Model::kPclXl, what);
+      ExpectSamePage(vector[i], raster[i], areas[i], rops, what);
       if (i == mixPage && rops) ExpectSameMixes(vector[i], raster[i], what);
     }
   }
