@@ -8,9 +8,13 @@
 #include "engine/devices/device_help.h"
 #include "engine/services/error_report.h"
 
-bool IsUninstalledTray(const MPersistentObject* printerAttributes, int16_t id) {
-  bool installed = false;
-  bool missing = false;
+namespace {
+
+// Calls `visit(unit, tray)` for each tray of the printer's input units whose id is `id`, until it
+// answers false: one id may stand in several units (a standard tray and an accessory's).
+template <typename Visit>
+void ForEachTrayOfId(const MPersistentObject* printerAttributes, int16_t id, Visit visit) {
+  bool going = true;
   deviceutil::ForEachChild(
       printerAttributes ? printerAttributes->FindByKey(keys::printer::kPaperHandlingDevices) : nullptr,
       [&](MPersistentObject* child) {
@@ -18,30 +22,32 @@ bool IsUninstalledTray(const MPersistentObject* printerAttributes, int16_t id) {
         if (!unit || unit->GetKind() != kInputUnit) return true;
         deviceutil::ForEachChild(unit, [&](MPersistentObject* entry) {
           const GTray* tray = DynCast<GTray>(entry);
-          if (tray && tray->GetId() == id) (unit->IsInstalled() ? installed : missing) = true;
-          return true;
+          if (tray && tray->GetId() == id) going = visit(*unit, *tray);
+          return going;
         });
-        return true;
+        return going;
       });
+}
+
+}  // namespace
+
+bool IsUninstalledTray(const MPersistentObject* printerAttributes, int16_t id) {
+  bool installed = false;
+  bool missing = false;
+  ForEachTrayOfId(printerAttributes, id, [&](const GPaperHandlingDevice& unit, const GTray&) {
+    (unit.IsInstalled() ? installed : missing) = true;
+    return true;
+  });
   return missing && !installed;
 }
 
 std::string TrayName(const MPersistentObject* printerAttributes, int16_t id) {
   std::string name;
-  deviceutil::ForEachChild(
-      printerAttributes ? printerAttributes->FindByKey(keys::printer::kPaperHandlingDevices) : nullptr,
-      [&](MPersistentObject* child) {
-        const GPaperHandlingDevice* unit = DynCast<GPaperHandlingDevice>(child);
-        if (!unit || unit->GetKind() != kInputUnit) return true;
-        deviceutil::ForEachChild(unit, [&](MPersistentObject* entry) {
-          const GTray* tray = DynCast<GTray>(entry);
-          if (!tray || tray->GetId() != id) return true;
-          name = tray->GetDisplayString().GetText().std();
-          if (name.empty()) name = tray->GetName().std();
-          return name.empty();
-        });
-        return name.empty();
-      });
+  ForEachTrayOfId(printerAttributes, id, [&](const GPaperHandlingDevice&, const GTray& tray) {
+    name = tray.GetDisplayString().GetText().std();
+    if (name.empty()) name = tray.GetName().std();
+    return name.empty();
+  });
   return name.empty() ? "tray number " + std::to_string(id) : name;
 }
 

@@ -8,6 +8,7 @@
 // the sheets are found in their snapshots as FreeType draws them, and a Korean watermark on the
 // printed pages.
 #include "tests/host/chosen_job.h"
+#include "tests/host/job_languages.h"
 #include "tests/host/raster_pages.h"
 #include "tests/host/ui_picture.h"
 #include "tests/support/ghostscript.h"
@@ -149,12 +150,8 @@ void ExpectSameDrawing(const Ink& printed, const Ink& expected, const std::strin
   EXPECT_NEAR(double(printed.right - printed.left), double(expected.right - expected.left), 6) << what << ": width";
 }
 
-struct Language {
-  const char* name;
-  const char* data;
-};
-const Language kLanguages[] = {
-    {"PCL 5e", TRV_DRIVER_DATA_FILE}, {"PCL XL", TRV_DRIVER_DATA_FILE_PCLXL}, {"PostScript", TRV_DRIVER_DATA_FILE_PS}};
+using joblanguages::kLanguages;
+using joblanguages::Language;
 
 // A page's ink, read once, as a dot test in paper pixels.
 using InkAt = std::function<bool(int, int)>;

@@ -9,6 +9,7 @@
 // Ghostscript) and each line held against the same line sent as raster (render mode 3), where
 // the host draws every glyph itself.
 #include "tests/host/chosen_job.h"
+#include "tests/host/job_languages.h"
 #include "tests/host/raster_pages.h"
 #include "tests/support/ghostscript.h"
 #include "tests/support/hostile_font.h"
@@ -137,12 +138,8 @@ std::vector<int> Baselines(const std::vector<Line>& lines) {
   return baselines;
 }
 
-struct Language {
-  const char* name;
-  const char* data;
-};
-const Language kLanguages[] = {
-    {"PCL 5e", TRV_DRIVER_DATA_FILE}, {"PCL XL", TRV_DRIVER_DATA_FILE_PCLXL}, {"PostScript", TRV_DRIVER_DATA_FILE_PS}};
+using joblanguages::kLanguages;
+using joblanguages::Language;
 
 // A page's ink at a point of the paper, in pixels.
 using InkAt = std::function<bool(int, int)>;

@@ -4,6 +4,7 @@
 // job was settled one-sided (a paper the duplex unit does not take, no duplex unit, the driver
 // turning the sheets itself).
 #include "tests/host/chosen_job.h"
+#include "tests/host/job_languages.h"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +13,8 @@
 
 namespace {
 
-struct Language {
-  const char* name;
-  const char* data;
-};
-
-const Language kLanguages[] = {
-    {"PCL 5e", TRV_DRIVER_DATA_FILE},
-    {"PCL XL", TRV_DRIVER_DATA_FILE_PCLXL},
-    {"PostScript", TRV_DRIVER_DATA_FILE_PS},
-};
+using joblanguages::kLanguages;
+using joblanguages::Language;
 
 // Three pages, so that reverse order and a booklet hold more than one.
 const std::string kScript =

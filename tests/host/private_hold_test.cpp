@@ -3,6 +3,7 @@
 // hold any text there.  A PIN the job header can carry goes out as it stands, of any length; one
 // it cannot (a quote, a control or C1 byte) goes out empty, and the job stays private.
 #include "tests/host/chosen_job.h"
+#include "tests/host/job_languages.h"
 #include "tests/host/settings_blob.h"
 
 #include <gtest/gtest.h>
@@ -11,16 +12,8 @@
 
 namespace {
 
-struct Language {
-  const char* name;
-  const char* data;
-};
-
-const Language kLanguages[] = {
-    {"PCL 5e", TRV_DRIVER_DATA_FILE},
-    {"PCL XL", TRV_DRIVER_DATA_FILE_PCLXL},
-    {"PostScript", TRV_DRIVER_DATA_FILE_PS},
-};
+using joblanguages::kLanguages;
+using joblanguages::Language;
 
 const char* const kPinWarning = "trvhost: driver: warning 623 (pjl): ";
 

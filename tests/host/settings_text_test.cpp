@@ -9,6 +9,7 @@
 // text run (the page device holds the name, byte for byte); a PCL job must be the job of a plain
 // name of the same length but for the name's bytes in their counted data, and print both pages.
 #include "tests/host/chosen_job.h"
+#include "tests/host/job_languages.h"
 #include "tests/host/settings_blob.h"
 #include "tests/support/ghostscript.h"
 #include "tests/support/pcl_commands.h"
@@ -27,16 +28,8 @@
 
 namespace {
 
-struct Language {
-  const char* name;
-  const char* data;
-};
-
-const Language kLanguages[] = {
-    {"PCL 5e", TRV_DRIVER_DATA_FILE},
-    {"PCL XL", TRV_DRIVER_DATA_FILE_PCLXL},
-    {"PostScript", TRV_DRIVER_DATA_FILE_PS},
-};
+using joblanguages::kLanguages;
+using joblanguages::Language;
 
 struct Hostile {
   const char* name;
