@@ -173,14 +173,15 @@ double sampleShare(const std::string& bytes, size_t step) {
   return static_cast<double>(packedTotal) / (3 * kSampleBytes);
 }
 
-// Whether deflating pays, and the delta that makes it pay best (0: none).  Deflating whole is
-// asked for only when the samples save a fifth: a picture that saves less is kept as it is,
-// never deflated only to be thrown away.
-bool deflatePays(const std::string& bytes, size_t* step) {
+// Whether deflating pays, and the delta that makes it pay best (0: none; tried only when
+// `deltas`).  Deflating whole is asked for only when the samples save a fifth: a picture that
+// saves less is kept as it is, never deflated only to be thrown away.
+bool deflatePays(const std::string& bytes, bool deltas, size_t* step) {
   *step = 0;
   if (bytes.size() <= 3 * kSampleBytes) return true;
   double best = sampleShare(bytes, 0);
   for (size_t candidate : kDeltaSteps) {
+    if (!deltas) break;
     const double share = sampleShare(bytes, candidate);
     if (share < best - 0.05) {
       best = share;
@@ -228,9 +229,9 @@ std::string frameItem(std::string plain) {
     }
     std::string packed;
     size_t step = 0;
-    if (plain.size() >= kSmallestCoded && deflatePays(plain, &step)) {
-      // The delta of a run-length coding would mix its lengths with its bytes.
-      if (form & kFormRuns) step = 0;
+    // The delta of a run-length coding would mix its lengths with its bytes: such an item is
+    // judged, and deflated, as it is.
+    if (plain.size() >= kSmallestCoded && deflatePays(plain, !(form & kFormRuns), &step)) {
       if (step) applyDelta(plain, step);
       if (deflateBytes(plain, packed) && packed.size() <= plain.size() - plain.size() / 8) {
         form |= kFormDeflated;
