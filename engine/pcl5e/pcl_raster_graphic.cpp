@@ -86,10 +86,12 @@ GStatus GPcl5e::DrawRasterClipped(GRasterGraphic* command, const GClip* clip) {
   const GClipToRectangle areaClip(area, kClipInside, kClipFillNotGiven);
   GRect source;
   GRect destination;
-  (void)command->ClipRects(&areaClip, source, destination);  // inexact edges are cut by the pipeline
+  // The source is cut to whole pixels and the destination to where those pixels land, which
+  // may reach past the area by a part of a pixel; the pipeline's clip trims that.  Stretching
+  // the cut pixels over the visible part alone would change the picture's scale: a picture
+  // reaching past the printable area or a clip came out narrower, moved by up to a pixel.
+  (void)command->ClipRects(&areaClip, source, destination);
   if (isEmpty(source) || isEmpty(destination)) return TakeWriteError();
-  destination = intersection(command->GetDestinationRect(), area);
-  if (isEmpty(destination)) return TakeWriteError();
 
   auto move = [&](GRect& r) {
     if (preScaled) {
