@@ -8,7 +8,6 @@
 
 #include <zlib.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -27,13 +26,18 @@ constexpr const char* kFileName = "pictures.held";
 constexpr size_t kRecentPictures = 4;
 constexpr size_t kLargestRecent = 4u << 20;
 
-uint32_t checksumOf(const uint8_t* data, size_t size) {
+// The bytes a picture's key is taken from: this many at its start, middle and end.
+constexpr size_t kSampleBytes = 4096;
+
+// A picture's key: the CRC-32 of samples of its pixels.  It only finds the pictures worth
+// comparing byte for byte; a page raster (4 MB at 600 dpi, another on every page) costs a
+// lookup of a few KB, not a pass over all its pixels.  What is read back from the file is
+// checked by the item's own CRC.
+uint32_t keyOf(const uint8_t* data, size_t size) {
   uLong crc = crc32(0L, Z_NULL, 0);
-  while (size > 0) {
-    const uInt step = static_cast<uInt>(std::min<size_t>(size, 1u << 30));
-    crc = crc32(crc, data, step);
-    data += step;
-    size -= step;
+  if (size <= 3 * kSampleBytes) return static_cast<uint32_t>(crc32(crc, data, static_cast<uInt>(size)));
+  for (size_t start : {size_t(0), size / 2 - kSampleBytes / 2, size - kSampleBytes}) {
+    crc = crc32(crc, data + start, static_cast<uInt>(kSampleBytes));
   }
   return static_cast<uint32_t>(crc);
 }
@@ -69,7 +73,7 @@ struct GHeldPictures::State {
   std::unique_ptr<RWFile> file;
   bool failed = false;
   std::vector<Entry> entries;
-  // Entries by the checksum of their pixels; equal checksums are then compared byte by byte.
+  // Entries by their pixels' key; pictures of one key are then compared byte by byte.
   std::unordered_multimap<uint32_t, uint32_t> byChecksum;
   // Entry number and pixels of the most recent pictures, newest first.
   std::deque<std::pair<uint32_t, std::shared_ptr<const std::string>>> recent;
@@ -156,7 +160,7 @@ bool GHeldPictures::readEntry(const Entry& entry, std::shared_ptr<const std::str
   auto pixels = std::make_shared<std::string>();
   if (!file.SeekTo(entry.offset) || !file.Read(&stored[0], stored.size()) || !UnframeStoredItem(stored, *pixels) ||
       pixels->size() != entry.size ||
-      checksumOf(reinterpret_cast<const uint8_t*>(pixels->data()), pixels->size()) != entry.checksum) {
+      keyOf(reinterpret_cast<const uint8_t*>(pixels->data()), pixels->size()) != entry.checksum) {
     file.ClearErr();
     return false;
   }
@@ -168,7 +172,7 @@ bool GHeldPictures::Put(const uint8_t* data, uint32_t size, GHeldPictureRef& ref
   std::lock_guard<std::mutex> lock(state_->mutex);
   State& state = *state_;
   if (state.failed) return false;
-  const uint32_t checksum = checksumOf(data, size);
+  const uint32_t checksum = keyOf(data, size);
   auto same = state.byChecksum.equal_range(checksum);
   for (auto it = same.first; it != same.second; ++it) {
     const Entry& entry = state.entries[it->second];

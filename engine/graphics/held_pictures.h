@@ -12,7 +12,8 @@ class GHeldPictures;
 // What a page file keeps of a picture whose pixels the folder's store holds.
 struct GHeldPictureRef {
   uint32_t entry = 0;
-  // The CRC-32 of the pixels: a picture read back is checked against what the page drew.
+  // The pixels' key (a CRC-32 of samples of them): a picture read back for another entry, or
+  // for pixels of another size, is refused.
   uint32_t checksum = 0;
 };
 
