@@ -277,11 +277,13 @@ double ChildCpuSeconds(const std::string& command) {
 // and their ratio (held_vs_in_order, at most about 1.5 wanted), and the peak bytes a page the
 // driver holds in the temporary folder against the printed bytes a page (held_vs_printed, at
 // most 4 wanted).  args: render mode (1 direct, 2 graphics as raster, 3 page as raster), job
-// (0 text, 1 pictures, 2 mixed), filter (0 reverse order, 1 booklet).
+// (0 text, 1 pictures, 2 mixed), filter (0 reverse order, 1 booklet), language (0 PCL 5e, 1 PCL XL,
+// 2 PostScript).
 void BM_HeldAgainstInOrder(benchmark::State& state) {
   const int mode = static_cast<int>(state.range(0));
   const int kind = static_cast<int>(state.range(1));
   const bool booklet = state.range(2) != 0;
+  const char* model = Model(static_cast<int>(state.range(3)));
   constexpr int kPages = 16;
   const std::string script = WriteScript("side.trv", kind == 0   ? TextJob(kPages)
                                                      : kind == 1 ? PictureJob(kPages)
@@ -289,8 +291,8 @@ void BM_HeldAgainstInOrder(benchmark::State& state) {
   const std::string modeChoice = "render-mode=" + std::to_string(mode);
   std::vector<std::string> held = {modeChoice, "reverse-order=1"};
   if (booklet) held = {modeChoice, "duplex=long", "booklet=1", "booklet-paper=Letter"};
-  auto writeDevMode = [](const std::vector<std::string>& choices, const std::string& name) {
-    const std::vector<uint8_t> devMode = jobplay::ChosenDevMode(Folder().Path(), choices);
+  auto writeDevMode = [model](const std::vector<std::string>& choices, const std::string& name) {
+    const std::vector<uint8_t> devMode = jobplay::ChosenDevMode(Folder().Path(), choices, model);
     const std::string path = Folder().Path() + "/" + name;
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(devMode.data()), devMode.size());
     return devMode.empty() ? std::string() : path;
@@ -302,7 +304,7 @@ void BM_HeldAgainstInOrder(benchmark::State& state) {
   double inOrder = -1, heldCpu = -1;
   uint64_t peak = 0, printed = 0;
   for (auto _ : state) {
-    inOrder = ChildCpuSeconds(HostCommand(TRV_DRIVER_DATA_FILE, " --devmode " + Quoted(inOrderDevMode), script, out));
+    inOrder = ChildCpuSeconds(HostCommand(model, " --devmode " + Quoted(inOrderDevMode), script, out));
     std::error_code error;
     printed = std::filesystem::file_size(out, error);
     std::filesystem::remove_all(temp);
@@ -315,7 +317,7 @@ void BM_HeldAgainstInOrder(benchmark::State& state) {
       }
     });
     heldCpu = ChildCpuSeconds("TMPDIR=" + Quoted(temp) + " " +
-                              HostCommand(TRV_DRIVER_DATA_FILE, " --devmode " + Quoted(heldDevMode), script, out));
+                              HostCommand(model, " --devmode " + Quoted(heldDevMode), script, out));
     done = true;
     watch.join();
   }
@@ -425,8 +427,8 @@ BENCHMARK(BM_HeldPages)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_HeldAgainstInOrder)
-    ->ArgsProduct({{1, 2, 3}, {0, 1, 2}, {0, 1}})
-    ->ArgNames({"mode", "job", "booklet"})
+    ->ArgsProduct({{1, 2, 3}, {0, 1, 2}, {0, 1}, {0, 1, 2}})
+    ->ArgNames({"mode", "job", "booklet", "language"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -212,17 +212,18 @@ trv_unity_group(core3
   engine/graphics/graphic_composite.cpp
   engine/graphics/grey_converters.cpp
   engine/graphics/hatch.cpp
+  engine/graphics/held_pictures.cpp
   engine/graphics/jpeg_destination.cpp
   engine/graphics/jpeg_encoder.cpp
   engine/graphics/lzw.cpp
   engine/graphics/lzw_bitmap.cpp
   engine/graphics/paint.cpp
-  engine/graphics/palette.cpp
 )
 trv_unity_group(core4
   engine/core/job_value.cpp
   engine/core/paper_handling_device.cpp
   engine/graphics/color.cpp
+  engine/graphics/palette.cpp
   engine/graphics/pdl_stream.cpp
   engine/graphics/point_list.cpp
   engine/graphics/raster_sink.cpp
@@ -243,7 +244,6 @@ trv_unity_group(core4
   engine/fonts/char_code_set.cpp
   engine/fonts/cmap_lookup.cpp
   engine/fonts/device_font_description.cpp
-  engine/fonts/font.cpp
 )
 trv_unity_group(core5
   engine/core/persistent.cpp
@@ -261,6 +261,7 @@ trv_unity_group(core6
   engine/graphics/record.cpp
   engine/graphics/row_grey.cpp
   engine/graphics/row_source.cpp
+  engine/fonts/font.cpp
   engine/fonts/font_metrics.cpp
   engine/fonts/glyph_cache.cpp
   engine/fonts/glyph_node.cpp
@@ -944,7 +945,7 @@ trv_unity_group(testgraphics2
   tests/graphics/dispatch_test.cpp
   tests/graphics/dither_test.cpp
   tests/graphics/graphic_damage_test.cpp
-  tests/graphics/paint_test.cpp
+  tests/graphics/held_pictures_test.cpp
 )
 trv_unity_group(testgraphics3
   tests/graphics/jpeg_encoder_test.cpp
@@ -952,9 +953,9 @@ trv_unity_group(testgraphics3
   tests/graphics/record_damage_test.cpp
 )
 trv_unity_group(testgraphics4
+  tests/graphics/paint_test.cpp
   tests/graphics/palette_test.cpp
   tests/graphics/path_test.cpp
-  tests/graphics/pdl_generator_test.cpp
   tests/graphics/pen_test.cpp
   tests/graphics/raster_graphic_test.cpp
   tests/graphics/raster_shrink_test.cpp
@@ -962,27 +963,30 @@ trv_unity_group(testgraphics4
   tests/graphics/row_source_test.cpp
 )
 trv_unity_group(testgraphics5
-  tests/graphics/raster_paint_test.cpp
-)
-trv_unity_group(testgraphics6
-  tests/graphics/raster_pipeline_test.cpp
+  tests/graphics/pdl_generator_test.cpp
   tests/graphics/shape_test.cpp
   tests/graphics/state_attribute_test.cpp
   tests/graphics/transform_test.cpp
 )
+trv_unity_group(testgraphics6
+  tests/graphics/raster_paint_test.cpp
+)
 trv_unity_group(testgraphics7
-  tests/graphics/record_store_test.cpp
+  tests/graphics/raster_pipeline_test.cpp
 )
 trv_unity_group(testgraphics8
-  tests/graphics/rle_decoder_test.cpp
+  tests/graphics/record_store_test.cpp
 )
 trv_unity_group(testgraphics9
-  tests/graphics/row_codec_test.cpp
+  tests/graphics/rle_decoder_test.cpp
 )
 trv_unity_group(testgraphics10
-  tests/graphics/row_encoder_test.cpp
+  tests/graphics/row_codec_test.cpp
 )
 trv_unity_group(testgraphics11
+  tests/graphics/row_encoder_test.cpp
+)
+trv_unity_group(testgraphics12
   tests/graphics/text_graphic_test.cpp
 )
 trv_unity_group(testhost1

@@ -3,6 +3,7 @@
 #include "engine/graphics/bitmap_implementation.h"
 
 #include "engine/core/byte_io.h"
+#include "engine/graphics/held_pictures.h"
 #include "engine/graphics/owned_object.h"
 #include "engine/graphics/palette.h"
 
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 TRV_DEFINE_CLASS(GBitmapImp, MPersistentObject);
@@ -18,6 +20,9 @@ namespace {
 
 // Rows of the segmented layout never straddle one of these.
 constexpr uint64_t kSegmentBytes = 65536;
+// The stored form whose pixels are in the folder's held pictures (GHeldPictures), written only
+// into held page files.
+constexpr int32_t kHeldPixelsVersion = 2;
 
 GPixelComponent ComponentOf(uint32_t mask, uint8_t bitsPerPlane) {
   GPixelComponent component;
@@ -242,20 +247,47 @@ RWspace GBitmapImp::binaryStoreSize() const {
 
 template <class Stream>
 void GBitmapImp::SaveFields(Stream& stream) const {
-  stream << int32_t(1) << ownsData_ << dataSize_ << bounds_.left << bounds_.top << bounds_.right << bounds_.bottom
-         << bitsPerPlane_ << planes_ << componentOrder_ << compression_ << bottomUp_ << rowAlignment_ << rowsPerSegment_
-         << segmentValue_ << segmentStep_ << expandedSize_ << expandedSizeCached_ << stride_ << rowBytes_
-         << masksGiven_;
+  // Saved into a held page: large pixels go to the folder's held pictures, once for every page
+  // that draws them, and the page keeps where they are.
+  GHeldPictureRef held;
+  bool inStore = false;
+  if constexpr (std::is_same<Stream, RWFile>::value) {
+    GHeldPictures* pictures = GHeldPictures::Current();
+    if (pictures && data_ && dataSize_ >= GHeldPictures::kSmallestShared) {
+      if (!pictures->Put(data_, dataSize_, held)) {
+        rwMarkFailed(stream);
+        return;
+      }
+      inStore = true;
+    }
+  }
+  stream << (inStore ? kHeldPixelsVersion : int32_t(1)) << ownsData_ << dataSize_ << bounds_.left << bounds_.top
+         << bounds_.right << bounds_.bottom << bitsPerPlane_ << planes_ << componentOrder_ << compression_ << bottomUp_
+         << rowAlignment_ << rowsPerSegment_ << segmentValue_ << segmentStep_ << expandedSize_ << expandedSizeCached_
+         << stride_ << rowBytes_ << masksGiven_;
   for (const GPixelComponent* component : {&red_, &green_, &blue_}) {
     stream << component->mask << component->shift << component->bits;
   }
   rwSaveObject(stream, palette_);
+  if (inStore) {
+    stream << held.entry << held.checksum;
+    return;
+  }
   if (data_) WriteByteRun(stream, data_, dataSize_);
 }
 
 template <class Stream>
 void GBitmapImp::RestoreFields(Stream& stream) {
-  if (!ReadVersion(stream, 1)) return;
+  int32_t version = 0;
+  stream >> version;
+  constexpr bool kFileForm = std::is_same<Stream, RWFile>::value;
+  GHeldPictures* pictures = kFileForm ? GHeldPictures::Current() : nullptr;
+  if (kFileForm && version == kHeldPixelsVersion && !pictures) {
+    // Pixels held beside a page file that is read without its folder's pictures.
+    rwMarkFailed(stream);
+    return;
+  }
+  if (version != 1 && !(kFileForm && version == kHeldPixelsVersion)) return;
   FreeData();
   uint32_t dataSize = 0;
   stream >> ownsData_ >> dataSize >> bounds_.left >> bounds_.top >> bounds_.right >> bounds_.bottom >> bitsPerPlane_ >>
@@ -273,8 +305,17 @@ void GBitmapImp::RestoreFields(Stream& stream) {
   GPaletteTable* palette = RestoreOwnedAs<GPaletteTable>(stream);
   SetPalette(palette);
   if (rwFailed(stream) || dataSize == 0) return;
-  // Read straight into the pixels' own block: a page raster is not copied again.
-  if (!ReadOwnedByteRun(stream, dataSize, data_)) return;
+  if (version == kHeldPixelsVersion) {
+    GHeldPictureRef held;
+    stream >> held.entry >> held.checksum;
+    if (rwFailed(stream) || !pictures->Get(held, dataSize, data_)) {
+      rwMarkFailed(stream);
+      return;
+    }
+  } else if (!ReadOwnedByteRun(stream, dataSize, data_)) {
+    // Read straight into the pixels' own block: a page raster is not copied again.
+    return;
+  }
   if (!data_) {
     rwMarkFailed(stream);
     return;

@@ -2,6 +2,7 @@
 // the implementation the first one made; the last to close destroys it, writing the index.
 #include "engine/graphics/record_store.h"
 
+#include "engine/graphics/held_pictures.h"
 #include "engine/graphics/store_lock.h"
 
 #include <cstdio>
@@ -61,10 +62,17 @@ std::string getName(RWFile& file) {
 }
 std::string getName(RWvistream& stream) { return stream.getString(); }
 
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
 }  // namespace
 
 MPersistentCompositeOnDisk::MPersistentCompositeOnDisk(const std::string& fileName, int32_t create, int32_t key)
     : MPersistentObject(key), fileName_(fileName), create_(create), trusted_(true) {
+  // A page file the owner made keeps the folder's held pictures while it lives.
+  if (create_ == 1) JoinPictures(folderOf(fileName_));
   Open();
 }
 
@@ -74,6 +82,7 @@ MPersistentCompositeOnDisk::MPersistentCompositeOnDisk(const MPersistentComposit
       create_(other.create_),
       trusted_(other.trusted_),
       made_(other.made_) {
+  JoinPictures(other.picturesFolder_);
   Open();
 }
 
@@ -85,6 +94,8 @@ MPersistentCompositeOnDisk& MPersistentCompositeOnDisk::operator=(const MPersist
   create_ = other.create_;
   trusted_ = other.trusted_;
   made_ = other.made_;
+  LeavePictures();
+  JoinPictures(other.picturesFolder_);
   failure_ = 0;
   if (other.state_ == kOpen) Open();
   return *this;
@@ -95,6 +106,19 @@ MPersistentCompositeOnDisk::~MPersistentCompositeOnDisk() {
   Close();
   // The owner's page file goes with the last handle on it.
   if (create_ == 1 && trusted_ && !fileName_.empty() && !isOpen(fileName_)) std::remove(fileName_.c_str());
+  LeavePictures();
+}
+
+void MPersistentCompositeOnDisk::JoinPictures(const std::string& folder) {
+  if (folder.empty()) return;
+  GHeldPictures::Join(folder);
+  picturesFolder_ = folder;
+}
+
+void MPersistentCompositeOnDisk::LeavePictures() {
+  if (picturesFolder_.empty()) return;
+  GHeldPictures::Leave(picturesFolder_);
+  picturesFolder_.clear();
 }
 
 void MPersistentCompositeOnDisk::Open() {
@@ -180,6 +204,7 @@ void MPersistentCompositeOnDisk::RestoreHandle(Stream& stream) {
   // A handle from a stream names a file this program did not choose: it stays closed, and the
   // stored create flag is not honoured, so it never deletes anything.
   Close();
+  LeavePictures();
   fileName_ = fileName;
   create_ = 0;
   trusted_ = false;

@@ -197,4 +197,8 @@ class MPersistentCompositeOnDisk : public MPersistentObject {
   bool trusted_ = false;
   // The file was opened (and so made) through this handle or the one it was copied from.
   bool made_ = false;
+  // The folder whose held pictures this page file may use (GHeldPictures::Join); empty for none.
+  std::string picturesFolder_;
+  void JoinPictures(const std::string& folder);
+  void LeavePictures();
 };

@@ -4,7 +4,9 @@
 
 #include "engine/core/class_ids.h"
 #include "engine/core/page_command.h"
+#include "engine/graphics/held_pictures.h"
 #include "engine/graphics/record_iterator.h"
+#include "engine/graphics/stored_item.h"
 
 #include <zlib.h>
 
@@ -480,7 +482,13 @@ uint32_t MPersistentCompositeOnDiskImp::numberFor(const MPersistentObject& objec
 
 bool MPersistentCompositeOnDiskImp::writeObject(const MPersistentObject& object, const std::string& keyText) {
   std::string bytes;
-  if (!saveToBytes(object, bytes)) return fail();
+  bool saved = false;
+  {
+    // A page's pictures are kept once for all the folder's page files.
+    GHeldPictures::Scope pictures(directoryOf(fileName_));
+    saved = saveToBytes(object, bytes);
+  }
+  if (!saved) return fail();
   bytes = frameItem(std::move(bytes));
   // The item holds the whole save: the class id and framing besides the object's own size.
   RWoffset offset = file_->allocate(static_cast<RWspace>(bytes.size()));
@@ -510,6 +518,7 @@ MPersistentObject* MPersistentCompositeOnDiskImp::readObject(const std::string& 
   // Restored from the item's bytes alone: a damaged object cannot read into its neighbours.
   PlainItem item;
   std::unique_ptr<RWFile> reader = readerOf(bytes, item);
+  GHeldPictures::Scope pictures(directoryOf(fileName_));
   MPersistentObject* object = reader ? RestoreObjectAs<MPersistentObject>(*reader) : nullptr;
   if (!object) {
     fail();
@@ -739,4 +748,13 @@ void MPersistentCompositeOnDiskImp::Clear() {
   index_.Clear();
   recordCount_ = 0;
   openFile();
+}
+
+std::string FrameStoredItem(std::string plain) { return frameItem(std::move(plain)); }
+
+bool UnframeStoredItem(std::string& stored, std::string& plain) {
+  PlainItem item;
+  if (!unframeItem(stored, item)) return false;
+  plain.assign(item.data(), item.length());
+  return true;
 }

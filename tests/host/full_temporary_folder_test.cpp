@@ -25,17 +25,20 @@ class FullTemporaryFolderTest : public ChosenJobTest {
  protected:
   void SetUp() override {
     if (std::system("unshare -rm true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no private mount namespace here";
-    // Noise: a picture no compression makes smaller, so the held pages pass the folder's size.
+    // Noise: pictures no compression makes smaller, so the held pages pass the folder's size.
+    // One a page: a picture drawn on every page is held once.
     std::mt19937 random(7);
     std::vector<uint8_t> rgb(300 * 300 * 3);
-    for (uint8_t& byte : rgb) byte = static_cast<uint8_t>(random());
-    picture_ = dir_.File("noise.png");
-    ASSERT_TRUE(rgbpng::WriteRgbPng(picture_, 300, 300, rgb));
+    for (int page = 0; page < 4; ++page) {
+      for (uint8_t& byte : rgb) byte = static_cast<uint8_t>(random());
+      pictures_.push_back(dir_.File("noise" + std::to_string(page) + ".png"));
+      ASSERT_TRUE(rgbpng::WriteRgbPng(pictures_.back(), 300, 300, rgb));
+    }
     folder_ = dir_.File("small temp");
     std::filesystem::create_directory(folder_);
   }
 
-  // Plays a job of four pages of text in three faces and a picture with the settings, the
+  // Plays a job of four pages of text in three faces and a picture each with the settings, the
   // temporary folder a tmpfs of `kilobytes`, under a file-size limit of `limitBlocks` (the
   // shell's blocks) when not 0.  What the folder holds after the run is in *left.
   ProgramRun Play(const std::vector<std::string>& choices, const char* data, int kilobytes, int limitBlocks,
@@ -51,7 +54,7 @@ class FullTemporaryFolderTest : public ChosenJobTest {
                   " size=60 font=\"" + face + "\"\n";
         y += 100;
       }
-      script += "bitmap file=\"" + picture_ + "\" x=100 y=100 w=1200 h=1200\nsend-page\n";
+      script += "bitmap file=\"" + pictures_[page] + "\" x=100 y=100 w=1200 h=1200\nsend-page\n";
     }
     script += "end-doc\n";
     const std::string scriptPath = dir_.File("held.trv");
@@ -73,7 +76,7 @@ class FullTemporaryFolderTest : public ChosenJobTest {
     return run;
   }
 
-  std::string picture_;
+  std::vector<std::string> pictures_;
   std::string folder_;
 };
 

@@ -1,0 +1,71 @@
+// The pictures of a folder's held pages, kept once: a job that draws the same picture on every
+// page (a letterhead's logo, a form's background) holds one copy of its pixels beside the page
+// files instead of one in each.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class GHeldPictures;
+
+// What a page file keeps of a picture whose pixels the folder's store holds.
+struct GHeldPictureRef {
+  uint32_t entry = 0;
+  // The pixels' key (a CRC-32 of samples of them): a picture read back for another entry, or
+  // for pixels of another size, is refused.
+  uint32_t checksum = 0;
+};
+
+class GHeldPictures {
+ public:
+  // Pixels smaller than this stay in the page file: a lookup would cost more than it saves.
+  static constexpr uint32_t kSmallestShared = 32 * 1024;
+
+  // A page file made in `folder` keeps the folder's pictures while it lives: the store and its
+  // file go when the last such page file has gone (Leave).
+  static void Join(const std::string& folder);
+  static void Leave(const std::string& folder);
+
+  // While a page file of `folder` saves or restores an object on this thread, its pictures go to
+  // and come from the folder's store (Current).  Without a page file living in the folder, no
+  // store: pictures stay in the page files.
+  class Scope {
+   public:
+    explicit Scope(const std::string& folder);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    std::shared_ptr<GHeldPictures> store_;
+    GHeldPictures* outer_;
+  };
+  // The store of the page file saving or restoring on this thread; null outside a Scope.
+  static GHeldPictures* Current();
+
+  explicit GHeldPictures(std::string path);
+  ~GHeldPictures();
+  GHeldPictures(const GHeldPictures&) = delete;
+  GHeldPictures& operator=(const GHeldPictures&) = delete;
+
+  // Keeps the pixels, or finds a copy kept before (the same bytes, compared whole); false when
+  // the store's file cannot take them (a full disk), and for ever after.
+  [[nodiscard]] bool Put(const uint8_t* data, uint32_t size, GHeldPictureRef& ref);
+  // The pixels of `ref` in a block of their own (new[]) that `out` then owns; false, with the
+  // damage reported, when the file does not give back what was put.
+  [[nodiscard]] bool Get(const GHeldPictureRef& ref, uint32_t size, uint8_t*& out);
+
+  const std::string& GetPath() const { return path_; }
+  // Pictures kept (each once), for tests and benchmarks.
+  size_t GetCount() const;
+
+ private:
+  struct Entry;
+  bool open();
+  bool readEntry(const Entry& entry, std::shared_ptr<const std::string>& plain);
+
+  std::string path_;
+  struct State;
+  std::unique_ptr<State> state_;
+};

@@ -1,0 +1,152 @@
+// Held pictures: a picture drawn on every held page is kept once beside the page files, comes back
+// whole on each page, is told from another picture by all its bytes (not by a key alone), and a
+// damaged or unwritable copy fails the pages that use it.
+#include "engine/graphics/held_pictures.h"
+#include "engine/graphics/raster_graphic.h"
+#include "engine/graphics/record_store.h"
+#include "tests/support/bitmap_fixture.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int16_t kSide = 256;  // 64 KB of grey pixels: past the size kept once
+constexpr int32_t kPictureKey = 7;
+
+bitmapfix::Bytes noise(uint32_t seed, size_t size) {
+  bitmapfix::Bytes pixels(size);
+  for (uint8_t& pixel : pixels) {
+    seed = seed * 1103515245u + 12345u;
+    pixel = static_cast<uint8_t>(seed >> 16);
+  }
+  return pixels;
+}
+
+GCountedHandle pictureOf(const bitmapfix::Bytes& pixels, int16_t side) {
+  GBitmap bitmap(bitmapfix::Describe(8, 1, side, side, 1, pixels));
+  auto* picture =
+      new GRasterGraphic(bitmap, GRect{0, 0, side, side}, GRect{0, 0, side, side}, GBitmap(), nullptr, kPictureKey);
+  picture->AssignSerial();
+  return GCountedHandle(picture);
+}
+
+// A page file as the holding filters make it (create flag 1), holding the picture.
+std::unique_ptr<MPersistentCompositeOnDisk> heldPage(const std::string& path, const GCountedHandle& picture) {
+  std::unique_ptr<MPersistentCompositeOnDisk> page(new MPersistentCompositeOnDisk(path, 1, 0));
+  page->AppendHandle(picture);
+  page->Close();
+  return page;
+}
+
+uint64_t folderBytes(const std::string& folder) {
+  uint64_t total = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) total += entry.file_size();
+  return total;
+}
+
+// Sixteen held pages drawing one picture hold it once: the folder holds little more than one copy
+// of its pixels (noise, which no coding shrinks), and each page gives the picture back whole.
+// When the pages have gone, so has the pictures' file.
+TEST(HeldPictures, APictureOnEveryPageIsHeldOnce) {
+  TempDir dir;
+  const bitmapfix::Bytes pixels = noise(1, size_t(kSide) * kSide);
+  const GCountedHandle picture = pictureOf(pixels, kSide);
+  std::vector<std::unique_ptr<MPersistentCompositeOnDisk>> pages;
+  for (int page = 0; page < 16; ++page) {
+    // Each page draws its own copy of the picture, as each page of a job does.
+    pages.push_back(heldPage(dir.File(std::to_string(page) + ".rpg"), pictureOf(pixels, kSide)));
+    ASSERT_EQ(pages.back()->HasFailed(), 0);
+  }
+  EXPECT_LT(folderBytes(dir.Path()), pixels.size() + 16 * 4096);
+  {
+    GHeldPictures::Scope scope(dir.Path());
+    ASSERT_NE(GHeldPictures::Current(), nullptr);
+    EXPECT_EQ(GHeldPictures::Current()->GetCount(), 1u);
+  }
+  for (auto& page : pages) {
+    GCountedHandle back = page->HandleIfKey(kPictureKey);
+    ASSERT_FALSE(back.IsNull());
+    EXPECT_TRUE(back->IsEqualTo(picture.Get()));
+    page->Close();
+    EXPECT_EQ(page->HasFailed(), 0);
+  }
+  pages.clear();
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
+// Pictures alike but for one byte are as many pictures: wherever the byte lies, each page gets its
+// own back, never one that a key of some of the bytes took for it.
+TEST(HeldPictures, PicturesThatDifferInOneByteAreToldApart) {
+  TempDir dir;
+  const bitmapfix::Bytes first = noise(2, size_t(kSide) * kSide);
+  std::vector<GCountedHandle> pictures;
+  std::vector<std::unique_ptr<MPersistentCompositeOnDisk>> pages;
+  for (size_t at = 0; at <= first.size(); at += first.size() / 16) {
+    bitmapfix::Bytes pixels = first;
+    if (at < pixels.size()) pixels[at] ^= 0x01;
+    pictures.push_back(pictureOf(pixels, kSide));
+    pages.push_back(heldPage(dir.File(std::to_string(at) + ".rpg"), pictures.back()));
+  }
+  for (size_t page = 0; page < pages.size(); ++page) {
+    SCOPED_TRACE(page);
+    GCountedHandle back = pages[page]->HandleIfKey(kPictureKey);
+    ASSERT_FALSE(back.IsNull());
+    EXPECT_TRUE(back->IsEqualTo(pictures[page].Get()));
+    if (page > 0) {
+      EXPECT_FALSE(back->IsEqualTo(pictures[page - 1].Get()));
+    }
+  }
+}
+
+// A changed bit in the held copy of a picture fails every page that draws it: none prints another
+// picture.  The picture is larger than what stays in memory, so the pages read it from the file.
+TEST(HeldPictures, ADamagedHeldPictureFailsItsPages) {
+  TempDir dir;
+  constexpr int16_t kLarge = 2100;  // 4.4 MB of noise
+  const bitmapfix::Bytes pixels = noise(3, size_t(kLarge) * kLarge);
+  auto one = heldPage(dir.File("1.rpg"), pictureOf(pixels, kLarge));
+  auto two = heldPage(dir.File("2.rpg"), pictureOf(pixels, kLarge));
+  const std::string held = dir.File("pictures.held");
+  ASSERT_TRUE(std::filesystem::exists(held));
+  std::string bytes = FileBytes(held);
+  ASSERT_GT(bytes.size(), pixels.size());
+  bytes[bytes.size() / 2] ^= 0x10;
+  std::FILE* file = std::fopen(held.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::fclose(file);
+  for (auto* page : {one.get(), two.get()}) {
+    EXPECT_TRUE(page->HandleIfKey(kPictureKey).IsNull());
+    EXPECT_NE(page->HasFailed(), 0);
+  }
+}
+
+// A pictures' file the disk cannot take (here a file-size limit) fails the page that drew the
+// picture, as a page file's own write would: the holding filter then fails the job as a full disk.
+TEST(HeldPictures, APictureTheDiskCannotTakeFailsItsPage) {
+  TempDir dir;
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  void (*handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = before;
+  small.rlim_cur = 16 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto page = heldPage(dir.File("1.rpg"), pictureOf(noise(4, size_t(kSide) * kSide), kSide));
+  const int32_t failed = page->HasFailed();
+  setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, handler);
+  EXPECT_NE(failed, 0);
+  page.reset();
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
+}  // namespace
