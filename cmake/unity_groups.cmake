@@ -201,6 +201,7 @@ trv_unity_group(core3
   engine/core/unit_lock.cpp
   engine/graphics/bit_stream.cpp
   engine/graphics/bitmap.cpp
+  engine/graphics/bitmap_held_rows.cpp
   engine/graphics/bitmap_implementation.cpp
   engine/graphics/bitmap_reduce.cpp
   engine/graphics/bitmap_scan.cpp
@@ -217,19 +218,18 @@ trv_unity_group(core3
   engine/graphics/lzw.cpp
   engine/graphics/lzw_bitmap.cpp
   engine/graphics/paint.cpp
-  engine/graphics/palette.cpp
 )
 trv_unity_group(core4
   engine/core/job_value.cpp
   engine/core/paper_handling_device.cpp
   engine/graphics/color.cpp
+  engine/graphics/palette.cpp
   engine/graphics/pdl_stream.cpp
   engine/graphics/point_list.cpp
   engine/graphics/raster_sink.cpp
   engine/graphics/raster_stage.cpp
   engine/graphics/record_iterator.cpp
   engine/graphics/record_store.cpp
-  engine/graphics/record_store_implementation.cpp
   engine/graphics/rect_operations.cpp
   engine/graphics/rle_decoder.cpp
   engine/graphics/row_clip.cpp
@@ -259,6 +259,7 @@ trv_unity_group(core6
   engine/graphics/raster_pipeline.cpp
   engine/graphics/raster_shrink.cpp
   engine/graphics/record.cpp
+  engine/graphics/record_store_implementation.cpp
   engine/graphics/row_grey.cpp
   engine/graphics/row_source.cpp
   engine/fonts/font_metrics.cpp
@@ -928,7 +929,7 @@ trv_unity_group(testfonts11
 )
 trv_unity_group(testgraphics1
   tests/graphics/bit_stream_test.cpp
-  tests/graphics/bitmap_test.cpp
+  tests/graphics/bitmap_held_rows_test.cpp
   tests/graphics/downloaded_font_test.cpp
   tests/graphics/grey_converters_test.cpp
   tests/graphics/grey_selection_test.cpp
@@ -937,6 +938,11 @@ trv_unity_group(testgraphics1
   tests/graphics/print_area_test.cpp
 )
 trv_unity_group(testgraphics2
+  tests/graphics/bitmap_test.cpp
+  tests/graphics/raw_job_strings_test.cpp
+  tests/graphics/record_damage_test.cpp
+)
+trv_unity_group(testgraphics3
   tests/graphics/bundle_test.cpp
   tests/graphics/clip_attribute_test.cpp
   tests/graphics/color_test.cpp
@@ -946,12 +952,10 @@ trv_unity_group(testgraphics2
   tests/graphics/graphic_damage_test.cpp
   tests/graphics/paint_test.cpp
 )
-trv_unity_group(testgraphics3
-  tests/graphics/jpeg_encoder_test.cpp
-  tests/graphics/raw_job_strings_test.cpp
-  tests/graphics/record_damage_test.cpp
-)
 trv_unity_group(testgraphics4
+  tests/graphics/jpeg_encoder_test.cpp
+)
+trv_unity_group(testgraphics5
   tests/graphics/palette_test.cpp
   tests/graphics/path_test.cpp
   tests/graphics/pdl_generator_test.cpp
@@ -961,28 +965,28 @@ trv_unity_group(testgraphics4
   tests/graphics/row_lending_test.cpp
   tests/graphics/row_source_test.cpp
 )
-trv_unity_group(testgraphics5
+trv_unity_group(testgraphics6
   tests/graphics/raster_paint_test.cpp
 )
-trv_unity_group(testgraphics6
+trv_unity_group(testgraphics7
   tests/graphics/raster_pipeline_test.cpp
   tests/graphics/shape_test.cpp
   tests/graphics/state_attribute_test.cpp
   tests/graphics/transform_test.cpp
 )
-trv_unity_group(testgraphics7
+trv_unity_group(testgraphics8
   tests/graphics/record_store_test.cpp
 )
-trv_unity_group(testgraphics8
+trv_unity_group(testgraphics9
   tests/graphics/rle_decoder_test.cpp
 )
-trv_unity_group(testgraphics9
+trv_unity_group(testgraphics10
   tests/graphics/row_codec_test.cpp
 )
-trv_unity_group(testgraphics10
+trv_unity_group(testgraphics11
   tests/graphics/row_encoder_test.cpp
 )
-trv_unity_group(testgraphics11
+trv_unity_group(testgraphics12
   tests/graphics/text_graphic_test.cpp
 )
 trv_unity_group(testhost1

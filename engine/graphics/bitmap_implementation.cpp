@@ -3,6 +3,7 @@
 #include "engine/graphics/bitmap_implementation.h"
 
 #include "engine/core/byte_io.h"
+#include "engine/graphics/bitmap_held_rows.h"
 #include "engine/graphics/owned_object.h"
 #include "engine/graphics/palette.h"
 
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 TRV_DEFINE_CLASS(GBitmapImp, MPersistentObject);
@@ -242,15 +244,31 @@ RWspace GBitmapImp::binaryStoreSize() const {
 
 template <class Stream>
 void GBitmapImp::SaveFields(Stream& stream) const {
-  stream << int32_t(1) << ownsData_ << dataSize_ << bounds_.left << bounds_.top << bounds_.right << bounds_.bottom
-         << bitsPerPlane_ << planes_ << componentOrder_ << compression_ << bottomUp_ << rowAlignment_ << rowsPerSegment_
+  // A large raster saved in a kit file (a held page's file) goes in the held form: a page raster
+  // is mostly paper, and its rows as they are cost many times the page the printer is sent.
+  std::string held;
+  if constexpr (std::is_same_v<Stream, RWFile>) {
+    const uint64_t rowUnit = uint64_t(planes_) * stride_;
+    if (data_ && dataSize_ >= kSmallestHeldRows && compression_ == kBitmapUncompressed && segmentStep_ == 0 &&
+        rowUnit > 0 && rowUnit <= dataSize_) {
+      held = EncodeHeldRows(data_, dataSize_, static_cast<uint32_t>(rowUnit));
+    }
+  }
+  const uint32_t dataSize = held.empty() ? dataSize_ : static_cast<uint32_t>(held.size());
+  const int32_t compression = held.empty() ? compression_ : kBitmapHeldRows;
+  stream << int32_t(1) << ownsData_ << dataSize << bounds_.left << bounds_.top << bounds_.right << bounds_.bottom
+         << bitsPerPlane_ << planes_ << componentOrder_ << compression << bottomUp_ << rowAlignment_ << rowsPerSegment_
          << segmentValue_ << segmentStep_ << expandedSize_ << expandedSizeCached_ << stride_ << rowBytes_
          << masksGiven_;
   for (const GPixelComponent* component : {&red_, &green_, &blue_}) {
     stream << component->mask << component->shift << component->bits;
   }
   rwSaveObject(stream, palette_);
-  if (data_) WriteByteRun(stream, data_, dataSize_);
+  if (!held.empty()) {
+    WriteByteRun(stream, reinterpret_cast<const uint8_t*>(held.data()), dataSize);
+  } else if (data_) {
+    WriteByteRun(stream, data_, dataSize_);
+  }
 }
 
 template <class Stream>
@@ -280,6 +298,20 @@ void GBitmapImp::RestoreFields(Stream& stream) {
     return;
   }
   dataSize_ = dataSize;
+  ownsData_ = 1;
+  if (compression_ != kBitmapHeldRows) return;
+  // The held form is the rows as they were: decoded into their own block, the bitmap is the one
+  // that was saved.  Bytes that are not the form fail the stream.
+  uint32_t size = 0;
+  std::unique_ptr<uint8_t[]> pixels = DecodeHeldRows(data_, dataSize_, &size);
+  FreeData();
+  compression_ = kBitmapUncompressed;
+  if (!pixels) {
+    rwMarkFailed(stream);
+    return;
+  }
+  data_ = pixels.release();
+  dataSize_ = size;
   ownsData_ = 1;
 }
 
