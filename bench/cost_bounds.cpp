@@ -7,7 +7,8 @@
 //   in the temporary folder against the printed bytes a page (held_vs_printed, a small multiple),
 //   and of those the bytes a page of the fonts held for the pages' text (held_font_bytes_per_page);
 // - held jobs (reverse order, booklet) beside the same job in order, in render modes 1 to 3, for
-//   text, pictures and the mixed page: the CPU of each (held_vs_in_order, about 1.5 at most) and
+//   text, pictures and the mixed page (PCL XL and PostScript too in modes 2 and 3, for text and
+//   the mixed page): the CPU of each (held_vs_in_order, about 1.5 at most) and
 //   the bytes held a page against the printed ones (held_vs_printed, 4 at most);
 // - page as raster (render mode 3) on a stroked path of 10^6 short segments: the run's peak
 //   resident memory, beside the same path as vectors;
@@ -277,11 +278,13 @@ double ChildCpuSeconds(const std::string& command) {
 // and their ratio (held_vs_in_order, at most about 1.5 wanted), and the peak bytes a page the
 // driver holds in the temporary folder against the printed bytes a page (held_vs_printed, at
 // most 4 wanted).  args: render mode (1 direct, 2 graphics as raster, 3 page as raster), job
-// (0 text, 1 pictures, 2 mixed), filter (0 reverse order, 1 booklet).
+// (0 text, 1 pictures, 2 mixed), filter (0 reverse order, 1 booklet), language (0 PCL 5e, 1
+// PCL XL, 2 PostScript).
 void BM_HeldAgainstInOrder(benchmark::State& state) {
   const int mode = static_cast<int>(state.range(0));
   const int kind = static_cast<int>(state.range(1));
   const bool booklet = state.range(2) != 0;
+  const char* model = Model(static_cast<int>(state.range(3)));
   constexpr int kPages = 16;
   const std::string script = WriteScript("side.trv", kind == 0   ? TextJob(kPages)
                                                      : kind == 1 ? PictureJob(kPages)
@@ -289,8 +292,8 @@ void BM_HeldAgainstInOrder(benchmark::State& state) {
   const std::string modeChoice = "render-mode=" + std::to_string(mode);
   std::vector<std::string> held = {modeChoice, "reverse-order=1"};
   if (booklet) held = {modeChoice, "duplex=long", "booklet=1", "booklet-paper=Letter"};
-  auto writeDevMode = [](const std::vector<std::string>& choices, const std::string& name) {
-    const std::vector<uint8_t> devMode = jobplay::ChosenDevMode(Folder().Path(), choices);
+  auto writeDevMode = [model](const std::vector<std::string>& choices, const std::string& name) {
+    const std::vector<uint8_t> devMode = jobplay::ChosenDevMode(Folder().Path(), choices, model);
     const std::string path = Folder().Path() + "/" + name;
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(devMode.data()), devMode.size());
     return devMode.empty() ? std::string() : path;
@@ -302,7 +305,7 @@ void BM_HeldAgainstInOrder(benchmark::State& state) {
   double inOrder = -1, heldCpu = -1;
   uint64_t peak = 0, printed = 0;
   for (auto _ : state) {
-    inOrder = ChildCpuSeconds(HostCommand(TRV_DRIVER_DATA_FILE, " --devmode " + Quoted(inOrderDevMode), script, out));
+    inOrder = ChildCpuSeconds(HostCommand(model, " --devmode " + Quoted(inOrderDevMode), script, out));
     std::error_code error;
     printed = std::filesystem::file_size(out, error);
     std::filesystem::remove_all(temp);
@@ -315,7 +318,7 @@ void BM_HeldAgainstInOrder(benchmark::State& state) {
       }
     });
     heldCpu = ChildCpuSeconds("TMPDIR=" + Quoted(temp) + " " +
-                              HostCommand(TRV_DRIVER_DATA_FILE, " --devmode " + Quoted(heldDevMode), script, out));
+                              HostCommand(model, " --devmode " + Quoted(heldDevMode), script, out));
     done = true;
     watch.join();
   }
@@ -424,9 +427,24 @@ BENCHMARK(BM_HeldPages)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+// Every cell on PCL 5e; PCL XL and PostScript in the raster modes for text and the mixed page.
+void HeldCells(benchmark::internal::Benchmark* cells) {
+  for (int mode = 1; mode <= 3; ++mode) {
+    for (int job = 0; job <= 2; ++job) {
+      for (int booklet = 0; booklet <= 1; ++booklet) cells->Args({mode, job, booklet, 0});
+    }
+  }
+  for (int language = 1; language <= 2; ++language) {
+    for (int mode = 2; mode <= 3; ++mode) {
+      for (int job : {0, 2}) {
+        for (int booklet = 0; booklet <= 1; ++booklet) cells->Args({mode, job, booklet, language});
+      }
+    }
+  }
+}
 BENCHMARK(BM_HeldAgainstInOrder)
-    ->ArgsProduct({{1, 2, 3}, {0, 1, 2}, {0, 1}})
-    ->ArgNames({"mode", "job", "booklet"})
+    ->Apply(HeldCells)
+    ->ArgNames({"mode", "job", "booklet", "language"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
