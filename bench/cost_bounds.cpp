@@ -7,7 +7,8 @@
 //   in the temporary folder against the printed bytes a page (held_vs_printed, a small multiple),
 //   and of those the bytes a page of the fonts held for the pages' text (held_font_bytes_per_page);
 // - held jobs (reverse order, booklet) beside the same job in order, in render modes 1 to 3, for
-//   text, pictures and the mixed page: the CPU of each (held_vs_in_order, about 1.5 at most) and
+//   text, pictures and the mixed page (PCL XL and PostScript too in modes 2 and 3, for text and
+//   the mixed page): the CPU of each (held_vs_in_order, about 1.5 at most) and
 //   the bytes held a page against the printed ones (held_vs_printed, 4 at most);
 // - page as raster (render mode 3) on a stroked path of 10^6 short segments: the run's peak
 //   resident memory, beside the same path as vectors;

@@ -201,6 +201,7 @@ trv_unity_group(core3
   engine/core/unit_lock.cpp
   engine/graphics/bit_stream.cpp
   engine/graphics/bitmap.cpp
+  engine/graphics/bitmap_held_rows.cpp
   engine/graphics/bitmap_implementation.cpp
   engine/graphics/bitmap_reduce.cpp
   engine/graphics/bitmap_scan.cpp
@@ -217,12 +218,12 @@ trv_unity_group(core3
   engine/graphics/jpeg_encoder.cpp
   engine/graphics/lzw.cpp
   engine/graphics/lzw_bitmap.cpp
-  engine/graphics/paint.cpp
 )
 trv_unity_group(core4
   engine/core/job_value.cpp
   engine/core/paper_handling_device.cpp
   engine/graphics/color.cpp
+  engine/graphics/paint.cpp
   engine/graphics/palette.cpp
   engine/graphics/pdl_stream.cpp
   engine/graphics/point_list.cpp
@@ -230,7 +231,6 @@ trv_unity_group(core4
   engine/graphics/raster_stage.cpp
   engine/graphics/record_iterator.cpp
   engine/graphics/record_store.cpp
-  engine/graphics/record_store_implementation.cpp
   engine/graphics/rect_operations.cpp
   engine/graphics/rle_decoder.cpp
   engine/graphics/row_clip.cpp
@@ -259,6 +259,7 @@ trv_unity_group(core6
   engine/graphics/raster_pipeline.cpp
   engine/graphics/raster_shrink.cpp
   engine/graphics/record.cpp
+  engine/graphics/record_store_implementation.cpp
   engine/graphics/row_grey.cpp
   engine/graphics/row_source.cpp
   engine/fonts/font.cpp
@@ -929,7 +930,7 @@ trv_unity_group(testfonts11
 )
 trv_unity_group(testgraphics1
   tests/graphics/bit_stream_test.cpp
-  tests/graphics/bitmap_test.cpp
+  tests/graphics/bitmap_held_rows_test.cpp
   tests/graphics/downloaded_font_test.cpp
   tests/graphics/grey_converters_test.cpp
   tests/graphics/grey_selection_test.cpp
@@ -938,6 +939,11 @@ trv_unity_group(testgraphics1
   tests/graphics/print_area_test.cpp
 )
 trv_unity_group(testgraphics2
+  tests/graphics/bitmap_test.cpp
+  tests/graphics/raw_job_strings_test.cpp
+  tests/graphics/record_damage_test.cpp
+)
+trv_unity_group(testgraphics3
   tests/graphics/bundle_test.cpp
   tests/graphics/clip_attribute_test.cpp
   tests/graphics/color_test.cpp
@@ -947,12 +953,10 @@ trv_unity_group(testgraphics2
   tests/graphics/graphic_damage_test.cpp
   tests/graphics/held_pictures_test.cpp
 )
-trv_unity_group(testgraphics3
-  tests/graphics/jpeg_encoder_test.cpp
-  tests/graphics/raw_job_strings_test.cpp
-  tests/graphics/record_damage_test.cpp
-)
 trv_unity_group(testgraphics4
+  tests/graphics/jpeg_encoder_test.cpp
+)
+trv_unity_group(testgraphics5
   tests/graphics/paint_test.cpp
   tests/graphics/palette_test.cpp
   tests/graphics/path_test.cpp
@@ -962,31 +966,31 @@ trv_unity_group(testgraphics4
   tests/graphics/row_lending_test.cpp
   tests/graphics/row_source_test.cpp
 )
-trv_unity_group(testgraphics5
+trv_unity_group(testgraphics6
   tests/graphics/pdl_generator_test.cpp
   tests/graphics/shape_test.cpp
   tests/graphics/state_attribute_test.cpp
   tests/graphics/transform_test.cpp
 )
-trv_unity_group(testgraphics6
+trv_unity_group(testgraphics7
   tests/graphics/raster_paint_test.cpp
 )
-trv_unity_group(testgraphics7
+trv_unity_group(testgraphics8
   tests/graphics/raster_pipeline_test.cpp
 )
-trv_unity_group(testgraphics8
+trv_unity_group(testgraphics9
   tests/graphics/record_store_test.cpp
 )
-trv_unity_group(testgraphics9
+trv_unity_group(testgraphics10
   tests/graphics/rle_decoder_test.cpp
 )
-trv_unity_group(testgraphics10
+trv_unity_group(testgraphics11
   tests/graphics/row_codec_test.cpp
 )
-trv_unity_group(testgraphics11
+trv_unity_group(testgraphics12
   tests/graphics/row_encoder_test.cpp
 )
-trv_unity_group(testgraphics12
+trv_unity_group(testgraphics13
   tests/graphics/text_graphic_test.cpp
 )
 trv_unity_group(testhost1
@@ -997,11 +1001,11 @@ trv_unity_group(testhost1
   tests/host/code_pages_job_test.cpp
   tests/host/concurrent_jobs_test.cpp
   tests/host/copies_test.cpp
-  tests/host/damaged_font_test.cpp
+  tests/host/cut_pictures_test.cpp
 )
 trv_unity_group(testhost2
   tests/host/band_job_test.cpp
-  tests/host/ddi_document_fonts_test.cpp
+  tests/host/damaged_font_test.cpp
   tests/host/ddi_halftone_test.cpp
   tests/host/ddi_job_test.cpp
   tests/host/decoration_job_test.cpp
@@ -1011,8 +1015,8 @@ trv_unity_group(testhost2
 )
 trv_unity_group(testhost3
   tests/host/clipped_text_test.cpp
+  tests/host/ddi_document_fonts_test.cpp
   tests/host/ddi_draw_test.cpp
-  tests/host/ddi_font_test.cpp
   tests/host/filtered_postscript_text_test.cpp
   tests/host/folder_input_test.cpp
   tests/host/full_temporary_folder_test.cpp
@@ -1040,30 +1044,31 @@ trv_unity_group(testhost5
   tests/host/page_margins_test.cpp
 )
 trv_unity_group(testhost6
-  tests/host/cut_pictures_test.cpp
+  tests/host/ddi_font_test.cpp
   tests/host/filtered_text_test.cpp
-  tests/host/private_hold_test.cpp
-  tests/host/reduce_job_test.cpp
+  tests/host/nup_copies_test.cpp
+  tests/host/nup_pictures_test.cpp
+  tests/host/page_state_test.cpp
+  tests/host/printer_wide_test.cpp
   tests/host/reverse_test.cpp
   tests/host/scale_job_test.cpp
-  tests/host/sheets_side_by_side_test.cpp
-  tests/host/trvhost_interrupt_test.cpp
 )
 trv_unity_group(testhost7
   tests/host/drawing_fidelity_test.cpp
+  tests/host/trvhost_interrupt_test.cpp
 )
 trv_unity_group(testhost8
   tests/host/every_character_test.cpp
-  tests/host/nup_copies_test.cpp
   tests/host/render_modes_pcl5e_test.cpp
+  tests/host/sheets_side_by_side_test.cpp
   tests/host/text_resolution_test.cpp
   tests/host/trvhost_ps_test.cpp
   tests/host/trvhost_test.cpp
+  tests/host/watermark_job_test.cpp
 )
 trv_unity_group(testhost9
   tests/host/font_glyph_test.cpp
   tests/host/geometry_test.cpp
-  tests/host/printer_wide_test.cpp
   tests/host/trvhost_pclxl_test.cpp
 )
 trv_unity_group(testhost10
@@ -1074,55 +1079,52 @@ trv_unity_group(testhost11
   tests/host/job_safety_test.cpp
 )
 trv_unity_group(testhost12
-  tests/host/nup_pictures_test.cpp
-  tests/host/page_state_test.cpp
-  tests/host/text_colour_test.cpp
-  tests/host/watermark_job_test.cpp
-)
-trv_unity_group(testhost13
   tests/host/nup_test.cpp
-  tests/host/render_modes_test.cpp
+  tests/host/private_hold_test.cpp
+  tests/host/reduce_job_test.cpp
+  tests/host/scaled_bands_test.cpp
   tests/host/trvuihost_test.cpp
 )
-trv_unity_group(testhost14
+trv_unity_group(testhost13
   tests/host/page_edges_test.cpp
 )
-trv_unity_group(testhost15
+trv_unity_group(testhost14
   tests/host/pens_fills_clips_test.cpp
 )
-trv_unity_group(testhost16
+trv_unity_group(testhost15
   tests/host/postscript_text_test.cpp
+  tests/host/text_colour_test.cpp
 )
-trv_unity_group(testhost17
+trv_unity_group(testhost16
   tests/host/render_modes_pclxl_test.cpp
   tests/host/settings_round_trip_test.cpp
 )
-trv_unity_group(testhost18
-  tests/host/scaled_bands_test.cpp
+trv_unity_group(testhost17
+  tests/host/render_modes_test.cpp
 )
-trv_unity_group(testhost19
+trv_unity_group(testhost18
   tests/host/scaled_pictures_test.cpp
 )
-trv_unity_group(testhost20
+trv_unity_group(testhost19
   tests/host/settings_text_test.cpp
   tests/host/transparent_picture_test.cpp
 )
-trv_unity_group(testhost21
+trv_unity_group(testhost20
   tests/host/text_bars_test.cpp
 )
-trv_unity_group(testhost22
+trv_unity_group(testhost21
   tests/host/tool_mistakes_test.cpp
 )
-trv_unity_group(testhost23
+trv_unity_group(testhost22
   tests/host/tool_outputs_test.cpp
 )
-trv_unity_group(testhost24
+trv_unity_group(testhost23
   tests/host/trvhost_esc_test.cpp
 )
-trv_unity_group(testhost25
+trv_unity_group(testhost24
   tests/host/trvhost_ui_test.cpp
 )
-trv_unity_group(testhost26
+trv_unity_group(testhost25
   tests/host/trvsettings_test.cpp
 )
 trv_unity_group(testkit1

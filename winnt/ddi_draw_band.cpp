@@ -395,6 +395,12 @@ BOOL TextAsStencil(GDeviceNT& device, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo,
     BitBltInBand(device, pso, nullptr, nullptr, pco, nullptr, prclOpaque, nullptr, nullptr, pboOpaque, pptlOrg, 0xF0F0);
   }
   if (size.cx <= 0 || size.cy <= 0) return TRUE;
+  // GDI plays the call once for every band of the page: a string that lands in another band
+  // draws nothing here, and making and stretching its stencil cost a booklet page most of its time.
+  RECTL reach = box;
+  GBandManagerNT& band = device.GetBandManager();
+  band.ScaleRect(&reach);
+  if (!band.ClampToBand(&reach)) return TRUE;
   HSURF stencil = EngCreateBitmap(size, 0, pso->iBitmapFormat, BMF_TOPDOWN, nullptr);
   SURFOBJ* locked = stencil ? EngLockSurface(stencil) : nullptr;
   if (locked == nullptr) {

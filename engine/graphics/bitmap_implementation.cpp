@@ -3,6 +3,7 @@
 #include "engine/graphics/bitmap_implementation.h"
 
 #include "engine/core/byte_io.h"
+#include "engine/graphics/bitmap_held_rows.h"
 #include "engine/graphics/held_pictures.h"
 #include "engine/graphics/owned_object.h"
 #include "engine/graphics/palette.h"
@@ -247,22 +248,36 @@ RWspace GBitmapImp::binaryStoreSize() const {
 
 template <class Stream>
 void GBitmapImp::SaveFields(Stream& stream) const {
-  // Saved into a held page: large pixels go to the folder's held pictures, once for every page
-  // that draws them, and the page keeps where they are.
+  // A large raster saved in a kit file (a held page's file) goes in the held form: a page raster
+  // is mostly paper, and its rows as they are cost many times the page the printer is sent.
+  std::string heldRows;
   GHeldPictureRef held;
   bool inStore = false;
-  if constexpr (std::is_same<Stream, RWFile>::value) {
+  if constexpr (std::is_same_v<Stream, RWFile>) {
+    const uint64_t rowUnit = uint64_t(planes_) * stride_;
+    if (data_ && dataSize_ >= kSmallestHeldRows && compression_ == kBitmapUncompressed && segmentStep_ == 0 &&
+        rowUnit > 0 && rowUnit <= dataSize_) {
+      heldRows = EncodeHeldRows(data_, dataSize_, static_cast<uint32_t>(rowUnit));
+    }
+  }
+  const uint8_t* pixels = heldRows.empty() ? data_ : reinterpret_cast<const uint8_t*>(heldRows.data());
+  const uint32_t dataSize = heldRows.empty() ? dataSize_ : static_cast<uint32_t>(heldRows.size());
+  const int32_t compression = heldRows.empty() ? compression_ : kBitmapHeldRows;
+  if constexpr (std::is_same_v<Stream, RWFile>) {
+    // Saved into a held page: large pixels go to the folder's held pictures, once for every page
+    // that draws them, and the page keeps where they are.  Rows already in the held form are
+    // not deflated again there.
     GHeldPictures* pictures = GHeldPictures::Current();
-    if (pictures && data_ && dataSize_ >= GHeldPictures::kSmallestShared) {
-      if (!pictures->Put(data_, dataSize_, held)) {
+    if (pictures && pixels && dataSize >= GHeldPictures::kSmallestShared) {
+      if (!pictures->Put(pixels, dataSize, held, heldRows.empty())) {
         rwMarkFailed(stream);
         return;
       }
       inStore = true;
     }
   }
-  stream << (inStore ? kHeldPixelsVersion : int32_t(1)) << ownsData_ << dataSize_ << bounds_.left << bounds_.top
-         << bounds_.right << bounds_.bottom << bitsPerPlane_ << planes_ << componentOrder_ << compression_ << bottomUp_
+  stream << (inStore ? kHeldPixelsVersion : int32_t(1)) << ownsData_ << dataSize << bounds_.left << bounds_.top
+         << bounds_.right << bounds_.bottom << bitsPerPlane_ << planes_ << componentOrder_ << compression << bottomUp_
          << rowAlignment_ << rowsPerSegment_ << segmentValue_ << segmentStep_ << expandedSize_ << expandedSizeCached_
          << stride_ << rowBytes_ << masksGiven_;
   for (const GPixelComponent* component : {&red_, &green_, &blue_}) {
@@ -273,7 +288,7 @@ void GBitmapImp::SaveFields(Stream& stream) const {
     stream << held.entry << held.checksum;
     return;
   }
-  if (data_) WriteByteRun(stream, data_, dataSize_);
+  if (pixels) WriteByteRun(stream, pixels, dataSize);
 }
 
 template <class Stream>
@@ -321,6 +336,20 @@ void GBitmapImp::RestoreFields(Stream& stream) {
     return;
   }
   dataSize_ = dataSize;
+  ownsData_ = 1;
+  if (compression_ != kBitmapHeldRows) return;
+  // The held form is the rows as they were: decoded into their own block, the bitmap is the one
+  // that was saved.  Bytes that are not the form fail the stream.
+  uint32_t size = 0;
+  std::unique_ptr<uint8_t[]> pixels = DecodeHeldRows(data_, dataSize_, &size);
+  FreeData();
+  compression_ = kBitmapUncompressed;
+  if (!pixels) {
+    rwMarkFailed(stream);
+    return;
+  }
+  data_ = pixels.release();
+  dataSize_ = size;
   ownsData_ = 1;
 }
 

@@ -168,7 +168,7 @@ bool GHeldPictures::readEntry(const Entry& entry, std::shared_ptr<const std::str
   return true;
 }
 
-bool GHeldPictures::Put(const uint8_t* data, uint32_t size, GHeldPictureRef& ref) {
+bool GHeldPictures::Put(const uint8_t* data, uint32_t size, GHeldPictureRef& ref, bool mayDeflate) {
   std::lock_guard<std::mutex> lock(state_->mutex);
   State& state = *state_;
   if (state.failed) return false;
@@ -189,7 +189,7 @@ bool GHeldPictures::Put(const uint8_t* data, uint32_t size, GHeldPictureRef& ref
     return false;
   }
   auto plain = std::make_shared<const std::string>(reinterpret_cast<const char*>(data), size);
-  const std::string stored = FrameStoredItem(*plain);
+  const std::string stored = FrameStoredItem(*plain, mayDeflate);
   RWFile& file = *state.file;
   // Flushed at once: a full disk fails the page that drew the picture, not a later one.
   if (!file.SeekToEnd()) {

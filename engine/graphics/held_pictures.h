@@ -50,8 +50,9 @@ class GHeldPictures {
   GHeldPictures& operator=(const GHeldPictures&) = delete;
 
   // Keeps the pixels, or finds a copy kept before (the same bytes, compared whole); false when
-  // the store's file cannot take them (a full disk), and for ever after.
-  [[nodiscard]] bool Put(const uint8_t* data, uint32_t size, GHeldPictureRef& ref);
+  // the store's file cannot take them (a full disk), and for ever after.  Pixels already coded
+  // compactly are kept without `mayDeflate`.
+  [[nodiscard]] bool Put(const uint8_t* data, uint32_t size, GHeldPictureRef& ref, bool mayDeflate = true);
   // The pixels of `ref` in a block of their own (new[]) that `out` then owns; false, with the
   // damage reported, when the file does not give back what was put.
   [[nodiscard]] bool Get(const GHeldPictureRef& ref, uint32_t size, uint8_t*& out);

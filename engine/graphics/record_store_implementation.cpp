@@ -4,6 +4,7 @@
 
 #include "engine/core/class_ids.h"
 #include "engine/core/page_command.h"
+#include "engine/graphics/bitmap_held_rows.h"
 #include "engine/graphics/held_pictures.h"
 #include "engine/graphics/record_iterator.h"
 #include "engine/graphics/stored_item.h"
@@ -99,10 +100,14 @@ std::string encodeRuns(const std::string& plain) {
   out.reserve(n / 16 + 64);
   size_t literal = 0;
   size_t at = 0;
+  // A coding that does not pay is given up early: past its first stretch it must already save
+  // an eighth of what it has read, literal bytes counted as they will be kept.
+  const size_t firstStretch = kSampleBytes * 16;
   while (at < n) {
     const size_t run = runLength(p + at, n - at);
     if (run < kShortestRun) {
       at += run;
+      if (at >= firstStretch && out.size() + (at - literal) > at - at / 8) return std::string();
       continue;
     }
     putVarint(out, at - literal);
@@ -111,8 +116,7 @@ std::string encodeRuns(const std::string& plain) {
     out.push_back(static_cast<char>(p[at]));
     at += run;
     literal = at;
-    // A coding that does not pay is given up early.
-    if (out.size() > n - n / 8) return std::string();
+    if (at >= firstStretch ? out.size() > at - at / 8 : out.size() > n - n / 8) return std::string();
   }
   putVarint(out, n - literal);
   out.append(plain, literal, n - literal);
@@ -217,7 +221,8 @@ uint32_t checksum(const char* bytes, size_t size) {
 
 // The item's stored form of a plain save: the header (the form, the checksum of the stored
 // bytes, their size, and for a coded item the sizes before each coding), then those bytes.
-std::string frameItem(std::string plain) {
+// Without `mayDeflate` the item is at most run-length coded.
+std::string frameItem(std::string plain, bool mayDeflate = true) {
   uint8_t form = 0;
   const size_t plainSize = plain.size();
   size_t runsSize = plainSize;
@@ -233,7 +238,7 @@ std::string frameItem(std::string plain) {
     size_t step = 0;
     // The delta of a run-length coding would mix its lengths with its bytes: such an item is
     // judged, and deflated, as it is.
-    if (plain.size() >= kSmallestCoded && deflatePays(plain, !(form & kFormRuns), &step)) {
+    if (mayDeflate && plain.size() >= kSmallestCoded && deflatePays(plain, !(form & kFormRuns), &step)) {
       if (step) applyDelta(plain, step);
       if (deflateBytes(plain, packed) && packed.size() <= plain.size() - plain.size() / 8) {
         form |= kFormDeflated;
@@ -483,13 +488,16 @@ uint32_t MPersistentCompositeOnDiskImp::numberFor(const MPersistentObject& objec
 bool MPersistentCompositeOnDiskImp::writeObject(const MPersistentObject& object, const std::string& keyText) {
   std::string bytes;
   bool saved = false;
+  const uint64_t codedBefore = HeldRowsCoded();
   {
     // A page's pictures are kept once for all the folder's page files.
     GHeldPictures::Scope pictures(directoryOf(fileName_));
     saved = saveToBytes(object, bytes);
   }
   if (!saved) return fail();
-  bytes = frameItem(std::move(bytes));
+  // A page raster saved in its held form is already smaller than the page the printer is sent;
+  // deflating it again cost more than printing it.
+  bytes = frameItem(std::move(bytes), HeldRowsCoded() == codedBefore);
   // The item holds the whole save: the class id and framing besides the object's own size.
   RWoffset offset = file_->allocate(static_cast<RWspace>(bytes.size()));
   if (offset == RWNIL || !file_->SeekTo(offset) || !file_->Write(bytes.data(), bytes.size()) ||
@@ -750,7 +758,7 @@ void MPersistentCompositeOnDiskImp::Clear() {
   openFile();
 }
 
-std::string FrameStoredItem(std::string plain) { return frameItem(std::move(plain)); }
+std::string FrameStoredItem(std::string plain, bool mayDeflate) { return frameItem(std::move(plain), mayDeflate); }
 
 bool UnframeStoredItem(std::string& stored, std::string& plain) {
   PlainItem item;

@@ -444,10 +444,10 @@ TEST(RecordStore, APageOfAThousandCommandsComesBackInOrder) {
 // A held page's picture is kept in the file as compactly as its pixels allow, and comes back
 // whole: a 256 x 256 grey picture of smooth bands (64 KB of pixels) takes a few KB of the
 // file; pixels that do not compress (noise) are kept as they are; a page raster of frames on
-// paper (render modes 2 and 3: 4 MB of pixels, nearly all white) takes a few KB; all read back
-// equal.
+// paper (render modes 2 and 3: 4 MB of pixels, nearly all white) takes a few KB, and one of lines
+// of text a small share of its pixels; all read back equal.
 TEST(RecordStore, APictureIsKeptCompactAndComesBackWhole) {
-  enum Kind { kSmooth, kNoise, kPaper };
+  enum Kind { kSmooth, kNoise, kPaper, kText };
   struct Case {
     const char* name;
     Kind kind;
@@ -455,7 +455,8 @@ TEST(RecordStore, APictureIsKeptCompactAndComesBackWhole) {
     long largestFile;
   } cases[] = {{"smooth", kSmooth, 256, 16 * 1024},
                {"noise", kNoise, 256, 80 * 1024},
-               {"frames on paper", kPaper, 2048, 16 * 1024}};
+               {"frames on paper", kPaper, 2048, 16 * 1024},
+               {"lines of text on paper", kText, 2048, 2048 * 2048 / 16}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
@@ -476,6 +477,11 @@ TEST(RecordStore, APictureIsKeptCompactAndComesBackWhole) {
         case kPaper:
           // Frames 6 pixels wide every 300 rows and columns.
           pixels[i] = row % 300 < 6 || column % 300 < 6 ? 0 : 255;
+          break;
+        case kText:
+          // Lines 60 rows high every 140 rows, of strokes 3 to 9 pixels wide, 14 apart, that
+          // change width every 7 rows.
+          pixels[i] = row % 140 < 60 && column >= 100 && column % 14 < 3 + (row / 7 + column / 14) % 7 ? 0 : 255;
           break;
       }
     }

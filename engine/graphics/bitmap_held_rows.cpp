@@ -1,0 +1,221 @@
+// Held pixels as rows: counted repeats of the row above, and rows kept as their difference from
+// the row above in runs and literal bytes.
+#include "engine/graphics/bitmap_held_rows.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// Row codes.
+constexpr uint8_t kRepeatRows = 0;  // a count of rows equal to the row above
+constexpr uint8_t kChangedRow = 1;  // the row's difference from the row above, in runs
+constexpr uint8_t kPlainRow = 2;    // the row's own bytes, in runs (the first row)
+// Equal bytes fewer than this stay in the literal bytes around them: a run costs its length and
+// its byte, and the literal stretch after it its own length.
+constexpr size_t kShortestRun = 4;
+// No held raster comes near this; a damaged size asking for more is refused.
+constexpr uint32_t kLargestPixels = 1u << 30;
+
+bool getVarint(const uint8_t*& at, const uint8_t* end, uint64_t& value) {
+  value = 0;
+  for (int shift = 0; shift < 64 && at < end; shift += 7) {
+    const uint8_t byte = *at++;
+    value |= uint64_t(byte & 0x7F) << shift;
+    if (!(byte & 0x80)) return true;
+  }
+  return false;
+}
+
+uint64_t load(const uint8_t* p) {
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+
+// The length of the run of equal differences (row[i] xor above[i]) at the start, at most n.
+size_t runLength(const uint8_t* row, const uint8_t* above, size_t n) {
+  const uint8_t first = row[0] ^ above[0];
+  const uint64_t pattern = 0x0101010101010101ull * first;
+  size_t length = 1;
+  // Most of a page's rows are unchanged: the run is followed 32 bytes at a time first.
+  while (length + 32 <= n) {
+    const uint64_t a = load(row + length) ^ load(above + length);
+    const uint64_t b = load(row + length + 8) ^ load(above + length + 8);
+    const uint64_t c = load(row + length + 16) ^ load(above + length + 16);
+    const uint64_t d = load(row + length + 24) ^ load(above + length + 24);
+    if (((a ^ pattern) | (b ^ pattern) | (c ^ pattern) | (d ^ pattern)) != 0) break;
+    length += 32;
+  }
+  while (length + 8 <= n) {
+    const uint64_t word = load(row + length) ^ load(above + length);
+    if (word != pattern) {
+      // The equal bytes at the start of the word still belong to the run.
+      return length + static_cast<size_t>(__builtin_ctzll(word ^ pattern) / 8);
+    }
+    length += 8;
+  }
+  while (length < n && (row[length] ^ above[length]) == first) ++length;
+  return length;
+}
+
+uint8_t* putVarint(uint8_t* out, uint64_t value) {
+  while (value >= 0x80) {
+    *out++ = static_cast<uint8_t>((value & 0x7F) | 0x80);
+    value >>= 7;
+  }
+  *out++ = static_cast<uint8_t>(value);
+  return out;
+}
+
+uint8_t* putDifference(uint8_t* out, const uint8_t* row, const uint8_t* above, size_t n) {
+  for (size_t i = 0; i < n; ++i) out[i] = row[i] ^ above[i];
+  return out + n;
+}
+
+// The most a row of n bytes takes coded: every run takes 4 bytes or more and is written in at
+// most 11 (its length, its byte and the next literal length).
+size_t mostCoded(size_t n) { return 3 * n + 16; }
+
+// One row (n bytes) as its difference from the row above: literal stretches and runs in turn,
+// the literal length and its bytes, then the run's length and byte; the row ends where its
+// bytes do.  Answers the end of what it wrote, at most mostCoded(n) bytes.
+uint8_t* putRow(uint8_t* out, const uint8_t* row, const uint8_t* above, size_t n) {
+  size_t literal = 0;
+  size_t at = 0;
+  while (at < n) {
+    const size_t run = runLength(row + at, above + at, n - at);
+    if (run < kShortestRun) {
+      at += run;
+      continue;
+    }
+    out = putVarint(out, at - literal);
+    out = putDifference(out, row + literal, above + literal, at - literal);
+    out = putVarint(out, run);
+    *out++ = row[at] ^ above[at];
+    at += run;
+    literal = at;
+  }
+  if (literal < n) {
+    out = putVarint(out, n - literal);
+    out = putDifference(out, row + literal, above + literal, n - literal);
+  }
+  return out;
+}
+
+// Writes the row (n bytes) that the coded difference from the row above makes.
+bool getRow(const uint8_t*& at, const uint8_t* end, uint8_t* out, const uint8_t* above, size_t n) {
+  size_t done = 0;
+  for (;;) {
+    uint64_t literal = 0;
+    if (!getVarint(at, end, literal) || literal > n - done || literal > static_cast<uint64_t>(end - at)) return false;
+    for (size_t i = 0; i < literal; ++i) out[done + i] = above[done + i] ^ at[i];
+    at += literal;
+    done += literal;
+    if (done == n) return true;
+    uint64_t run = 0;
+    if (!getVarint(at, end, run) || run == 0 || run > n - done || at >= end) return false;
+    const uint8_t value = *at++;
+    if (value == 0) {
+      std::memcpy(out + done, above + done, run);
+    } else {
+      for (size_t i = 0; i < run; ++i) out[done + i] = above[done + i] ^ value;
+    }
+    done += run;
+    if (done == n) return true;
+  }
+}
+
+}  // namespace
+
+namespace {
+thread_local uint64_t codedRasters = 0;
+}  // namespace
+
+uint64_t HeldRowsCoded() { return codedRasters; }
+
+std::string EncodeHeldRows(const uint8_t* pixels, uint32_t size, uint32_t rowBytes) {
+  if (!pixels || size == 0 || rowBytes == 0 || size > kLargestPixels) return std::string();
+  // The first row is its difference from a row of zeros: its own bytes.
+  std::unique_ptr<uint8_t[]> zeros(new (std::nothrow) uint8_t[rowBytes]());
+  if (!zeros) return std::string();
+  std::string out;
+  // Written through a cursor into room made ahead of each row.
+  out.resize(std::max<size_t>(size / 16, mostCoded(rowBytes)) + 32);
+  size_t used = 0;
+  auto cursor = [&]() { return reinterpret_cast<uint8_t*>(&out[0]) + used; };
+  auto advance = [&](uint8_t* end) { used = static_cast<size_t>(end - reinterpret_cast<uint8_t*>(&out[0])); };
+  advance(putVarint(putVarint(cursor(), size), rowBytes));
+  uint64_t repeats = 0;
+  const uint8_t* above = zeros.get();
+  for (uint32_t start = 0; start < size; start += rowBytes) {
+    const uint8_t* row = pixels + start;
+    const size_t n = std::min<size_t>(rowBytes, size - start);
+    // A whole row equal to the one above is counted (blank paper, a picture drawn taller).
+    if (start != 0 && n == rowBytes && std::memcmp(row, above, n) == 0) {
+      ++repeats;
+      above = row;
+      continue;
+    }
+    if (out.size() - used < mostCoded(n) + 16) out.resize(std::max(out.size() * 2, used + mostCoded(n) + 16));
+    uint8_t* at = cursor();
+    if (repeats) {
+      *at++ = kRepeatRows;
+      at = putVarint(at, repeats);
+      repeats = 0;
+    }
+    *at++ = start == 0 ? kPlainRow : kChangedRow;
+    advance(putRow(at, row, above, n));
+    // Pixels that do not code (a photograph) are given up early and kept as they are.
+    const size_t done = start + n;
+    if (done >= kSmallestHeldRows / 4 && used > done - done / 8) return std::string();
+    above = row;
+  }
+  if (repeats) {
+    if (out.size() - used < 16) out.resize(used + 16);
+    uint8_t* at = cursor();
+    *at++ = kRepeatRows;
+    advance(putVarint(at, repeats));
+  }
+  if (used > size - size / 8) return std::string();
+  out.resize(used);
+  ++codedRasters;
+  return out;
+}
+
+std::unique_ptr<uint8_t[]> DecodeHeldRows(const uint8_t* coded, uint32_t codedSize, uint32_t* size) {
+  const uint8_t* at = coded;
+  const uint8_t* end = coded + codedSize;
+  uint64_t total = 0, rowBytes = 0;
+  if (!coded || !getVarint(at, end, total) || !getVarint(at, end, rowBytes) || total == 0 || total > kLargestPixels ||
+      rowBytes == 0 || rowBytes > total) {
+    return nullptr;
+  }
+  std::unique_ptr<uint8_t[]> zeros(new (std::nothrow) uint8_t[rowBytes]());
+  // Written row by row below: no byte is cleared first.
+  std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[total]);
+  if (!pixels || !zeros) return nullptr;
+  uint8_t* out = pixels.get();
+  uint64_t done = 0;
+  while (done < total) {
+    if (at >= end) return nullptr;
+    const uint8_t code = *at++;
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(rowBytes, total - done));
+    if (code == kRepeatRows) {
+      uint64_t count = 0;
+      // Only whole rows repeat, and only a row that has one above it.
+      if (!getVarint(at, end, count) || count == 0 || done == 0 || n != rowBytes || count > (total - done) / rowBytes) {
+        return nullptr;
+      }
+      for (; count > 0; --count, done += rowBytes) std::memcpy(out + done, out + done - rowBytes, rowBytes);
+      continue;
+    }
+    if ((code != kChangedRow && code != kPlainRow) || (code == kChangedRow) != (done != 0)) return nullptr;
+    if (!getRow(at, end, out + done, done ? out + done - rowBytes : zeros.get(), n)) return nullptr;
+    done += n;
+  }
+  if (at != end) return nullptr;
+  *size = static_cast<uint32_t>(total);
+  return pixels;
+}

@@ -1,0 +1,29 @@
+// The form in which a large bitmap's pixels lie in a held page's file.  A page raster of render
+// modes 2 and 3 is mostly paper: rows that repeat the row above (blank paper, a picture drawn
+// larger) are counted, and every other row is kept as its difference from the row above in runs
+// and literal bytes, so that the few pixels a line of text changes are all that is written.  Made
+// in one pass over the pixels and read back straight into the bitmap's block, the form costs
+// about what one copy of the raster costs, where deflating the raster cost several.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// The compression kind a stored bitmap names when its pixels are in the held form.  It is never a
+// kind of a bitmap in memory: the form is decoded as the bitmap is read back.
+constexpr int32_t kBitmapHeldRows = 0x100;
+// Pixels fewer than this are stored as they are.
+constexpr uint32_t kSmallestHeldRows = 65536;
+
+// The coded form of `size` bytes of pixels in rows of `rowBytes` (the last may be shorter), or
+// empty when the coding would not save an eighth.
+std::string EncodeHeldRows(const uint8_t* pixels, uint32_t size, uint32_t rowBytes);
+
+// How many rasters this thread has coded: a store that sees the count grow while it saves an
+// object knows the object's pixels are already in the held form.
+uint64_t HeldRowsCoded();
+
+// The pixels of a coded form, in a block of their own, and their count; null when the bytes are
+// not a coded form as EncodeHeldRows makes it (they are then left alone).
+std::unique_ptr<uint8_t[]> DecodeHeldRows(const uint8_t* coded, uint32_t codedSize, uint32_t* size);
