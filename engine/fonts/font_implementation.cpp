@@ -3,7 +3,6 @@
 #include "engine/fonts/font_implementation.h"
 
 #include "engine/core/byte_io.h"
-#include "engine/core/unit_lock.h"
 #include "engine/fonts/font_download_record.h"
 #include "engine/fonts/font_metrics.h"
 #include "engine/fonts/ftdtabse.h"
@@ -16,10 +15,6 @@
 #include <vector>
 
 namespace {
-
-// Guards the handle counts and font sources; never destroyed, as handles in other units'
-// statics may still be released at unload.
-GUnitLock unitLock;
 
 GFontMetrics* NewMetrics() {
   GOSFactory* factory = GOSFactory::Instance();
@@ -63,23 +58,19 @@ GFontImp::~GFontImp() {
   delete downloadRecord_;
 }
 
-void GFontImp::SetFontSource(GFontSource source) {
-  GUnitLockAcquire(unitLock);
-  source_ = source;
-  GUnitLockRelease(unitLock);
-}
+// The count and the source are changed atomically rather than under a lock: every text line
+// makes and drops handles, and a lock shared by the fonts of every job would have every thread
+// that prints text queue on it.  The count is the one atomic that decides which handle deletes
+// the implementation; the source is a single word stored whole.
+void GFontImp::SetFontSource(GFontSource source) { __atomic_store_n(&source_, source, __ATOMIC_RELEASE); }
 
-void GFontImp::AddHandle() {
-  GUnitLockAcquire(unitLock);
-  ++handleCount_;
-  GUnitLockRelease(unitLock);
-}
+GFontSource GFontImp::Source() const { return __atomic_load_n(&source_, __ATOMIC_ACQUIRE); }
+
+void GFontImp::AddHandle() { __atomic_fetch_add(&handleCount_, int16_t{1}, __ATOMIC_RELAXED); }
 
 int16_t GFontImp::DropHandle() {
-  GUnitLockAcquire(unitLock);
-  int16_t left = --handleCount_;
-  if (left > 0) source_ = nullptr;
-  GUnitLockRelease(unitLock);
+  const int16_t left = static_cast<int16_t>(__atomic_sub_fetch(&handleCount_, int16_t{1}, __ATOMIC_ACQ_REL));
+  if (left > 0) __atomic_store_n(&source_, GFontSource{nullptr}, __ATOMIC_RELEASE);
   return left;
 }
 
@@ -95,7 +86,7 @@ void GFontImp::NextRevision() {
 
 bool GFontImp::DefaultWidth(bool& known, int16_t& width) {
   if (known) return true;
-  if (!metrics_ || !metrics_->GetCharWidth(source_, info_.defaultChar, &width)) return false;
+  if (!metrics_ || !metrics_->GetCharWidth(Source(), info_.defaultChar, &width)) return false;
   known = true;
   return true;
 }
@@ -107,7 +98,7 @@ int32_t GFontImp::GetCharWidths(const GTextString& text, GValueBuffer& widths) {
   const uint32_t length = std::min<uint32_t>(text.GetLength(), widths.count);
   for (uint32_t i = 0; i < length; ++i) {
     int16_t width = 0;
-    if (metrics_ && metrics_->GetCharWidth(source_, text.GetCode(i), &width)) {
+    if (metrics_ && metrics_->GetCharWidth(Source(), text.GetCode(i), &width)) {
       PutWidth(widths, i, width);
       continue;
     }
@@ -149,13 +140,13 @@ int32_t GFontImp::GetCharWidthRange(uint16_t first, uint16_t last, GValueBuffer&
   if (rangeStart > rangeEnd) return 1;
   int16_t* at = widths.SignedWords() + (rangeStart - first);
   if (metrics_ &&
-      metrics_->GetCharWidthRange(source_, static_cast<uint16_t>(rangeStart), static_cast<uint16_t>(rangeEnd), at)) {
+      metrics_->GetCharWidthRange(Source(), static_cast<uint16_t>(rangeStart), static_cast<uint16_t>(rangeEnd), at)) {
     return 1;
   }
   if (!DefaultWidth(defaultKnown, defaultWidth)) return 0;
   for (uint32_t code = rangeStart; code <= rangeEnd; ++code) {
     int16_t width = 0;
-    const bool found = metrics_ && metrics_->GetCharWidth(source_, static_cast<uint16_t>(code), &width);
+    const bool found = metrics_ && metrics_->GetCharWidth(Source(), static_cast<uint16_t>(code), &width);
     PutWidth(widths, code - first, found ? width : defaultWidth);
   }
   return 1;
@@ -164,13 +155,13 @@ int32_t GFontImp::GetCharWidthRange(uint16_t first, uint16_t last, GValueBuffer&
 int32_t GFontImp::GetUnderlineMetrics(int16_t& position, int16_t& thickness) {
   if (!metrics_) return 0;
   const int16_t cellHeight = static_cast<int16_t>(info_.height + info_.internalLeading);
-  return metrics_->GetUnderlineMetrics(source_, cellHeight, &position, &thickness);
+  return metrics_->GetUnderlineMetrics(Source(), cellHeight, &position, &thickness);
 }
 
 int32_t GFontImp::GetStrikeoutMetrics(int16_t& position, int16_t& thickness) {
   if (!metrics_) return 0;
   const int16_t cellHeight = static_cast<int16_t>(info_.height + info_.internalLeading);
-  return metrics_->GetStrikeoutMetrics(source_, cellHeight, &position, &thickness);
+  return metrics_->GetStrikeoutMetrics(Source(), cellHeight, &position, &thickness);
 }
 
 void GFontImp::SetDownloadRecord(GFontDownloadRecord* record) {
@@ -276,7 +267,7 @@ void GFontImp::RestoreFields(Stream& stream) {
   delete metrics_;
   metrics_ = metrics;
   stream >> fontId_ >> revision_;
-  source_ = nullptr;
+  SetFontSource(nullptr);
 }
 
 void GFontImp::saveGuts(RWvostream& stream) const {

@@ -41,7 +41,7 @@ class GFontImp : public MPersistentObject {
   virtual int32_t IsValid() const = 0;
   virtual const GFontInfo& GetInfo() const { return info_; }
   virtual const GFontInstanceSpec& GetInstanceSpec() const { return spec_; }
-  virtual GFontSource GetFontSource() const { return source_; }
+  virtual GFontSource GetFontSource() const { return Source(); }
   virtual int16_t GetXResolution() const { return info_.xResolution; }
   virtual int16_t GetResolution() const { return info_.resolution; }
   virtual int16_t GetAscent() const { return info_.ascent; }
@@ -96,9 +96,9 @@ class GFontImp : public MPersistentObject {
 
   int16_t GetUnitsPerEm() const { return info_.unitsPerEm; }
   void SetUnitsPerEm(int16_t units) { info_.unitsPerEm = units; }
-  // Under the unit's lock, like the handle count: a font object that GDI destroys on another
-  // thread has its fonts dropped from the caches there while the device's commands still hold
-  // handles on the same implementation.
+  // Atomic, like the handle count: a font object that GDI destroys on another thread has its
+  // fonts dropped from the caches there while the device's commands still hold handles on the
+  // same implementation.
   void SetFontSource(GFontSource source);
   GFontDownloadRecord* GetDownloadRecord() const { return downloadRecord_; }
   // Holds the record; a different record held before is destroyed, since nobody else owns it.
@@ -121,7 +121,7 @@ class GFontImp : public MPersistentObject {
   void SetRevision(uint32_t revision) { revision_ = revision; }
   GFontMetrics* GetMetrics() const { return metrics_; }
   // The holds of handles and of the font database.
-  int16_t GetHandleCount() const { return handleCount_; }
+  int16_t GetHandleCount() const { return __atomic_load_n(&handleCount_, __ATOMIC_ACQUIRE); }
   void AddHandle();
   // Answers the count left; while handles are left the font source is cleared, as it is not
   // valid outside the call that set it.
@@ -136,6 +136,7 @@ class GFontImp : public MPersistentObject {
  private:
   // The default character's width, asked once; false when the metrics object cannot give it.
   bool DefaultWidth(bool& known, int16_t& width);
+  GFontSource Source() const;
   static int PrepareUsedCode(uint32_t code, void* font);
   template <class Stream>
   void SaveFields(Stream& stream) const;

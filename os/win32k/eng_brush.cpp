@@ -1,5 +1,6 @@
 // Engine brushes: solid colours, hatches and patterns, and the driver's realisation of them,
 // which GDI asks for on first use and keeps with the brush.
+#include <atomic>
 #include <new>
 
 #include "os/win32k/eng_halftone.h"
@@ -19,8 +20,9 @@ LiveSet& LiveBrushes() {
   return live;
 }
 
-std::mutex realizeLock;
-PFN_DrvRealizeBrush realizeHook = nullptr;
+// The driver's DrvRealizeBrush.  The host sets it before every drawing call of every job, so it
+// is one atomic word rather than a lock that the jobs of every thread would take once a line.
+std::atomic<PFN_DrvRealizeBrush> realizeHook{nullptr};
 
 constexpr ULONG kBrushTag = 0x68737262;  // 'brsh'
 
@@ -83,10 +85,7 @@ class HatchImage {
 
 }  // namespace engobj
 
-void EngHostSetRealizeBrush(PFN_DrvRealizeBrush pfn) {
-  std::lock_guard<std::mutex> hold(engobj::realizeLock);
-  engobj::realizeHook = pfn;
-}
+void EngHostSetRealizeBrush(PFN_DrvRealizeBrush pfn) { engobj::realizeHook.store(pfn, std::memory_order_release); }
 
 BRUSHOBJ* EngHostCreateSolidBrush(ULONG iSolidColor) { return engobj::NewBrush(engobj::BrushKind::Solid, iSolidColor); }
 
@@ -178,11 +177,7 @@ PVOID BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo) {
   if (brush == nullptr || brush->kind == engobj::BrushKind::Solid || brush->realising) {
     return nullptr;
   }
-  PFN_DrvRealizeBrush hook;
-  {
-    std::lock_guard<std::mutex> hold(engobj::realizeLock);
-    hook = engobj::realizeHook;
-  }
+  const PFN_DrvRealizeBrush hook = engobj::realizeHook.load(std::memory_order_acquire);
   if (hook == nullptr) return nullptr;
   const bool hatch = brush->kind == engobj::BrushKind::Hatch;
   XLATEOBJ* xlate = hatch ? brush->hatchXlate : brush->xlate;

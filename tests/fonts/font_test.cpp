@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -59,6 +60,35 @@ TEST(FontHandle, CountsItsImplementation) {
     handles.front()->SetFontSource(Source(0x99));
     EXPECT_EQ(handles.back()->GetFontSource(), Source(0x99));
   }
+}
+
+// Text commands on several threads copy and drop handles on one implementation at once (a font
+// object GDI deletes on another thread drops its cached handle there): no count is lost, the
+// implementation goes exactly once, with the last handle.
+TEST(FontHandle, HandlesCopiedAndDroppedOnThreadsAtOnceKeepTheCount) {
+  MetricsFactory factory;
+  int deleted = 0;
+  TestFontImp* implementation = new TestFontImp(Source(0x1234), SmallInfo(), GFontInstanceSpec());
+  implementation->destroyed = &deleted;
+  auto first = std::make_unique<TestFont>(implementation, nullptr);
+  constexpr int kThreads = 6;
+  constexpr int kRounds = 3000;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&first, t] {
+      std::vector<std::unique_ptr<TestFont>> held;
+      for (int i = 0; i < kRounds; ++i) {
+        held.emplace_back(new TestFont(*first));
+        if (i % 3 == 0) held.front()->SetFontSource(Source(0x1000 + t));
+        if (held.size() > 4) held.erase(held.begin());
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(deleted, 0);
+  EXPECT_EQ(implementation->GetHandleCount(), 1);
+  first.reset();
+  EXPECT_EQ(deleted, 1);
 }
 
 TEST(FontHandle, DownloadRecordBelongsToTheImplementation) {

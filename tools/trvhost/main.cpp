@@ -606,6 +606,25 @@ int Run(const Options& options) {
   return result;
 }
 
+// Every job restores its model's data file into about a megabyte of heap before it prints
+// anything.  Faulted in page by page that costs a trip through the kernel (and on a virtual
+// machine the hypervisor) each; asked for at once, the kernel fills the pages in one call at
+// about a third of the cost.  The block goes back to the heap's top, where the restore finds
+// it; a kernel without the advice just leaves the pages to fault as before.  A job on a thread
+// of its own allocates from an arena of the thread's, grown a page at a time (a call to the
+// kernel for each, besides the fault) unless it is warmed the same way: so each job thread
+// warms its own first.
+void WarmHeap() {
+  constexpr size_t kJobHeap = size_t{1} << 20;
+  constexpr uintptr_t kPage = 4096;
+  void* block = std::malloc(kJobHeap);
+  if (block == nullptr) return;
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(block) + kPage - 1) & ~(kPage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + kJobHeap) & ~(kPage - 1);
+  if (end > first) (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+  std::free(block);
+}
+
 // Plays the job once for every output, each on a thread of its own with its own printer handle,
 // PDEV, surface and document events, as a spooler runs several documents on one driver.
 void PlayThreads(const Options& options, const ScriptSource& script, const trvhost::DdiEntries& entries,
@@ -648,6 +667,7 @@ void PlayThreads(const Options& options, const ScriptSource& script, const trvho
   for (size_t k = 0; k < jobs.size(); ++k) {
     if (!jobs[k].ready) continue;
     threads.emplace_back([&jobs, &script, &entries, results, k] {
+      WarmHeap();
       threadLabel = jobs[k].setup.label;
       trvhost::JobPlayer player(entries, jobs[k].setup);
       (*results)[k] = PlayScript(script, player, jobs[k].setup.label + ": ");
@@ -759,22 +779,6 @@ int PlayWithStore(const Options& options, const ScriptSource& script, trvhost::P
   (void)Spooler::ClosePrinter(setup.printer);
   (void)Spooler::RemovePrinter(setup.printerName);
   return result;
-}
-
-// Every job restores its model's data file into about a megabyte of heap before it prints
-// anything.  Faulted in page by page that costs a trip through the kernel (and on a virtual
-// machine the hypervisor) each; asked for at once, the kernel fills the pages in one call at
-// about a third of the cost.  The block goes back to the heap's top, where the restore finds
-// it; a kernel without the advice just leaves the pages to fault as before.
-void WarmHeap() {
-  constexpr size_t kJobHeap = size_t{1} << 20;
-  constexpr uintptr_t kPage = 4096;
-  void* block = std::malloc(kJobHeap);
-  if (block == nullptr) return;
-  const uintptr_t first = (reinterpret_cast<uintptr_t>(block) + kPage - 1) & ~(kPage - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + kJobHeap) & ~(kPage - 1);
-  if (end > first) (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
-  std::free(block);
 }
 
 }  // namespace

@@ -326,6 +326,7 @@ int JobPlayer::Run(CommandSource& source) {
     EngSetLastError(0);
     surface_ = entries_.enableSurface(pdev_);
     surfaceObject_ = surface_ ? EngLockSurface(surface_) : nullptr;
+    banding_ = surfaceObject_ && EngHostIsBandingSurface(surface_);
     if (!surfaceObject_) {
       Failed(nullptr, "DrvEnableSurface");
       result = 3;
@@ -395,7 +396,7 @@ void JobPlayer::AbortOpenDocument() {
 }
 
 bool JobPlayer::Play(ScriptCommand& command) {
-  if (command.spec && command.spec->drawing && inPage_ && !replaying_ && EngHostIsBandingSurface(surface_)) {
+  if (command.spec && command.spec->drawing && inPage_ && !replaying_ && banding_) {
     // A banded page is drawn band by band once the page is complete.
     pageDrawing_.push_back(std::move(command));
     return true;
@@ -490,7 +491,7 @@ bool JobPlayer::SendPage(const ScriptCommand& command) {
     return false;
   }
   EngSetLastError(0);
-  if (!EngHostIsBandingSurface(surface_)) {
+  if (!banding_) {
     if (!entries_.sendPage(surfaceObject_)) return Failed(&command, "DrvSendPage");
     PageDone();
     return true;

@@ -130,6 +130,10 @@ class JobPlayer {
   DHPDEV pdev_ = nullptr;
   HSURF surface_ = nullptr;
   SURFOBJ* surfaceObject_ = nullptr;
+  // Whether the driver made the surface a banding one, asked once when it enabled the surface:
+  // asking the host's surface table for every drawing call would take its lock, shared by the
+  // jobs of every thread, once a line.
+  bool banding_ = false;
   bool inDocument_ = false;
   bool inPage_ = false;
   // What the script has to do before a call that the driver refused; "" when the order is right.
