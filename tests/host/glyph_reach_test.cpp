@@ -24,8 +24,7 @@ constexpr int kResolution = 300;
 constexpr int kJudged = 150;
 const char kThai[] = "\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35\u0e0a\u0e32\u0e27\u0e42\u0e25\u0e01";
 
-// A line of the page and the band of the sheet it is judged in (script pixels, from the
-// printable area's corner: the baseline's height above and a third of it below).
+// A line of the page: its text, the face the script names and its em in pixels.
 struct Line {
   const char* text;
   const char* font;
@@ -62,8 +61,8 @@ crossing::Language LanguageOf(const joblanguages::Language& language) {
 class GlyphReachTest : public ChosenJobTest {
  protected:
   void SetUp() override {
-    for (const char* file : {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
-                             "/usr/share/fonts/truetype/freefont/FreeSerif.ttf"}) {
+    for (const char* file :
+         {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", "/usr/share/fonts/truetype/freefont/FreeSerif.ttf"}) {
       if (!std::ifstream(file).good()) GTEST_SKIP() << file << " is not installed";
     }
   }
