@@ -263,6 +263,7 @@ trv_unity_group(core6
   engine/graphics/row_grey.cpp
   engine/graphics/row_source.cpp
   engine/fonts/font.cpp
+  engine/fonts/font_implementation.cpp
   engine/fonts/font_metrics.cpp
   engine/fonts/glyph_cache.cpp
   engine/fonts/glyph_node.cpp
@@ -276,7 +277,6 @@ trv_unity_group(core6
 trv_unity_group(core7
   engine/core/settings_store.cpp
   engine/graphics/shape.cpp
-  engine/fonts/font_implementation.cpp
   engine/fonts/truetype_download.cpp
   engine/fonts/truetype_font.cpp
   engine/fonts/truetype_font_handle.cpp
@@ -525,6 +525,7 @@ trv_unity_group(winnt2
   winnt/os_factory_nt.cpp
   winnt/semaphore_lock.cpp
   winnt/spooler_channel.cpp
+  winnt/text_ink_box.cpp
   winnt/truetype_font_file_nt.cpp
   winnt/truetype_font_file_pool_nt.cpp
   winnt/unicode_nt.cpp
@@ -1072,59 +1073,62 @@ trv_unity_group(testhost9
   tests/host/trvhost_pclxl_test.cpp
 )
 trv_unity_group(testhost10
+  tests/host/glyph_reach_test.cpp
+  tests/host/private_hold_test.cpp
+  tests/host/reduce_job_test.cpp
+)
+trv_unity_group(testhost11
   tests/host/held_raster_pages_test.cpp
   tests/host/trvhost_vdp_test.cpp
 )
-trv_unity_group(testhost11
+trv_unity_group(testhost12
   tests/host/job_safety_test.cpp
 )
-trv_unity_group(testhost12
+trv_unity_group(testhost13
   tests/host/nup_test.cpp
-  tests/host/private_hold_test.cpp
-  tests/host/reduce_job_test.cpp
-  tests/host/scaled_bands_test.cpp
+  tests/host/render_modes_test.cpp
+  tests/host/text_colour_test.cpp
   tests/host/trvuihost_test.cpp
 )
-trv_unity_group(testhost13
+trv_unity_group(testhost14
   tests/host/page_edges_test.cpp
 )
-trv_unity_group(testhost14
+trv_unity_group(testhost15
   tests/host/pens_fills_clips_test.cpp
 )
-trv_unity_group(testhost15
-  tests/host/postscript_text_test.cpp
-  tests/host/text_colour_test.cpp
-)
 trv_unity_group(testhost16
+  tests/host/postscript_text_test.cpp
+)
+trv_unity_group(testhost17
   tests/host/render_modes_pclxl_test.cpp
   tests/host/settings_round_trip_test.cpp
 )
-trv_unity_group(testhost17
-  tests/host/render_modes_test.cpp
-)
 trv_unity_group(testhost18
-  tests/host/scaled_pictures_test.cpp
+  tests/host/scaled_bands_test.cpp
 )
 trv_unity_group(testhost19
+  tests/host/scaled_pictures_test.cpp
+)
+trv_unity_group(testhost20
   tests/host/settings_text_test.cpp
   tests/host/transparent_picture_test.cpp
 )
-trv_unity_group(testhost20
+trv_unity_group(testhost21
   tests/host/text_bars_test.cpp
 )
-trv_unity_group(testhost21
+trv_unity_group(testhost22
   tests/host/tool_mistakes_test.cpp
 )
-trv_unity_group(testhost22
+trv_unity_group(testhost23
   tests/host/tool_outputs_test.cpp
 )
-trv_unity_group(testhost23
+trv_unity_group(testhost24
   tests/host/trvhost_esc_test.cpp
 )
-trv_unity_group(testhost24
+trv_unity_group(testhost25
   tests/host/trvhost_ui_test.cpp
 )
-trv_unity_group(testhost25
+trv_unity_group(testhost26
   tests/host/trvsettings_test.cpp
 )
 trv_unity_group(testkit1

@@ -12,6 +12,7 @@
 #include "winnt/band_manager_nt.h"
 #include "winnt/ddi_draw_clip.h"
 #include "winnt/device_nt.h"
+#include "winnt/text_ink_box.h"
 
 namespace {
 
@@ -385,11 +386,11 @@ BOOL PaintInBand(GBandManagerNT& band, SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo
 namespace {
 
 // Text on a scaled page: the glyphs are drawn black on white at their own size into a bitmap
-// of the string's box, which is then blitted (scaled) as a stencil: where it is black the
-// foreground brush is painted, elsewhere the band stays as it is.
+// of the box they ink (with the bars), which is then blitted (scaled) as a stencil: where it is
+// black the foreground brush is painted, elsewhere the band stays as it is.
 BOOL TextAsStencil(GDeviceNT& device, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
                    RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg) {
-  RECTL box = pstro->rclBkGround;
+  RECTL box = StringInkBox(pstro, pfo, prclExtra);
   SIZEL size = {box.right - box.left, box.bottom - box.top};
   if (prclOpaque != nullptr) {
     BitBltInBand(device, pso, nullptr, nullptr, pco, nullptr, prclOpaque, nullptr, nullptr, pboOpaque, pptlOrg, 0xF0F0);

@@ -11,6 +11,7 @@
 #include "winnt/ddi_draw_band.h"
 #include "winnt/ddi_entry.h"
 #include "winnt/device_nt.h"
+#include "winnt/text_ink_box.h"
 
 namespace {
 
@@ -30,12 +31,11 @@ void Include(RECTL* into, const RECTL& r) {
   into->bottom = std::max(into->bottom, r.bottom);
 }
 
-// Everything the call may paint: the string's box, its opaque box and its bars, within the clip.
-RECTL TextReach(const STROBJ* pstro, const RECTL* prclExtra, const RECTL* prclOpaque, const CLIPOBJ* pco) {
-  RECTL reach = {0, 0, 0, 0};
-  if (pstro) Include(&reach, pstro->rclBkGround);
+// Everything the call may paint: the glyphs (which may reach past the string's box), its opaque
+// box and its bars, within the clip.
+RECTL TextReach(STROBJ* pstro, FONTOBJ* pfo, RECTL* prclExtra, const RECTL* prclOpaque, const CLIPOBJ* pco) {
+  RECTL reach = StringInkBox(pstro, pfo, prclExtra);
   if (prclOpaque) Include(&reach, *prclOpaque);
-  for (const RECTL* r = prclExtra; r != nullptr && !IsEndOfExtras(*r); ++r) Include(&reach, *r);
   if (pco && pco->iDComplexity != DC_TRIVIAL) {
     reach.left = std::max(reach.left, pco->rclBounds.left);
     reach.top = std::max(reach.top, pco->rclBounds.top);
@@ -130,7 +130,7 @@ BOOL TextOutOverBands(GDeviceNT& device, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* p
       !DrvBitBlt(pso, nullptr, nullptr, pco, nullptr, prclOpaque, nullptr, nullptr, pboOpaque, pptlOrg, kPatternCopy)) {
     return FALSE;
   }
-  const RECTL reach = TextReach(pstro, prclExtra, prclOpaque, pco);
+  const RECTL reach = TextReach(pstro, pfo, prclExtra, prclOpaque, pco);
   // Text over text kept before it covers that one as any later drawing does.
   bands.CoverTexts(reach);
   bands.KeepTextBox(reach, text, [&] {
