@@ -24,12 +24,16 @@ constexpr ULONG kCovered = 1;
 // ROP3 of the destination kept: the band outside the fill.
 constexpr ULONG kKeepBand = 0xAA;
 
-// The ROP3 that combines a source with the destination as the mix's foreground ROP2 combines
-// a pen with it (a ROP2 r gives pen p over destination d the bit 2p + d of r - 1); bit k of a
-// ROP3 is its answer for pattern k >> 2, source (k >> 1) & 1 and destination k & 1.
-ULONG SourceRop3(MIX mix) {
-  ULONG rop2 = mix & 0xFF;
-  if (rop2 < 1 || rop2 > 16) rop2 = 13;  // anything else copies, as the engine's fills do
+// ROP3s of one mask bitmap combined with another: where both are set, and where the first is
+// set and the second clear.
+constexpr ULONG kBothSet = 0x88;
+constexpr ULONG kFirstOnly = 0x22;
+
+// The ROP3 that combines a source with the destination as a ROP2 combines a pen with it (a
+// ROP2 r gives pen p over destination d the bit 2p + d of r - 1); bit k of a ROP3 is its
+// answer for pattern k >> 2, source (k >> 1) & 1 and destination k & 1.
+ULONG SourceRop3(ULONG rop2) {
+  if (rop2 < 1 || rop2 > 16) rop2 = R2_COPYPEN;  // anything else copies, as the engine's fills do
   const ULONG table = rop2 - 1;
   ULONG rop3 = 0;
   for (ULONG k = 0; k < 8; ++k) {
@@ -168,6 +172,30 @@ BOOL FillHatchInBand(const BandHatch& hatch, SURFOBJ* band, PATHOBJ* ppo, CLIPOB
   translation.pulXlate = colours;
   POINTL from = {0, 0};
   POINTL maskAt = {box.left, box.top};
-  return EngBitBlt(band, tile.surface, mask.surface, pco, &translation, &box, &from, &maskAt, nullptr, nullptr,
-                   ROP4((kKeepBand << 8) | SourceRop3(mix)));
+  auto paint = [&](SURFOBJ* where, ULONG rop3) {
+    return EngBitBlt(band, tile.surface, where, pco, &translation, &box, &from, &maskAt, nullptr, nullptr,
+                     ROP4((kKeepBand << 8) | rop3));
+  };
+  // GDI paints a hatch's lines by the mix's foreground operation and its background by the
+  // background one: a transparent background mode (R2_NOP) leaves what lies under the gaps.
+  const ULONG foreground = mix & 0xFF;
+  const ULONG backgroundCode = (mix >> 8) & 0xFF;
+  const ULONG lines = SourceRop3(foreground);
+  const ULONG background = SourceRop3(backgroundCode >= 1 && backgroundCode <= 16 ? backgroundCode : foreground);
+  if (lines == background) return paint(mask.surface, lines);
+  // Each part through a mask of its own: the fill's cover where the hatch has that part.
+  auto part = [&](ULONG rop3, ULONG combine) {
+    if (rop3 == kKeepBand) return TRUE;
+    LockedBitmap only;
+    if (!only.Make(SIZEL{box.right, box.bottom})) return FALSE;
+    RECTL area = box;
+    POINTL at = {box.left, box.top};
+    if (!EngCopyBits(only.surface, mask.surface, nullptr, nullptr, &area, &at) ||
+        !EngBitBlt(only.surface, tile.surface, nullptr, nullptr, nullptr, &area, &from, nullptr, nullptr, nullptr,
+                   ROP4((combine << 8) | combine))) {
+      return FALSE;
+    }
+    return paint(only.surface, rop3);
+  };
+  return part(lines, kFirstOnly) && part(background, kBothSet) ? TRUE : FALSE;
 }

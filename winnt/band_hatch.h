@@ -30,6 +30,7 @@ double HatchCell(LONG resolution, bool scalePatterns, float pageScale = 1.0f);
 // band's rows continue its neighbour's).  False when the brush is no hatch the device realised.
 bool BandHatchOf(GDeviceNT& device, BRUSHOBJ* pbo, const POINTL* pptlBrushOrg, BandHatch* hatch);
 
-// Fills the path (band coordinates) with the hatch through the clip, the mix's foreground
-// operation combining the hatch with the band.  FALSE without memory.
+// Fills the path (band coordinates) with the hatch through the clip: the mix's foreground
+// operation combines the lines with the band, its background operation the gaps between them
+// (R2_NOP, GDI's transparent background mode, leaves the band there).  FALSE without memory.
 BOOL FillHatchInBand(const BandHatch& hatch, SURFOBJ* band, PATHOBJ* ppo, CLIPOBJ* pco, MIX mix, FLONG flOptions);

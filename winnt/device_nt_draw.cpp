@@ -41,6 +41,8 @@
 namespace {
 
 constexpr MIX kNoMix = 0xFFFF;
+// The ROP3 that keeps the destination.
+constexpr ULONG kKeepDestination = 0xAA;
 // In the banding modes GDI hands out colours as indices of the device's palette: a solid brush
 // goes on with its index turned into the colour (GDI's own brush is left as it is).
 BRUSHOBJ* WithSolidColour(const GDeviceNT& device, BRUSHOBJ* pbo, BRUSHOBJ* scratch) {
@@ -142,11 +144,18 @@ GClip* GDeviceNT::GetClip(CLIPOBJ* pco) {
   return clip;
 }
 
-// While the watermark is drawn, every fill is its grey pattern, whatever GDI's brush.
-GBrush* GDeviceNT::MakeBrush(BRUSHOBJ* pbo, POINTL*, MIX) {
+// While the watermark is drawn, every fill is its grey pattern, whatever GDI's brush.  A hatch
+// under a transparent background mode (the mix's background R2_NOP) leaves its gaps alone.
+GBrush* GDeviceNT::MakeBrush(BRUSHOBJ* pbo, POINTL*, MIX mix) {
   if (GetWatermarkMode()) return MakeWatermarkBrush(GetWatermarkColor());
   BRUSHOBJ scratch;
-  return MakeGdiBrush(WithSolidColour(*this, pbo, &scratch), 0);
+  BRUSHOBJ* brush = WithSolidColour(*this, pbo, &scratch);
+  if (((mix >> 8) & 0xFF) == R2_NOP) {
+    int16_t scalePatterns = 1;  // on by default
+    if (!devmode::GetSetting(GetJobSettings(), keys::document::kScalePatterns, scalePatterns)) scalePatterns = 1;
+    if (GBrush* hatch = MakeSeeThroughHatchBrush(brush, scalePatterns == 1)) return hatch;
+  }
+  return MakeGdiBrush(brush, 0);
 }
 
 GBrush* GDeviceNT::MakeTextBrush(BRUSHOBJ* pbo) {
@@ -343,7 +352,11 @@ BOOL GDeviceNT::BitBlt(SURFOBJ* psoSrc, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ* pxlo, 
   const SourceUse use = psoSrc ? ClassifySource(psoSrc) : SourceUse::Draw;
   if (use == SourceUse::Refuse) return RefuseDrawing();
   if (use == SourceUse::Nothing) return TRUE;
-  GGraphicBundle* bundle = MakeGraphicBundle(pco, pbo, pptlBrush, nullptr, nullptr, nullptr, nullptr, kNoMix);
+  // Without a source or mask a ROP4 whose background keeps the page (0xAA) takes the brush as
+  // its mask: a hatch's gaps are left alone, as under the background mix R2_NOP.
+  const bool gapsKept = !psoSrc && ((rop4 >> 8) & 0xFF) == kKeepDestination && (rop4 & 0xFF) != kKeepDestination;
+  GGraphicBundle* bundle = MakeGraphicBundle(pco, pbo, pptlBrush, nullptr, nullptr, nullptr, nullptr,
+                                             gapsKept ? MIX((R2_NOP << 8) | R2_COPYPEN) : kNoMix);
   if (!bundle) return FailForMemory();
   GCountedHandle heldBundle(bundle);
   const bool readsPattern = RopReadsPattern(uint8_t(rop4)) || RopReadsPattern(uint8_t(rop4 >> 8));

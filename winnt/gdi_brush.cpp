@@ -19,6 +19,8 @@ namespace {
 // signature and the slack the record has always carried.
 constexpr uint32_t kRecordOverhead = 31;
 constexpr ULONG kWhite = 0x00FFFFFF;
+// The tag of a hatch paint whose gaps are see-through.
+constexpr int16_t kSeeThroughHatchTag = 1;
 
 using byteorder::LoadLittle16;
 using byteorder::LoadLittle32;
@@ -194,6 +196,32 @@ GPaint* RealizedBrushToPaint(const void* data) {
     return nullptr;
   }
   return paint;
+}
+
+GBrush* MakeSeeThroughHatchBrush(BRUSHOBJ* brush, bool scalePatterns) {
+  if (!brush || brush->iSolidColor != BRUSHOBJ_NOT_SOLID) return nullptr;
+  const void* record = brush->pvRbrush ? brush->pvRbrush : BRUSHOBJ_pvGetRbrush(brush);
+  int32_t style = 0;
+  ULONG lines = 0, background = 0;
+  if (!record || !RealizedHatchOf(record, &style, &lines, &background)) return nullptr;
+  // The gaps are white whatever the background colour: white is what the paint's see-through
+  // value lets the page show through.
+  GHatchPattern hatch(style, RGBOf(lines), RGBOf(kWhite));
+  if (hatch.IsNull()) return nullptr;
+  // A see-through paint is printed at its pixels' size unless its first value asks for the
+  // printer's pattern size, which Scale Patterns gives a hatch.
+  GRasterPaint* paint = new (std::nothrow) GRasterPaint(hatch, scalePatterns ? 1 : 0, scalePatterns ? 0 : 1);
+  if (!paint) return nullptr;
+  if (!paint->GetImp()) {
+    delete paint;
+    return nullptr;
+  }
+  // Paints are told apart by their images and tags, not their values: without a tag of its own
+  // a state holding the opaque hatch would keep it for this one.
+  paint->SetTag(kSeeThroughHatchTag);
+  GBrush* result = new (std::nothrow) GBrush(paint, 0);
+  if (!result) delete paint;
+  return result;
 }
 
 GColor* DeviceColorToEngine(ULONG color) { return new (std::nothrow) GRGBColor(RGBOf(color)); }

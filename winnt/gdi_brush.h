@@ -43,5 +43,10 @@ GColor* DeviceColorToEngine(ULONG color);
 GPaint* MakeGdiBrushPaint(BRUSHOBJ* brush, int textBlack);
 // A GBrush of that paint, or a GNoBrush when there is no brush or paint (new, unreferenced).
 GBrush* MakeGdiBrush(BRUSHOBJ* brush, int textBlack);
+// The brush of a hatch whose gaps GDI leaves as they are (the background mix R2_NOP, a
+// transparent background mode): a raster paint whose white gaps every generator prints
+// see-through, at the printer's pattern size when scalePatterns is set.  Null when the brush
+// is no hatch (or without memory): such a brush is made as any other.
+GBrush* MakeSeeThroughHatchBrush(BRUSHOBJ* brush, bool scalePatterns);
 // The brush of the watermark: the one-bit grey pattern of the watermark's COLORREF 0x00BBGGRR.
 GBrush* MakeWatermarkBrush(ULONG colorRef);

@@ -232,6 +232,7 @@ struct Reach {
   double left, top, right, bottom;
 };
 
+constexpr double kPixel = 16.0;     // a pixel in 28.4
 constexpr double kTolerance = 4.0;  // a quarter pixel in 28.4
 // Halving a curve this often takes any piece of the 28.4 range below a unit.
 constexpr int kDeepest = 40;
@@ -386,9 +387,13 @@ template <typename Side, typename Cross>
 std::vector<CutPoint> CutLoop(const std::vector<CutPoint>& loop, Side side, Cross cross) {
   std::vector<CutPoint> kept;
   if (loop.empty()) return kept;
-  // A point where the edge arriving at p is cut lies that much short of p along it.
+  // A point where the edge arriving at p is cut lies that much short of p along it.  It lies
+  // on a whole pixel: the generators get whole pixels, and a dashed pen walks the edge from the
+  // point they get.
   auto at = [&](const CutPoint& s, const CutPoint& p, Arrival arrival) {
     CutPoint point = cross(s, p);
+    point.x = std::round(point.x / kPixel) * kPixel;
+    point.y = std::round(point.y / kPixel) * kPixel;
     point.arrival = arrival;
     point.along = point.arrive = p.arrive - std::hypot(p.x - point.x, p.y - point.y);
     return point;
@@ -437,9 +442,12 @@ std::vector<CutPoint> CutToRectangle(std::vector<CutPoint> loop, const Reach& re
 
 // The cut loop as a pen walks it, its dashes falling on the drawn edges where they fell on the
 // whole figure.  Every edge arriving cut lies along the reach's edge, beyond what the pen can
-// mark on the page; where such an edge leads into a drawn one, the walk goes back and forth
-// along the reach's edge until its length matches the figure's there, to within whole dash
-// periods.  Back and forth along a line encloses nothing: the fill stays as it was.
+// mark on the page; where such an edge leads into a drawn one, the walk goes out of its way
+// there until its length matches the figure's, to within whole dash periods.  The generators
+// get whole pixels, so the detour is made of whole pixels too: back and forth along the reach's
+// edge (which encloses nothing), and to finish, out along it by a, beyond it by b and back,
+// a + b + hypot(a, b) long, which comes within a few hundredths of a pixel of any length; the
+// sliver that encloses lies beyond the reach, off the page.
 std::vector<CutPoint> WithDashPhase(const std::vector<CutPoint>& loop, const Reach& reach, double period) {
   if (period <= 0 || loop.size() < 2) return loop;
   std::vector<CutPoint> walked;
@@ -447,29 +455,50 @@ std::vector<CutPoint> WithDashPhase(const std::vector<CutPoint>& loop, const Rea
   double length = 0;
   for (size_t i = 0; i < loop.size(); ++i) {
     const CutPoint& p = loop[i];
-    if (i > 0) length += std::hypot(p.x - loop[i - 1].x, p.y - loop[i - 1].y);
+    if (i > 0) length += std::hypot(p.x - walked.back().x, p.y - walked.back().y);
     walked.push_back(p);
     const bool runStarts = i + 1 < loop.size() && loop[i + 1].arrival != Arrival::kCut;
     if (p.arrival != Arrival::kCut || !runStarts) continue;
     double missing = std::fmod(p.along - length, period);
     if (missing < 0) missing += period;
-    if (missing < 0.5) continue;
-    length += missing;
     // Along the side of the reach the point lies on, towards its middle, which leaves at least
-    // half that side to go to and fro in.
-    const bool onSide = std::fabs(p.x - reach.left) < 0.5 || std::fabs(p.x - reach.right) < 0.5;
+    // half that side to go to and fro in; beyond the reach away from the page.
+    const bool onLeft = std::fabs(p.x - reach.left) < 0.5, onRight = std::fabs(p.x - reach.right) < 0.5;
+    const bool onSide = onLeft || onRight;
     const double from = onSide ? p.y : p.x;
     const double low = onSide ? reach.top : reach.left, high = onSide ? reach.bottom : reach.right;
     const double toward = high - from >= from - low ? 1 : -1;
-    const double room = std::max(1.0, toward > 0 ? high - from : from - low);
-    while (missing >= 0.5) {
-      const double step = std::min(missing / 2, room);
-      missing -= 2 * step;
+    const double room = std::max(1.0, std::floor((toward > 0 ? high - from : from - low) / kPixel));
+    const double away = onSide ? (onLeft ? -1 : 1) : (std::fabs(p.y - reach.top) < 0.5 ? -1 : 1);
+    auto detour = [&](double out, double beyond) {
       CutPoint turn = p;
-      (onSide ? turn.y : turn.x) += toward * step;
-      walked.push_back(turn);
+      (onSide ? turn.y : turn.x) += toward * out * kPixel;
+      if (out > 0) walked.push_back(turn);
+      turn = p;
+      (onSide ? turn.x : turn.y) += away * beyond * kPixel;
+      if (beyond > 0) walked.push_back(turn);
       walked.push_back(p);
+      length += (out + beyond + std::hypot(out, beyond)) * kPixel;
+    };
+    constexpr double kMostBeyond = 64;
+    // Pixels the walk owes; b at most 64 pixels beyond the reach.
+    double owed = missing / kPixel;
+    while (owed >= 2 * room + kMostBeyond) {
+      detour(room, 0);
+      owed -= 2 * room;
     }
+    // For each b the a that fits best solves a + hypot(a, b) = owed - b: a = (r^2 - b^2) / 2r.
+    double bestOut = 0, bestBeyond = 0, bestError = owed;
+    for (double beyond = 0; beyond <= kMostBeyond && beyond <= owed + 1; ++beyond) {
+      const double r = owed - beyond;
+      const double exact = r > 0 ? (r * r - beyond * beyond) / (2 * r) : 0;
+      for (const double out : {std::floor(exact), std::floor(exact) + 1}) {
+        if (out < 0 || out > room) continue;
+        const double error = std::fabs(out + beyond + std::hypot(out, beyond) - owed);
+        if (error < bestError) bestError = error, bestOut = out, bestBeyond = beyond;
+      }
+    }
+    if (bestOut > 0 || bestBeyond > 0) detour(bestOut, bestBeyond);
   }
   return walked;
 }

@@ -90,8 +90,9 @@ TEST_F(DdiDrawTest, EveryHatchStyleIsDownloadedAndFilledWith) {
     int engineStyle;
   } styles[] = {{HS_HORIZONTAL, 0}, {HS_VERTICAL, 1}, {HS_FDIAGONAL, 2},
                 {HS_BDIAGONAL, 3},  {HS_CROSS, 5},    {HS_DIAGCROSS, 4}};
-  // The background mix R2_NOP (transparent background) is taken as the opaque one: a plain
-  // raster paint is always filled opaque.
+  // Under the background mix R2_NOP (a transparent background mode) GDI leaves the gaps alone:
+  // the fill leaves GL/2's transparency mode on (the job's reset left it on), where the
+  // opaque hatch turns it off so that the pattern's white fills.
   const MIX mixes[] = {0x0D0D, 0x0B0D};
   for (const auto& style : styles) {
     for (ULONG foreground : {0x000000ul, 0x808080ul}) {
@@ -106,12 +107,12 @@ TEST_F(DdiDrawTest, EveryHatchStyleIsDownloadedAndFilledWith) {
             [&] { return DrvFillPath(pso_, triangle.get(), nullptr, brush.get(), &origin, mix, FP_ALTERNATEMODE); },
             &drawn));
         EXPECT_TRUE(drawn);
-        // The download, the figure, then the fill with pattern 1 (FT22,1 and CF2), GL/2's
-        // transparency mode turned off (the job's reset left it on, and the pattern's white
-        // fills opaque) and the polygon filled by the odd-even rule.
+        // The download, the figure, then the fill with pattern 1 (FT22,1 and CF2), the
+        // transparency mode as the mix asks, and the polygon filled by the odd-even rule.
+        const std::string transparency = (mix >> 8) == 0x0B ? "" : "TR0";
         size_t at = page.find(download);
         ASSERT_NE(at, std::string::npos) << page;
-        size_t fill = page.find("FT22,1CF2TR0FP0", at + download.size());
+        size_t fill = page.find("FT22,1CF2" + transparency + "FP0", at + download.size());
         EXPECT_NE(fill, std::string::npos) << page.substr(at + download.size());
 
         const ROP4 rop4 = ((mix >> 8) == 0x0B ? 0xAA00 : 0xF000) | 0xF0;
@@ -125,8 +126,8 @@ TEST_F(DdiDrawTest, EveryHatchStyleIsDownloadedAndFilledWith) {
         EXPECT_TRUE(drawn);
         at = page.find(download);
         ASSERT_NE(at, std::string::npos) << page;
-        // The rectangle from (100, 100), 200 wide and high, filled with pattern 1, opaque.
-        EXPECT_NE(page.find("FT22,1CF2TR0PU100,100RQ200,200", at + download.size()), std::string::npos)
+        // The rectangle from (100, 100), 200 wide and high, filled with pattern 1.
+        EXPECT_NE(page.find("FT22,1CF2" + transparency + "PU100,100RQ200,200", at + download.size()), std::string::npos)
             << page.substr(at + download.size());
       }
     }

@@ -668,6 +668,63 @@ TEST_F(PensFillsClipsTest, VectorPagesMatchTheRasterPageOnEveryModel) {
   }
 }
 
+// GDI paints a hatch's gaps in the background colour under an opaque background mode and leaves
+// them alone under a transparent one (the mix's background R2_NOP).  Each hatch lies half over
+// ink and half over paper, in every render mode: over ink a transparent black hatch leaves the
+// ink whole and an opaque one shows its gaps; modes 1 and 2 print what mode 3 prints.  Hatch
+// lines fall a pixel or two apart in the modes, so each half is held by its mean grey.
+TEST_F(PensFillsClipsTest, HatchGapsFollowTheBackgroundModeInEveryMode) {
+  struct Hatch {
+    const char* name;
+    const char* arguments;
+    int overInk;  // the mean grey over ink every mode must keep below (transparent) or above
+  };
+  const Hatch kHatchCases[] = {
+      {"transparent black diagonal hatch", "fill=0 hatch=2 mix=0x0B0D", -30},
+      {"opaque black diagonal hatch", "fill=0 hatch=2 mix=0x0D0D", 100},
+      {"transparent black cross hatch", "fill=0 hatch=5 mix=0x0B0D", -30},
+      {"transparent colour diagonal cross hatch", "fill=0x2060C0 hatch=4 mix=0x0B0D", 0},
+      {"opaque grey cross hatch", "fill=0x808080 hatch=5 mix=0x0D0D", 100},
+  };
+  std::string page = "start-page\n";
+  std::vector<Area> areas;
+  int top = 200;
+  for (const Hatch& h : kHatchCases) {
+    page += "path points=\"" + Quad(200, top, 1400, top + 500) + "\" close fill=0\n";
+    page += "path points=\"" + Quad(600, top + 100, 2600, top + 400) + "\" close " + h.arguments + "\n";
+    const int y0 = top + 150 + kMargin, y1 = top + 350 + kMargin;
+    areas.push_back({std::string(h.name) + " over ink", 700 + kMargin, y0, 1300 + kMargin, y1, false, false, true});
+    areas.push_back({std::string(h.name) + " over paper", 1500 + kMargin, y0, 2500 + kMargin, y1, false, false, true});
+    top += 700;
+  }
+  page += "send-page\n";
+  for (const Model& model : kModels) {
+    SCOPED_TRACE(model.name);
+    std::vector<Picture> pictures[3];
+    for (int mode = 1; mode <= 3; ++mode) {
+      pictures[mode - 1] = Pictures(model, Job(model, mode, page));
+      ASSERT_EQ(pictures[mode - 1].size(), 1u);
+    }
+    for (size_t i = 0; i < areas.size(); ++i) {
+      const Hatch& h = kHatchCases[i / 2];
+      const double raster = MeanGrey(pictures[2][0], areas[i]);
+      for (int mode = 1; mode <= 3; ++mode) {
+        const double grey = MeanGrey(pictures[mode - 1][0], areas[i]);
+        const std::string what = "mode " + std::to_string(mode) + ": " + areas[i].name;
+        if (mode < 3) {
+          EXPECT_NEAR(grey, raster, kTolerance) << what;
+        }
+        if (i % 2 == 0 && h.overInk < 0) {
+          EXPECT_LT(grey, -h.overInk) << what;
+        }
+        if (i % 2 == 0 && h.overInk > 0) {
+          EXPECT_GT(grey, h.overInk) << what;
+        }
+      }
+    }
+  }
+}
+
 // Emulated margins shrink the page into the printable area; half scale draws it in a quarter of
 // it.  Marks past the page's edges stop at them, lines as fills, and wide dashes keep their caps.
 TEST_F(PensFillsClipsTest, MarksPastTheEdgesOfAShrunkPageStopThere) {

@@ -143,6 +143,57 @@ TEST(BandHatch, CombinesWithTheBandByTheMix) {
   }
 }
 
+// GDI paints the gaps between a hatch's lines by the mix's background operation: R2_NOP (a
+// transparent background mode) leaves the band there, over ink and over paper alike.
+TEST(BandHatch, GapsTakeTheMixBackgroundOperation) {
+  struct Case {
+    const char* name;
+    MIX mix;
+    BYTE line(BYTE under) const { return (mix & 0xFF) == R2_XORPEN ? BYTE(kLine ^ under) : kLine; }
+    BYTE gap(BYTE under) const {
+      switch ((mix >> 8) & 0xFF) {
+        case R2_NOP:
+          return under;
+        case R2_BLACK:
+          return 0x00;
+        case R2_XORPEN:
+          return BYTE(kBackground ^ under);
+        default:
+          return kBackground;
+      }
+    }
+  };
+  const Case cases[] = {
+      {"opaque copy", 0x0D0D},
+      {"transparent copy", 0x0B0D},
+      {"transparent XOR", 0x0B07},
+      {"black gaps under copied lines", 0x010D},
+      {"XOR gaps under copied lines", 0x070D},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Surface band(SIZEL{64, 64});
+    ASSERT_NE(band.get(), nullptr);
+    RECTL ink = {0, 0, 64, 32};
+    ASSERT_TRUE(EngEraseSurface(band.get(), &ink, 0x00));
+    PathPtr path = RectanglePath(8, 8, 56, 56);
+    ASSERT_TRUE(FillHatchInBand(Hatch(kDiagonalCross, 4), band.get(), path.get(), nullptr, c.mix, FP_ALTERNATEMODE));
+    long wrong = 0;
+    for (LONG y = 0; y < 64; ++y) {
+      for (LONG x = 0; x < 64; ++x) {
+        const BYTE under = y < 32 ? 0x00 : kPaper;
+        const bool inside = x >= 8 && x < 56 && y >= 8 && y < 56;
+        const bool isLine = Expected(kDiagonalCross, 4, POINTL{0, 0}, x, y) == kLine;
+        const BYTE want = !inside ? under : isLine ? c.line(under) : c.gap(under);
+        if (band.At(x, y) != want && wrong++ < 3) {
+          ADD_FAILURE() << "(" << x << ", " << y << ") is " << int(band.At(x, y)) << ", not " << int(want);
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST(BandHatch, CellFollowsResolutionAndScalePatterns) {
   EXPECT_EQ(HatchCell(300, true), 2);
   EXPECT_EQ(HatchCell(600, true), 4);

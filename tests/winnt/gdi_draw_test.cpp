@@ -283,6 +283,73 @@ TEST(GdiPathCut, DashesKeepTheirPlaceWhereTheCutPathComesBackOnThePage) {
   EXPECT_LT(Figures(plain.get())[0].size(), points.size());
 }
 
+// The cut path reaches the generators in whole pixels (its 28.4 points shifted right by four):
+// walked in those pixels, a dashed pen still comes onto the page where it came on the whole
+// figure, to within half a pixel, and so does the edge that closes a figure from a far vertex,
+// whether the figure is closed by repeating its first point or left to the close.
+TEST(GdiPathCut, DashesKeepTheirPlaceInTheWholePixelsTheCutPathIsSentIn) {
+  struct Case {
+    const char* name;
+    std::vector<POINTL> points;
+    bool closed;
+    double period;
+  };
+  const Case cases[] = {
+      {"open, out to the left and back",
+       {{-40000, 100}, {300, 100}, {-50000, 900}, {400, 1700}, {-45000, 1800}},
+       false,
+       36},
+      {"closed from a vertex far right", {{600, 500}, {600, 780}, {40000, 640}}, true, 120},
+      {"closed from a vertex far left", {{2150, 820}, {2150, 1100}, {-40000, 960}}, true, 120},
+      {"closed by repeating the first point", {{600, 500}, {600, 780}, {40000, 640}, {600, 500}}, true, 120},
+      {"closed from a vertex far below, odd period", {{700, 300}, {1300, 310}, {1000, 47000}}, true, 37},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PathPtr path = PolygonPath(c.points, c.closed);
+    bool failed = true;
+    PathPtr cut(PathWithinReach(path.get(), kLetterReach, &failed, c.period));
+    ASSERT_FALSE(failed);
+    ASSERT_NE(cut, nullptr);
+    const std::vector<std::vector<POINTFIX>> figures = Figures(cut.get());
+    ASSERT_EQ(figures.size(), 1u);
+    // The points as the generators get them, the close drawn back to the first.
+    std::vector<POINTL> sent;
+    for (const POINTFIX& p : figures[0]) sent.push_back({p.x >> 4, p.y >> 4});
+    if (c.closed) sent.push_back(sent.front());
+    // How far along the whole figure each of its points on the page lies (the first one again
+    // at the figure's end when it is closed).
+    std::vector<POINTL> whole = c.points;
+    if (c.closed && (whole.back().x != whole.front().x || whole.back().y != whole.front().y))
+      whole.push_back(whole.front());
+    std::vector<std::pair<POINTL, double>> along;
+    double length = 0;
+    for (size_t i = 0; i < whole.size(); ++i) {
+      if (i > 0) length += std::hypot(double(whole[i].x - whole[i - 1].x), double(whole[i].y - whole[i - 1].y));
+      const POINTL& p = whole[i];
+      if (p.x >= 0 && p.x < 2550 && p.y >= 0 && p.y < 3300) along.push_back({p, length});
+    }
+    double walked = 0;
+    int checked = 0;
+    for (size_t i = 0; i < sent.size(); ++i) {
+      if (i > 0) walked += std::hypot(double(sent[i].x - sent[i - 1].x), double(sent[i].y - sent[i - 1].y));
+      // The first point of a closed figure is left at 0 and reached again at the whole length:
+      // the nearer of its distances is held.
+      double nearest = -1;
+      for (const auto& [point, distance] : along) {
+        if (sent[i].x != point.x || sent[i].y != point.y) continue;
+        const double off = std::fmod(std::fabs(walked - distance), c.period);
+        const double phase = std::min(off, c.period - off);
+        if (nearest < 0 || phase < nearest) nearest = phase;
+      }
+      if (nearest < 0) continue;
+      EXPECT_NEAR(nearest, 0, 0.5) << sent[i].x << "," << sent[i].y << " walked " << walked;
+      ++checked;
+    }
+    EXPECT_GE(checked, 2);
+  }
+}
+
 TEST_F(GdiDrawTest, ClipsByComplexity) {
   std::vector<RECTL> many;
   for (LONG i = 0; i < 101; ++i) many.push_back(RECTL{0, i * 4, 10 + i, i * 4 + 2});
