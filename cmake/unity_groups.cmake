@@ -534,6 +534,7 @@ trv_unity_group(winnt3
   winnt/device_nt_font_spec.cpp
   winnt/device_nt_pdev.cpp
   winnt/device_nt_state.cpp
+  winnt/device_nt_stroke_outline.cpp
   winnt/device_nt_surface.cpp
   winnt/device_nt_variable_data.cpp
   winnt/error_device_nt.cpp

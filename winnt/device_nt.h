@@ -332,6 +332,12 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
   // The body of the four path calls: 1 drawn or nothing to draw, -1 failed.
   virtual int DrawPath(PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboPen, LINEATTRS* plineattrs,
                        BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mix, FLONG flOptions);
+  // Whether a stroke with this pen and mix goes as its filled outline: in direct rendering on
+  // the PCL printers, whose interpreters paint a pen as a copy whatever the raster operation.
+  bool StrokesAsOutline(BRUSHOBJ* pen, MIX mix);
+  // The pixels GDI's stroke of the path marks, filled once with the pen's colour and the mix
+  // under the clip: 1 drawn or nothing to draw, -1 failed, 0 refused or out of memory.
+  int StrokeAsOutline(PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix);
   // The DEVMODE's resolution, else the job settings'.
   void GetDrawingResolution(LONG* x, LONG* y);
   // The engine bitmap of a transfer's whole source: the page's cached one when it still shows

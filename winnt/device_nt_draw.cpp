@@ -236,6 +236,11 @@ int GDeviceNT::DrawPath(PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo
 
 int GDeviceNT::StrokePath(PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
                           LINEATTRS* plineattrs, MIX mix) {
+  if (StrokesAsOutline(pbo, mix)) {
+    if (CheckCallOrder(kOrderDraw) != 0) return 0;
+    if (ignoreDrawing_) return 1;
+    return StrokeAsOutline(ppo, pco, pbo, pptlBrushOrg, plineattrs, mix);
+  }
   return DrawPath(ppo, pco, pxo, pbo, plineattrs, nullptr, pptlBrushOrg, mix, 0);
 }
 
@@ -245,6 +250,12 @@ int GDeviceNT::FillPath(PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlB
 
 int GDeviceNT::StrokeAndFillPath(PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboStroke, LINEATTRS* plineattrs,
                                  BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mixFill, FLONG flOptions) {
+  // GDI fills the figure and then strokes it, each with the mix.
+  if (StrokesAsOutline(pboStroke, mixFill)) {
+    const int filled = DrawPath(ppo, pco, pxo, nullptr, nullptr, pboFill, pptlBrushOrg, mixFill, flOptions);
+    if (filled != 1) return filled;
+    return StrokeAsOutline(ppo, pco, pboStroke, pptlBrushOrg, plineattrs, mixFill);
+  }
   return DrawPath(ppo, pco, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg, mixFill, flOptions);
 }
 

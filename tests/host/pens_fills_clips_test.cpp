@@ -16,6 +16,7 @@
 #include "tests/host/chosen_job.h"
 #include "tests/host/raster_pages.h"
 #include "tests/support/ghostscript.h"
+#include "tests/support/pclxl_decoder.h"
 #include "tests/support/pclxl_render.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -608,6 +610,150 @@ void ExpectSameMixes(const Picture& vector, const Picture& raster, const std::st
   }
 }
 
+// ---- Pens of other mixes, as the printers read the stream ----
+
+// One drawing of the stream: a pen's line (stroke) or a filled area, with the raster operation
+// the printer has in force when it draws it.
+struct Drawing {
+  bool stroke;
+  int rop;
+};
+
+// Whether a PE (polyline encoded) argument puts the pen down anywhere: its numbers go in pairs,
+// a pair after the flag '<' being a move; '>' and ':' take one number, '=' and '7' none.  In
+// the default base-64 form a number ends at a byte of 191 or more; after '7' (base 32) at 95 or
+// more.
+bool EncodedDraws(const std::string& data) {
+  bool base32 = false, penUp = false;
+  int numbers = 0;  // of the pair being read
+  bool draws = false;
+  size_t i = 0;
+  auto skipNumber = [&]() {
+    while (i < data.size()) {
+      const uint8_t b = uint8_t(data[i++]);
+      if (b >= (base32 ? 95 : 191)) return;
+    }
+  };
+  while (i < data.size()) {
+    const char c = data[i];
+    if (c == '<') {
+      penUp = true, ++i;
+    } else if (c == '7') {
+      base32 = true, ++i;
+    } else if (c == '=') {
+      ++i;
+    } else if (c == '>' || c == ':') {
+      ++i;
+      skipNumber();
+    } else if (uint8_t(c) >= 63) {
+      skipNumber();
+      if (++numbers == 2) {
+        draws = draws || !penUp;
+        penUp = false;
+        numbers = 0;
+      }
+    } else {
+      ++i;
+    }
+  }
+  return draws;
+}
+
+// The drawings of the GL/2 passages of a PCL 5e job: lines drawn with the pen down outside
+// polygon mode (PD, PE, arcs and circles) and edged polygons (EP, EA, ER) are strokes; filled
+// polygons and rectangles (FP, RA, RR, RQ) are fills.  MC1,n sets the operation.
+std::vector<Drawing> Gl2Drawings(const std::string& job) {
+  std::vector<Drawing> drawings;
+  int rop = 252;  // the printer's default until MC says otherwise
+  bool polygon = false, penDown = false;
+  size_t at = 0;
+  while ((at = job.find("\x1b%", at)) != std::string::npos) {
+    size_t i = at + 2;
+    while (i < job.size() && (std::isdigit(uint8_t(job[i])) || job[i] == '-')) ++i;
+    if (i >= job.size() || job[i] != 'B') {
+      at = i;
+      continue;
+    }
+    ++i;
+    const size_t end = std::min(job.find('\x1b', i), job.size());
+    while (i + 1 < end) {
+      const std::string name = job.substr(i, 2);
+      if (!std::isupper(uint8_t(name[0])) || !std::isupper(uint8_t(name[1]))) {
+        ++i;
+        continue;
+      }
+      size_t stop = i + 2;
+      if (name == "PE") {
+        stop = std::min(job.find(';', stop), end);
+      } else {
+        while (stop < end && !std::isupper(uint8_t(job[stop]))) ++stop;
+      }
+      const std::string arguments = job.substr(i + 2, stop - i - 2);
+      i = stop;
+      if (name == "MC") {
+        int mode = 0, value = 252;
+        if (std::sscanf(arguments.c_str(), "%d,%d", &mode, &value) >= 1) rop = mode == 0 ? 252 : value;
+      } else if (name == "PM") {
+        polygon = arguments.empty() || arguments[0] != '2';
+      } else if (name == "PU") {
+        penDown = false;
+      } else if (name == "PD") {
+        penDown = true;
+        if (!polygon && arguments.find_first_of("0123456789") != std::string::npos) drawings.push_back({true, rop});
+      } else if (name == "PE") {
+        if (!polygon && EncodedDraws(arguments)) drawings.push_back({true, rop});
+      } else if (name == "AA" || name == "AR" || name == "BZ" || name == "BR" || name == "PA" || name == "PR") {
+        if (!polygon && penDown) drawings.push_back({true, rop});
+      } else if (name == "CI" || name == "EP" || name == "EA" || name == "ER") {
+        if (!polygon) drawings.push_back({true, rop});
+      } else if (name == "FP" || name == "RA" || name == "RR" || name == "RQ") {
+        if (!polygon) drawings.push_back({false, rop});
+      }
+    }
+    at = end;
+  }
+  return drawings;
+}
+
+// The drawings of a PCL XL job: each PaintPath strokes when a pen is set (SetPenSource without
+// NullPen) and fills when a brush is (SetBrushSource without NullBrush); scan lines fill.
+// SetROP sets the operation; PushGS and PopGS keep and bring back all three.
+std::vector<Drawing> XlDrawings(const std::string& job) {
+  constexpr uint8_t kSetBrushSource = 0x63, kSetPenSource = 0x79, kSetROP = 0x7B, kPopGS = 0x60, kPushGS = 0x61,
+                    kPaintPath = 0x86, kBeginScan = 0xB6;
+  constexpr uint8_t kNullBrush = 4, kNullPen = 5, kROP3 = 44;
+  struct State {
+    int rop = 252;
+    bool pen = true, brush = true;
+  };
+  std::vector<State> kept;
+  State state;
+  std::vector<Drawing> drawings;
+  const pclxl_test::Decoded decoded = pclxl_test::Decode(job);
+  EXPECT_TRUE(decoded.ok()) << decoded.error;
+  for (const pclxl_test::Record& r : decoded.records) {
+    if (r.kind != pclxl_test::Record::kOperator) continue;
+    if (r.tag == kSetROP) {
+      if (const pclxl_test::Attribute* a = r.Find(kROP3)) state.rop = a->values.empty() ? state.rop : int(a->values[0]);
+    } else if (r.tag == kSetPenSource) {
+      state.pen = r.Find(kNullPen) == nullptr;
+    } else if (r.tag == kSetBrushSource) {
+      state.brush = r.Find(kNullBrush) == nullptr;
+    } else if (r.tag == kPushGS) {
+      kept.push_back(state);
+    } else if (r.tag == kPopGS && !kept.empty()) {
+      state = kept.back();
+      kept.pop_back();
+    } else if (r.tag == kPaintPath) {
+      if (state.brush) drawings.push_back({false, state.rop});
+      if (state.pen) drawings.push_back({true, state.rop});
+    } else if (r.tag == kBeginScan) {
+      drawings.push_back({false, state.rop});
+    }
+  }
+  return drawings;
+}
+
 class PensFillsClipsTest : public ChosenJobTest {
  protected:
   std::string Job(const Model& model, int mode, const std::string& pages, const std::vector<std::string>& more = {}) {
@@ -733,6 +879,74 @@ TEST_F(PensFillsClipsTest, MarksPastTheEdgesOfAShrunkPageStopThere) {
     std::vector<std::vector<Area>> areas(1);
     const std::string page = PastTheEdgesPage(&areas[0]);
     ExpectModesAgree(kModels[0], page, areas, {setting});
+  }
+}
+
+// A pen of any mix but a copy goes to the PCL printers as the pixels of its stroke, filled once
+// with the mix: their interpreters honour a raster operation on a fill but paint a pen as a
+// copy.  A copying pen stays a stroke.  Each case is a black box and a pen across it; the
+// stream holds, case by case, the box's fill and then the pen's line under the copy (0xF0) or
+// fills under the mix's operation and no line; and the vector page prints as the raster one.
+TEST_F(PensFillsClipsTest, APenOfAnotherMixGoesAsTheFillOfItsStroke) {
+  struct MixCase {
+    unsigned mix;
+    int rop;  // GDI's ROP3 of the foreground mix
+  };
+  const MixCase kPenMixes[] = {{0x0D0D, 0xF0}, {0x0707, 0x5A}, {0x0606, 0x55}, {0x0404, 0x0F},
+                               {0x0909, 0xA0}, {0x0101, 0x00}, {0x0E0E, 0xF5}};
+  const Pen kMixPens[] = {{"grey cosmetic pen", " pen=0x808080"},
+                          {"black 40-pixel pen", " pen=0 width=40"},
+                          {"white 30-pixel pen", " pen=0xFFFFFF width=30"},
+                          {"dashed grey 20-pixel pen", " pen=0x808080 width=20 style=\"60,30\""},
+                          {"dashed black cosmetic pen", " pen=0 style=\"30,15\""}};
+  std::vector<std::vector<Area>> areas(1);
+  std::string page = "start-page\n";
+  std::vector<std::string> names;
+  std::vector<int> rops;
+  int row = 0;
+  for (const MixCase& m : kPenMixes) {
+    int column = 0;
+    for (const Pen& pen : kMixPens) {
+      char mix[16];
+      std::snprintf(mix, sizeof mix, "0x%04X", m.mix);
+      const int x0 = column * kCellWidth, y0 = row * kCellHeight;
+      page +=
+          "path points=\"" + Quad(x0 + 40, y0 + 40, x0 + kCellWidth / 2, y0 + kCellHeight - 40) + "\" close fill=0\n";
+      // A line across the box and a bend back, so that the stroke overlaps itself at the joint.
+      page += "path points=\"" + std::to_string(x0 + 20) + "," + std::to_string(y0 + 120) + " " +
+              std::to_string(x0 + kCellWidth - 40) + "," + std::to_string(y0 + 200) + " " + std::to_string(x0 + 60) +
+              "," + std::to_string(y0 + 300) + "\"" + pen.arguments + " mix=" + mix + "\n";
+      names.push_back(std::string(pen.name) + ", mix=" + mix);
+      rops.push_back(m.rop);
+      areas[0].push_back({names.back(), x0 + kMargin - 60, y0 + kMargin - 60, x0 + kCellWidth + kMargin + 60,
+                          y0 + kCellHeight + kMargin + 60});
+      column += 2;
+    }
+    ++row;
+  }
+  page += "send-page\n";
+  for (const Model& model : {kModels[0], kModels[1]}) {
+    SCOPED_TRACE(model.name);
+    const std::string job = Job(model, 1, page);
+    const std::vector<Drawing> drawings = model.reader == Model::kPcl ? Gl2Drawings(job) : XlDrawings(job);
+    size_t at = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+      SCOPED_TRACE(names[i]);
+      ASSERT_LT(at, drawings.size()) << "the stream ends before the case's box";
+      EXPECT_FALSE(drawings[at].stroke);
+      EXPECT_EQ(drawings[at].rop, 0xF0) << "the box";
+      ++at;
+      // The pen: lines under the copy, or fills under the mix's operation, up to the next box.
+      const bool copy = rops[i] == 0xF0;
+      size_t pieces = 0;
+      for (; at < drawings.size() && (copy ? drawings[at].stroke : drawings[at].rop == rops[i]); ++at, ++pieces) {
+        EXPECT_EQ(drawings[at].rop, rops[i]);
+        EXPECT_EQ(drawings[at].stroke, copy) << (copy ? "a copying pen is stroked" : "the pen's line is filled");
+      }
+      EXPECT_GT(pieces, 0u) << "nothing of the pen";
+    }
+    EXPECT_EQ(at, drawings.size());
+    ExpectModesAgree(model, page, areas);
   }
 }
 
