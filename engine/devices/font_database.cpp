@@ -227,7 +227,9 @@ int GFontDatabase::SaveToFile(const RWWString& name) {
   std::unique_ptr<RWFile> records = RWFile::IntoMemory();
   const int result = SaveRecords(*records);
   savedFiles_.push_back(name);
-  const std::string bytes = Compact(records->Bytes(), name);
+  // A page that saved the very fonts of the last page in pieces names the same pieces.
+  const std::string& raw = records->Bytes();
+  const std::string bytes = !lastWritten_.empty() && raw == lastBytes_ ? lastWritten_ : Compact(raw, name);
   const bool written = bytes.empty() || file->Write(bytes.data(), bytes.size());
   // A write the C library held back fails here, at the latest.
   return written && file->Flush() && !file->Error() ? result : 0;
@@ -271,7 +273,12 @@ std::string GFontDatabase::Compact(const std::string& bytes, const RWWString& na
   std::unique_ptr<RWFile> reader;
   bool unreadable = false;
   std::string held;
-  const auto storeHolds = [&](const WrittenPair& pair, size_t begin, size_t end) {
+  const auto storeHolds = [&](const WrittenPair& pair, uint64_t hash, size_t begin, size_t end) {
+    // The last file in pieces had this piece at that place: its bytes are in memory.
+    const auto last = lastPieces_.find(hash);
+    if (last != lastPieces_.end() && last->second.offset == pair.offset && last->second.length == end - begin) {
+      return std::memcmp(lastBytes_.data() + last->second.begin, bytes.data() + begin, end - begin) == 0;
+    }
     if (!reader && !unreadable) {
       const std::string narrow = HostName(storeName_);
       if (!narrow.empty()) reader.reset(new (std::nothrow) RWFile(narrow.c_str(), "rb"));
@@ -287,7 +294,7 @@ std::string GFontDatabase::Compact(const std::string& bytes, const RWWString& na
     const uint64_t hash = Hash(bytes.data() + begin, end - begin);
     const auto found = written_.find(hash);
     const bool stored =
-        found != written_.end() && found->second.length == end - begin && storeHolds(found->second, begin, end);
+        found != written_.end() && found->second.length == end - begin && storeHolds(found->second, hash, begin, end);
     known = known || stored;
     pieces.push_back({begin, end, hash, stored ? found->second.offset : 0, stored});
   }
@@ -332,7 +339,14 @@ std::string GFontDatabase::Compact(const std::string& bytes, const RWWString& na
     i = next;
   }
   // A file of a few bytes (a page without text) stays whole where naming them takes more.
-  return out->Error() || out->Bytes().size() >= bytes.size() ? bytes : out->TakeBytes();
+  if (out->Error() || out->Bytes().size() >= bytes.size()) return bytes;
+  lastBytes_ = bytes;
+  lastWritten_ = out->TakeBytes();
+  lastPieces_.clear();
+  for (const Piece& piece : pieces) {
+    lastPieces_[piece.hash] = LastPiece{piece.begin, uint32_t(piece.end - piece.begin), piece.offset};
+  }
+  return lastWritten_;
 }
 
 bool GFontDatabase::Expand(const char* data, size_t length, std::string* bytes) const {
@@ -359,6 +373,11 @@ bool GFontDatabase::Expand(const char* data, size_t length, std::string* bytes) 
 int GFontDatabase::LoadFromFile(const RWWString& name) {
   if (!currentFile_.isNull() && name == currentFile_) return 1;
   currentFile_ = RWWString();
+  // Only the file loaded just before is put together from memory: any other load reads the store.
+  std::string named = std::move(lastNamed_);
+  std::string expanded = std::move(lastExpanded_);
+  lastNamed_.clear();
+  lastExpanded_.clear();
   const std::string narrow = HostName(name);
   if (narrow.empty()) return 0;
   // Read whole and restored from memory: the records are many small values.  The buffer is
@@ -375,16 +394,23 @@ int GFontDatabase::LoadFromFile(const RWWString& name) {
     if (!bytes || !file.Read(bytes.get(), length)) return 0;
   }
   // A file in pieces is put together from its own bytes and those of the earlier files it names.
-  std::string expanded;
   const bool inPieces = length >= 4 && static_cast<uint8_t>(bytes[0]) == (kInPieces & 0xFF) &&
                         static_cast<uint8_t>(bytes[1]) == ((kInPieces >> 8) & 0xFF) &&
                         static_cast<uint8_t>(bytes[2]) == ((kInPieces >> 16) & 0xFF) &&
                         static_cast<uint8_t>(bytes[3]) == (kInPieces >> 24);
-  if (inPieces && !Expand(bytes.get(), length, &expanded)) return 0;
+  if (inPieces && !(length == named.size() && std::memcmp(bytes.get(), named.data(), length) == 0)) {
+    expanded.clear();
+    if (!Expand(bytes.get(), length, &expanded)) return 0;
+    named.assign(bytes.get(), length);
+  }
   std::unique_ptr<RWFile> records =
       inPieces ? RWFile::OverMemory(expanded.data(), expanded.size()) : RWFile::OverMemory(bytes.get(), length);
   if (!LoadRecords(*records)) return 0;
   currentFile_ = name;
+  if (inPieces) {
+    lastNamed_ = std::move(named);
+    lastExpanded_ = std::move(expanded);
+  }
   return 1;
 }
 
@@ -419,6 +445,7 @@ void GFontDatabase::ResetFor(uint32_t owner) {
   storeName_ = RWWString();
   storeSize_ = 0;
   storeFailed_ = false;
+  ForgetLastPieces();
   currentFile_ = RWWString();
 }
 

@@ -175,6 +175,11 @@ int32_t GBitmapFont::GetGlyphPlacement(uint16_t code, GGlyphBitmapPlacement* pla
   return implementation ? implementation->GetGlyphPlacement(code, placement) : 0;
 }
 
+int16_t GBitmapFont::GetCachedInkWidth(uint16_t code) const {
+  const GBitmapFontImp* implementation = DynCast<GBitmapFontImp>(GetImplementation());
+  return implementation ? implementation->GetCachedInkWidth(code) : -1;
+}
+
 RWspace GBitmapFont::binaryStoreSize() const { return GFont::binaryStoreSize() + 4; }
 
 void GBitmapFont::saveGuts(RWvostream& stream) const {

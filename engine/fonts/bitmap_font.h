@@ -60,6 +60,9 @@ class GBitmapFontImp : public GFontImp {
   virtual uint32_t GetGlyphBitmap(uint16_t code, int32_t cacheFlag, GGlyphBitmapPlacement* placement,
                                   GByteBuffer** buffer);
   virtual int32_t GetGlyphPlacement(uint16_t code, GGlyphBitmapPlacement* placement);
+  // The ink width of the code's cached image (kept with the image once measured), or -1 when
+  // the manager has no such image.
+  int16_t GetCachedInkWidth(uint16_t code) const { return manager_ ? manager_->GetCachedInkWidth(code) : -1; }
 
   GBitmapFontManager* GetManager() const { return manager_; }
 
@@ -98,4 +101,6 @@ class GBitmapFont : public GFont {
   virtual uint32_t GetGlyphBitmap(uint16_t code, int32_t cacheFlag, GGlyphBitmapPlacement* placement,
                                   GByteBuffer** buffer);
   virtual int32_t GetGlyphPlacement(uint16_t code, GGlyphBitmapPlacement* placement);
+  // The implementation's; -1 without a bitmap implementation.
+  int16_t GetCachedInkWidth(uint16_t code) const;
 };

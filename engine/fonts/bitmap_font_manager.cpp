@@ -256,6 +256,12 @@ int32_t GBitmapFontManager::GetCachedPlacement(uint16_t glyph, GGlyphBitmapPlace
   return 1;
 }
 
+int16_t GBitmapFontManager::GetCachedInkWidth(uint16_t glyph) const {
+  const GGlyphCacheNode* node = cache_ ? cache_->Get(glyph) : nullptr;
+  if (!node || !node->IsKindOf(GBitmapGlyphCacheNodeId)) return -1;
+  return static_cast<const GBitmapGlyphCacheNode*>(node)->GetInkWidth();
+}
+
 int32_t GBitmapFontManager::PrefetchGlyph(GGlyphBitmapRequest request) {
   GGlyphBitmapPlacement placement;
   GByteBuffer* buffer = nullptr;

@@ -97,6 +97,9 @@ class GBitmapFontManager : public MPersistentObject {
   // 1 with a new buffer over the cached image and the cached placement, or 0.
   int32_t GetCachedGlyph(uint16_t glyph, GByteBuffer** buffer, GGlyphBitmapPlacement* placement) const;
   int32_t GetCachedPlacement(uint16_t glyph, GGlyphBitmapPlacement* placement) const;
+  // The cached image's ink width (GBitmapGlyphCacheNode::GetInkWidth), or -1 when the glyph is
+  // not cached.
+  int16_t GetCachedInkWidth(uint16_t glyph) const;
   // Renders and caches the glyph, dropping the answer; answers 1.
   int32_t PrefetchGlyph(GGlyphBitmapRequest request);
   const GGlyphCache* GetGlyphCache() const { return cache_; }

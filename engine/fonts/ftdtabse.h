@@ -107,12 +107,37 @@ class GFontDatabase {
   // while nothing of them was written before, else the pieces of the store that hold them, the
   // new ones added to it.
   std::string Compact(const std::string& bytes, const RWWString& name);
+  void ForgetLastPieces() {
+    lastBytes_.clear();
+    lastWritten_.clear();
+    lastPieces_.clear();
+    lastNamed_.clear();
+    lastExpanded_.clear();
+  }
   // Adds the span of the bytes to the store, made beside the named font file at the first;
   // false when it could not.
   bool Store(const RWWString& beside, const std::string& bytes, size_t begin, size_t end);
   // The bytes SaveRecords wrote, from a font file in pieces; false when it names what the store
   // does not hold.
   bool Expand(const char* data, size_t length, std::string* bytes) const;
+
+  // The last font file written in pieces: the bytes SaveRecords wrote for it, what was written,
+  // and where each of its pieces stands in the store (by hash).  Most pages save the same fonts
+  // as the page before: the same bytes are named by the same pieces, found without cutting and
+  // hashing them again or reading the store back, and a piece met again is compared with these
+  // bytes, which the store holds at that place.  Cleared with the store.
+  struct LastPiece {
+    size_t begin;
+    uint32_t length;
+    uint32_t offset;
+  };
+  std::string lastBytes_;
+  std::string lastWritten_;
+  std::unordered_map<uint64_t, LastPiece> lastPieces_;
+  // The last font file in pieces that was loaded, and its bytes put together: a page replayed
+  // after one that saved the same fonts names the same pieces of the store, which only grows.
+  std::string lastNamed_;
+  std::string lastExpanded_;
 
   GPdlDevice* owner_;
   uint32_t ownerId_ = 0;

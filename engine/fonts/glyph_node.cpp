@@ -2,6 +2,7 @@
 #include "engine/fonts/glyph_node.h"
 
 #include "engine/core/byte_io.h"
+#include "engine/fonts/glyph_rows.h"
 
 #include <cstring>
 #include <new>
@@ -133,6 +134,22 @@ void GGlyphCacheNode::restoreGuts(RWFile& file) {
 GBitmapGlyphCacheNode::GBitmapGlyphCacheNode(GByteBuffer* bitmap, const GGlyphPlacement& placement)
     : GGlyphCacheNode(bitmap, nullptr), placement_(placement) {}
 
+int16_t GBitmapGlyphCacheNode::GetInkWidth() const {
+  if (inkWidth_ >= 0) return inkWidth_;
+  const uint8_t* image = GetGlyphBytes();
+  const uint32_t size = GetGlyphDataSize();
+  inkWidth_ = 0;
+  if (image && size != 0 && placement_.rows > 0 && placement_.rowBits > 0) {
+    inkWidth_ = int16_t(glyph_rows::SendWidth(image, size, placement_.rowBits, placement_.rows, 0));
+  }
+  return inkWidth_;
+}
+
+void GBitmapGlyphCacheNode::Merge(GGlyphCacheNode* other) {
+  inkWidth_ = -1;
+  GGlyphCacheNode::Merge(other);
+}
+
 bool GBitmapGlyphCacheNode::IsEqualTo(const MPersistentObject* other) const {
   if (other == this) return true;
   if (!other || other->isA() != isA() || !GGlyphCacheNode::IsEqualTo(other)) return false;
@@ -149,6 +166,7 @@ void GBitmapGlyphCacheNode::SaveFields(Stream& stream) const {
 
 template <class Stream>
 void GBitmapGlyphCacheNode::RestoreFields(Stream& stream) {
+  inkWidth_ = -1;
   if (!ReadVersion(stream, kVersion)) return;
   stream >> placement_.x >> placement_.y >> placement_.rowBits >> placement_.rows;
 }

@@ -68,6 +68,12 @@ class GBitmapGlyphCacheNode : public GGlyphCacheNode {
   GBitmapGlyphCacheNode(const GBitmapGlyphCacheNode& other) = default;
 
   void GetPlacement(GGlyphPlacement* placement) const { *placement = placement_; }
+  // The image's width in pixels as its ink gives it (the placement keeps no width): the
+  // rightmost inked column, at least 1 and at most the row; 0 without an image.  Found once and
+  // kept, since a glyph is measured each time it is printed.
+  int16_t GetInkWidth() const;
+  // Takes the other's image when this node has none; the kept width then no longer holds.
+  void Merge(GGlyphCacheNode* other) override;
 
   RWspace binaryStoreSize() const override;
   void restoreGuts(RWvistream& stream) override;
@@ -83,4 +89,6 @@ class GBitmapGlyphCacheNode : public GGlyphCacheNode {
   void RestoreFields(Stream& stream);
 
   GGlyphPlacement placement_;
+  // GetInkWidth's answer, -1 until asked.  Not persisted: it follows from the image.
+  mutable int16_t inkWidth_ = -1;
 };

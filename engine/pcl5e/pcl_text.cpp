@@ -44,7 +44,11 @@ bool IsEastAsian(int32_t encoding) { return encoding >= GEncoding::kShiftJis && 
 
 // The pixel width of a glyph whose placement came without one: the glyph cache keeps an image
 // with its offsets and rows but not its width, which its ink gives back.  0 without an image.
+// The cache node keeps what it measured: a font reloaded from a held page answers every glyph
+// this way, and the glyph is measured each time it is printed.
 int16_t CachedImageWidth(GBitmapFont& font, uint16_t glyph) {
+  const int16_t kept = font.GetCachedInkWidth(glyph);
+  if (kept >= 0) return kept;
   GGlyphBitmapPlacement placement;
   GByteBuffer* buffer = nullptr;
   const uint32_t size = font.GetGlyphBitmap(glyph, 0, &placement, &buffer);

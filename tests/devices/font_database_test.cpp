@@ -861,3 +861,48 @@ TEST_F(FontDatabaseTest, APieceMeetingAStoredHashIsComparedBeforeItIsNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Most pages of a held job save the fonts of the page before, unchanged: such a page's font file
+// names the same pieces of the store as the last, found without reading the store back, and a
+// page replayed right after one of the same fonts is put together without reading it either.
+// The store taken away from under the database shows it: neither the save nor that load needs it.
+TEST_F(FontDatabaseTest, AFontFileLikeTheLastIsNamedAndReadWithoutTheStore) {
+  RealisedFont sans(EngHostCreateFont(kSans, 40, 0));
+  ASSERT_NE(sans.pfo, nullptr) << "fonts-dejavu-core provides " << kSans;
+  std::unique_ptr<GTTFont> font = PreparedSans(sans.pfo);
+  const uint32_t fontId = font->GetImplementation()->GetFontId();
+  const std::string first = Path("1.rft"), second = Path("2.rft"), third = Path("3.rft");
+  for (const std::string& path : {first, second}) {
+    SaveHandle(*font);
+    ASSERT_EQ(Database().SaveToFile(Wide(path)), 1);
+  }
+  const Bytes named = FileByteVector(second);
+  ASSERT_LT(named.size(), FileByteVector(first).size()) << "the second page's file names the store";
+  const std::string store = first + ".held";
+  const Bytes stored = FileByteVector(store);
+  ASSERT_EQ(std::remove(store.c_str()), 0);
+  SaveHandle(*font);
+  ASSERT_EQ(Database().SaveToFile(Wide(third)), 1);
+  EXPECT_EQ(FileByteVector(third), named);
+
+  // Replayed last first: the second page's file needs the store, the first's (the same) not.
+  WriteFile(store, stored);
+  font.reset();
+  Database().ReleaseAll();
+  ASSERT_EQ(Database().LoadFromFile(Wide(third)), 1);
+  ASSERT_EQ(std::remove(store.c_str()), 0);
+  ASSERT_EQ(Database().LoadFromFile(Wide(second)), 1);
+  auto* restored = static_cast<GTTFontImp*>(Database().Find(fontId, 0));
+  ASSERT_NE(restored, nullptr);
+  ASSERT_NE(restored->GetFontFile(), nullptr);
+  ASSERT_NE(restored->GetFontFile()->GetFile(), nullptr);
+  EXPECT_NE(restored->GetFontFile()->MapCodeToGlyph(sans.pfo, 0, 'g', kUnicode), 0);
+  (void)restored->DropHandle();
+  // Any other file in pieces reads the store again, and finds it gone.
+  ASSERT_EQ(Database().LoadFromFile(Wide(first)), 1);
+  EXPECT_EQ(Database().LoadFromFile(Wide(third)), 0);
+}
+
+}  // namespace

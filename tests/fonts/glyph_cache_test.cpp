@@ -269,6 +269,49 @@ TEST(GlyphAndTableCaches, BitmapNodesRoundTrip) {
   EXPECT_EQ(cache.binaryStoreSize() + 6, SaveKitFile(&cache).size());
 }
 
+// A bitmap node keeps no width: its ink gives it, measured once and kept until the image
+// changes (a merge that brings one).
+TEST(GlyphAndTableCaches, BitmapNodeInkWidth) {
+  GGlyphPlacement placement;
+  placement.rowBits = 32;
+  placement.rows = 2;
+  // Rows of 4 bytes: the last inked column of the two rows is the width.
+  const std::string inkTo20("\xFF\xFF\xF0\x00\x80\x00\x00\x00", 8);
+  const std::string inkTo32("\x00\x00\x00\x01\x00\x00\x00\x00", 8);
+  const std::string blank(8, '\0');
+  const struct {
+    const char* what;
+    std::string image;
+    int16_t rows;
+    int16_t width;
+  } cases[] = {
+      {"ink to column 20", inkTo20, 2, 20},
+      {"ink in the row's last column", inkTo32, 2, 32},
+      {"no ink: one column", blank, 2, 1},
+      {"half a row: only whole rows read", std::string("\xFF\xFF\xF0\x00\xFF\xFF", 6), 2, 20},
+      {"no image", std::string(), 2, 0},
+      {"no rows", inkTo20, 0, 0},
+  };
+  for (const auto& c : cases) {
+    GGlyphPlacement p = placement;
+    p.rows = c.rows;
+    GBitmapGlyphCacheNode node(c.image.empty() ? nullptr : Buffer(c.image), p);
+    EXPECT_EQ(node.GetInkWidth(), c.width) << c.what;
+    EXPECT_EQ(node.GetInkWidth(), c.width) << c.what << " (asked again)";
+  }
+  // A node measured without an image that takes one from a later node measures that image.
+  GBitmapGlyphCacheNode empty(nullptr, placement);
+  EXPECT_EQ(empty.GetInkWidth(), 0);
+  empty.Merge(new GBitmapGlyphCacheNode(Buffer(inkTo20), placement));
+  EXPECT_EQ(empty.GetInkWidth(), 20);
+  // A restored node measures its own image.
+  GBitmapGlyphCacheNode narrow(Buffer(inkTo20), placement);
+  const std::vector<uint8_t> stored = SaveStream(&narrow);
+  std::unique_ptr<GBitmapGlyphCacheNode> back = RestoreStream<GBitmapGlyphCacheNode>(stored);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->GetInkWidth(), 20);
+}
+
 TEST(GlyphAndTableCaches, DamagedStoredCaches) {
   Bytes truncatedTable = TableCacheFields(26);
   truncatedTable.resize(truncatedTable.size() - 30);

@@ -317,6 +317,46 @@ TEST(PclGlyphClass, InsideCrossingOrOutside) {
   }
 }
 
+// A font whose glyph is in its manager's cache, as a font reloaded from a held page has every
+// glyph: the cache's placement has rows and no width.  Counts the images the font is asked for.
+class CachedGlyphImp : public GBitmapFontImp {
+ public:
+  explicit CachedGlyphImp(const GFontInfo& info) : GBitmapFontImp(nullptr, info, GFontInstanceSpec()) {}
+  uint32_t GetGlyphBitmap(uint16_t code, int32_t cacheFlag, GGlyphBitmapPlacement* placement,
+                          GByteBuffer** buffer) override {
+    ++imagesAsked;
+    return GBitmapFontImp::GetGlyphBitmap(code, cacheFlag, placement, buffer);
+  }
+  int imagesAsked = 0;
+};
+
+TEST(PclGlyphClass, AKeptImageIsMeasuredOnceForEveryPrint) {
+  fonttest::FontFactory factory;  // the platform's bitmap font manager
+  GFontInfo info = TextInfo(0);
+  info.encoding = 4;
+  auto* implementation = new CachedGlyphImp(info);
+  GBitmapFont font(implementation, nullptr);
+  ASSERT_NE(implementation->GetManager(), nullptr);
+  // 30 rows inked to column 20 of 32, cached under glyph 65.
+  uint8_t* image = new uint8_t[4 * 30]();
+  for (int row = 0; row < 30; ++row) {
+    image[4 * row] = 0xFF;
+    image[4 * row + 1] = 0xFF;
+    image[4 * row + 2] = 0xF0;
+  }
+  GGlyphBitmapPlacement placement = Placement(0, 30, 0, 30);
+  placement.rowBits = 32;
+  implementation->GetManager()->CacheGlyph(65, new GByteBuffer(image, 4 * 30, 1), placement);
+  const GRect box{100, 100, 1090, 6500};
+  // Width 20 from x 1060 ends at 1079, inside; x 1075 crosses the right edge at 1090.
+  for (int print = 0; print < 50; ++print) {
+    ASSERT_EQ(GPcl5e::ClassifyGlyph(65, font, info, box, 1060, 2000), 0) << print;
+    ASSERT_EQ(GPcl5e::ClassifyGlyph(65, font, info, box, 1075, 2000), 1) << print;
+  }
+  // The kept image is never copied out to be measured again at each print.
+  EXPECT_EQ(implementation->imagesAsked, 0);
+}
+
 TEST_F(PclText, ClipBoxAndPclPositions) {
   Start();
   const GRect page = generator_->GetTextClipBox();
