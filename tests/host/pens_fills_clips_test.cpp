@@ -686,6 +686,8 @@ TEST_F(PensFillsClipsTest, AClipOnAnEnlargedPageStopsAtThePrintableEdge) {
   std::string page = "start-page\n";
   // Past the bottom and right edges once enlarged (the page's own area ends at 4900 x 6400).
   page += "path points=\"2600,3800 4000,3800 4000,4600 2600,4600\" close fill=0 clip=\"2600,3800,4000,4600\"\n";
+  // A clip that lies wholly past the right edge once enlarged: nothing of the fill prints.
+  page += "path points=\"3300,1000 4000,1000 4000,1400 3300,1400\" close fill=0 clip=\"3300,1000,4000,1400\"\n";
   // Past the top and left edges, the clip and the figure both.
   page += "path points=\"-300,-300 800,-300 800,500 -300,500\" close fill=0x808080 clip=\"-300,-300,800,500\"\n";
   // Text across the bottom edge; its position and size are the job's own (300 dpi) numbers.
