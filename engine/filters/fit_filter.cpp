@@ -11,6 +11,7 @@
 #include "engine/core/value_attribute.h"
 #include "engine/devices/pdl_device.h"
 #include "engine/graphics/clip_page.h"
+#include "engine/graphics/raster_graphic.h"
 
 #include <algorithm>
 #include <cmath>
@@ -261,7 +262,12 @@ void GFitToSizeFilter::OtherCommand(GCommand& command) {
   // Clipped to the page, a drawing stops at the page's printable edge: put on a larger target,
   // or made smaller to fit it, the page leaves sheet around it where what the drawing has beyond
   // the page's edge would otherwise print.  The rectangle is in the page's own units, which the
-  // fit transform carries onto the sheet with the drawing.
-  if (fittedArea_.right > fittedArea_.left) static_cast<void>(ClipToPageArea(*attributes, fittedArea_));
+  // fit transform carries onto the sheet with the drawing.  The drawing's own clip, made for the
+  // page, stops there too: a page centred at its size on a smaller sheet puts it past the sheet's
+  // printable edge.  A band the device drew at the scaled size carries its clip in those units.
+  if (fittedArea_.right > fittedArea_.left) {
+    const auto* raster = DynCast<GRasterGraphic>(&command);
+    static_cast<void>(ClipToPageArea(*attributes, fittedArea_, !raster || !raster->IsPreScaled()));
+  }
   command.SetAttributes(attributes);
 }

@@ -15,6 +15,7 @@
 #include "engine/graphics/bundle.h"
 #include "engine/graphics/clip_page.h"
 #include "engine/graphics/mark_command.h"
+#include "engine/graphics/raster_graphic.h"
 
 #include <algorithm>
 #include <cmath>
@@ -219,9 +220,13 @@ void GScalePageFilter::OtherCommand(GCommand& command) {
   // the page transform carries onto the sheet with the drawing.
   // A medium without a printable area (a custom size from a DEVMODE) gives the drawing no page
   // rectangle to stop at: its clip stays the printer's.
+  // The drawing's own clip stops there too: enlarged, its rectangles reach past the sheet's
+  // printable edge as the page does.  A band the device drew at the scaled size already carries
+  // its clip in the scaled page's units and was cut to the sheet when it was drawn.
   const GPoint16 size = pageMedium_.GetPrintableSize();
   if (pageMediumKnown_ && size.x > 0 && size.y > 0) {
-    static_cast<void>(ClipToPageArea(*attributes, ShownArea(size, scale_, offset_)));
+    const auto* raster = DynCast<GRasterGraphic>(&command);
+    static_cast<void>(ClipToPageArea(*attributes, ShownArea(size, scale_, offset_), !raster || !raster->IsPreScaled()));
   }
   command.SetAttributes(attributes);
 }

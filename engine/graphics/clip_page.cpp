@@ -6,11 +6,68 @@
 #include "engine/core/persistent.h"
 #include "engine/graphics/clip_rectangle.h"
 
+#include <algorithm>
+#include <vector>
+
 TRV_DEFINE_CLASS(GClipToPage, GClip);
 
-bool ClipToPageArea(MPersistentObject& attributes, const GRect& area) {
+namespace {
+
+// The rectangles cut to the area, those left empty dropped.  None left: one empty rectangle at
+// the area's corner, which lets nothing through, where an empty list would be no clip at all.
+std::vector<GRect> CutToArea(const std::vector<GRect>& rectangles, const GRect& area) {
+  std::vector<GRect> inside;
+  inside.reserve(rectangles.size());
+  for (const GRect& r : rectangles) {
+    const GRect cut{std::max(r.left, area.left), std::max(r.top, area.top), std::min(r.right, area.right),
+                    std::min(r.bottom, area.bottom)};
+    if (cut.left < cut.right && cut.top < cut.bottom) inside.push_back(cut);
+  }
+  if (inside.empty()) inside.push_back(GRect{area.left, area.top, area.left, area.top});
+  return inside;
+}
+
+bool Within(const GRect& r, const GRect& area) {
+  return r.left >= area.left && r.top >= area.top && r.right <= area.right && r.bottom <= area.bottom;
+}
+
+// The drawing's own inside clip made of rectangles, cut to the area.  The clip was made for the
+// page, whose edge the clip to the page stands for; the page enlarged or moved puts rectangles
+// that reach past that edge past the sheet's printable edge too, where the printer's own clip no
+// longer stops them.  Cut in the page's own units, the clip is right for every later stage,
+// band pictures included, whatever units they carry it in.  A clip already inside the area is
+// left as it is, so that the page printed as it is sends the same clip.
+bool CutOwnClip(MPersistentObject& attributes, const GRect& area) {
+  if (MPersistentObject* found = attributes.FindByClassId(GClipToRectangleId)) {
+    const auto* clip = static_cast<const GClipToRectangle*>(found);
+    if (clip->GetClipRegion() != kClipInside) return false;
+    const std::vector<GRect>& rectangles = clip->GetRectangles();
+    if (rectangles.empty()) return false;
+    bool within = true;
+    for (const GRect& r : rectangles) within = within && Within(r, area);
+    if (within) return false;
+    auto* cut = new GClipToRectangle(CutToArea(rectangles, area), kClipInside, clip->GetFillRule(), clip->GetKey());
+    DestroyIfUnreferenced(attributes.RemoveDescendantByClassId(GClipToRectangleId));
+    attributes.AddChild(cut);
+    return true;
+  }
+  if (MPersistentObject* found = attributes.FindByClassId(GClipToSingleRectangleId)) {
+    const auto* clip = static_cast<const GClipToSingleRectangle*>(found);
+    if (clip->GetClipRegion() != kClipInside || Within(clip->GetRectangle(), area)) return false;
+    auto* cut = new GClipToSingleRectangle(CutToArea({clip->GetRectangle()}, area).front(), kClipInside,
+                                           clip->GetFillRule(), clip->GetKey());
+    DestroyIfUnreferenced(attributes.RemoveDescendantByClassId(GClipToSingleRectangleId));
+    attributes.AddChild(cut);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ClipToPageArea(MPersistentObject& attributes, const GRect& area, bool cutOwnClip) {
   MPersistentObject* clip = attributes.RemoveDescendantByClassId(GClipToPageId);
-  if (!clip) return false;
+  if (!clip) return cutOwnClip && CutOwnClip(attributes, area);
   DestroyIfUnreferenced(clip);
   attributes.AddChild(new GClipToSingleRectangle(area, kClipInside, kClipFillWinding, keys::bundle::kClip));
   return true;

@@ -27,5 +27,7 @@ class MPersistentObject;
 
 // A drawing's clip to the page made the rectangle `area` of the page's own units, for a page
 // printed smaller or elsewhere on the sheet, where the whole page's clip would reach past the
-// page: true when the drawing was clipped to the page.  A drawing with a clip of its own keeps it.
-bool ClipToPageArea(MPersistentObject& attributes, const GRect& area);
+// page: true when the drawing's clip changed.  A drawing with a clip of its own keeps it; with
+// `cutOwnClip`, an inside clip of rectangles is cut to the area (a path or an outside clip is
+// kept as it is).
+bool ClipToPageArea(MPersistentObject& attributes, const GRect& area, bool cutOwnClip = false);

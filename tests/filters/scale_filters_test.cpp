@@ -326,7 +326,7 @@ TEST(FitToSize, WithoutFittingOrScalingToFit) {
 
 // A page put on another paper shows its own printable area where it lies within the sheet's:
 // a drawing clipped to the page is clipped to that, in the page's units, not to the sheet; a
-// drawing with a clip of its own keeps it.  A later page already on the target prints as it
+// drawing with a clip of its own keeps it cut to that too.  A later page already on the target prints as it
 // is: neither the clip nor the earlier page's fit carries on.  A4 pages on Letter (the test
 // device turns Letter only; the landscape A4 page comes turned):
 // - centred at its size, upright: offset ((5100 - 4960) / 2, (6600 - 7015) / 2) = (70, -207), so
@@ -343,11 +343,12 @@ TEST(FitToSize, ADrawingClippedToThePageStopsAtWhatThePageShows) {
     int32_t orientation;
     int16_t scaleToFit;
     GRect shown;
+    GRect ownCut;  // the drawing's own clip (5, 6, 300, 300) cut to what the page shows
   };
   const Row rows[] = {
-      {"centred upright", 0, 0, GRect{0, 207, 4760, 6607}},
-      {"centred across", 90, 0, GRect{207, 0, 6607, 4760}},
-      {"scaled upright", 0, 1, GRect{0, 0, 4760, 6815}},
+      {"centred upright", 0, 0, GRect{0, 207, 4760, 6607}, GRect{5, 207, 300, 300}},
+      {"centred across", 90, 0, GRect{207, 0, 6607, 4760}, GRect{207, 6, 300, 300}},
+      {"scaled upright", 0, 1, GRect{0, 0, 4760, 6815}, GRect{5, 6, 300, 300}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -379,17 +380,19 @@ TEST(FitToSize, ADrawingClippedToThePageStopsAtWhatThePageShows) {
     EXPECT_EQ(bounds.bottom, row.shown.bottom);
 
     GGraphicBundle* own = new GGraphicBundle;
-    own->SetClip(new GClipToSingleRectangle(GRect{5, 6, 70, 80}, kClipInside, kClipFillWinding, 177));
+    own->SetClip(new GClipToSingleRectangle(GRect{5, 6, 300, 300}, kClipInside, kClipFillWinding, 177));
     chain.Send(new GRectangleGraphic(GRect{0, 0, 9000, 9000}, own));
     const MPersistentObject* kept =
         static_cast<GCommand*>(chain.recorder->received.back().Get())->GetAttributesPointer();
     const auto* itsClip = DynCast<GClipToSingleRectangle>(kept->FindByClassId(GClipToSingleRectangleId));
     ASSERT_NE(itsClip, nullptr);
+    EXPECT_EQ(itsClip->GetKey(), 177);
+    EXPECT_EQ(itsClip->GetClipRegion(), kClipInside);
     ASSERT_TRUE(itsClip->GetBounds(bounds));
-    EXPECT_EQ(bounds.left, 5);
-    EXPECT_EQ(bounds.top, 6);
-    EXPECT_EQ(bounds.right, 70);
-    EXPECT_EQ(bounds.bottom, 80);
+    EXPECT_EQ(bounds.left, row.ownCut.left);
+    EXPECT_EQ(bounds.top, row.ownCut.top);
+    EXPECT_EQ(bounds.right, row.ownCut.right);
+    EXPECT_EQ(bounds.bottom, row.ownCut.bottom);
 
     chain.Send(MakePageEnd());
     chain.Send(MakePageStart(0, Letter()));
@@ -475,16 +478,18 @@ TEST(ScalePage, HalfSizePagesCarryTheirTransformDown) {
 // a page across), which the page transform carries onto the sheet, not to the sheet's.  An
 // enlarged page reaches past the sheet's printable area: the clip stops where the sheet's does,
 // at 3266 and 4266 of the page (4900 / 1.5 and 6400 / 1.5, the last whole pixels), or half of
-// it at 200 %.  A drawing
-// with a clip of its own keeps it.
+// it at 200 %.  A drawing with a clip of its own keeps it cut to the same area, in the same
+// units; wholly past it, the clip is an empty rectangle, which lets nothing through.
 TEST(ScalePage, ADrawingClippedToThePageStopsAtThePagesEdge) {
   struct Row {
     int16_t percent;
     int32_t orientation;
     int16_t width, height;
+    GRect ownCut;  // the drawing's own clip (3000, 4000, 5000, 6500) cut to what the page shows
   };
   for (const Row& row :
-       {Row{50, 0, 4900, 6400}, Row{50, 90, 6400, 4900}, Row{150, 0, 3266, 4266}, Row{200, 90, 3200, 2450}}) {
+       {Row{50, 0, 4900, 6400, GRect{3000, 4000, 4900, 6400}}, Row{50, 90, 6400, 4900, GRect{3000, 4000, 5000, 4900}},
+        Row{150, 0, 3266, 4266, GRect{3000, 4000, 3266, 4266}}, Row{200, 90, 3200, 2450, GRect{0, 0, 0, 0}}}) {
     SCOPED_TRACE(testing::Message() << row.percent << " " << row.orientation);
     MediaDevice device;
     Chain chain(NewScaleFilter());
@@ -513,17 +518,19 @@ TEST(ScalePage, ADrawingClippedToThePageStopsAtThePagesEdge) {
     EXPECT_EQ(bounds.bottom, row.height);
 
     GGraphicBundle* own = new GGraphicBundle;
-    own->SetClip(new GClipToSingleRectangle(GRect{5, 6, 70, 80}, kClipInside, kClipFillWinding, 177));
+    own->SetClip(new GClipToSingleRectangle(GRect{3000, 4000, 5000, 6500}, kClipInside, kClipFillWinding, 177));
     chain.Send(new GRectangleGraphic(GRect{0, 0, 9000, 9000}, own));
     const MPersistentObject* kept =
         static_cast<GCommand*>(chain.recorder->received.back().Get())->GetAttributesPointer();
     const auto* itsClip = DynCast<GClipToSingleRectangle>(kept->FindByClassId(GClipToSingleRectangleId));
     ASSERT_NE(itsClip, nullptr);
+    EXPECT_EQ(itsClip->GetKey(), 177);
+    EXPECT_EQ(itsClip->GetClipRegion(), kClipInside);
     ASSERT_TRUE(itsClip->GetBounds(bounds));
-    EXPECT_EQ(bounds.left, 5);
-    EXPECT_EQ(bounds.top, 6);
-    EXPECT_EQ(bounds.right, 70);
-    EXPECT_EQ(bounds.bottom, 80);
+    EXPECT_EQ(bounds.left, row.ownCut.left);
+    EXPECT_EQ(bounds.top, row.ownCut.top);
+    EXPECT_EQ(bounds.right, row.ownCut.right);
+    EXPECT_EQ(bounds.bottom, row.ownCut.bottom);
   }
 }
 

@@ -950,4 +950,32 @@ TEST_F(PensFillsClipsTest, APenOfAnotherMixGoesAsTheFillOfItsStroke) {
   }
 }
 
+// Enlarged, the page reaches past the sheet's printable area, and so do the rectangles of an
+// application's clip made for the page: a fill and text under such a clip stop at the printable
+// edge, as the same drawing without a clip does and as the driver's own raster does.
+TEST_F(PensFillsClipsTest, AClipOnAnEnlargedPageStopsAtThePrintableEdge) {
+  std::string page = "start-page\n";
+  // Past the bottom and right edges once enlarged (the page's own area ends at 4900 x 6400).
+  page += "path points=\"2600,3800 4000,3800 4000,4600 2600,4600\" close fill=0 clip=\"2600,3800,4000,4600\"\n";
+  // A clip that lies wholly past the right edge once enlarged: nothing of the fill prints.
+  page += "path points=\"3300,1000 4000,1000 4000,1400 3300,1400\" close fill=0 clip=\"3300,1000,4000,1400\"\n";
+  // Past the top and left edges, the clip and the figure both.
+  page += "path points=\"-300,-300 800,-300 800,500 -300,500\" close fill=0x808080 clip=\"-300,-300,800,500\"\n";
+  // Text across the bottom edge; its position and size are the job's own (300 dpi) numbers.
+  page += "text \"Clipped text here\" x=650 y=2100 size=70 clip=\"1300,4000,3200,4600\"\n";
+  page += "send-page\n";
+  // The margins are held cell by cell; the text within the printable area by nothing, its glyphs
+  // being the interpreter's in one mode and the driver's in the other.
+  std::vector<std::vector<Area>> areas(1);
+  areas[0] = {{"the top margin", 0, 0, kPaperWidth, kMargin},
+              {"the left margin", 0, 0, kMargin, kPaperHeight},
+              {"the right margin", kMargin + kPrintableWidth, 0, kPaperWidth, kPaperHeight},
+              {"the bottom margin", 0, kMargin + kPrintableHeight, kPaperWidth, kPaperHeight},
+              {"the text", 1900, 6000, 4900, 6500, false}};
+  for (const Model& model : {kModels[0], kModels[1], kModels[2]}) {
+    SCOPED_TRACE(model.name);
+    ExpectModesAgree(model, page, areas, {"scale=150"});
+  }
+}
+
 }  // namespace
