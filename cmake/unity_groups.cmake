@@ -1041,7 +1041,7 @@ trv_unity_group(testhost6
 )
 trv_unity_group(testhost7
   tests/host/every_character_test.cpp
-  tests/host/nup_copies_test.cpp
+  tests/host/held_colour_test.cpp
   tests/host/render_modes_pcl5e_test.cpp
   tests/host/reverse_test.cpp
   tests/host/scale_job_test.cpp
@@ -1051,12 +1051,12 @@ trv_unity_group(testhost7
 )
 trv_unity_group(testhost8
   tests/host/filtered_text_test.cpp
+  tests/host/nup_copies_test.cpp
   tests/host/nup_pictures_test.cpp
   tests/host/page_state_test.cpp
   tests/host/printer_wide_test.cpp
   tests/host/text_colour_test.cpp
   tests/host/trvhost_vdp_test.cpp
-  tests/host/watermark_job_test.cpp
 )
 trv_unity_group(testhost9
   tests/host/font_glyph_test.cpp
@@ -1085,6 +1085,7 @@ trv_unity_group(testhost14
 )
 trv_unity_group(testhost15
   tests/host/postscript_text_test.cpp
+  tests/host/watermark_job_test.cpp
 )
 trv_unity_group(testhost16
   tests/host/render_modes_pclxl_test.cpp
