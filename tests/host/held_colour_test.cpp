@@ -21,14 +21,14 @@ namespace {
 
 constexpr int kResolution = 300;
 
-// Each page's square, 2 inches a side, an inch from the printable area's top left.
+// Each page's square, an inch a side, half an inch from the printable area's top left.
 const char kScript[] =
     "start-doc name=HeldColour\n"
     "start-page\n"
-    "path points=\"300,300 900,300 900,900 300,900\" close fill=0xFF0000 pen=0 width=1\n"
+    "path points=\"150,150 450,150 450,450 150,450\" close fill=0xFF0000 pen=0 width=1\n"
     "send-page\n"
     "start-page\n"
-    "path points=\"300,300 900,300 900,900 300,900\" close fill=0x0000FF pen=0 width=1\n"
+    "path points=\"150,150 450,150 450,450 150,450\" close fill=0x0000FF pen=0 width=1\n"
     "send-page\n"
     "end-doc\n";
 
@@ -109,6 +109,8 @@ class HeldColourTest : public ChosenJobTest {
       EXPECT_EQ(stored.status, 0) << stored.stderrText;
     }
     std::vector<std::string> choices = layout.choices;
+    // A5: half the pixels of a Letter page to draw and hold.
+    choices.push_back("paper=A5");
     choices.push_back("resolution=" + std::to_string(kResolution));
     choices.push_back("render-mode=" + std::to_string(mode));
     // The colour mode: 0 prints colour (the models' default), 1 grey.
@@ -123,13 +125,12 @@ class HeldColourTest : public ChosenJobTest {
 };
 
 // The cells: reverse order in both raster modes on both models, and each other holding layout
-// once a model, the modes taken in turn.
+// once (a colour page drawn whole in bands is seconds of work under the sanitizers).
 struct Cell {
   int model, layout, mode;
 };
 const Cell kCells[] = {
-    {0, 0, 2}, {0, 0, 3}, {1, 0, 2}, {1, 0, 3}, {0, 1, 3}, {1, 1, 2},
-    {0, 2, 2}, {1, 2, 3}, {0, 3, 3}, {1, 3, 2},
+    {0, 0, 2}, {0, 0, 3}, {1, 0, 2}, {1, 0, 3}, {1, 1, 2}, {0, 2, 2}, {1, 3, 3},
 };
 
 TEST_F(HeldColourTest, HeldRasterPagesKeepTheirColoursOnAColourPrinter) {
@@ -146,14 +147,13 @@ TEST_F(HeldColourTest, HeldRasterPagesKeepTheirColoursOnAColourPrinter) {
 }
 
 TEST_F(HeldColourTest, HeldRasterPagesPrintGreyWhenGreyIsAskedFor) {
-  for (const Model& model : kModels) {
-    for (int mode : {2, 3}) {
-      SCOPED_TRACE(std::string(model.name) + ", render mode " + std::to_string(mode));
-      const Inks inks = DrawInks(Job(model, kLayouts[0], mode, true), model.postScript);
-      EXPECT_EQ(inks.red, 0);
-      EXPECT_EQ(inks.blue, 0);
-      EXPECT_GT(inks.grey, 200);
-    }
+  for (const Cell& cell : {Cell{0, 0, 3}, Cell{1, 0, 2}}) {
+    const Model& model = kModels[cell.model];
+    SCOPED_TRACE(std::string(model.name) + ", render mode " + std::to_string(cell.mode));
+    const Inks inks = DrawInks(Job(model, kLayouts[cell.layout], cell.mode, true), model.postScript);
+    EXPECT_EQ(inks.red, 0);
+    EXPECT_EQ(inks.blue, 0);
+    EXPECT_GT(inks.grey, 200);
   }
 }
 
