@@ -1061,12 +1061,12 @@ trv_unity_group(testhost7
 )
 trv_unity_group(testhost8
   tests/host/every_character_test.cpp
+  tests/host/held_colour_test.cpp
   tests/host/render_modes_pcl5e_test.cpp
   tests/host/sheets_side_by_side_test.cpp
   tests/host/text_resolution_test.cpp
   tests/host/trvhost_ps_test.cpp
   tests/host/trvhost_test.cpp
-  tests/host/watermark_job_test.cpp
 )
 trv_unity_group(testhost9
   tests/host/font_glyph_test.cpp
@@ -1099,6 +1099,7 @@ trv_unity_group(testhost15
 )
 trv_unity_group(testhost16
   tests/host/postscript_text_test.cpp
+  tests/host/watermark_job_test.cpp
 )
 trv_unity_group(testhost17
   tests/host/render_modes_pclxl_test.cpp

@@ -93,6 +93,10 @@ bool LostPaint(const GGraphicBundle& bundle, const BRUSHOBJ* fill, const BRUSHOB
   return (fill && IsA<GNoBrush>(bundle.GetBrush())) || (pen && IsA<GNoPen>(bundle.GetPen()));
 }
 
+// The device's colour mode when the printer prints colour (colour mode setting 0); grey output
+// and monochrome printers have other modes.
+constexpr int kColorModeColour = 1;
+
 bool AreStoredPages(GAttributeComposite* settings) {
   int16_t value = 0;
   if (devmode::GetSetting(settings, keys::document::kBooklet, value) && value != 0) return true;
@@ -300,8 +304,8 @@ GBitmap GDeviceNT::MakeSourceBitmap(SURFOBJ* psoSrc, XLATEOBJ* pxlo, bool flipY,
   GSourceBitmapRequest request;
   request.flipX = flipX;
   request.flipY = flipY;
-  // Colour images of stored pages are kept as compressed grey; the conversion reads the
-  // source at once and keeps nothing of it.
+  // Colour images of stored pages are kept compressed, as grey unless the printer prints
+  // colour; the conversion reads the source at once and keeps nothing of it.
   const bool stored = SourceBitsPerPixel(psoSrc->iBitmapFormat) >= 16 && GetRenderMode() != kRenderDirect &&
                       AreStoredPages(GetJobSettings());
   // A cached bitmap outlives the call, and so does one that banding or a held page keeps.  Most
@@ -315,7 +319,10 @@ GBitmap GDeviceNT::MakeSourceBitmap(SURFOBJ* psoSrc, XLATEOBJ* pxlo, bool flipY,
   request.copyPixels = !stored && (cacheable || keptAnyway);
   GBitmap bitmap = MakeGdiSourceBitmap(psoSrc, pxlo, request);
   if (bitmap.IsNull()) return bitmap;
-  if (stored) return MakeStoredPageBitmap(bitmap);
+  if (stored) {
+    return MakeStoredPageBitmap(bitmap, GetColorMode() == kColorModeColour ? StoredPageColour::kKeep
+                                                                           : StoredPageColour::kGrey);
+  }
   if (cacheable) {
     cachedRaster_ = new (std::nothrow) GBitmap(bitmap);
     cachedRasterUniq_ = cachedRaster_ ? uniq : 0;

@@ -6,6 +6,7 @@
 
 #include "engine/graphics/color.h"
 #include "engine/graphics/lzw.h"
+#include "engine/graphics/lzw_bitmap.h"
 #include "engine/graphics/palette.h"
 
 #include <cstring>
@@ -209,33 +210,42 @@ constexpr uint64_t kCompressionSaving = 5;
 
 }  // namespace
 
-GBitmap MakeStoredPageBitmap(const GBitmap& source) {
+GBitmap MakeStoredPageBitmap(const GBitmap& source, StoredPageColour colour) {
   if (source.IsNull()) return GBitmap();
   const GRect bounds = source.GetBounds();
   const int32_t width = int32_t(bounds.right) - bounds.left;
   const int32_t height = int32_t(bounds.bottom) - bounds.top;
   if (width <= 0 || height <= 0) return GBitmap();
-  const uint64_t row = (uint64_t(width) + 3) & ~uint64_t(3);
+  // A printer that prints colour gets the colour back from the held page: its rows stay three
+  // bytes a pixel (blue, green, red, as GDI's own), where grey output needs only one.
+  const bool keepColour = colour == StoredPageColour::kKeep && source.GetBitsPerPixel() == 24;
+  const uint64_t used = uint64_t(width) * (keepColour ? 3 : 1);
+  const uint64_t row = (used + 3) & ~uint64_t(3);
   const uint64_t raw = row * uint64_t(height);
+  // The data size of a bitmap is 32 bits: a larger source cannot be held.
+  if (raw > UINT32_MAX) return GBitmap();
   std::unique_ptr<uint8_t[]> rows(new (std::nothrow) uint8_t[raw]);
   std::unique_ptr<uint8_t[]> line(new (std::nothrow) uint8_t[source.GetRowBytes(bounds.left, bounds.right) + 4]);
   if (!rows || !line) return GBitmap();
   std::memset(rows.get(), 0, raw);
+  const int32_t kind = keepColour ? kRowKindColor : kRowKindGrey;
   for (int32_t y = 0; y < height; ++y) {
-    uint32_t n = source.GetScanLine(line.get(), bounds.left, bounds.right, bounds.top + y, kRowKindGrey);
-    if (n < uint32_t(width)) return GBitmap();
-    std::memcpy(rows.get() + row * uint64_t(y), line.get(), size_t(width));
+    uint32_t n = source.GetScanLine(line.get(), bounds.left, bounds.right, bounds.top + y, kind);
+    if (n < used) return GBitmap();
+    std::memcpy(rows.get() + row * uint64_t(y), line.get(), size_t(used));
   }
   GBitmapDescription description;
   description.ownsData = 1;
   description.rowAlignment = 4;
   description.bounds = GRect{0, 0, int16_t(width), int16_t(height)};
-  description.bitsPerPlane = 8;
+  description.bitsPerPlane = keepColour ? 24 : 8;
   description.planes = 1;
   description.compression = kBitmapUncompressed;
   description.data = rows.get();
   description.dataSize = uint32_t(raw);
-  if (raw > kSmallestCompressed) {
+  // What the expansion would refuse stays raw: a held band of a colour page at a high resolution
+  // can be that large.
+  if (raw > kSmallestCompressed && raw <= kLargestExpandedImage) {
     std::istringstream input(std::string(reinterpret_cast<const char*>(rows.get()), size_t(raw)));
     std::ostringstream output;
     GLzwCodec codec;
@@ -255,6 +265,10 @@ GBitmap MakeStoredPageBitmap(const GBitmap& source) {
         }
       }
     }
+  }
+  if (keepColour) {
+    if (description.data == rows.get()) rows.release();
+    return GBitmap(description);
   }
   description.palette = NewGreyRampPalette();
   if (!description.palette) {

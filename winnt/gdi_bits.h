@@ -65,8 +65,13 @@ GBitmap MakeGdiSourceBitmap(SURFOBJ* source, XLATEOBJ* translation, const GSourc
 // tell, as drawing into an engine bitmap leaves it unchanged.
 bool SourceBitmapMatches(const GBitmap& bitmap, SURFOBJ* source, const GPaletteTable* palette, bool flipY);
 
+// Whether a held page keeps the colour of a colour source: only when the printer prints colour;
+// grey output holds it as grey, a third of the bytes.
+enum class StoredPageColour { kGrey, kKeep };
+
 // The bitmap as a stored page keeps it: 8-bit grey rows padded to 4 bytes with a 256-entry grey
-// palette, LZW-compressed (a 32-bit little-endian uncompressed size, then the stream) when the
-// rows take more than 12 bytes and the stream saves at least 5 bytes; else the raw rows.  The
-// result owns its pixels.  Empty without memory or when the rows cannot be read.
-GBitmap MakeStoredPageBitmap(const GBitmap& source);
+// palette, or, with kKeep, 24-bit rows (blue, green, red) padded to 4 bytes without a palette;
+// LZW-compressed (a 32-bit little-endian uncompressed size, then the stream) when the rows take
+// more than 12 bytes and the stream saves at least 5 bytes; else the raw rows.  The result owns
+// its pixels.  Empty without memory or when the rows cannot be read.
+GBitmap MakeStoredPageBitmap(const GBitmap& source, StoredPageColour colour = StoredPageColour::kGrey);

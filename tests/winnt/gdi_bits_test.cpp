@@ -370,3 +370,91 @@ TEST_F(GdiStoredPageTest, TinySourceStaysRaw) {
 }
 
 }  // namespace
+
+namespace {
+
+// A bitmap of the given rows (each `stride` bytes), owned by the bitmap.
+GBitmap ColourBitmap(int16_t width, int16_t height, uint8_t bitsPerPixel, const std::vector<uint8_t>& rows) {
+  GBitmapDescription description;
+  description.ownsData = 1;
+  description.data = new uint8_t[rows.size()];
+  std::memcpy(description.data, rows.data(), rows.size());
+  description.dataSize = uint32_t(rows.size());
+  description.rowAlignment = 4;
+  description.bounds = GRect{0, 0, width, height};
+  description.bitsPerPlane = bitsPerPixel;
+  return GBitmap(description);
+}
+
+std::string Expanded(const GBitmap& bitmap) {
+  std::istringstream packed(
+      std::string(reinterpret_cast<const char*>(bitmap.GetData()) + 4, bitmap.GetDataSize() - 4));
+  std::ostringstream rows;
+  GLzwCodec codec;
+  EXPECT_EQ(codec.Decompress(packed, rows), 1);
+  return rows.str();
+}
+
+// A printer that prints colour keeps the colour of a held picture or band: 24-bit rows, blue,
+// green, red as GDI's, padded to 4 bytes, compressed as the grey rows are; a 32-bit source
+// comes out as the same three bytes a pixel.
+TEST(StoredPageColourTest, ColourIsKeptAsCompressedTwentyFourBitRows) {
+  // 5 pixels a row: 15 bytes of colour and one of padding.  Rows of red, then rows of blue.
+  const uint8_t red[3] = {0x00, 0x00, 0xFE};
+  const uint8_t blue[3] = {0xFE, 0x00, 0x00};
+  std::vector<uint8_t> rows24, rows32;
+  std::string expected;
+  for (int y = 0; y < 8; ++y) {
+    const uint8_t* colour = y < 4 ? red : blue;
+    for (int x = 0; x < 5; ++x) {
+      rows24.insert(rows24.end(), colour, colour + 3);
+      rows32.insert(rows32.end(), colour, colour + 3);
+      rows32.push_back(0);
+      expected.append(reinterpret_cast<const char*>(colour), 3);
+    }
+    rows24.push_back(0);
+    expected.push_back('\0');
+  }
+  for (uint8_t depth : {uint8_t(24), uint8_t(32)}) {
+    SCOPED_TRACE(int(depth));
+    const GBitmap source = ColourBitmap(5, 8, depth, depth == 24 ? rows24 : rows32);
+    ASSERT_FALSE(source.IsNull());
+    const GBitmap held = MakeStoredPageBitmap(source, StoredPageColour::kKeep);
+    ASSERT_FALSE(held.IsNull());
+    EXPECT_EQ(held.GetBitsPerPixel(), 24);
+    EXPECT_EQ(held.GetBitsPerPlane(), 24);
+    EXPECT_EQ(held.GetComponentOrder(), 0);
+    EXPECT_EQ(held.GetPalette(), nullptr);
+    EXPECT_EQ(held.GetBounds().right, 5);
+    EXPECT_EQ(held.GetBounds().bottom, 8);
+    ASSERT_EQ(held.GetCompression(), kBitmapLzw);
+    ASSERT_GT(held.GetDataSize(), 4u);
+    EXPECT_EQ(Bytes(held.GetData(), 4), (std::vector<uint8_t>{128, 0, 0, 0}));  // 8 rows of 16 bytes
+    EXPECT_LE(held.GetDataSize(), 128u - 5u + 4u);
+    EXPECT_EQ(Expanded(held), expected);
+  }
+}
+
+// The grey choice keeps what a monochrome printer always had; a tiny colour source stays raw.
+TEST(StoredPageColourTest, GreyChoiceAndTinyColourSources) {
+  // Red (0, 0, 254) in blue-green-red order, two pixels, padded to 8 bytes.
+  const GBitmap source = ColourBitmap(2, 1, 24, {0x00, 0x00, 0xFE, 0x00, 0x00, 0xFE, 0x00, 0x00});
+  ASSERT_FALSE(source.IsNull());
+  const GBitmap kept = MakeStoredPageBitmap(source, StoredPageColour::kKeep);
+  ASSERT_FALSE(kept.IsNull());
+  EXPECT_EQ(kept.GetBitsPerPixel(), 24);
+  EXPECT_EQ(kept.GetCompression(), kBitmapUncompressed);
+  ASSERT_EQ(kept.GetDataSize(), 8u);
+  EXPECT_EQ(Bytes(kept.GetData(), 6), (std::vector<uint8_t>{0x00, 0x00, 0xFE, 0x00, 0x00, 0xFE}));
+
+  const GBitmap grey = MakeStoredPageBitmap(source, StoredPageColour::kGrey);
+  ASSERT_FALSE(grey.IsNull());
+  EXPECT_EQ(grey.GetBitsPerPixel(), 8);
+  ASSERT_NE(grey.GetPalette(), nullptr);
+  EXPECT_TRUE(grey.GetPalette()->IsGray());
+  ASSERT_EQ(grey.GetDataSize(), 4u);
+  // Red 254 weighs 76/256 of the grey: (76 x 254 + 255) / 256 = 76.
+  EXPECT_EQ(Bytes(grey.GetData(), 2), (std::vector<uint8_t>{76, 76}));
+}
+
+}  // namespace
