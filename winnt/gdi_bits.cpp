@@ -243,9 +243,10 @@ GBitmap MakeStoredPageBitmap(const GBitmap& source, StoredPageColour colour) {
   description.compression = kBitmapUncompressed;
   description.data = rows.get();
   description.dataSize = uint32_t(raw);
-  // What the expansion would refuse stays raw: a held band of a colour page at a high resolution
-  // can be that large.
-  if (raw > kSmallestCompressed && raw <= kLargestExpandedImage) {
+  // Colour rows stay raw: the held page's store codes a band's rows as differences from the row
+  // above in one pass, where compressing three bytes a pixel here cost five times the page.
+  // What the expansion would refuse stays raw too.
+  if (!keepColour && raw > kSmallestCompressed && raw <= kLargestExpandedImage) {
     std::istringstream input(std::string(reinterpret_cast<const char*>(rows.get()), size_t(raw)));
     std::ostringstream output;
     GLzwCodec codec;

@@ -70,8 +70,9 @@ bool SourceBitmapMatches(const GBitmap& bitmap, SURFOBJ* source, const GPaletteT
 enum class StoredPageColour { kGrey, kKeep };
 
 // The bitmap as a stored page keeps it: 8-bit grey rows padded to 4 bytes with a 256-entry grey
-// palette, or, with kKeep, 24-bit rows (blue, green, red) padded to 4 bytes without a palette;
-// LZW-compressed (a 32-bit little-endian uncompressed size, then the stream) when the rows take
-// more than 12 bytes and the stream saves at least 5 bytes; else the raw rows.  The result owns
+// palette, LZW-compressed (a 32-bit little-endian uncompressed size, then the stream) when the
+// rows take more than 12 bytes and the stream saves at least 5 bytes, else the raw rows; or, with
+// kKeep, 24-bit rows (blue, green, red) padded to 4 bytes without a palette, raw (the held page's
+// store codes them).  The result owns
 // its pixels.  Empty without memory or when the rows cannot be read.
 GBitmap MakeStoredPageBitmap(const GBitmap& source, StoredPageColour colour = StoredPageColour::kGrey);

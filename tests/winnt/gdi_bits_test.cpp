@@ -386,19 +386,10 @@ GBitmap ColourBitmap(int16_t width, int16_t height, uint8_t bitsPerPixel, const 
   return GBitmap(description);
 }
 
-std::string Expanded(const GBitmap& bitmap) {
-  std::istringstream packed(
-      std::string(reinterpret_cast<const char*>(bitmap.GetData()) + 4, bitmap.GetDataSize() - 4));
-  std::ostringstream rows;
-  GLzwCodec codec;
-  EXPECT_EQ(codec.Decompress(packed, rows), 1);
-  return rows.str();
-}
-
 // A printer that prints colour keeps the colour of a held picture or band: 24-bit rows, blue,
-// green, red as GDI's, padded to 4 bytes, compressed as the grey rows are; a 32-bit source
+// green, red as GDI's, padded to 4 bytes, kept raw for the held page's store; a 32-bit source
 // comes out as the same three bytes a pixel.
-TEST(StoredPageColourTest, ColourIsKeptAsCompressedTwentyFourBitRows) {
+TEST(StoredPageColourTest, ColourIsKeptAsTwentyFourBitRows) {
   // 5 pixels a row: 15 bytes of colour and one of padding.  Rows of red, then rows of blue.
   const uint8_t red[3] = {0x00, 0x00, 0xFE};
   const uint8_t blue[3] = {0xFE, 0x00, 0x00};
@@ -427,11 +418,10 @@ TEST(StoredPageColourTest, ColourIsKeptAsCompressedTwentyFourBitRows) {
     EXPECT_EQ(held.GetPalette(), nullptr);
     EXPECT_EQ(held.GetBounds().right, 5);
     EXPECT_EQ(held.GetBounds().bottom, 8);
-    ASSERT_EQ(held.GetCompression(), kBitmapLzw);
-    ASSERT_GT(held.GetDataSize(), 4u);
-    EXPECT_EQ(Bytes(held.GetData(), 4), (std::vector<uint8_t>{128, 0, 0, 0}));  // 8 rows of 16 bytes
-    EXPECT_LE(held.GetDataSize(), 128u - 5u + 4u);
-    EXPECT_EQ(Expanded(held), expected);
+    // Kept raw: the held page's store codes its rows, as cheaply as it codes the grey ones.
+    ASSERT_EQ(held.GetCompression(), kBitmapUncompressed);
+    ASSERT_EQ(held.GetDataSize(), 128u);  // 8 rows of 16 bytes
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(held.GetData()), 128), expected);
   }
 }
 
