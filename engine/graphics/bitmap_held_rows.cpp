@@ -1,6 +1,7 @@
 // Held pixels as rows: counted repeats of the row above, and rows kept as their difference from
 // the row above in runs and literal bytes.
 #include "engine/graphics/bitmap_held_rows.h"
+#include "engine/graphics/varint.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,16 +18,6 @@ constexpr uint8_t kPlainRow = 2;    // the row's own bytes, in runs (the first r
 constexpr size_t kShortestRun = 4;
 // No held raster comes near this; a damaged size asking for more is refused.
 constexpr uint32_t kLargestPixels = 1u << 30;
-
-bool getVarint(const uint8_t*& at, const uint8_t* end, uint64_t& value) {
-  value = 0;
-  for (int shift = 0; shift < 64 && at < end; shift += 7) {
-    const uint8_t byte = *at++;
-    value |= uint64_t(byte & 0x7F) << shift;
-    if (!(byte & 0x80)) return true;
-  }
-  return false;
-}
 
 uint64_t load(const uint8_t* p) {
   uint64_t word;
@@ -109,13 +100,13 @@ bool getRow(const uint8_t*& at, const uint8_t* end, uint8_t* out, const uint8_t*
   size_t done = 0;
   for (;;) {
     uint64_t literal = 0;
-    if (!getVarint(at, end, literal) || literal > n - done || literal > static_cast<uint64_t>(end - at)) return false;
+    if (!ReadVarint(at, end, literal) || literal > n - done || literal > static_cast<uint64_t>(end - at)) return false;
     for (size_t i = 0; i < literal; ++i) out[done + i] = above[done + i] ^ at[i];
     at += literal;
     done += literal;
     if (done == n) return true;
     uint64_t run = 0;
-    if (!getVarint(at, end, run) || run == 0 || run > n - done || at >= end) return false;
+    if (!ReadVarint(at, end, run) || run == 0 || run > n - done || at >= end) return false;
     const uint8_t value = *at++;
     if (value == 0) {
       std::memcpy(out + done, above + done, run);
@@ -188,7 +179,7 @@ std::unique_ptr<uint8_t[]> DecodeHeldRows(const uint8_t* coded, uint32_t codedSi
   const uint8_t* at = coded;
   const uint8_t* end = coded + codedSize;
   uint64_t total = 0, rowBytes = 0;
-  if (!coded || !getVarint(at, end, total) || !getVarint(at, end, rowBytes) || total == 0 || total > kLargestPixels ||
+  if (!coded || !ReadVarint(at, end, total) || !ReadVarint(at, end, rowBytes) || total == 0 || total > kLargestPixels ||
       rowBytes == 0 || rowBytes > total) {
     return nullptr;
   }
@@ -205,7 +196,8 @@ std::unique_ptr<uint8_t[]> DecodeHeldRows(const uint8_t* coded, uint32_t codedSi
     if (code == kRepeatRows) {
       uint64_t count = 0;
       // Only whole rows repeat, and only a row that has one above it.
-      if (!getVarint(at, end, count) || count == 0 || done == 0 || n != rowBytes || count > (total - done) / rowBytes) {
+      if (!ReadVarint(at, end, count) || count == 0 || done == 0 || n != rowBytes ||
+          count > (total - done) / rowBytes) {
         return nullptr;
       }
       for (; count > 0; --count, done += rowBytes) std::memcpy(out + done, out + done - rowBytes, rowBytes);

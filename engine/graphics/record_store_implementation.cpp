@@ -8,6 +8,7 @@
 #include "engine/graphics/held_pictures.h"
 #include "engine/graphics/record_iterator.h"
 #include "engine/graphics/stored_item.h"
+#include "engine/graphics/varint.h"
 
 #include <zlib.h>
 
@@ -65,16 +66,6 @@ void putVarint(std::string& out, uint64_t value) {
     value >>= 7;
   }
   out.push_back(static_cast<char>(value));
-}
-
-bool getVarint(const uint8_t*& at, const uint8_t* end, uint64_t& value) {
-  value = 0;
-  for (int shift = 0; shift < 64 && at < end; shift += 7) {
-    const uint8_t byte = *at++;
-    value |= uint64_t(byte & 0x7F) << shift;
-    if (!(byte & 0x80)) return true;
-  }
-  return false;
 }
 
 // The length of the run of equal bytes at p[0], at most n.
@@ -136,14 +127,14 @@ bool decodeRuns(const std::string& coded, size_t plainSize, std::unique_ptr<char
   size_t done = 0;
   for (;;) {
     uint64_t literal = 0;
-    if (!getVarint(at, end, literal) || literal > plainSize - done || literal > static_cast<uint64_t>(end - at)) {
+    if (!ReadVarint(at, end, literal) || literal > plainSize - done || literal > static_cast<uint64_t>(end - at)) {
       return false;
     }
     std::memcpy(out + done, at, literal);
     at += literal;
     done += literal;
     uint64_t run = 0;
-    if (!getVarint(at, end, run)) return false;
+    if (!ReadVarint(at, end, run)) return false;
     if (run == 0) break;
     if (run > plainSize - done || at >= end) return false;
     std::memset(out + done, *at++, run);
@@ -284,17 +275,17 @@ bool unframeItem(std::string& bytes, PlainItem& item) {
   uint32_t crc = 0;
   for (int i = 0; i < 4; ++i) crc |= uint32_t(*at++) << (8 * i);
   uint64_t storedSize = 0, runsSize = 0, plainSize = 0;
-  if (!getVarint(at, end, storedSize)) return false;
-  if ((form & kFormDeflated) && (!getVarint(at, end, runsSize) || runsSize == 0 || runsSize > kLargestItem)) {
+  if (!ReadVarint(at, end, storedSize)) return false;
+  if ((form & kFormDeflated) && (!ReadVarint(at, end, runsSize) || runsSize == 0 || runsSize > kLargestItem)) {
     return false;
   }
-  if ((form & kFormRuns) && (!getVarint(at, end, plainSize) || plainSize == 0 || plainSize > kLargestItem)) {
+  if ((form & kFormRuns) && (!ReadVarint(at, end, plainSize) || plainSize == 0 || plainSize > kLargestItem)) {
     return false;
   }
   uint64_t deltaStep = 0;
   // Only a deflated item that was not run-length coded has a delta.
-  if ((form & kFormDelta) && ((form & (kFormRuns | kFormDeflated)) != kFormDeflated || !getVarint(at, end, deltaStep) ||
-                              deltaStep == 0 || deltaStep > 4)) {
+  if ((form & kFormDelta) && ((form & (kFormRuns | kFormDeflated)) != kFormDeflated ||
+                              !ReadVarint(at, end, deltaStep) || deltaStep == 0 || deltaStep > 4)) {
     return false;
   }
   // The item's space is the stored size rounded up: what lies past the bytes is not theirs.
