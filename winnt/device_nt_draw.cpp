@@ -320,8 +320,8 @@ GBitmap GDeviceNT::MakeSourceBitmap(SURFOBJ* psoSrc, XLATEOBJ* pxlo, bool flipY,
   GBitmap bitmap = MakeGdiSourceBitmap(psoSrc, pxlo, request);
   if (bitmap.IsNull()) return bitmap;
   if (stored) {
-    return MakeStoredPageBitmap(bitmap, GetColorMode() == kColorModeColour ? StoredPageColour::kKeep
-                                                                           : StoredPageColour::kGrey);
+    return MakeStoredPageBitmap(bitmap,
+                                GetColorMode() == kColorModeColour ? StoredPageColour::kKeep : StoredPageColour::kGrey);
   }
   if (cacheable) {
     cachedRaster_ = new (std::nothrow) GBitmap(bitmap);
