@@ -51,7 +51,10 @@ class ChosenJobTest : public ::testing::Test {
     std::string scriptPath = dir_.File("job.trv");
     std::ofstream(scriptPath, std::ios::binary) << script;
     std::string out = dir_.File("job.prn");
-    std::string command = (temp_.empty() ? "" : "TMPDIR=" + Quoted(temp_) + " ") + Quoted(TRV_HOST_PROGRAM) +
+    // A CPU cap rather than a clock: a job that runs away is stopped (SIGXCPU: no exit status)
+    // however busy the machine is, and one that only waits for the processor is not.
+    std::string command = (cpuSecondsCap_ > 0 ? "ulimit -t " + std::to_string(cpuSecondsCap_) + "; " : "") +
+                          (temp_.empty() ? "" : "TMPDIR=" + Quoted(temp_) + " ") + Quoted(TRV_HOST_PROGRAM) +
                           " --driver " + Quoted(TRV_REND_LIBRARY) + " --data " + Quoted(data) + " --clock " + kClock +
                           (store_.empty() ? "" : " --store " + Quoted(store_)) +
                           (devmode.empty() ? "" : " --devmode " + Quoted(devmode)) + hostOptions_ + " " +
@@ -87,6 +90,8 @@ class ChosenJobTest : public ::testing::Test {
   std::string temp_;
   // More options for trvhost (" --ui LIB"), each with its leading space.
   std::string hostOptions_;
+  // The processor seconds trvhost may spend on a job before it is stopped; 0: no cap.
+  int cpuSecondsCap_ = 0;
   // The driver data file trvsettings writes the DEVMODEs for.
   std::string settingsData_ = TRV_DRIVER_DATA_FILE;
 };

@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <fstream>
@@ -439,12 +438,11 @@ TEST_F(CompositeGlyphTest, CompositesNamingTheirPartsManyTimesPrintTheMissingGly
     const std::string face = dir_.File("fan" + std::to_string(&job - jobs) + ".ttf");
     std::ofstream(face, std::ios::binary) << MadeFont(original, MadeA::kChain, shapes[job.shape].levels - 1,
                                                       shapes[job.shape].fanOut, job.emptyLeaf != 0);
-    const auto started = std::chrono::steady_clock::now();
+    // The fault this guards never ended at all; a sanitizer build ends each job in seconds.
+    cpuSecondsCap_ = 60;
     const Printed printed = PrintOn(named, Script({{face, "HAH"}}));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    // A sanitizer build on a busy machine; the fault this guards never ended at all.
-    EXPECT_LT(seconds, 30.0);
-    ASSERT_EQ(printed.run.status, 0) << printed.run.stderrText;
+    cpuSecondsCap_ = 0;
+    ASSERT_EQ(printed.run.status, 0) << "stopped after 60 s of CPU, or failed: " << printed.run.stderrText;
     ASSERT_TRUE(printed.error.empty()) << printed.error;
     const Compared there = Compare(printed.sheet, reference->second.sheet, 0);
     const Compared back = Compare(reference->second.sheet, printed.sheet, 0);

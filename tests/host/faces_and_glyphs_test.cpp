@@ -20,7 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -332,11 +331,11 @@ TEST_F(FacesAndGlyphsTest, HostileCompositesPrintTheMissingGlyphInJobsThePrinter
   for (const Language& language : kLanguages) {
     for (int mode = 1; mode <= 2; ++mode) {
       SCOPED_TRACE(std::string(language.name) + ", render mode " + std::to_string(mode));
-      const auto started = std::chrono::steady_clock::now();
+      // Each letter cost seconds and hundreds of megabytes: the job is stopped (and fails) after
+      // 60 s of CPU, where a sanitizer build ends it in a few.
+      cpuSecondsCap_ = 60;
       const std::vector<InkAt> printed = Print(language, pages, {"render-mode=" + std::to_string(mode)});
-      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-      // A sanitizer build on a busy machine; each letter cost seconds and hundreds of megabytes.
-      EXPECT_LT(seconds, 30.0);
+      cpuSecondsCap_ = 0;
       EXPECT_EQ(printed.size(), 1u);
       if (printed.size() != 1) continue;
       const int shift = baselines[1] - baselines[0];
