@@ -482,6 +482,7 @@ trv_unity_group(winnt1
   winnt/band_hatch.cpp
   winnt/band_manager_nt.cpp
   winnt/bitmap_font_manager_nt.cpp
+  winnt/cosmetic_dashes.cpp
   winnt/ddi_classify.cpp
   winnt/ddi_device.cpp
   winnt/ddi_document.cpp
@@ -502,7 +503,6 @@ trv_unity_group(winnt1
   winnt/device_nt_escape.cpp
   winnt/device_nt_escape_parse.cpp
   winnt/device_nt_font.cpp
-  winnt/device_nt_font_handle.cpp
 )
 trv_unity_group(winnt2
   winnt/ddi_order.cpp
@@ -531,7 +531,7 @@ trv_unity_group(winnt2
   winnt/unicode_nt.cpp
 )
 trv_unity_group(winnt3
-  winnt/device_nt_font_spec.cpp
+  winnt/device_nt_font_handle.cpp
   winnt/device_nt_pdev.cpp
   winnt/device_nt_state.cpp
   winnt/device_nt_stroke_outline.cpp
@@ -546,8 +546,11 @@ trv_unity_group(winnt3
   winnt/truetype_face.cpp
 )
 trv_unity_group(winnt4
-  winnt/device_nt_text.cpp
+  winnt/device_nt_font_spec.cpp
   winnt/device_nt_text_out.cpp
+)
+trv_unity_group(winnt5
+  winnt/device_nt_text.cpp
 )
 trv_unity_group(uicore1
   ui/core/common_property_sheet_ui.cpp

@@ -332,6 +332,10 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
   // The body of the four path calls: 1 drawn or nothing to draw, -1 failed.
   virtual int DrawPath(PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboPen, LINEATTRS* plineattrs,
                        BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mix, FLONG flOptions);
+  // A cosmetic styled pen's figure drawn as the dashes GDI lays (and its fill first): 1 drawn or
+  // nothing to draw, -1 failed, 0 out of memory, 2 (kNotCut) when the pen's own dashes stay.
+  int DrawCosmeticDashes(PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboPen, LINEATTRS* plineattrs,
+                         BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mix, FLONG flOptions);
   // Whether a stroke with this pen and mix goes as its filled outline: in direct rendering on
   // the PCL printers, whose interpreters paint a pen as a copy whatever the raster operation.
   bool StrokesAsOutline(BRUSHOBJ* pen, MIX mix);

@@ -23,6 +23,7 @@
 #include "engine/graphics/raster_operation.h"
 #include "engine/graphics/rectangle_graphic.h"
 #include "os/win32k/eng_draw.h"
+#include "winnt/cosmetic_dashes.h"
 #include "winnt/ddi_draw_clip.h"
 #include "winnt/ddi_error.h"
 #include "winnt/ddi_order.h"
@@ -74,6 +75,9 @@ BOOL FailForMemory() {
 // miter joins), before its points are narrowed: holding a far point at the range's end would
 // move the part of the shape that is on the page.
 constexpr LONG kUncutReach = 16384;
+
+// DrawCosmeticDashes left the path to the pen's own dashes.
+constexpr int kNotCut = 2;
 
 RECTL CutReach(SIZEL page, const LINEATTRS* line) {
   double width = 1.0;
@@ -198,6 +202,10 @@ int GDeviceNT::DrawPath(PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo
   // POSTSCRIPT_IGNORE: the application's own PostScript draws this part.
   if (ignoreDrawing_) return 1;
   const bool inBracket = GetPathDepth() > 0;
+  if (!inBracket && ppo && pboPen && IsCosmeticStyled(plineattrs)) {
+    const int drawn = DrawCosmeticDashes(ppo, pco, pxo, pboPen, plineattrs, pboFill, pptlBrushOrg, mix, flOptions);
+    if (drawn != kNotCut) return drawn;
+  }
   GCountedHandle bundle;
   if (!inBracket) {
     if (ppo && ClippedAway(pco, PathReach(ppo, plineattrs, pboPen != nullptr))) return 1;
@@ -236,6 +244,34 @@ int GDeviceNT::DrawPath(PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo
     return 1;
   }
   return ExecuteGraphic(graphic);
+}
+
+// GDI lays a cosmetic pen's style in steps along each line's major axis, the printers along its
+// length: the dashes go as GDI lays them, each an open line of the pen without its style.  A
+// filled figure is filled first, as GDI fills it before the stroke.  Far paths keep the pen's
+// own dashes (cut to the page, their dashes stay in phase there; walking them pixel by pixel
+// would cost the whole range).
+int GDeviceNT::DrawCosmeticDashes(PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboPen, LINEATTRS* plineattrs,
+                                  BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mix, FLONG flOptions) {
+  if (!PathLiesWithin(ppo, RECTL{-kUncutReach, -kUncutReach, kUncutReach, kUncutReach})) return kNotCut;
+  LONG x = 0;
+  LONG y = 0;
+  GetResolution(&x, &y);
+  CosmeticStyleSteps steps;
+  steps.den = x / 25;
+  bool failed = false;
+  PATHOBJ* dashes = CosmeticDashPath(ppo, plineattrs, steps, &failed);
+  if (failed) return FailForMemory();
+  if (!dashes) return kNotCut;
+  int drawn = 1;
+  if (pboFill) drawn = DrawPath(ppo, pco, pxo, nullptr, nullptr, pboFill, pptlBrushOrg, mix, flOptions);
+  LINEATTRS solid = *plineattrs;
+  solid.fl &= ~FLONG(LA_STYLED | LA_STARTGAP);
+  solid.cstyle = 0;
+  solid.pstyle = nullptr;
+  if (drawn == 1) drawn = DrawPath(dashes, pco, pxo, pboPen, &solid, nullptr, pptlBrushOrg, mix, 0);
+  EngDeletePath(dashes);
+  return drawn;
 }
 
 int GDeviceNT::StrokePath(PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,

@@ -12,7 +12,9 @@
 // 64 cases of the truth table), and figures of far points: a dashed figure closed from a vertex
 // far off the page and lines running to the edge of the coordinate range.  The PCL 5e model
 // also prints a page with emulated margins and a page at half scale, where marks past the page
-// stop where the page does.
+// stop where the page does.  Cosmetic dashes are followed step by step along lines of every
+// slope, and coloured fills under every mix are held against GDI's own arithmetic on the colour
+// PCL XL model.
 #include "tests/host/chosen_job.h"
 #include "tests/host/raster_pages.h"
 #include "tests/support/ghostscript.h"
@@ -29,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -975,6 +978,134 @@ TEST_F(PensFillsClipsTest, AClipOnAnEnlargedPageStopsAtThePrintableEdge) {
   for (const Model& model : {kModels[0], kModels[1], kModels[2]}) {
     SCOPED_TRACE(model.name);
     ExpectModesAgree(model, page, areas, {"scale=150"});
+  }
+}
+
+
+// ---- Cosmetic dashes along lines of every slope ----
+
+// Whether the picture has ink within two pixels across the line (600-dpi points a and b) at
+// step k of its major axis (300-dpi pixels).
+bool InkAcross(const Picture& p, int ax, int ay, int bx, int by, int k) {
+  const int x0 = Device(ax + kMargin), y0 = Device(ay + kMargin), x1 = Device(bx + kMargin), y1 = Device(by + kMargin);
+  const int major = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+  const bool alongX = std::abs(x1 - x0) >= std::abs(y1 - y0);
+  const int x = x0 + (x1 - x0) * k / major, y = y0 + (y1 - y0) * k / major;
+  for (int d = -2; d <= 2; ++d) {
+    if ((alongX ? p.At(x, y + d) : p.At(x + d, y)) < 128) return true;
+  }
+  return false;
+}
+
+// GDI lays a cosmetic pen's style in pixel steps along a line's major axis, not along its
+// length: on a 45-degree line a dash is 1.41 times as long as on a level one.  Lines at 0, 30,
+// 45, 60 and 90 degrees and a long diagonal, each dashed by a cosmetic pen, print in mode 1 with
+// their dashes where mode 3 has them: walking each line step by step along its major axis, the
+// vector page has ink where the raster page has it, to within a step either way.
+TEST_F(PensFillsClipsTest, CosmeticDashesFallWhereGdiLaysThemAtEverySlope) {
+  struct Slope {
+    const char* name;
+    int ax, ay, bx, by;
+  };
+  const Slope kSlopes[] = {{"level", 200, 300, 3200, 300},           {"30 degrees", 200, 600, 3200, 2332},
+                           {"45 degrees", 200, 1000, 2200, 3000},    {"60 degrees", 3400, 600, 4400, 2332},
+                           {"upright", 4700, 300, 4700, 3300},       {"long diagonal", 200, 3200, 4600, 6300}};
+  std::string page = "start-page\n";
+  for (const Slope& s : kSlopes) {
+    // 3 and 2 style units at 300 dpi: dashes of 36 and gaps of 24 steps.
+    page += "path points=\"" + std::to_string(s.ax) + "," + std::to_string(s.ay) + " " + std::to_string(s.bx) + "," +
+            std::to_string(s.by) + "\" pen=0 style=\"6,4\"\n";
+  }
+  page += "send-page\n";
+  for (const Model& model : {kModels[0], kModels[1], kModels[2]}) {
+    SCOPED_TRACE(model.name);
+    const std::vector<Picture> vector = Pictures(model, Job(model, 1, page));
+    const std::vector<Picture> raster = Pictures(model, Job(model, 3, page));
+    ASSERT_EQ(vector.size(), 1u);
+    ASSERT_EQ(raster.size(), 1u);
+    for (const Slope& s : kSlopes) {
+      const int major = std::max(std::abs(Device(s.bx - s.ax)), std::abs(Device(s.by - s.ay)));
+      int dashSteps = 0, unlike = 0, first = -1;
+      // The ends are left out: the caps differ by design.
+      for (int k = 2; k < major - 2; ++k) {
+        const bool byVector = InkAcross(vector[0], s.ax, s.ay, s.bx, s.by, k);
+        const bool before = InkAcross(raster[0], s.ax, s.ay, s.bx, s.by, k - 1);
+        const bool here = InkAcross(raster[0], s.ax, s.ay, s.bx, s.by, k);
+        const bool after = InkAcross(raster[0], s.ax, s.ay, s.bx, s.by, k + 1);
+        dashSteps += here;
+        // Ink where the raster page has none within a step, or none where it has ink at the
+        // step and both its neighbours.
+        const bool differs = byVector ? !(before || here || after) : (before && here && after);
+        if (differs && first < 0) first = k;
+        unlike += differs;
+      }
+      EXPECT_GT(dashSteps, major / 3) << s.name << ": the raster page's dashes";
+      EXPECT_LT(dashSteps, major * 5 / 6) << s.name << ": the raster page's gaps";
+      EXPECT_EQ(unlike, 0) << s.name << ": " << unlike << " of " << major << " steps unlike, the first at step " << first;
+    }
+  }
+}
+
+
+// ---- Mixes of coloured fills on the colour PCL XL model ----
+
+// GDI's ROP2 on one 8-bit channel: code - 1 is the truth table, bit (2 x pen + destination).
+int Rop2OnChannel(int code, int pen, int destination) {
+  int out = 0;
+  for (int bit = 0; bit < 8; ++bit) {
+    const int p = (pen >> bit) & 1, d = (destination >> bit) & 1;
+    out |= (((code - 1) >> (2 * p + d)) & 1) << bit;
+  }
+  return out;
+}
+
+// A coloured brush under every mix, over paper and over coloured ink, on the colour PCL XL
+// model: GDI mixes the 24-bit colours channel by channel (white is all ones), and PCL XL's ROP3
+// does the same on RGB with the brush as the pattern, so the vector page prints what GDI's
+// arithmetic gives and what mode 3 prints.  (An interpreter rendering the job in grey mixes
+// greys instead, and its page then differs from the driver's raster: that is the renderer's
+// grey, not the job.)
+TEST_F(PensFillsClipsTest, ColouredFillsOfEveryMixPrintGdisColoursOnTheColourModel) {
+  const unsigned kColours[] = {0xFF0000, 0x0000FF, 0x808080, 0x30A0C0};
+  constexpr unsigned kInk = 0xC04020;
+  constexpr int kWidth = 280, kHeight = 560;
+  std::string page = "start-page\n";
+  for (size_t row = 0; row < std::size(kColours); ++row) {
+    for (int code = 1; code <= 16; ++code) {
+      const int x0 = (code - 1) * kWidth, y0 = int(row) * (kHeight + 40);
+      char arguments[64];
+      std::snprintf(arguments, sizeof arguments, " close fill=0x%06X mix=0x%02X%02X\n", kColours[row], code, code);
+      page += "path points=\"" + Quad(x0, y0, x0 + kWidth / 2, y0 + kHeight) + "\" close fill=0xC04020\n";
+      page += "path points=\"" + Quad(x0 + 20, y0 + 40, x0 + kWidth - 20, y0 + kHeight - 40) + "\"" + arguments;
+    }
+  }
+  page += "send-page\n";
+  const Model& model = kModels[3];
+  const pclxl_render::Result vector = pclxl_render::Render(Job(model, 1, page));
+  const pclxl_render::Result raster = pclxl_render::Render(Job(model, 3, page));
+  ASSERT_TRUE(vector.ok()) << vector.error;
+  ASSERT_TRUE(raster.ok()) << raster.error;
+  ASSERT_EQ(vector.pages.size(), 1u);
+  ASSERT_EQ(raster.pages.size(), 1u);
+  for (size_t row = 0; row < std::size(kColours); ++row) {
+    for (int code = 1; code <= 16; ++code) {
+      const int x0 = (code - 1) * kWidth + kMargin, y = int(row) * (kHeight + 40) + kHeight / 2 + kMargin;
+      for (const bool overInk : {true, false}) {
+        const int x = overInk ? x0 + kWidth / 4 : x0 + kWidth * 3 / 4;
+        const unsigned under = overInk ? kInk : 0xFFFFFF;
+        const std::array<int, 3> printed = vector.pages[0].At(Device(x), Device(y));
+        const std::array<int, 3> drawn = raster.pages[0].At(Device(x), Device(y));
+        for (int c = 0; c < 3; ++c) {
+          const int shift = 16 - 8 * c;
+          const int gdi = Rop2OnChannel(code, int(kColours[row] >> shift) & 0xFF, int(under >> shift) & 0xFF);
+          std::ostringstream what;
+          what << "colour " << std::hex << kColours[row] << std::dec << ", mix " << code << " over "
+               << (overInk ? "ink" : "paper") << ", channel " << c;
+          EXPECT_NEAR(printed[size_t(c)], gdi, 8) << what.str() << ": mode 1";
+          EXPECT_NEAR(drawn[size_t(c)], gdi, 8) << what.str() << ": mode 3";
+        }
+      }
+    }
   }
 }
 

@@ -17,6 +17,7 @@
 #include "engine/graphics/raster_paint.h"
 #include "engine/graphics/rectangle_graphic.h"
 #include "os/win32k/eng_debug.h"
+#include "winnt/cosmetic_dashes.h"
 #include "winnt/gdi_brush.h"
 #include "winnt/gdi_clip.h"
 #include "winnt/gdi_path.h"
@@ -159,6 +160,120 @@ std::vector<std::vector<POINTFIX>> Figures(PATHOBJ* path) {
     figures.back().insert(figures.back().end(), record.pptfx, record.pptfx + record.count);
   }
   return figures;
+}
+
+// A cosmetic styled line's attributes: the style in units, the state GDI passes.
+struct CosmeticLine {
+  std::vector<FLOAT_LONG> style;
+  LINEATTRS line{};
+  CosmeticLine(std::vector<LONG> units, LONG state, FLONG flags = 0) {
+    for (LONG u : units) {
+      FLOAT_LONG entry;
+      entry.l = u;
+      style.push_back(entry);
+    }
+    line.fl = LA_STYLED | flags;
+    line.elWidth.l = 1;
+    line.cstyle = ULONG(style.size());
+    line.pstyle = style.data();
+    line.elStyleState.l = state;
+  }
+};
+
+// GDI steps a cosmetic style a pixel at a time along each line's major axis: with a unit of ten
+// steps and one step a pixel, a dash of one unit covers ten columns of a level line and ten
+// rows and columns of a 45-degree one (14.1 pixels long).  Each dash runs from its first pixel
+// to the pixel after its last, turns with the figure through a vertex, and the style runs on
+// through closing edges and into the next figure, from the state GDI passed to the state left.
+TEST(CosmeticDashes, DashesFollowTheMajorAxisFromTheStyleState) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<POINTL>> figures;  // pixels; a figure ending on its first point is closed
+    std::vector<LONG> style;
+    LONG stateIn;
+    FLONG flags;
+    std::vector<std::vector<POINTFIX>> dashes;  // 28.4
+    LONG stateOut;
+  };
+  constexpr FIX P = 16;  // a pixel
+  const Case cases[] = {
+      {"level", {{{0, 0}, {50, 0}}}, {1, 1}, 0, 0,
+       {{{0, 0}, {10 * P, 0}}, {{20 * P, 0}, {30 * P, 0}}, {{40 * P, 0}, {50 * P, 0}}}, 1 << 16},
+      {"45 degrees", {{{0, 0}, {50, 50}}}, {1, 1}, 0, 0,
+       {{{0, 0}, {10 * P, 10 * P}}, {{20 * P, 20 * P}, {30 * P, 30 * P}}, {{40 * P, 40 * P}, {50 * P, 50 * P}}},
+       1 << 16},
+      // x is the major axis: 35/60 of a pixel down for every column, cut to the 28.4 grid.
+      {"30 degrees", {{{0, 0}, {60, 35}}}, {1, 1}, 0, 0,
+       {{{0, 0}, {160, 93}}, {{320, 186}, {480, 280}}, {{640, 373}, {800, 466}}}, 0},
+      {"upright, odd style", {{{0, 0}, {0, 45}}}, {2}, 0, 0,
+       {{{0, 0}, {0, 20 * P}}, {{0, 40 * P}, {0, 45 * P}}}, 5},
+      {"through a vertex", {{{0, 0}, {5, 0}, {5, 20}}}, {1, 1}, 0, 0,
+       {{{0, 0}, {5 * P, 0}, {5 * P, 5 * P}}, {{5 * P, 15 * P}, {5 * P, 20 * P}}}, 5},
+      // One unit and five steps in: five pixels of gap, then the dashes.
+      {"from the state passed", {{{0, 0}, {30, 0}}}, {1, 1}, (1 << 16) | 5, 0,
+       {{{5 * P, 0}, {15 * P, 0}}, {{25 * P, 0}, {30 * P, 0}}}, 5},
+      {"start gap", {{{0, 0}, {30, 0}}}, {1, 1}, 0, LA_STARTGAP, {{{10 * P, 0}, {20 * P, 0}}}, 1 << 16},
+      // The closing edge is dashed too, and the second figure's dashes go on from where the
+      // first figure's style left off, without joining its last dash.
+      {"closed, then another figure",
+       {{{0, 0}, {15, 0}, {15, 15}, {0, 0}}, {{100, 0}, {110, 0}}}, {1, 1}, 0, 0,
+       {{{0, 0}, {10 * P, 0}},
+        {{15 * P, 5 * P}, {15 * P, 15 * P}},
+        {{5 * P, 5 * P}, {0, 0}},
+        {{100 * P, 0}, {105 * P, 0}}},
+       (1 << 16) | 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PathPtr path(EngCreatePath());
+    for (const std::vector<POINTL>& f : c.figures) {
+      const bool closed = f.size() > 2 && f.back().x == f.front().x && f.back().y == f.front().y;
+      ASSERT_TRUE(PATHOBJ_bMoveTo(path.get(), POINTFIX{f[0].x * P, f[0].y * P}));
+      std::vector<POINTFIX> rest;
+      for (size_t i = 1; i < f.size() - (closed ? 1 : 0); ++i) rest.push_back({f[i].x * P, f[i].y * P});
+      ASSERT_TRUE(PATHOBJ_bPolyLineTo(path.get(), rest.data(), ULONG(rest.size())));
+      if (closed) {
+        ASSERT_TRUE(PATHOBJ_bCloseFigure(path.get()));
+      }
+    }
+    CosmeticLine line(c.style, c.stateIn, c.flags);
+    bool failed = true;
+    PathPtr dashes(CosmeticDashPath(path.get(), &line.line, CosmeticStyleSteps{1, 1, 10}, &failed));
+    ASSERT_FALSE(failed);
+    ASSERT_NE(dashes, nullptr);
+    const std::vector<std::vector<POINTFIX>> got = Figures(dashes.get());
+    ASSERT_EQ(got.size(), c.dashes.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      ASSERT_EQ(got[i].size(), c.dashes[i].size()) << "dash " << i;
+      for (size_t k = 0; k < got[i].size(); ++k) {
+        EXPECT_EQ(got[i][k].x, c.dashes[i][k].x) << "dash " << i << ", point " << k;
+        EXPECT_EQ(got[i][k].y, c.dashes[i][k].y) << "dash " << i << ", point " << k;
+      }
+    }
+    EXPECT_EQ(line.line.elStyleState.l, c.stateOut);
+  }
+}
+
+// Curves (GDI flattens them its own way), a style of zeros (a solid line) and geometric or
+// alternate pens are left to the pen's own dashes.
+TEST(CosmeticDashes, CurvesSolidStylesAndOtherPensAreNotCut) {
+  PathPtr curve(EngCreatePath());
+  ASSERT_TRUE(PATHOBJ_bMoveTo(curve.get(), POINTFIX{0, 0}));
+  const POINTFIX control[3] = {{160, 0}, {320, 160}, {320, 320}};
+  ASSERT_TRUE(PATHOBJ_bPolyBezierTo(curve.get(), const_cast<POINTFIX*>(control), 3));
+  PathPtr level = PolygonPath({{0, 0}, {40, 0}}, false);
+  bool failed = true;
+  CosmeticLine dashed({1, 1}, 0);
+  EXPECT_EQ(CosmeticDashPath(curve.get(), &dashed.line, CosmeticStyleSteps{1, 1, 10}, &failed), nullptr);
+  EXPECT_FALSE(failed);
+  CosmeticLine zeros({0, 0}, 0);
+  EXPECT_EQ(CosmeticDashPath(level.get(), &zeros.line, CosmeticStyleSteps{1, 1, 10}, &failed), nullptr);
+  EXPECT_FALSE(failed);
+  CosmeticLine geometric({1, 1}, 0, LA_GEOMETRIC);
+  EXPECT_FALSE(IsCosmeticStyled(&geometric.line));
+  CosmeticLine alternate({1, 1}, 0, LA_ALTERNATE);
+  EXPECT_FALSE(IsCosmeticStyled(&alternate.line));
+  EXPECT_TRUE(IsCosmeticStyled(&dashed.line));
 }
 
 // The reach of a 300-dpi Letter page widened by 1,030 pixels, as the device cuts to.
