@@ -12,6 +12,7 @@
 #include "winnt/band_manager_nt.h"
 #include "winnt/ddi_draw_clip.h"
 #include "winnt/device_nt.h"
+#include "winnt/gdi_pen.h"
 #include "winnt/text_ink_box.h"
 
 namespace {
@@ -359,8 +360,7 @@ BOOL StrokePathInBand(GDeviceNT& device, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pc
 LONG CosmeticStyleUnit(GDeviceNT& device) {
   LONG x = 0, y = 0;
   device.GetDrawingResolution(&x, &y);
-  // GDI is told of one style unit a 1/25 inch along either axis.
-  return x / 25;
+  return CosmeticStyleStep(x);
 }
 
 BOOL PaintInBand(GBandManagerNT& band, SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix) {

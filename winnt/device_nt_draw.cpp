@@ -258,7 +258,7 @@ int GDeviceNT::DrawCosmeticDashes(PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRU
   LONG y = 0;
   GetResolution(&x, &y);
   CosmeticStyleSteps steps;
-  steps.den = x / 25;
+  steps.den = CosmeticStyleStep(x);
   bool failed = false;
   PATHOBJ* dashes = CosmeticDashPath(ppo, plineattrs, steps, &failed);
   if (failed) return FailForMemory();

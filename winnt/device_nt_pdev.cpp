@@ -13,6 +13,7 @@
 #include "engine/services/osfactry.h"
 #include "winnt/ddi_order.h"
 #include "winnt/device_nt.h"
+#include "winnt/gdi_pen.h"
 
 #include <algorithm>
 #include <cstring>
@@ -232,7 +233,7 @@ int GDeviceNT::FillGdiInfo(GDIINFO* info) {
 
   info->xStyleStep = 1;
   info->yStyleStep = 1;
-  info->denStyleStep = x / 25;
+  info->denStyleStep = CosmeticStyleStep(x);
   info->ulDevicePelsDPI = 600;
   info->ulPrimaryOrder = 0;
   info->flHTFlags = HT_FLAG_HAS_BLACK_DYE;

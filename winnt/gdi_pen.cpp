@@ -65,10 +65,9 @@ GPen* MakeGdiPen(GPaint* paint, const LINEATTRS* la, LONG resolutionX, LONG reso
     for (uint32_t i = 0; i < count; ++i) dashes[i] = Limit(FloatToLong(la->pstyle[i].e), 0);
     return MakeDashed(std::move(dashes), count, startGap, PenWidth(*la), paint);
   }
-  // A cosmetic style counts in the units GDI is told of (one unit per 1/25 inch along either
-  // axis), so that the dashes are as long as when GDI draws them itself.
+  // A cosmetic style counts in the units GDI is told of.
   (void)resolutionY;
-  const int64_t unit = int64_t(resolutionX) / 25;
+  const int64_t unit = CosmeticStyleStep(resolutionX);
   for (uint32_t i = 0; i < count; ++i) dashes[i] = Limit(unit * la->pstyle[i].l, 0);
   return MakeDashed(std::move(dashes), count, startGap, 1, paint);
 }
@@ -82,7 +81,7 @@ double GdiPenDashPeriod(const LINEATTRS* la, LONG resolutionX) {
     count = 1;
   } else if (la->cstyle != 0 && la->pstyle) {
     count = la->cstyle;
-    const int64_t unit = int64_t(resolutionX) / 25;
+    const int64_t unit = CosmeticStyleStep(resolutionX);
     for (uint32_t i = 0; i < count; ++i) {
       sum += (la->fl & LA_GEOMETRIC) ? Limit(FloatToLong(la->pstyle[i].e), 0) : Limit(unit * la->pstyle[i].l, 0);
     }
