@@ -60,9 +60,34 @@ GCountedHandle GFontInstanceCacheNT::TakeFont(uint32_t& fontKey, uint32_t slot) 
   return taken;
 }
 
+int GFontInstanceCacheNT::IsHeldHere(GFontRegistryNT& registry, uint32_t fontKey, uint32_t slot) {
+  // Outside the slots the registry holds nothing; the kept answers' keys (key + slot) stay apart
+  // only inside them.
+  if (slot >= GFontRegistryNT::kSlots) return 0;
+  const uint32_t key = fontKey + slot;
+  const uint64_t now = registry.Generation();
+  {
+    Locked hold(lock_, __LINE__);
+    if (answersGeneration_ == now) {
+      auto known = heldAnswers_.find(key);
+      if (known != heldAnswers_.end()) return known->second ? 1 : 0;
+    }
+  }
+  uint64_t asked = 0;
+  const int held = registry.IsHeld(fontKey, slot, GetDevice(), &asked);
+  Locked hold(lock_, __LINE__);
+  // An answer older than those kept (the registry changed while it was asked) is not kept.
+  if (asked > answersGeneration_) {
+    heldAnswers_.clear();
+    answersGeneration_ = asked;
+  }
+  if (asked == answersGeneration_) heldAnswers_[key] = held != 0;
+  return held;
+}
+
 GFont* GFontInstanceCacheNT::FindFont(uint32_t& fontKey, uint32_t slot) {
   GFontRegistryNT* registry = GFontRegistryNT::Instance();
-  if (!registry || !registry->IsHeld(fontKey, slot, GetDevice())) return nullptr;
+  if (!registry || !IsHeldHere(*registry, fontKey, slot)) return nullptr;
   uint32_t key = fontKey + slot;
   Locked hold(lock_, __LINE__);
   return GFontInstanceCache::FindFont(key);
@@ -70,7 +95,7 @@ GFont* GFontInstanceCacheNT::FindFont(uint32_t& fontKey, uint32_t slot) {
 
 int GFontInstanceCacheNT::ContainsFont(uint32_t& fontKey, uint32_t slot) {
   GFontRegistryNT* registry = GFontRegistryNT::Instance();
-  if (!registry || !registry->IsHeld(fontKey, slot, GetDevice())) return 0;
+  if (!registry || !IsHeldHere(*registry, fontKey, slot)) return 0;
   uint32_t key = fontKey + slot;
   Locked hold(lock_, __LINE__);
   return GFontInstanceCache::ContainsFont(key);

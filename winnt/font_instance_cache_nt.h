@@ -5,6 +5,10 @@
 
 #include "engine/fonts/font_instance_cache.h"
 
+#include <cstdint>
+#include <unordered_map>
+
+class GFontRegistryNT;
 class GLock;
 
 // The source name under which the cache reports the failures of its lock.
@@ -13,6 +17,8 @@ constexpr const char* kFontInstanceCacheSource = "fontinstcachent";
 // DrvDestroyFont may come on any thread while the device uses its cache on its own, so the font
 // map has a lock of its own.  It is never held while the registry is called: a registry drop
 // takes the registry's lock and then this one, and no cache operation takes them the other way.
+// The registry's answers for this device are kept beside the map until the registry changes,
+// so that the text lines of jobs printing side by side do not queue on the registry's lock.
 class GFontInstanceCacheNT : public GFontInstanceCache {
  public:
   // Makes the registry when there is none.
@@ -44,7 +50,16 @@ class GFontInstanceCacheNT : public GFontInstanceCache {
   using GFontInstanceCache::FindFont;
   using GFontInstanceCache::RemoveFont;
   using GFontInstanceCache::TakeFont;
+
+  // Whether the registry lists the slot of the font for this device: the kept answer while the
+  // registry has not changed since it was given, else the registry's, which is then kept.
+  int IsHeldHere(GFontRegistryNT& registry, uint32_t fontKey, uint32_t slot);
+
   GLock* lock_ = nullptr;
+  // Under lock_: the registry's answers (key + slot) as they stood at its generation
+  // answersGeneration_ (0: none kept).
+  std::unordered_map<uint32_t, bool> heldAnswers_;
+  uint64_t answersGeneration_ = 0;
 };
 
 // Forgets the GDI font object of the key in the registry, dropping its fonts from every device

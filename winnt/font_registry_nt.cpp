@@ -32,6 +32,9 @@ constexpr int kClearLines[2] = {1068, 1079};
 // registry or a whole one.
 std::atomic<GFontRegistryNT*> instance{nullptr};
 GLock* registryLock = nullptr;
+// The registries' generation (GFontRegistryNT::Generation): never 0, which a cache keeping no
+// answers holds.
+std::atomic<uint64_t> generation{1};
 
 class Locked : public GLockScope {
  public:
@@ -70,7 +73,11 @@ void GFontRegistryNT::DestroyInstance() {
   registryLock = nullptr;
 }
 
-GFontRegistryNT::GFontRegistryNT(GLock* lock) : buckets_(kBuckets), lock_(lock) {}
+GFontRegistryNT::GFontRegistryNT(GLock* lock) : buckets_(kBuckets), lock_(lock) { Changing(); }
+
+uint64_t GFontRegistryNT::Generation() { return generation.load(std::memory_order_acquire); }
+
+void GFontRegistryNT::Changing() { generation.fetch_add(1, std::memory_order_acq_rel); }
 
 GFontRegistryNT::~GFontRegistryNT() { ClearLocked(); }
 
@@ -107,6 +114,7 @@ int GFontRegistryNT::ForgetFont(uint32_t fontKey) {
   auto found = std::find_if(bucket.begin(), bucket.end(),
                             [fontKey](const FontEntry& entry) { return entry.fontKey == fontKey; });
   if (found == bucket.end()) return 0;
+  Changing();
   FontEntry forgotten = std::move(*found);
   bucket.erase(found);
   --fontCount_;
@@ -124,6 +132,7 @@ int GFontRegistryNT::ForgetFont(uint32_t fontKey) {
 
 void GFontRegistryNT::ForgetOwner(GDevice* owner) {
   Locked hold(lock_, kForgetOwnerLines);
+  Changing();
   for (Bucket& bucket : buckets_) {
     for (FontEntry& entry : bucket) {
       auto& owners = entry.owners;
@@ -135,7 +144,13 @@ void GFontRegistryNT::ForgetOwner(GDevice* owner) {
 }
 
 int GFontRegistryNT::IsHeld(uint32_t fontKey, uint32_t slot, GDevice* owner) {
+  uint64_t generation = 0;
+  return IsHeld(fontKey, slot, owner, &generation);
+}
+
+int GFontRegistryNT::IsHeld(uint32_t fontKey, uint32_t slot, GDevice* owner, uint64_t* generation) {
   Locked hold(lock_, kIsHeldLines);
+  *generation = Generation();
   if (slot >= kSlots) return 0;
   FontEntry* entry = FindEntry(fontKey);
   OwnerRecord* record = entry ? FindRecord(*entry, owner) : nullptr;
@@ -175,6 +190,8 @@ void GFontRegistryNT::Hold(uint32_t fontKey, uint32_t slot, GDevice* owner) {
     entry.owners.push_back(OwnerRecord{owner, 0});
     record = &entry.owners.back();
   }
+  if (record->marks & Bit(slot)) return;
+  Changing();
   record->marks |= Bit(slot);
 }
 
@@ -183,7 +200,10 @@ int GFontRegistryNT::Release(uint32_t fontKey, uint32_t slot, GDevice* owner) {
   FontEntry* entry = FindEntry(fontKey);
   OwnerRecord* record = entry ? FindRecord(*entry, owner) : nullptr;
   if (!record) return 0;
-  if (slot < kSlots) record->marks &= ~Bit(slot);
+  if (slot < kSlots && (record->marks & Bit(slot))) {
+    Changing();
+    record->marks &= ~Bit(slot);
+  }
   return 1;
 }
 
@@ -193,6 +213,7 @@ void GFontRegistryNT::Clear() {
 }
 
 void GFontRegistryNT::ClearLocked() {
+  Changing();
   for (Bucket& bucket : buckets_) Bucket().swap(bucket);
   fontCount_ = 0;
 }

@@ -51,6 +51,8 @@ class GFontRegistryNT {
   // Removes the owner's record from every font.
   void ForgetOwner(GDevice* owner);
   int IsHeld(uint32_t fontKey, uint32_t slot, GDevice* owner);
+  // The same, also giving the generation the answer holds for (see Generation).
+  int IsHeld(uint32_t fontKey, uint32_t slot, GDevice* owner, uint64_t* generation);
   // Appends every font for which the owner has a record.
   void CollectFonts(GDevice* owner, std::vector<uint32_t>& fonts);
   // Appends, font by font in slot order, every slot that owner a holds and owner b does not.
@@ -62,6 +64,13 @@ class GFontRegistryNT {
   // Deletes every entry and record.
   void Clear();
   uint32_t GetFontCount() const { return fontCount_; }
+  // Raised, under the lock, by every change of a mark (a slot held or released, a font or an
+  // owner forgotten, the registry cleared) and read without it: an IsHeld answer stays true
+  // while the generation it came with is the registry's.  A device's cache keeps its answers so,
+  // and a text line in a font it holds takes no lock every device shares.  The count goes on
+  // from one registry to the next, so that no answer of a registry unloaded is taken for one
+  // of the next.
+  static uint64_t Generation();
 
  private:
   struct OwnerRecord {
@@ -83,6 +92,8 @@ class GFontRegistryNT {
   FontEntry& EntryOf(uint32_t fontKey);
   static OwnerRecord* FindRecord(FontEntry& entry, GDevice* owner);
   void ClearLocked();
+  // With the lock held, before a mark changes.
+  static void Changing();
 
   std::vector<Bucket> buckets_;
   uint32_t fontCount_ = 0;

@@ -7,6 +7,7 @@
 #include "winnt/kernel_debug.h"
 
 #include <atomic>
+#include <pthread.h>
 #include <cstring>
 
 namespace kmrt {
@@ -139,8 +140,11 @@ class BlockTable {
 // The heap is cut into shards, each with its own semaphore, live list, block table and counters,
 // and each thread allocates from a shard of its own: jobs printing side by side then take
 // different locks for every allocation instead of queueing on one.  A block stays in the shard
-// that made it; a free on another thread finds it there.  One thread alone uses one shard, so
-// its counts, its high watermark and its leak list read exactly as one heap's.
+// that made it; a free on another thread finds it there.  A thread that ends gives its shard
+// back and the next thread takes the least used shard, the lowest first: threads that follow
+// one another (a spooler's short-lived job threads) all use one shard, so its counts, its high
+// watermark and its leak list read exactly as one heap's, and threads alive together share a
+// shard only when there are more of them than shards.
 constexpr int kShards = 16;
 
 struct alignas(64) Shard {
@@ -148,11 +152,10 @@ struct alignas(64) Shard {
   BlockHeader* tail = nullptr;
   BlockTable blocks;
   HeapCounters counters = {};
+  int threads = 0;  // threads allocating from it; changed under the first shard's semaphore
 };
 
 Shard shards[kShards];
-// Hands out the shards to threads in turn; changed under the first shard's semaphore.
-int nextShard = 0;
 // How many shards have been handed out (at most kShards): those past it hold no block.
 std::atomic<int> shardsInUse{0};
 thread_local int threadShard = -1;
@@ -205,12 +208,53 @@ class Hold {
   HSEMAPHORE sem_;
 };
 
+// Gives a thread's shard back when the thread ends.  A pthread key rather than a C++
+// thread_local destructor: the key's destructor runs after the thread's C++ thread_local
+// destructors (which may still free blocks), and runs again should one of those allocate anew.
+// The key goes with the library, so that no thread ending later calls into unloaded code.
+class ShardReturn {
+ public:
+  ShardReturn() { made_ = pthread_key_create(&key_, &GiveBack) == 0; }
+  ~ShardReturn() {
+    if (made_) pthread_key_delete(key_);
+    made_ = false;
+  }
+  ShardReturn(const ShardReturn&) = delete;
+  ShardReturn& operator=(const ShardReturn&) = delete;
+  // Arms the key for this thread; the value only has to be non-null.
+  void Arm() {
+    if (made_) (void)pthread_setspecific(key_, &shards[threadShard]);
+  }
+
+ private:
+  static void GiveBack(void*);
+  pthread_key_t key_{};
+  bool made_ = false;
+};
+
+ShardReturn shardReturn;
+
+void ShardReturn::GiveBack(void*) {
+  if (threadShard < 0) return;
+  Hold hold(shards[0].lock);
+  --shards[threadShard].threads;
+  threadShard = -1;
+}
+
 Shard& OwnShard() {
   if (threadShard < 0) {
-    Hold hold(shards[0].lock);
-    threadShard = nextShard;
-    nextShard = (nextShard + 1) % kShards;
-    if (shardsInUse.load(std::memory_order_relaxed) < kShards) shardsInUse.fetch_add(1, std::memory_order_release);
+    {
+      Hold hold(shards[0].lock);
+      int least = 0;
+      for (int k = 1; k < kShards; ++k) {
+        if (shards[k].threads < shards[least].threads) least = k;
+      }
+      ++shards[least].threads;
+      threadShard = least;
+      int inUse = shardsInUse.load(std::memory_order_relaxed);
+      if (least >= inUse) shardsInUse.store(least + 1, std::memory_order_release);
+    }
+    shardReturn.Arm();
   }
   return shards[threadShard];
 }
@@ -427,6 +471,8 @@ HeapCounters HeapStatistics() {
   sum.totalWraps = static_cast<uint32_t>(allocated >> 32);
   return sum;
 }
+
+int HeapShardsTaken() { return shardsInUse.load(std::memory_order_acquire); }
 
 size_t LiveBlockCount() {
   size_t count = 0;

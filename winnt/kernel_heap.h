@@ -70,6 +70,9 @@ HeapCounters HeapStatistics();
 // The size class of a request: 0 below 16, k for [2^(k+3), 2^(k+4)), 17 from 1M up.
 int SizeClassOf(uint32_t size);
 size_t LiveBlockCount();
+// How many of the heap's shards threads have taken so far (the most threads alive at once, up to
+// the number of shards): threads that end give theirs back to the next.
+int HeapShardsTaken();
 
 // The reports, through DebugPrint.
 void MallocDebugReport();

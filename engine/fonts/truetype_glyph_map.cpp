@@ -273,6 +273,9 @@ void GTTFontFileImp::HoldType42Tables(GFontSource source, int32_t wholeFont) {
   // Held first, "glyf" is summed from the cache rather than read from the font a second time.
   if (wholeFont) HoldTable(source, GTTTable::kGlyf);
   RememberGlyfSummary(source);
+  if (!tableCache_ || !tableCache_->IsPresent(GTTTable::kLoca) || !glyfLength_.known) return;
+  type42Held_.store(tableCache_->IsPresent(GTTTable::kGlyf) ? kType42WholeFont : kType42Definition,
+                    std::memory_order_release);
 }
 
 int GTTFontFileImp::Preload(GFontSource source, uint32_t encoding) {
@@ -308,7 +311,9 @@ int GTTFontFile::PrepareGlyph(const GGlyphPrepareRequest& request) {
 }
 
 void GTTFontFile::HoldType42Tables(GFontSource source, int32_t wholeFont) {
-  if (!file_) return;
+  // Asked at every PostScript text line: once held, the tables stay, and the lines of jobs
+  // printing side by side in one font do not queue on its file's lock.
+  if (!file_ || file_->HoldsType42Tables(wholeFont)) return;
   file_->Lock();
   file_->HoldType42Tables(source, wholeFont);
   file_->Unlock();

@@ -77,6 +77,9 @@ void GTTFontFileImp::Unlock() {
 
 void GTTFontFileImp::AssignFrom(GTTFontFileImp& other) {
   if (&other == this) return;
+  // The other file gives its tables away, and this one takes its summary of "glyf".
+  type42Held_.store(0, std::memory_order_release);
+  other.type42Held_.store(0, std::memory_order_release);
   if (other.tableCache_) {
     if (!tableCache_) tableCache_ = new (std::nothrow) GTTTableCache;
     if (tableCache_) tableCache_->TakeFrom(*other.tableCache_);
@@ -461,6 +464,7 @@ void GTTFontFileImp::RestoreFields(Stream& stream) {
   tableCache_ = nullptr;
   glyphCache_ = nullptr;
   glyphLosses_.fetch_add(1, std::memory_order_acq_rel);
+  type42Held_.store(0, std::memory_order_release);
   if (rwFailed(stream)) return;
   tableCache_ = RestoreOwnedObject<GTTTableCache>(stream);
   glyphCache_ = RestoreOwnedObject<GGlyphCache>(stream);

@@ -179,6 +179,11 @@ class GTTFontFileImp : public MPersistentObject {
   // them from, can still define the font; with `wholeFont` also "glyf" itself, which a font sent
   // whole carries.  What is held already is not read again.
   void HoldType42Tables(GFontSource source, int32_t wholeFont);
+  // Whether HoldType42Tables has held all it holds for `wholeFont` and the file has lost none of
+  // it since.  Read without the lock: a PostScript text line in a font already held takes none.
+  bool HoldsType42Tables(int32_t wholeFont) const {
+    return type42Held_.load(std::memory_order_acquire) >= (wholeFont ? kType42WholeFont : kType42Definition);
+  }
 
   // Cache access; the caches are made on first use and every put raises the revision.
   void CacheTable(uint32_t index, GByteBuffer* buffer);
@@ -279,6 +284,12 @@ class GTTFontFileImp : public MPersistentObject {
   GTTTableCache* tableCache_ = nullptr;
   GGlyphCache* glyphCache_ = nullptr;
   std::atomic<uint32_t> glyphLosses_{0};
+  // What HoldType42Tables found held: nothing, "loca" and the summary of "glyf" (what a Type 42
+  // definition needs), or "glyf" as well (a font sent whole).  Set under the lock; cleared where
+  // the caches or the summary may go (a restore, another file taking or giving them).
+  static constexpr uint8_t kType42Definition = 1;
+  static constexpr uint8_t kType42WholeFont = 2;
+  std::atomic<uint8_t> type42Held_{0};
 };
 
 // The counted handle on a file: every call locks the file, forwards and unlocks.  A handle

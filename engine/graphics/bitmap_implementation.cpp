@@ -323,7 +323,9 @@ void GBitmapImp::RestoreFields(Stream& stream) {
   if (version == kHeldPixelsVersion) {
     GHeldPictureRef held;
     stream >> held.entry >> held.checksum;
-    if (rwFailed(stream) || !pictures->Get(held, dataSize, data_)) {
+    // Never null here (only a page file's form holds pictures), but said so for the compiler,
+    // which in an optimised build of the stream form sees a null store called.
+    if (rwFailed(stream) || !pictures || !pictures->Get(held, dataSize, data_)) {
       rwMarkFailed(stream);
       return;
     }

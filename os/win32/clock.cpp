@@ -102,11 +102,14 @@ void MarkProcessEnding() {
     processEnding = true;
   }
   SyncSignal().notify_all();
+  JoinLastLeaver();
 }
 
 bool ProcessEnding() { return processEnding.load(); }
 
 void MarkLayerThread() { layerThread = true; }
+
+void MarkLeavingThread() { layerThread = false; }
 
 DWORD GetTickCount() {
   std::lock_guard<std::mutex> guard(SyncLock());

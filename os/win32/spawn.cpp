@@ -5,9 +5,10 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <thread>
+#include <mutex>
 
 extern char** environ;
 
@@ -16,6 +17,33 @@ namespace {
 std::atomic<Win32ProgramRecorder>& Recorder() {
   static std::atomic<Win32ProgramRecorder> recorder{nullptr};
   return recorder;
+}
+
+std::mutex& StartedLock() {
+  static std::mutex* lock = new std::mutex;
+  return *lock;
+}
+
+// Programs started and not yet collected; under StartedLock.
+std::vector<pid_t>& Started() {
+  static std::vector<pid_t>* started = new std::vector<pid_t>;
+  return *started;
+}
+
+// Collects the started programs that have ended.
+void CollectEnded() {
+  std::lock_guard<std::mutex> guard(StartedLock());
+  std::vector<pid_t>& started = Started();
+  started.erase(std::remove_if(started.begin(), started.end(),
+                               [](pid_t child) {
+                                 int status = 0;
+                                 pid_t got;
+                                 while ((got = waitpid(child, &status, WNOHANG)) < 0 && errno == EINTR) {
+                                 }
+                                 // Gone, or no longer ours to wait for.
+                                 return got != 0;
+                               }),
+                started.end());
 }
 
 }  // namespace
@@ -29,6 +57,7 @@ BOOL Win32StartProgram(const std::string& program, const std::vector<std::string
     recorder(program, arguments);
     return TRUE;
   }
+  CollectEnded();
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -44,12 +73,11 @@ BOOL Win32StartProgram(const std::string& program, const std::vector<std::string
     EngSetLastError(ERROR_FILE_NOT_FOUND);
     return FALSE;
   }
-  // Nobody waits for the program; a detached reaper collects it when it ends.
-  std::thread([child] {
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  // Nobody waits for the program.  It is collected once it has ended, at the next start (or by
+  // the system after the process): no thread is left waiting for it, which a process ending
+  // meanwhile would meet half gone.
+  std::lock_guard<std::mutex> guard(StartedLock());
+  Started().push_back(child);
   return TRUE;
 }
 

@@ -19,10 +19,18 @@ bool WaitReady(std::unique_lock<std::mutex>& held, DWORD timeoutMilliseconds, co
 
 // Process exit, as the system handles it: once the C runtime starts ending the process (the
 // loader marks it from an exit handler registered after each module's attach, so it runs
-// before that module's statics are destroyed), the layer's own threads stop at their next
+// before that module's statics are destroyed, and CreateThread from one registered at the first
+// thread), the layer's threads that left are joined, those still running stop at their next
 // wait and never run again, and no module is freed or detached any more: the statics a
 // module's detach or a waking watcher would use may already be gone.
 void MarkProcessEnding();
 bool ProcessEnding();
 // Called by every thread CreateThread starts, before its routine.
 void MarkLayerThread();
+// Called by such a thread once it leaves for good (its routine returned or it asked to exit): it
+// no longer stops at a wait once the process is ending, since the end waits for it to be gone.
+void MarkLeavingThread();
+// With the process ending: waits until the thread of the layer's that left last is gone (each
+// leaving thread waits for the one before it).  Threads still running their routines stop at
+// their next wait.
+void JoinLastLeaver();

@@ -2,6 +2,13 @@
 // other thread (the host's) from the first time it asks for its own handle.  The record lives
 // in a thread-specific slot whose destructor runs once the thread has left all its frames; it
 // frees a module left by FreeLibraryAndExitThread and then marks the thread ended.
+//
+// No thread the layer made is ever left ending on its own while the process ends: the sanitizer's
+// leak check stops every thread at exit and reads their stacks, and a thread caught half gone
+// (its stack and thread data being taken down) breaks it.  So the threads are joinable, and a
+// thread that leaves (its routine returned, or FreeLibraryAndExitThread) joins the one that left
+// before it; the process end joins the last, and a thread that would leave once the process is
+// ending stops there instead, as the system's exit ends it.
 #include "os/win32/threads.h"
 
 #include "os/win32/handles.h"
@@ -10,8 +17,10 @@
 #include "os/win32k/eng_debug.h"
 
 #include <pthread.h>
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 
 namespace {
@@ -46,6 +55,31 @@ class Semaphore : public KernelObject {
 
 // Threads started by CreateThread that have not yet ended.
 std::atomic<size_t> runningThreads{0};
+// Under the sync lock: the thread that left last, not yet joined.
+bool leaverWaiting = false;
+pthread_t lastLeaver;
+
+// The calling thread, made by CreateThread, is about to end: it joins the thread that left before
+// it, and waits to be joined itself.  Once the process is ending it stops for good instead.
+void Leave() {
+  pthread_t previous;
+  bool joinPrevious = false;
+  {
+    std::unique_lock<std::mutex> held(SyncLock());
+    if (ProcessEnding()) {
+      held.unlock();
+      for (;;) pause();
+    }
+    joinPrevious = leaverWaiting;
+    previous = lastLeaver;
+    lastLeaver = pthread_self();
+    leaverWaiting = true;
+  }
+  // Whatever the thread still does on its way out (freeing a module, thread data) goes on even
+  // should the process start ending meanwhile: the end joins it.
+  MarkLeavingThread();
+  if (joinPrevious) pthread_join(previous, nullptr);
+}
 
 DWORD NextThreadId() {
   static std::atomic<DWORD> next{1};
@@ -102,8 +136,12 @@ void* RunThread(void* argument) {
   MarkLayerThread();
   Install(start->record);
   DWORD code = start->routine(start->parameter);
-  std::lock_guard<std::mutex> guard(SyncLock());
-  start->record->exitCode = code;
+  {
+    std::lock_guard<std::mutex> guard(SyncLock());
+    start->record->exitCode = code;
+  }
+  start.reset();
+  Leave();
   return nullptr;
 }
 
@@ -120,12 +158,15 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T dwStackSize, LPTHREAD_START_RO
     EngSetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  // A host that made threads without loading a module has its process end marked too, so that
+  // the last thread to leave is joined.
+  static std::once_flag endMarked;
+  std::call_once(endMarked, [] { std::atexit(&MarkProcessEnding); });
   auto record = std::make_shared<ThreadRecord>(NextThreadId());
   record->created = true;
   auto start = std::make_unique<StartBlock>(StartBlock{record, lpStartAddress, lpParameter});
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
-  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
   pthread_attr_setstacksize(&attributes, std::max(dwStackSize, kMinimumThreadStack));
   pthread_t thread;
   ++runningThreads;
@@ -142,6 +183,17 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T dwStackSize, LPTHREAD_START_RO
 }
 
 size_t Win32HostRunningThreads() { return runningThreads.load(); }
+
+void JoinLastLeaver() {
+  pthread_t leaver;
+  {
+    std::lock_guard<std::mutex> guard(SyncLock());
+    if (!leaverWaiting) return;
+    leaverWaiting = false;
+    leaver = lastLeaver;
+  }
+  pthread_join(leaver, nullptr);
+}
 
 HANDLE GetCurrentThread() { return kCurrentThread; }
 
@@ -232,12 +284,16 @@ BOOL CloseHandle(HANDLE hObject) {
 
 void FreeLibraryAndExitThread(HMODULE hLibModule, DWORD dwExitCode) {
   std::shared_ptr<ThreadRecord> record = CurrentRecord();
+  bool created;
   {
     std::lock_guard<std::mutex> guard(SyncLock());
     record->exitCode = dwExitCode;
     record->moduleToFree = hLibModule;
+    created = record->created;
   }
   record.reset();
+  // A thread of the host's own is joined by the host, never here.
+  if (created) Leave();
   pthread_exit(nullptr);
 }
 

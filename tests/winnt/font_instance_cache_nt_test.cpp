@@ -6,6 +6,7 @@
 #include "os/win32k/eng_font_objects.h"
 #include "winnt/ddi_entry.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -183,6 +184,43 @@ TEST_F(FontInstanceCacheNT, TheFontRequestNumbersTheDevicesFonts) {
   unrealisable.iUniq = 0x10003;
   EXPECT_EQ(a_.GetRequestFont(&unrealisable, [] { return static_cast<GFont*>(nullptr); }), nullptr);
   EXPECT_EQ(a_.GetRequestFont(nullptr, realise), nullptr);
+}
+
+// Jobs printing side by side look their fonts up at every text line: a font the device holds is
+// found without the registry's lock, which every device shares, as long as the registry has not
+// changed; any change (another device's font, a slot released behind the cache) is seen at the
+// next look.  The registry's lock reports every acquire here, so its reports count the asks.
+TEST_F(FontInstanceCacheNT, AHeldFontIsFoundWithoutTheRegistrysLockUntilTheRegistryChanges) {
+  GFontRegistryNT::DestroyInstance();
+  factory_.acquireResult = 1;
+  ASSERT_NE(GFontRegistryNT::CreateInstance(), nullptr);
+  factory_.acquireResult = 0;
+  fonttest::ReportCollector collector;
+  auto registryAsks = [] {
+    const std::vector<ErrorReport>& reports = fonttest::ReportCollector::Reports();
+    return std::count_if(reports.begin(), reports.end(), [](const ErrorReport& report) {
+      return report.source == kFontRegistrySource && report.line == 722;
+    });
+  };
+  uint32_t key = kFontX;
+  a_.Cache().AddFont(key, NewFont(), 2);
+  for (int line = 0; line < 50; ++line) {
+    std::unique_ptr<GFont> found(a_.Cache().FindFont(key, 2));
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(a_.Cache().ContainsFont(key, 2), 1);
+  }
+  EXPECT_EQ(registryAsks(), 1);
+
+  b_.Cache().AddFont(key, NewFont(), 2);
+  for (int line = 0; line < 50; ++line) EXPECT_NE(std::unique_ptr<GFont>(a_.Cache().FindFont(key, 2)), nullptr);
+  EXPECT_EQ(registryAsks(), 2);
+
+  EXPECT_EQ(Registry().Release(kFontX, 2, &a_), 1);
+  EXPECT_EQ(a_.Cache().FindFont(key, 2), nullptr);
+  EXPECT_EQ(a_.Cache().ContainsFont(key, 2), 0);
+  EXPECT_NE(std::unique_ptr<GFont>(b_.Cache().FindFont(key, 2)), nullptr);
+  ReleaseFontObjectNT(kFontX);
+  EXPECT_EQ(b_.Cache().FindFont(key, 2), nullptr);
 }
 
 // GDI destroys font objects on its own threads while the device prints with other fonts: the

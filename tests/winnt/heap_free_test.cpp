@@ -7,6 +7,7 @@
 #include "tests/winnt/runtime_fixture.h"
 
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -114,6 +115,54 @@ TEST_F(HeapFreeTest, BlocksFreedOnOtherThreadsAndHostMemoryKeepTheCountsWhole) {
   EXPECT_EQ(after.currentlyAllocated, before.currentlyAllocated);
   EXPECT_EQ(kmrt::LiveBlockCount(), liveBefore);
   EXPECT_EQ(EngHostLiveAllocations(), poolBefore);
+}
+
+// A spooler runs each job on a thread of its own that ends with the job.  Threads that follow
+// one another take the shard the last one gave back: however many come and go, the heap holds
+// the shards of the threads alive at once, the high watermark is one job's (not the sum of a
+// shard's peak for every thread that passed), the leak list stays one newest-first list, and
+// the pool memory comes back whole.
+TEST_F(HeapFreeTest, ThreadsThatEndOneAfterAnotherReuseOneShard) {
+  void* own = kmrt::malloc(0);  // this thread's shard, taken before the count below
+  const HeapCounters before = HeapStatistics();
+  const int takenBefore = kmrt::HeapShardsTaken();
+  const size_t poolBefore = EngHostLiveAllocations();
+  constexpr int kThreads = 200;
+  constexpr int kBlocks = 40;
+  constexpr uint32_t kBlockSize = 1000;
+  for (int t = 0; t < kThreads; ++t) {
+    std::thread([] {
+      std::vector<void*> held;
+      for (int i = 0; i < kBlocks; ++i) held.push_back(kmrt::malloc(kBlockSize));
+      for (void* block : held) kmrt::free(block);
+    }).join();
+  }
+  const HeapCounters after = HeapStatistics();
+  EXPECT_LE(kmrt::HeapShardsTaken(), takenBefore + 1);
+  EXPECT_LE(after.highWatermark - before.highWatermark, kBlocks * kBlockSize);
+  EXPECT_EQ(after.mallocs - before.mallocs, uint32_t{kThreads * kBlocks});
+  EXPECT_EQ(after.currentlyAllocated, before.currentlyAllocated);
+  EXPECT_EQ(EngHostLiveAllocations(), poolBefore);
+
+  // Two blocks left by two threads that ran one after the other are listed newest first, one
+  // list, as one heap's would be.
+  void* first = nullptr;
+  void* second = nullptr;
+  std::thread([&first] { first = kmrt::malloc(11); }).join();
+  std::thread([&second] { second = kmrt::malloc(22); }).join();
+  const size_t lineBefore = Lines().size();
+  kmrt::MallocLeakReport();
+  std::vector<std::string> leaks;  // the two threads' blocks in the report's order
+  for (size_t i = lineBefore; i < Lines().size(); ++i) {
+    const std::string& line = Lines()[i];
+    if (line.compare(0, 6, "--Leak") != 0) continue;
+    const std::string size = line.substr(line.find("Size"));
+    if (size == "Size 11\n" || size == "Size 22\n") leaks.push_back(size);
+  }
+  EXPECT_EQ(leaks, (std::vector<std::string>{"Size 22\n", "Size 11\n"}));
+  kmrt::free(first);
+  kmrt::free(second);
+  kmrt::free(own);
 }
 
 }  // namespace

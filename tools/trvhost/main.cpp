@@ -783,6 +783,17 @@ int PlayWithStore(const Options& options, const ScriptSource& script, trvhost::P
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer build's own record of the dynamic TLS blocks it sees handed out through
+// __tls_get_addr (the thread_local data of the driver libraries this host loads) can keep, for
+// the main thread, a range that is no block at all, depending only on the process's layout (the
+// working folder, the environment): the leak check at exit then reads it and the sanitizer's
+// tracer fails ("Tracer caught signal 11").  The blocks are heap blocks that the C library
+// reaches from the thread's own data, which the check reads anyway, so it finds what they point
+// to without that record.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+#endif
+
 int main(int argc, char** argv) {
   // A job's pictures, bands and fonts come and go in blocks of hundreds of kilobytes.  Handed
   // back to the kernel when freed, each block is fresh memory again at the next page, and a
