@@ -225,6 +225,7 @@ trv_unity_group(core4
   engine/graphics/color.cpp
   engine/graphics/paint.cpp
   engine/graphics/palette.cpp
+  engine/graphics/path_cut.cpp
   engine/graphics/pdl_stream.cpp
   engine/graphics/point_list.cpp
   engine/graphics/raster_sink.cpp
@@ -243,7 +244,6 @@ trv_unity_group(core4
   engine/fonts/char_code_map.cpp
   engine/fonts/char_code_set.cpp
   engine/fonts/cmap_lookup.cpp
-  engine/fonts/device_font_description.cpp
 )
 trv_unity_group(core5
   engine/core/persistent.cpp
@@ -262,6 +262,7 @@ trv_unity_group(core6
   engine/graphics/record_store_implementation.cpp
   engine/graphics/row_grey.cpp
   engine/graphics/row_source.cpp
+  engine/fonts/device_font_description.cpp
   engine/fonts/font.cpp
   engine/fonts/font_implementation.cpp
   engine/fonts/font_metrics.cpp
@@ -940,11 +941,12 @@ trv_unity_group(testgraphics1
   tests/graphics/grey_converters_test.cpp
   tests/graphics/grey_selection_test.cpp
   tests/graphics/lzw_test.cpp
+  tests/graphics/path_cut_test.cpp
   tests/graphics/pdl_stream_test.cpp
-  tests/graphics/print_area_test.cpp
 )
 trv_unity_group(testgraphics2
   tests/graphics/bitmap_test.cpp
+  tests/graphics/print_area_test.cpp
   tests/graphics/raw_job_strings_test.cpp
   tests/graphics/record_damage_test.cpp
 )

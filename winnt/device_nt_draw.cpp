@@ -126,8 +126,12 @@ void GDeviceNT::GetDrawingResolution(LONG* x, LONG* y) {
 }
 
 GClip* GDeviceNT::GetClip(CLIPOBJ* pco) {
-  // A clip the PostScript escapes set replaces GDI's while it lasts.
-  if (GClip* escapeClip = DynCast<GClip>(GetClipAttribute())) {
+  // A clip the PostScript escapes set replaces GDI's while it lasts, for what the device draws.
+  // A band is not such a drawing: its pixels were each drawn under GDI's own clip, those made
+  // before the escapes too, and its figures never reached the escapes' path.  Under that clip
+  // (empty, or made of other figures) the band would lose what it holds.
+  GClip* escapeClip = sendingBand_ ? nullptr : DynCast<GClip>(GetClipAttribute());
+  if (escapeClip) {
     MPersistentObject* copy = escapeClip->DeepCopy();
     GClip* clip = DynCast<GClip>(copy);
     if (!clip) delete copy;

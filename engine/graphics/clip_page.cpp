@@ -4,7 +4,10 @@
 #include "engine/core/command.h"
 #include "engine/core/peripheral.h"
 #include "engine/core/persistent.h"
+#include "engine/graphics/clip_path.h"
 #include "engine/graphics/clip_rectangle.h"
+#include "engine/graphics/path_cut.h"
+#include "engine/graphics/path_graphic.h"
 
 #include <algorithm>
 #include <vector>
@@ -31,7 +34,7 @@ bool Within(const GRect& r, const GRect& area) {
   return r.left >= area.left && r.top >= area.top && r.right <= area.right && r.bottom <= area.bottom;
 }
 
-// The drawing's own inside clip made of rectangles, cut to the area.  The clip was made for the
+// The drawing's own inside clip, of rectangles or a path, cut to the area.  The clip was made for the
 // page, whose edge the clip to the page stands for; the page enlarged or moved puts rectangles
 // that reach past that edge past the sheet's printable edge too, where the printer's own clip no
 // longer stops them.  Cut in the page's own units, the clip is right for every later stage,
@@ -57,6 +60,30 @@ bool CutOwnClip(MPersistentObject& attributes, const GRect& area) {
     auto* cut = new GClipToSingleRectangle(CutToArea({clip->GetRectangle()}, area).front(), kClipInside,
                                            clip->GetFillRule(), clip->GetKey());
     DestroyIfUnreferenced(attributes.RemoveDescendantByClassId(GClipToSingleRectangleId));
+    attributes.AddChild(cut);
+    return true;
+  }
+  if (MPersistentObject* found = attributes.FindByClassId(GClipToPathId)) {
+    // A path reaches past the edge as rectangles do; it is cut to the part inside the area,
+    // which is what the printer's own clip left of it on a page printed as it is.
+    const auto* clip = static_cast<const GClipToPath*>(found);
+    GPathGraphic* path = clip->GetPath();
+    if (clip->GetClipRegion() != kClipInside || !path) return false;
+    GPathGraphic* inside = nullptr;
+    GClip* cut = nullptr;
+    switch (CutPathToArea(*path, area, &inside)) {
+      case PathCut::kWithin:
+      case PathCut::kUncuttable:
+        return false;
+      case PathCut::kCut:
+        cut = new GClipToPath(inside, kClipInside, clip->GetFillRule(), clip->GetKey());
+        break;
+      case PathCut::kOutside:
+        cut = new GClipToSingleRectangle(CutToArea({}, area).front(), kClipInside, clip->GetFillRule(),
+                                         clip->GetKey());
+        break;
+    }
+    DestroyIfUnreferenced(attributes.RemoveDescendantByClassId(GClipToPathId));
     attributes.AddChild(cut);
     return true;
   }

@@ -28,6 +28,6 @@ class MPersistentObject;
 // A drawing's clip to the page made the rectangle `area` of the page's own units, for a page
 // printed smaller or elsewhere on the sheet, where the whole page's clip would reach past the
 // page: true when the drawing's clip changed.  A drawing with a clip of its own keeps it; with
-// `cutOwnClip`, an inside clip of rectangles is cut to the area (a path or an outside clip is
-// kept as it is).
+// `cutOwnClip`, an inside clip of rectangles or a path is cut to the area (an outside clip, or a
+// path with curves the cut does not flatten, is kept as it is).
 bool ClipToPageArea(MPersistentObject& attributes, const GRect& area, bool cutOwnClip = false);

@@ -9,7 +9,10 @@
 #include "engine/filters/scale_filter.h"
 #include "engine/graphics/bundle.h"
 #include "engine/graphics/clip_page.h"
+#include "engine/graphics/clip_path.h"
 #include "engine/graphics/clip_rectangle.h"
+#include "engine/graphics/path_graphic.h"
+#include "engine/graphics/polygon_graphic.h"
 #include "engine/graphics/mark_command.h"
 #include "engine/graphics/rectangle_graphic.h"
 #include "os/kit/rwbstream.h"
@@ -532,6 +535,72 @@ TEST(ScalePage, ADrawingClippedToThePageStopsAtThePagesEdge) {
     EXPECT_EQ(bounds.right, row.ownCut.right);
     EXPECT_EQ(bounds.bottom, row.ownCut.bottom);
   }
+}
+
+// A clip made of a path (an application's clip path) reaches past the sheet's printable edge
+// on an enlarged page as rectangles do: at 150 % the page shows x 0 to 3266 and y 0 to 4266,
+// and the path is cut there.  A triangle across the right edge, (3000, 1000) (3600, 1000)
+// (3000, 1600), keeps (3000, 1000), (3266, 1000), (3266, 1334) where the slanted side x + y =
+// 4600 crosses the edge, and (3000, 1600); one wholly past the edge lets nothing through; one
+// inside is the clip it was.
+TEST(ScalePage, AClipPathStopsAtWhatAnEnlargedPageShows) {
+  auto triangle = [](int16_t x, int16_t y) {
+    const GPoint16 points[] = {{x, y}, {int16_t(x + 600), y}, {x, int16_t(y + 600)}};
+    GPathGraphic* figure = new GPathGraphic;
+    figure->AddChild(new GPolyLineGraphic(GPointList::Copy(points, 3)));
+    figure->SetClosed(1);
+    GPathGraphic* path = new GPathGraphic;
+    path->AddChild(figure);
+    return new GClipToPath(path, kClipInside, kClipFillWinding, 177);
+  };
+  MediaDevice device;
+  Chain chain(NewScaleFilter());
+  const GMedia letter = Letter();
+  chain.Send(DocumentStart(JobState({{269, 150}}, &letter), &device));
+  chain.Send(MakePageStart(0, Letter()));
+  auto drawnWith = [&](GClip* clip) {
+    GGraphicBundle* bundle = new GGraphicBundle;
+    bundle->SetClip(clip);
+    chain.Send(new GRectangleGraphic(GRect{0, 0, 9000, 9000}, bundle));
+    return static_cast<GCommand*>(chain.recorder->received.back().Get())->GetAttributesPointer();
+  };
+
+  const MPersistentObject* across = drawnWith(triangle(3000, 1000));
+  const auto* cut = DynCast<GClipToPath>(across->FindByClassId(GClipToPathId));
+  ASSERT_NE(cut, nullptr);
+  EXPECT_EQ(cut->GetKey(), 177);
+  EXPECT_EQ(cut->GetClipRegion(), kClipInside);
+  EXPECT_EQ(cut->GetFillRule(), kClipFillWinding);
+  ASSERT_NE(cut->GetPath(), nullptr);
+  std::vector<std::pair<int, int>> points;
+  const auto& figures = cut->GetPath()->Members().Children();
+  ASSERT_EQ(figures.Count(), 1u);
+  const auto* figure = DynCast<GPathGraphic>(figures.ObjectAt(0));
+  ASSERT_NE(figure, nullptr);
+  EXPECT_EQ(figure->IsClosed(), 1);
+  ASSERT_EQ(figure->Members().Children().Count(), 1u);
+  const auto* line = DynCast<GPolyLineGraphic>(figure->Members().Children().ObjectAt(0));
+  ASSERT_NE(line, nullptr);
+  points.emplace_back(line->GetStartPoint()->x, line->GetStartPoint()->y);
+  for (uint32_t k = 0; k < line->GetPointCount(); ++k) points.emplace_back(line->GetPoint(k)->x, line->GetPoint(k)->y);
+  const std::vector<std::pair<int, int>> expected = {{3000, 1000}, {3266, 1000}, {3266, 1334}, {3000, 1600}};
+  EXPECT_EQ(points, expected);
+
+  const MPersistentObject* past = drawnWith(triangle(3400, 1000));
+  EXPECT_EQ(past->FindByClassId(GClipToPathId), nullptr);
+  const auto* nothing = DynCast<GClipToSingleRectangle>(past->FindByClassId(GClipToSingleRectangleId));
+  ASSERT_NE(nothing, nullptr);
+  EXPECT_EQ(nothing->GetKey(), 177);
+  GRect bounds;
+  ASSERT_TRUE(nothing->GetBounds(bounds));
+  EXPECT_TRUE(bounds.left >= bounds.right || bounds.top >= bounds.bottom) << "lets something through";
+
+  GClipToPath* inside = triangle(100, 100);
+  const GClipToPath same(*inside);
+  const MPersistentObject* kept = drawnWith(inside);
+  const auto* keptClip = DynCast<GClipToPath>(kept->FindByClassId(GClipToPathId));
+  ASSERT_NE(keptClip, nullptr);
+  EXPECT_TRUE(keptClip->IsEqualTo(&same));
 }
 
 TEST(ScalePage, TwoSidedPagesAreFittedToBalancedMargins) {

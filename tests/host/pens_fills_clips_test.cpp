@@ -981,7 +981,6 @@ TEST_F(PensFillsClipsTest, AClipOnAnEnlargedPageStopsAtThePrintableEdge) {
   }
 }
 
-
 // ---- Cosmetic dashes along lines of every slope ----
 
 // Whether the picture has ink within two pixels across the line (600-dpi points a and b) at
@@ -1007,9 +1006,9 @@ TEST_F(PensFillsClipsTest, CosmeticDashesFallWhereGdiLaysThemAtEverySlope) {
     const char* name;
     int ax, ay, bx, by;
   };
-  const Slope kSlopes[] = {{"level", 200, 300, 3200, 300},           {"30 degrees", 200, 600, 3200, 2332},
-                           {"45 degrees", 200, 1000, 2200, 3000},    {"60 degrees", 3400, 600, 4400, 2332},
-                           {"upright", 4700, 300, 4700, 3300},       {"long diagonal", 200, 3200, 4600, 6300}};
+  const Slope kSlopes[] = {{"level", 200, 300, 3200, 300},        {"30 degrees", 200, 600, 3200, 2332},
+                           {"45 degrees", 200, 1000, 2200, 3000}, {"60 degrees", 3400, 600, 4400, 2332},
+                           {"upright", 4700, 300, 4700, 3300},    {"long diagonal", 200, 3200, 4600, 6300}};
   std::string page = "start-page\n";
   for (const Slope& s : kSlopes) {
     // 3 and 2 style units at 300 dpi: dashes of 36 and gaps of 24 steps.
@@ -1041,11 +1040,11 @@ TEST_F(PensFillsClipsTest, CosmeticDashesFallWhereGdiLaysThemAtEverySlope) {
       }
       EXPECT_GT(dashSteps, major / 3) << s.name << ": the raster page's dashes";
       EXPECT_LT(dashSteps, major * 5 / 6) << s.name << ": the raster page's gaps";
-      EXPECT_EQ(unlike, 0) << s.name << ": " << unlike << " of " << major << " steps unlike, the first at step " << first;
+      EXPECT_EQ(unlike, 0) << s.name << ": " << unlike << " of " << major << " steps unlike, the first at step "
+                           << first;
     }
   }
 }
-
 
 // ---- Mixes of coloured fills on the colour PCL XL model ----
 
@@ -1105,6 +1104,73 @@ TEST_F(PensFillsClipsTest, ColouredFillsOfEveryMixPrintGdisColoursOnTheColourMod
           EXPECT_NEAR(drawn[size_t(c)], gdi, 8) << what.str() << ": mode 3";
         }
       }
+    }
+  }
+}
+
+// An application's clip path (the PostScript escapes' path bracket and clip) reaches past the
+// sheet's printable edge on an enlarged page as a clip of rectangles does: a black fill under a
+// clip path that crosses the page's bottom right corner once enlarged prints up to the
+// printable edge and not into the margins beyond it.  (The driver's raster modes do not take the
+// escapes' clip, so the page is held against the printable area itself.)
+TEST_F(PensFillsClipsTest, AClipPathOnAnEnlargedPageStopsAtThePrintableEdge) {
+  const Model& model = kModels[2];
+  const std::string page =
+      "start-page\n"
+      "escape code=4096\n"
+      "path points=\"2600,3600 4000,3900 3700,4700 2500,4500\" close fill=0\n"
+      "escape code=4097\n"
+      "escape code=4098\n"
+      "path points=\"2400,3500 4200,3500 4200,4800 2400,4800\" close fill=0\n"
+      "send-page\n";
+  const std::vector<Picture> pictures = Pictures(model, Job(model, 1, page, {"scale=150"}));
+  ASSERT_EQ(pictures.size(), 1u);
+  const Picture& p = pictures[0];
+  // The picture's pixels are the job's; the numbers here are 600 dpi paper pixels.
+  auto grey = [&p](int x, int y) { return p.At(x * kResolution / 600, y * kResolution / 600); };
+  const int right = (kMargin + kPrintableWidth) * kResolution / 600;
+  const int bottom = (kMargin + kPrintableHeight) * kResolution / 600;
+  int inkPast = 0;
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      const bool margin = x >= right + 1 || y >= bottom + 1;
+      if (margin && p.At(x, y) < 128) ++inkPast;
+    }
+  }
+  EXPECT_EQ(inkPast, 0) << "ink in the right or bottom margin";
+  // Within the printable area the fill reaches the corner, and the clip path's slanted top edge
+  // still cuts it: the page's (3000, 3600) lies above the edge from (2600, 3600) to (4000, 3900),
+  // the page's (3000, 3800) below it (at 1.5 times, from the printable origin).
+  EXPECT_LT(grey(kMargin + kPrintableWidth - 10, kMargin + kPrintableHeight - 10), 128) << "the printable corner";
+  EXPECT_GT(grey(kMargin + 4500, kMargin + 5400), 128) << "above the clip path's top edge";
+  EXPECT_LT(grey(kMargin + 4500, kMargin + 5700), 128) << "below the clip path's top edge";
+}
+
+// A clip path the PostScript escapes set is for what the device draws; a band the driver drew
+// itself holds what GDI drew, each under its own clip, and is not cut again by that path.  A box
+// drawn before the escapes, outside the clip path, prints in every mode (in the banding modes
+// the page printed nothing: the band went out under the path, empty there, and was dropped).
+TEST_F(PensFillsClipsTest, AnEscapesClipPathLeavesTheBandAsDrawn) {
+  const Model& model = kModels[2];
+  const std::string page =
+      "start-page\n"
+      "path points=\"400,400 1400,400 1400,1000 400,1000\" close fill=0\n"
+      "escape code=4096\n"
+      "path points=\"2600,3600 4000,3900 3700,4700 2500,4500\" close fill=0\n"
+      "escape code=4097\n"
+      "escape code=4098\n"
+      "path points=\"400,2000 1400,2000 1400,2600 400,2600\" close fill=0\n"
+      "send-page\n";
+  for (int mode : {1, 2, 3}) {
+    SCOPED_TRACE(testing::Message() << "mode " << mode);
+    const std::vector<Picture> pictures = Pictures(model, Job(model, mode, page));
+    ASSERT_EQ(pictures.size(), 1u);
+    // The picture's pixels are the job's; the numbers here are 600 dpi paper pixels.
+    auto grey = [&pictures](int x, int y) { return pictures[0].At(x * kResolution / 600, y * kResolution / 600); };
+    EXPECT_LT(grey(kMargin + 900, kMargin + 700), 128) << "the box drawn before the escapes";
+    // Mode 1 sends the box after them under the clip path, which lies elsewhere.
+    if (mode == 1) {
+      EXPECT_GT(grey(kMargin + 900, kMargin + 2300), 128) << "the box under the clip path";
     }
   }
 }
