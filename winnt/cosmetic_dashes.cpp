@@ -22,7 +22,8 @@ struct Style {
 
 Style StyleOf(const LINEATTRS& line) {
   Style style;
-  for (ULONG i = 0; i < line.cstyle; ++i) style.lengths.push_back(std::clamp<int64_t>(line.pstyle[i].l, 0, kLongestEntry));
+  for (ULONG i = 0; i < line.cstyle; ++i)
+    style.lengths.push_back(std::clamp<int64_t>(line.pstyle[i].l, 0, kLongestEntry));
   // An odd array runs twice, so that on and off take turns through the whole pattern.
   if (style.lengths.size() % 2 != 0) {
     const std::vector<int64_t> once = style.lengths;

@@ -6,8 +6,8 @@
 #include "os/win32k/eng_semaphore.h"
 #include "winnt/kernel_debug.h"
 
-#include <atomic>
 #include <pthread.h>
+#include <atomic>
 #include <cstring>
 
 namespace kmrt {

@@ -79,8 +79,7 @@ bool CutOwnClip(MPersistentObject& attributes, const GRect& area) {
         cut = new GClipToPath(inside, kClipInside, clip->GetFillRule(), clip->GetKey());
         break;
       case PathCut::kOutside:
-        cut = new GClipToSingleRectangle(CutToArea({}, area).front(), kClipInside, clip->GetFillRule(),
-                                         clip->GetKey());
+        cut = new GClipToSingleRectangle(CutToArea({}, area).front(), kClipInside, clip->GetFillRule(), clip->GetKey());
         break;
     }
     DestroyIfUnreferenced(attributes.RemoveDescendantByClassId(GClipToPathId));

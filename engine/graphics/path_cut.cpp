@@ -144,8 +144,8 @@ class Flattener {
 
 // One edge of the area: the side of it a point is on, and where a line crosses it.
 struct Edge {
-  int axis;      // 0 x, 1 y
-  double at;     // the edge's coordinate
+  int axis;        // 0 x, 1 y
+  double at;       // the edge's coordinate
   bool keepsLess;  // the area lies where the coordinate is below the edge's
 };
 

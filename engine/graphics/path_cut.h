@@ -6,9 +6,9 @@
 class GPathGraphic;
 
 enum class PathCut {
-  kWithin,    // the path lies inside the rectangle: nothing to cut
-  kCut,       // *cut holds the part of the path inside the rectangle
-  kOutside,   // nothing of the path lies inside the rectangle
+  kWithin,      // the path lies inside the rectangle: nothing to cut
+  kCut,         // *cut holds the part of the path inside the rectangle
+  kOutside,     // nothing of the path lies inside the rectangle
   kUncuttable,  // a member the cut does not know (an arc, a rounded corner): keep the path
 };
 

@@ -69,8 +69,8 @@ GPolyLineGraphic* Line(std::vector<GPoint16> points) {
 TEST(PathCut, EveryPointInsideKeepsItsWindingNumber) {
   const GRect area{0, 0, 1000, 1000};
   std::unique_ptr<GPathGraphic> path(new GPathGraphic);
-  path->AddChild(Figure(Line({{600, 100}, {1400, 100}, {1400, 500}, {600, 500}, {600, 100}, {1400, 100},
-                              {1400, 500}, {600, 500}})));
+  path->AddChild(Figure(
+      Line({{600, 100}, {1400, 100}, {1400, 500}, {600, 500}, {600, 100}, {1400, 100}, {1400, 500}, {600, 500}})));
   path->AddChild(Figure(Line({{800, 300}, {800, 900}, {1200, 900}, {1200, 300}})));
   std::vector<Ring> whole;
   whole.push_back({{600, 100}, {1400, 100}, {1400, 500}, {600, 500}, {600, 100}, {1400, 100}, {1400, 500}, {600, 500}});
@@ -82,8 +82,7 @@ TEST(PathCut, EveryPointInsideKeepsItsWindingNumber) {
   ASSERT_EQ(rings.size(), 2u);
   for (const Ring& r : rings) {
     for (const GPoint16& p : r) {
-      EXPECT_TRUE(p.x >= area.left && p.x <= area.right && p.y >= area.top && p.y <= area.bottom)
-          << p.x << "," << p.y;
+      EXPECT_TRUE(p.x >= area.left && p.x <= area.right && p.y >= area.top && p.y <= area.bottom) << p.x << "," << p.y;
     }
   }
   for (double y = 50.5; y < 1000; y += 50) {
