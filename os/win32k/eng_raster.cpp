@@ -290,16 +290,33 @@ void RowPainter::Paint(LONG y, LONG x0, LONG x1, const ULONG* source, const BYTE
   // The rows of pattern, source and mask are made when first needed: the glyphs of a string in
   // a solid brush, painted for every band, need none of them.
   if (patternRow_.empty()) PrepareRows();
+  const bool usesSource = RopUsesSource(fg_) || (mask != nullptr && RopUsesSource(bg_));
+  if (usesSource && source != nullptr) {
+    BYTE* src = sourceRow_.data();
+    for (LONG x = x0; x < x1; ++x) PutPixel(src, x, target_.bpp, source[x - x0]);
+  }
+  PaintRow(y, x0, x1, mask, maskBit0);
+}
+
+void RowPainter::PaintLaid(LONG y, LONG x0, LONG x1, const BYTE* mask, LONG maskBit0) {
+  x0 = std::max<LONG>(x0, 0);
+  x1 = std::min(x1, target_.cx);
+  if (x0 >= x1 || y < 0 || y >= target_.cy) return;
+  if (mask != nullptr && solidThroughMask_) {
+    PaintSolidThroughMask(target_.Row(y), x0, x1, mask, maskBit0);
+    return;
+  }
+  if (patternRow_.empty()) PrepareRows();
+  PaintRow(y, x0, x1, mask, maskBit0);
+}
+
+void RowPainter::PaintRow(LONG y, LONG x0, LONG x1, const BYTE* mask, LONG maskBit0) {
   const ULONG bpp = target_.bpp;
   bool usesPattern = RopUsesPattern(fg_) || (mask != nullptr && RopUsesPattern(bg_));
-  bool usesSource = RopUsesSource(fg_) || (mask != nullptr && RopUsesSource(bg_));
   BYTE* pat = patternRow_.data();
   BYTE* src = sourceRow_.data();
   BYTE* msk = maskRow_.data();
   if (usesPattern && pattern_ != nullptr && !pattern_->solid) LayPattern(y, x0, x1);
-  if (usesSource && source != nullptr) {
-    for (LONG x = x0; x < x1; ++x) PutPixel(src, x, bpp, source[x - x0]);
-  }
   bool masked = mask != nullptr && fg_ != bg_;
   if (masked) LayMask(x0, x1, mask, maskBit0);
   size_t bitStart = static_cast<size_t>(x0) * bpp, bitEnd = static_cast<size_t>(x1) * bpp;
