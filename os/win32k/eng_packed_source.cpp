@@ -79,6 +79,29 @@ inline void PutBytes(BYTE* at, ULONG value, ULONG bytes) {
   for (ULONG k = 0; k < bytes; ++k) at[k] = static_cast<BYTE>(value >> (8 * k));
 }
 
+// One-bit pixels gathered eight into a byte, each byte written whole: the bits before x0 and
+// after the last pixel in the end bytes are kept.
+void GatherBits(const BYTE* source, const LONG* columns, BYTE* row, LONG x0, LONG n) {
+  LONG i = 0;
+  while (i < n) {
+    const LONG x = x0 + i;
+    const LONG byteAt = x >> 3;
+    unsigned bits = row[byteAt];
+    for (LONG b = x & 7; b < 8 && i < n; ++b, ++i) {
+      const unsigned bit = (source[columns[i] >> 3] >> (7 - (columns[i] & 7))) & 1;
+      bits = (bits & ~(0x80u >> b)) | (bit << (7 - b));
+    }
+    row[byteAt] = static_cast<BYTE>(bits);
+  }
+}
+
+// Each bit of the bytes holding pixels [x0, x0 + n) of a one-bit row turned into colour0's or
+// colour1's bit (kept, inverted, or all one value).
+void MapBits(BYTE* row, LONG x0, LONG n, ULONG colour0, ULONG colour1) {
+  const BYTE ones = (colour1 & 1) ? 0xFF : 0x00, zeros = (colour0 & 1) ? 0xFF : 0x00;
+  for (LONG i = x0 >> 3; i <= (x0 + n - 1) >> 3; ++i) row[i] = static_cast<BYTE>((row[i] & ones) | (~row[i] & zeros));
+}
+
 }  // namespace
 
 PackedSource::PackedSource(ULONG sourceBpp, ULONG targetBpp, const ColourMap& colours) : bpp_(targetBpp) {
@@ -89,7 +112,9 @@ PackedSource::PackedSource(ULONG sourceBpp, ULONG targetBpp, const ColourMap& co
   if (sourceBpp != 1) return;
   colour0_ = colours.Map(0);
   colour1_ = colours.Map(1);
-  if (targetBpp == 8) {
+  if (targetBpp == 1) {
+    way_ = Way::BitToBit;
+  } else if (targetBpp == 8) {
     way_ = Way::BitToByte;
   } else if (targetBpp == 16 || targetBpp == 24 || targetBpp == 32) {
     way_ = Way::BitToBytes;
@@ -100,6 +125,10 @@ void PackedSource::Lay(const BYTE* source, LONG sx, BYTE* row, LONG x0, LONG n) 
   if (n <= 0) return;
   switch (way_) {
     case Way::None:
+      return;
+    case Way::BitToBit:
+      CopyBitRun(source, sx, row, x0, n);
+      MapBits(row, x0, n, colour0_, colour1_);
       return;
     case Way::Same:
       if (bpp_ % 8 == 0) {
@@ -134,8 +163,13 @@ void PackedSource::Lay(const BYTE* source, LONG sx, BYTE* row, LONG x0, LONG n) 
 }
 
 void PackedSource::Gather(const BYTE* source, const LONG* columns, BYTE* row, LONG x0, LONG n) const {
+  if (n <= 0) return;
   switch (way_) {
     case Way::None:
+      return;
+    case Way::BitToBit:
+      GatherBits(source, columns, row, x0, n);
+      MapBits(row, x0, n, colour0_, colour1_);
       return;
     case Way::Same:
       switch (bpp_) {
@@ -150,22 +184,9 @@ void PackedSource::Gather(const BYTE* source, const LONG* columns, BYTE* row, LO
           for (LONG i = 0; i < n; ++i, at += bytes) std::memcpy(at, source + static_cast<size_t>(columns[i]) * bytes, bytes);
           return;
         }
-        case 1: {
-          // Eight pixels gathered into a byte, written whole: the bits before x0 and after the
-          // last pixel in the end bytes are kept.
-          LONG i = 0;
-          while (i < n) {
-            const LONG x = x0 + i;
-            const LONG byteAt = x >> 3;
-            unsigned bits = row[byteAt];
-            for (LONG b = x & 7; b < 8 && i < n; ++b, ++i) {
-              const unsigned bit = (source[columns[i] >> 3] >> (7 - (columns[i] & 7))) & 1;
-              bits = (bits & ~(0x80u >> b)) | (bit << (7 - b));
-            }
-            row[byteAt] = static_cast<BYTE>(bits);
-          }
+        case 1:
+          GatherBits(source, columns, row, x0, n);
           return;
-        }
         default:
           for (LONG i = 0; i < n; ++i) PutPixel(row, x0 + i, bpp_, GetPixel(source, columns[i], bpp_));
           return;

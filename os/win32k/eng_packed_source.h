@@ -27,6 +27,7 @@ class PackedSource {
   enum class Way {
     None,
     Same,        // the target's format and colours: bytes or bits copied
+    BitToBit,    // one bit to one bit through a translation: bits copied, then mapped a byte at a time
     BitToByte,   // one bit to an 8-bit target, two colours
     BitToBytes,  // one bit to a 16-, 24- or 32-bit target, two colours
   };
