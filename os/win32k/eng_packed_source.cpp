@@ -181,7 +181,8 @@ void PackedSource::Gather(const BYTE* source, const LONG* columns, BYTE* row, LO
         case 32: {
           const size_t bytes = bpp_ / 8;
           BYTE* at = row + static_cast<size_t>(x0) * bytes;
-          for (LONG i = 0; i < n; ++i, at += bytes) std::memcpy(at, source + static_cast<size_t>(columns[i]) * bytes, bytes);
+          for (LONG i = 0; i < n; ++i, at += bytes)
+            std::memcpy(at, source + static_cast<size_t>(columns[i]) * bytes, bytes);
           return;
         }
         case 1:

@@ -4,6 +4,8 @@
 // gather whole rows where they can; any pixel they put differently fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -224,9 +226,9 @@ struct Scale {
   RECTL dst;
 };
 const Scale kScales[] = {
-    {{0, 0, 40, 10}, {0, 0, 40, 10}},   {{3, 1, 26, 11}, {7, 0, 18, 9}},   {{0, 0, 23, 5}, {2, 0, 49, 9}},
-    {{5, 2, 69, 12}, {-3, 1, 37, 8}},   {{1, 0, 6, 3}, {4, 0, 21, 9}},     {{0, 0, 33, 12}, {60, 9, 9, 0}},
-    {{40, 0, 2, 12}, {0, 0, 70, 9}},    {{8, 0, 72, 12}, {0, 1, 64, 7}},
+    {{0, 0, 40, 10}, {0, 0, 40, 10}}, {{3, 1, 26, 11}, {7, 0, 18, 9}}, {{0, 0, 23, 5}, {2, 0, 49, 9}},
+    {{5, 2, 69, 12}, {-3, 1, 37, 8}}, {{1, 0, 6, 3}, {4, 0, 21, 9}},   {{0, 0, 33, 12}, {60, 9, 9, 0}},
+    {{40, 0, 2, 12}, {0, 0, 70, 9}},  {{8, 0, 72, 12}, {0, 1, 64, 7}},
 };
 
 TEST(EngBlitRows, StretchBltPutsEveryPixelAsThePixelByPixelRule) {
