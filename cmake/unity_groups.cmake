@@ -33,6 +33,7 @@ trv_unity_group(win32k2
   os/win32k/eng_font.cpp
   os/win32k/eng_font_ifi.cpp
   os/win32k/eng_font_string.cpp
+  os/win32k/eng_packed_source.cpp
   os/win32k/eng_path.cpp
   os/win32k/eng_raster.cpp
   os/win32k/eng_raster_fill.cpp
@@ -1422,24 +1423,27 @@ trv_unity_group(testwin324
 )
 trv_unity_group(testwin32k1
   tests/win32k/code_page_test.cpp
+  tests/win32k/eng_blit_rows_test.cpp
   tests/win32k/eng_brush_test.cpp
-  tests/win32k/eng_clip_test.cpp
   tests/win32k/eng_font_test.cpp
   tests/win32k/eng_print_test.cpp
-  tests/win32k/eng_run_length_test.cpp
   tests/win32k/float_object_test.cpp
   tests/win32k/image_test.cpp
+  tests/win32k/services_test.cpp
 )
 trv_unity_group(testwin32k2
+  tests/win32k/eng_clip_test.cpp
   tests/win32k/eng_font_transform_test.cpp
   tests/win32k/eng_path_test.cpp
-  tests/win32k/eng_region_test.cpp
-  tests/win32k/eng_stretch_test.cpp
-  tests/win32k/services_test.cpp
+  tests/win32k/eng_run_length_test.cpp
   tests/win32k/surface_test.cpp
 )
 trv_unity_group(testwin32k3
   tests/win32k/eng_raster_test.cpp
+)
+trv_unity_group(testwin32k4
+  tests/win32k/eng_region_test.cpp
+  tests/win32k/eng_stretch_test.cpp
 )
 trv_unity_group(testwinnt1
   tests/winnt/band_hatch_test.cpp

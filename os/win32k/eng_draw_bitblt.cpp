@@ -12,6 +12,7 @@
 
 #include "os/win32k/eng_draw.h"
 #include "os/win32k/eng_halftone.h"
+#include "os/win32k/eng_packed_source.h"
 #include "os/win32k/eng_raster.h"
 #include "os/win32k/eng_run_length.h"
 
@@ -116,9 +117,19 @@ bool BitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XL
   }
   ColourMap colours(usesSource ? source.bpp : target.bpp, target.bpp, pxlo);
   RowPainter painter(target, fg | (bg << 8), usesPattern ? &pattern : nullptr);
-  std::vector<ULONG> pixels(static_cast<size_t>(area.right - area.left));
+  // A source that needs no colour work on each pixel is laid into the painter's row by bytes.
+  const PackedSource packed(source.bpp, target.bpp, colours);
+  const bool laid = usesSource && !runLength && packed.Usable();
+  std::vector<ULONG> pixels(laid ? 0 : static_cast<size_t>(area.right - area.left));
   for (const RECTL& r : engobj::ClipRectangles(pco, area)) {
     for (LONG y = r.top; y < r.bottom; ++y) {
+      if (laid) {
+        packed.Lay(source.Row(y - trg.top + srcAt.y), r.left - trg.left + srcAt.x, painter.SourceRow(), r.left,
+                   r.right - r.left);
+        const BYTE* maskRow = masked ? mask.Row(y - trg.top + maskAt.y) : nullptr;
+        painter.PaintLaid(y, r.left, r.right, maskRow, r.left - trg.left + maskAt.x);
+        continue;
+      }
       if (runLength) {
         PaintWrittenRuns(decoded, y - trg.top + srcAt.y, r.left - trg.left + srcAt.x, r.left, r.right, colours, pixels,
                          [&](LONG x0, LONG x1, const ULONG* run) {
@@ -309,6 +320,30 @@ bool StretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pc
   const int64_t dw = dst.right - dst.left, dh = dst.bottom - dst.top;
   const int64_t sw = src.right - src.left, sh = src.bottom - src.top;
   const bool areas = combine != Combine::Nearest;
+  // Each target pixel one source pixel in the target's colours (the nearest pixel, or an
+  // enlargement, where every area is one pixel): the source rows are gathered through a column
+  // map, and a row that repeats the source row of the one before is painted from what was laid.
+  const PackedSource packed(source.bpp, target.bpp, colours);
+  const bool onePixelEach = combine == Combine::Nearest || (combine != Combine::Halftone && sw <= dw && sh <= dh);
+  if (onePixelEach && !keepsTarget && packed.Usable()) {
+    std::vector<LONG> columnMap;
+    for (const RECTL& r : engobj::ClipRectangles(pco, area)) {
+      std::vector<SourceSpan> columns = SourceSpans(r.left, r.right, dst.left, sw, dw, flipX, areas);
+      std::vector<SourceSpan> rows = SourceSpans(r.top, r.bottom, dst.top, sh, dh, flipY, areas);
+      columnMap.resize(columns.size());
+      for (size_t i = 0; i < columns.size(); ++i) columnMap[i] = src.left + columns[i].first;
+      LONG laidRow = -1;
+      for (LONG y = r.top; y < r.bottom; ++y) {
+        const LONG sy = src.top + rows[y - r.top].first;
+        if (sy != laidRow) {
+          packed.Gather(source.Row(sy), columnMap.data(), painter.SourceRow(), r.left, r.right - r.left);
+          laidRow = sy;
+        }
+        painter.PaintLaid(y, r.left, r.right, nullptr, 0);
+      }
+    }
+    return true;
+  }
   std::vector<ULONG> pixels(static_cast<size_t>(area.right - area.left));
   std::vector<BYTE> maskBits((pixels.size() + 7) / 8 + 1);
   auto clearBit = [&](size_t i) { maskBits[i >> 3] &= static_cast<BYTE>(~(0x80 >> (i & 7))); };

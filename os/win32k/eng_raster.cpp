@@ -277,6 +277,22 @@ const std::array<uint64_t, 256>& SpreadBits() {
   return spread;
 }
 
+// The ROP rop on the bytes [from, to) of row, eight at a time while eight remain; answers
+// where it stopped.
+template <BYTE rop>
+size_t RopWords(BYTE* row, const BYTE* pat, const BYTE* src, size_t from, size_t to) {
+  size_t i = from;
+  for (; i + 8 <= to; i += 8) {
+    uint64_t p, s, d;
+    std::memcpy(&p, pat + i, 8);
+    std::memcpy(&s, src + i, 8);
+    std::memcpy(&d, row + i, 8);
+    const uint64_t r = RopBits<uint64_t>(rop, p, s, d);
+    std::memcpy(row + i, &r, 8);
+  }
+  return i;
+}
+
 }  // namespace
 
 void RowPainter::Paint(LONG y, LONG x0, LONG x1, const ULONG* source, const BYTE* mask, LONG maskBit0) {
@@ -290,16 +306,33 @@ void RowPainter::Paint(LONG y, LONG x0, LONG x1, const ULONG* source, const BYTE
   // The rows of pattern, source and mask are made when first needed: the glyphs of a string in
   // a solid brush, painted for every band, need none of them.
   if (patternRow_.empty()) PrepareRows();
+  const bool usesSource = RopUsesSource(fg_) || (mask != nullptr && RopUsesSource(bg_));
+  if (usesSource && source != nullptr) {
+    BYTE* src = sourceRow_.data();
+    for (LONG x = x0; x < x1; ++x) PutPixel(src, x, target_.bpp, source[x - x0]);
+  }
+  PaintRow(y, x0, x1, mask, maskBit0);
+}
+
+void RowPainter::PaintLaid(LONG y, LONG x0, LONG x1, const BYTE* mask, LONG maskBit0) {
+  x0 = std::max<LONG>(x0, 0);
+  x1 = std::min(x1, target_.cx);
+  if (x0 >= x1 || y < 0 || y >= target_.cy) return;
+  if (mask != nullptr && solidThroughMask_) {
+    PaintSolidThroughMask(target_.Row(y), x0, x1, mask, maskBit0);
+    return;
+  }
+  if (patternRow_.empty()) PrepareRows();
+  PaintRow(y, x0, x1, mask, maskBit0);
+}
+
+void RowPainter::PaintRow(LONG y, LONG x0, LONG x1, const BYTE* mask, LONG maskBit0) {
   const ULONG bpp = target_.bpp;
   bool usesPattern = RopUsesPattern(fg_) || (mask != nullptr && RopUsesPattern(bg_));
-  bool usesSource = RopUsesSource(fg_) || (mask != nullptr && RopUsesSource(bg_));
   BYTE* pat = patternRow_.data();
   BYTE* src = sourceRow_.data();
   BYTE* msk = maskRow_.data();
   if (usesPattern && pattern_ != nullptr && !pattern_->solid) LayPattern(y, x0, x1);
-  if (usesSource && source != nullptr) {
-    for (LONG x = x0; x < x1; ++x) PutPixel(src, x, bpp, source[x - x0]);
-  }
   bool masked = mask != nullptr && fg_ != bg_;
   if (masked) LayMask(x0, x1, mask, maskBit0);
   size_t bitStart = static_cast<size_t>(x0) * bpp, bitEnd = static_cast<size_t>(x1) * bpp;
@@ -326,6 +359,33 @@ void RowPainter::Paint(LONG y, LONG x0, LONG x1, const ULONG* source, const BYTE
   }
   paintByte(first, firstMask);
   size_t i = first + 1;
+  if (!masked) {
+    // The operations of copies and of a text stencil over its brush, with the ROP fixed when
+    // the loop is compiled: eight bytes a step without a look-up of the ROP in it.
+    switch (fg) {
+      case 0xCC:
+        if (last > i) std::memcpy(row + i, src + i, last - i);
+        i = last;
+        break;
+      case 0x88:
+        i = RopWords<0x88>(row, pat, src, i, last);
+        break;
+      case 0xEE:
+        i = RopWords<0xEE>(row, pat, src, i, last);
+        break;
+      case 0x66:
+        i = RopWords<0x66>(row, pat, src, i, last);
+        break;
+      case 0xB8:
+        i = RopWords<0xB8>(row, pat, src, i, last);
+        break;
+      case 0xE2:
+        i = RopWords<0xE2>(row, pat, src, i, last);
+        break;
+      default:
+        break;
+    }
+  }
   for (; i + 8 <= last; i += 8) {
     uint64_t p, s, d, m;
     std::memcpy(&p, pat + i, 8);

@@ -98,6 +98,8 @@ class ColourMap {
     if (sourceBpp_ <= 8) return lut_[pixel & 0xFF];
     return MapTrueColour(pixel);
   }
+  // Whether Map returns every pixel as it is.
+  bool Identity() const { return identity_; }
 
  private:
   ULONG MapTrueColour(ULONG pixel) const;
@@ -139,6 +141,14 @@ class RowPainter {
   // Paints [x0, x1) of row y.  source holds x1 - x0 target pixel values (null when the ROP
   // reads no source); mask holds one bit a pixel, bit maskBit0 for x0 (null: all set).
   void Paint(LONG y, LONG x0, LONG x1, const ULONG* source, const BYTE* mask, LONG maskBit0);
+  // The row the source is laid into for PaintLaid, packed as a target row (pixel x at bit
+  // x * bpp); it keeps what was laid until the next Paint with a source.
+  BYTE* SourceRow() {
+    if (patternRow_.empty()) PrepareRows();
+    return sourceRow_.data();
+  }
+  // Paint with the source already laid in SourceRow for [x0, x1).
+  void PaintLaid(LONG y, LONG x0, LONG x1, const BYTE* mask, LONG maskBit0);
   // Paints [x0, x1) of rows [y0, y1) through a mask whose rows lie rowBytes apart, mask's first
   // row for y0 and bit maskBit0 of each row for x0: Paint for every row, in one call.
   void PaintMaskRows(LONG y0, LONG y1, LONG x0, LONG x1, const BYTE* mask, LONG rowBytes, LONG maskBit0);
@@ -153,6 +163,8 @@ class RowPainter {
  private:
   // Makes the pattern, source and mask rows, a solid pattern laid across its row.
   void PrepareRows();
+  // The ROP over [x0, x1) of row y (inside the target) with the source row as laid.
+  void PaintRow(LONG y, LONG x0, LONG x1, const BYTE* mask, LONG maskBit0);
   // The pattern's pixels of [x0, x1) of row y into the pattern row.
   void LayPattern(LONG y, LONG x0, LONG x1);
   // The mask's bits for [x0, x1) into the mask row, each as a pixel of ones or of zeros.
