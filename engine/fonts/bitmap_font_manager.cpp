@@ -264,9 +264,6 @@ int16_t GBitmapFontManager::GetCachedInkWidth(uint16_t glyph) const {
 
 int32_t GBitmapFontManager::PrefetchGlyph(GGlyphBitmapRequest request) {
   GGlyphBitmapPlacement placement;
-  // Every text of a held page prefetches its glyphs as the page is saved: one the cache holds is
-  // not copied out only to be dropped.
-  if (GetCachedPlacement(request.glyph, &placement)) return 1;
   GByteBuffer* buffer = nullptr;
   request.cacheFlag = 1;
   request.placement = &placement;
