@@ -453,6 +453,11 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
   ULONG watermarkColor_ = 0;
   // The UI library drew a watermark on the page being made; a missing one was said this document.
   bool watermarkOnPage_ = false;
+  // The printable area a reduced page's clips stop at: every drawing call of a booklet or N-up
+  // page asks, and the job's medium behind it is found in the device model.  The paper and the
+  // resolution hold for a page; each page start asks again.
+  SIZEL pagePrintableSize_ = {0, 0};
+  bool pagePrintableSizeKnown_ = false;
   bool watermarkMissingSaid_ = false;
   int smallTextMode_ = 0;
   int farEastDownloadMode_ = 0;

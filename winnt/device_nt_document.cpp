@@ -102,6 +102,7 @@ BOOL GDeviceNT::StartPage(SURFOBJ* pso) {
   SetPageSurface(pso);
   if (CheckCallOrder(kOrderStartPage) != kStatusOk) return FALSE;
   watermarkOnPage_ = false;
+  pagePrintableSizeKnown_ = false;
   GStatus status = kStatusOk;
   if (GetDocumentPending()) status = SendDocumentStart();
   if (status == kStatusOk) status = SendCommand(MakePageStart());

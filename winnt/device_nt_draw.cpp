@@ -145,7 +145,11 @@ GClip* GDeviceNT::GetClip(CLIPOBJ* pco) {
     // where the page stops.  The clip is the printable area's rectangle instead, the device's
     // bounds GDI clips a DC to.  An enlarged page reaches past the sheet, whose own printable
     // area is the tighter clip.
-    const SIZEL size = GetPrintableSurfaceSize();
+    if (!pagePrintableSizeKnown_) {
+      pagePrintableSize_ = GetPrintableSurfaceSize();
+      pagePrintableSizeKnown_ = true;
+    }
+    const SIZEL size = pagePrintableSize_;
     GClip* surface = new (std::nothrow) GClipToRectangle(OrderedDeviceRect(RECTL{0, 0, size.cx, size.cy}), kClipInside,
                                                          kClipFillEvenOdd, keys::bundle::kClip);
     if (surface) {

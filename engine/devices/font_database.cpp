@@ -225,6 +225,14 @@ int GFontDatabase::SaveToFile(const RWWString& name) {
   if (!file) return 0;
   // The records are many small values: put together in memory, they go to the file in one write.
   std::unique_ptr<RWFile> records = RWFile::IntoMemory();
+  // The records the file will hold, before the save clears their marks.
+  WrittenFile held{0, {}};
+  if (records_) {
+    for (uint32_t key : records_->GetKeys()) {
+      const GFontImp* record = AsRecord(records_->Find(key));
+      if (record && record->IsSaved() == 1) held.records.push_back({key, record->GetRevision(), 0, 0});
+    }
+  }
   const int result = SaveRecords(*records);
   savedFiles_.push_back(name);
   // A page that saved the very fonts of the last page in pieces names the same pieces.
@@ -232,7 +240,41 @@ int GFontDatabase::SaveToFile(const RWWString& name) {
   const std::string bytes = !lastWritten_.empty() && raw == lastBytes_ ? lastWritten_ : Compact(raw, name);
   const bool written = bytes.empty() || file->Write(bytes.data(), bytes.size());
   // A write the C library held back fails here, at the latest.
-  return written && file->Flush() && !file->Error() ? result : 0;
+  const int saved = written && file->Flush() && !file->Error() ? result : 0;
+  writtenFiles_.erase(narrow);
+  if (saved) {
+    held.hash = Hash(bytes.data(), bytes.size());
+    for (HeldRecord& record : held.records) {
+      const auto* trueType = DynCast<GTTFontImp>(records_->Find(record.fontId));
+      GTTFontFileImp* fontFile = trueType && trueType->GetFontFile() ? trueType->GetFontFile()->GetFile() : nullptr;
+      if (!fontFile) continue;
+      fontFile->Lock();
+      record.fileId = fontFile->GetFileId();
+      record.fileRevision = fontFile->GetRevision();
+      fontFile->Unlock();
+    }
+    writtenFiles_.emplace(narrow, std::move(held));
+  }
+  return saved;
+}
+
+bool GFontDatabase::LiveAsRecent(const std::string& host, const char* data, size_t length) {
+  const auto found = writtenFiles_.find(host);
+  if (!records_ || found == writtenFiles_.end() || found->second.hash != Hash(data, length)) return false;
+  for (const HeldRecord& held : found->second.records) {
+    const GFontImp* live = AsRecord(records_->Find(held.fontId));
+    // Only handles keep a record through a load: one the database alone holds would be replaced.
+    if (!live || live->GetRevision() < held.revision || live->GetHandleCount() <= 1) return false;
+    if (held.fileId == 0) continue;
+    const auto* trueType = DynCast<GTTFontImp>(live);
+    GTTFontFileImp* fontFile = trueType && trueType->GetFontFile() ? trueType->GetFontFile()->GetFile() : nullptr;
+    if (!fontFile) return false;
+    fontFile->Lock();
+    const bool recent = fontFile->GetFileId() == held.fileId && fontFile->GetRevision() >= held.fileRevision;
+    fontFile->Unlock();
+    if (!recent) return false;
+  }
+  return true;
 }
 
 bool GFontDatabase::Store(const RWWString& beside, const std::string& bytes, size_t begin, size_t end) {
@@ -393,6 +435,13 @@ int GFontDatabase::LoadFromFile(const RWWString& name) {
     bytes.reset(new (std::nothrow) char[length ? length : 1]);
     if (!bytes || !file.Read(bytes.get(), length)) return 0;
   }
+  if (LiveAsRecent(narrow, bytes.get(), length)) {
+    currentFile_ = name;
+    lastNamed_ = std::move(named);
+    lastExpanded_ = std::move(expanded);
+    return 1;
+  }
+  ++restores_;
   // A file in pieces is put together from its own bytes and those of the earlier files it names.
   const bool inPieces = length >= 4 && static_cast<uint8_t>(bytes[0]) == (kInPieces & 0xFF) &&
                         static_cast<uint8_t>(bytes[1]) == ((kInPieces >> 8) & 0xFF) &&
@@ -437,6 +486,8 @@ void GFontDatabase::ResetFor(uint32_t owner) {
   }
   savedFiles_.clear();
   written_.clear();
+  writtenFiles_.clear();
+  restores_ = 0;
   store_.reset();
   if (!storeName_.isNull()) {
     const std::string narrow = HostName(storeName_);

@@ -85,6 +85,9 @@ class GFontDatabase {
   // The file loaded last, empty when none or the last load failed.
   const RWWString& GetCurrentFile() const { return currentFile_; }
   const std::vector<RWWString>& GetSavedFiles() const { return savedFiles_; }
+  // How many loads read fonts back from their file (a damaged one included); a load whose fonts
+  // the database already holds, live and as recent, reads none back.
+  uint32_t GetRestoreCount() const { return restores_; }
 
  private:
   // The id under which the owner's TrueType files are kept in the pool: its server id, asked
@@ -138,6 +141,25 @@ class GFontDatabase {
   // after one that saved the same fonts names the same pieces of the store, which only grows.
   std::string lastNamed_;
   std::string lastExpanded_;
+
+  // What each font file this database wrote holds, by its host name: a hash of its bytes and the
+  // records with the revisions they were written at (and their TrueType file's).  Replay mostly
+  // loads a page's file while the fonts it holds are still in use, at the same revision or a later
+  // one: restoring them would only make copies that the live records drop.  Such a file is read
+  // and compared, not restored; one whose bytes changed is restored, and fails as damaged.
+  struct HeldRecord {
+    uint32_t fontId;
+    uint32_t revision;
+    uint32_t fileId;        // of its TrueType file, 0 for none
+    uint32_t fileRevision;  // at the end of the save, at least what the file holds
+  };
+  struct WrittenFile {
+    uint64_t hash;
+    std::vector<HeldRecord> records;
+  };
+  std::unordered_map<std::string, WrittenFile> writtenFiles_;
+  bool LiveAsRecent(const std::string& host, const char* data, size_t length);
+  uint32_t restores_ = 0;
 
   GPdlDevice* owner_;
   uint32_t ownerId_ = 0;

@@ -2,6 +2,7 @@
 // preparation that tries every code, decoration metrics, equality and persistence.
 #include "engine/fonts/truetype_font.h"
 
+#include "engine/fonts/bitmap_font_manager.h"
 #include "engine/fonts/restore_owned.h"
 #include "engine/fonts/text_string.h"
 #include "engine/fonts/ttflpool.h"
@@ -170,7 +171,13 @@ int32_t GTTFontImp::PrepareText(const GTextString& text, int32_t mode) {
       const uint16_t glyph = text.GetEncoding() == GEncoding::kGlyphIndex
                                  ? code
                                  : MapCodeToGlyph(code, static_cast<uint32_t>(text.GetEncoding()));
-      (void)GBitmapFontImp::PrepareGlyph(glyph, text.GetEncoding());  // answers 1
+      // Every text of a held page is prepared as the page is saved: an image the cache holds is
+      // not asked for again (the manager would copy it out only to drop it).
+      GGlyphBitmapPlacement placement;
+      GBitmapFontManager* manager = GetManager();
+      if (!manager || !manager->GetCachedPlacement(glyph, &placement)) {
+        (void)GBitmapFontImp::PrepareGlyph(glyph, text.GetEncoding());  // answers 1
+      }
     }
   }
   return all;

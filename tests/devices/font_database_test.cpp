@@ -906,3 +906,54 @@ TEST_F(FontDatabaseTest, AFontFileLikeTheLastIsNamedAndReadWithoutTheStore) {
 }
 
 }  // namespace
+
+namespace {
+
+// A held job of sixteen pages drawn with one font: every page's font file after the first names
+// the store's bytes, and replay, last page first, restores the font once: the text that uses it
+// holds it, and the other pages' files, read and found as written, bring back nothing it does not
+// have.  A page's font file that changed on the disk is restored, and fails the load.
+TEST_F(FontDatabaseTest, AHeldJobKeepsAndRestoresEachFontOnce) {
+  RealisedFont sans(EngHostCreateFont(kSans, 40, 0));
+  ASSERT_NE(sans.pfo, nullptr) << "fonts-dejavu-core provides " << kSans;
+  std::unique_ptr<GTTFont> font = PreparedSans(sans.pfo);
+  const uint32_t fontId = font->GetImplementation()->GetFontId();
+  std::vector<std::string> pages;
+  for (int page = 1; page <= 16; ++page) {
+    pages.push_back(Path((std::to_string(page) + ".rft").c_str()));
+    SaveHandle(*font);
+    ASSERT_EQ(Database().SaveToFile(Wide(pages.back())), 1);
+  }
+  const size_t stored = FileByteVector(pages.front() + ".held").size();
+  ASSERT_GT(stored, 1000u);
+  size_t named = 0;
+  for (auto page = pages.begin() + 1; page != pages.end(); ++page) named += FileByteVector(*page).size();
+  EXPECT_LT(named, stored / 8) << "the later font files name the store's bytes";
+
+  font.reset();
+  Database().ReleaseAll();
+  ASSERT_EQ(Database().GetCount(), 0u);
+  ASSERT_EQ(Database().LoadFromFile(Wide(pages.back())), 1);
+  GFontImp* held = Database().Find(fontId, 0);
+  ASSERT_NE(held, nullptr);
+  for (auto page = pages.rbegin() + 1; page != pages.rend(); ++page) {
+    SCOPED_TRACE(*page);
+    ASSERT_EQ(Database().LoadFromFile(Wide(*page)), 1);
+    GFontImp* found = Database().Find(fontId, 0);
+    EXPECT_EQ(found, held);
+    if (found) (void)found->DropHandle();
+  }
+  EXPECT_EQ(Database().GetRestoreCount(), 1u);
+
+  // One byte of a page's font file changed: the file is not as written, and is read as damaged.
+  Bytes changed = FileByteVector(pages[4]);
+  ASSERT_GE(changed.size(), 12u);
+  changed[9] ^= 0x10;
+  WriteFile(pages[4], changed);
+  EXPECT_EQ(Database().LoadFromFile(Wide(pages[4])), 0);
+  EXPECT_TRUE(Database().GetCurrentFile().isNull());
+  EXPECT_EQ(Database().GetRestoreCount(), 2u);
+  (void)held->DropHandle();
+}
+
+}  // namespace
