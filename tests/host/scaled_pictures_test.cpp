@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -86,13 +85,24 @@ std::vector<Placed> Layout(int resolution) {
   return placed;
 }
 
-// The sheet's ink, 0 (paper) to 1 (black), of a dot.
-using InkAt = std::function<double(int x, int y)>;
-
+// The part of the sheet rendered, from its top left: 8-bit samples, one (grey) or three (RGB) a
+// dot.  The checks read the samples straight from the renderer's buffer: a call for each dot of a
+// page at 600 or 1200 dpi is most of this test's time under the sanitizers.
 struct Sheet {
-  int width = 0, height = 0;  // the part rendered, from the sheet's top left
-  InkAt ink;
+  int width = 0, height = 0;
+  const uint8_t* samples = nullptr;
+  size_t rowDots = 0;  // dots from one row to the next
+  int channels = 3;
 };
+
+// The sheet's ink, 0 (paper) to 1 (black), of a dot: one less the grey of the red, green and blue.
+// A dot off the part rendered reads as more than black, so that a patch there is never even.
+double InkAt(const Sheet& sheet, int x, int y) {
+  if (x < 0 || y < 0 || x >= sheet.width || y >= sheet.height) return 2.0;
+  const uint8_t* p = sheet.samples + (size_t(y) * sheet.rowDots + size_t(x)) * size_t(sheet.channels);
+  const int grey = sheet.channels == 3 ? (p[0] + p[1] + p[2]) / 3 : p[0];
+  return 1.0 - grey / 255.0;
+}
 
 class ScaledPicturesTest : public ChosenJobTest {
  protected:
@@ -130,7 +140,7 @@ void ExpectEvenGrey(const Sheet& sheet, int resolution) {
   const int step = std::max(1, resolution / 300);  // a dot in each few: the edges by that much
   for (int y = 0; y < sheet.height; y += step) {
     for (int x = 0; x < sheet.width; x += step) {
-      if (sheet.ink(x, y) < 0.25) continue;
+      if (InkAt(sheet, x, y) < 0.25) continue;
       left = std::min(left, x);
       right = std::max(right, x + 1);
       top = std::min(top, y);
@@ -159,7 +169,7 @@ void ExpectEvenGrey(const Sheet& sheet, int resolution) {
       for (int x = x0; x + patch <= x1; x += patch) {
         double sum = 0;
         for (int v = y; v < y + patch; ++v) {
-          for (int u = x; u < x + patch; ++u) sum += sheet.ink(u, v);
+          for (int u = x; u < x + patch; ++u) sum += InkAt(sheet, u, v);
         }
         const double mean = sum / (patch * patch);
         ++patches;
@@ -223,16 +233,18 @@ TEST_F(ScaledPicturesTest, EachPictureIsAnEvenGreyWhereverThePageLands) {
         ASSERT_TRUE(rendered.Ok()) << rendered.output;
         ASSERT_EQ(rendered.pages.size(), 1u);
         const ghostscript::Page& got = rendered.pages[0];
-        ExpectEvenGrey({got.width, got.height, [&got](int x, int y) { return 1.0 - got.Gray(x, y) / 255.0; }},
-                       resolution);
+        ExpectEvenGrey({got.width, got.height, got.rgb.data(), size_t(got.width), 3}, resolution);
       } else if (model.model == Model::kPcl5e) {
         std::vector<rasterpages::Page> pages;
         std::string error;
         ASSERT_TRUE(rasterpages::ReadPages(run.output, {width, height, 0, 0}, &pages, &error)) << error;
         ASSERT_EQ(pages.size(), 1u);
         const rasterpages::Page& got = pages[0];
-        ExpectEvenGrey({got.Width(), got.Height(), [&got](int x, int y) { return got.Ink(x, y) ? 1.0 : 0.0; }},
-                       resolution);
+        std::vector<uint8_t> grey(size_t(got.Width()) * size_t(got.Height()));
+        for (int y = 0; y < got.Height(); ++y) {
+          for (int x = 0; x < got.Width(); ++x) grey[size_t(y) * size_t(got.Width()) + size_t(x)] = got.Ink(x, y) ? 0 : 255;
+        }
+        ExpectEvenGrey({got.Width(), got.Height(), grey.data(), size_t(got.Width()), 1}, resolution);
       } else {
         // The pictures lie in the upper half of the sheet whatever its scale.
         pclxl_render::Window window;
@@ -242,8 +254,9 @@ TEST_F(ScaledPicturesTest, EachPictureIsAnEvenGreyWhereverThePageLands) {
         ASSERT_TRUE(rendered.ok()) << rendered.error;
         ASSERT_EQ(rendered.pages.size(), 1u);
         const pclxl_render::Page& got = rendered.pages[0];
-        ExpectEvenGrey({std::min(got.width, width), std::min(got.height, height / 2),
-                        [&got](int x, int y) { return 1.0 - got.Grey(x, y) / 255.0; }},
+        ASSERT_EQ(got.left, 0);
+        ASSERT_EQ(got.top, 0);
+        ExpectEvenGrey({std::min(got.width, width), std::min(got.height, height / 2), got.rgb.data(), size_t(got.width), 3},
                        resolution);
       }
     }

@@ -33,8 +33,10 @@ struct Page {
     size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
     return {rgb[i], rgb[i + 1], rgb[i + 2]};
   }
+  // Read in place: the pixel loops of the tests call it for each dot of a page.
   int Gray(int x, int y) const {
-    std::vector<int> p = At(x, y);
+    if (!Contains(x, y)) return -1;
+    const uint8_t* p = &rgb[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3];
     return (p[0] + p[1] + p[2]) / 3;
   }
   bool IsBlack(int x, int y) const { return Gray(x, y) >= 0 && Gray(x, y) < 64; }
