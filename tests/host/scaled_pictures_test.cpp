@@ -242,7 +242,8 @@ TEST_F(ScaledPicturesTest, EachPictureIsAnEvenGreyWhereverThePageLands) {
         const rasterpages::Page& got = pages[0];
         std::vector<uint8_t> grey(size_t(got.Width()) * size_t(got.Height()));
         for (int y = 0; y < got.Height(); ++y) {
-          for (int x = 0; x < got.Width(); ++x) grey[size_t(y) * size_t(got.Width()) + size_t(x)] = got.Ink(x, y) ? 0 : 255;
+          for (int x = 0; x < got.Width(); ++x)
+            grey[size_t(y) * size_t(got.Width()) + size_t(x)] = got.Ink(x, y) ? 0 : 255;
         }
         ExpectEvenGrey({got.Width(), got.Height(), grey.data(), size_t(got.Width()), 1}, resolution);
       } else {
@@ -256,8 +257,9 @@ TEST_F(ScaledPicturesTest, EachPictureIsAnEvenGreyWhereverThePageLands) {
         const pclxl_render::Page& got = rendered.pages[0];
         ASSERT_EQ(got.left, 0);
         ASSERT_EQ(got.top, 0);
-        ExpectEvenGrey({std::min(got.width, width), std::min(got.height, height / 2), got.rgb.data(), size_t(got.width), 3},
-                       resolution);
+        ExpectEvenGrey(
+            {std::min(got.width, width), std::min(got.height, height / 2), got.rgb.data(), size_t(got.width), 3},
+            resolution);
       }
     }
   }
