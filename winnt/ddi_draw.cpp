@@ -129,22 +129,26 @@ BOOL DrvPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, M
     watermark = device.GetWatermarkMode() && device.IsBanding(0);
     return watermark ? KindBrush : KindPaint;
   };
-  return GuardedDeviceEntryOfKind<BOOL>(
-      pso, kindOf, FALSE, TRUE, [&](GDeviceNT& device, SURFOBJ* surface, DdiRoute route, BOOL& result) {
-        if (watermark) {
-          if (route != RouteBand || pbo == nullptr) return;
-          ULONG saved = pbo->iSolidColor;
-          pbo->iSolidColor = device.GetWatermarkColor();
-          result = PathResult(device.Paint(pco, pbo, pptlBrushOrg, mix));
-          pbo->iSolidColor = saved;
-          device.GetBandManager().EndCall();
-          return;
-        }
-        if (route == RouteDevice) result = PathResult(device.Paint(pco, pbo, pptlBrushOrg, mix));
-        if (route == RouteEngine) result = EngPaint(surface, pco, pbo, pptlBrushOrg, mix);
-        if (route == RouteBand && pco) device.GetBandManager().CoverTexts(pco->rclBounds);
-        if (route == RouteBand) result = PaintInBand(device.GetBandManager(), surface, pco, pbo, pptlBrushOrg, mix);
-      });
+  return GuardedDeviceEntryOfKind<BOOL>(pso, kindOf, FALSE, TRUE,
+                                        [&](GDeviceNT& device, SURFOBJ* surface, DdiRoute route, BOOL& result) {
+                                          if (watermark) {
+                                            if (route != RouteBand || pbo == nullptr) return;
+                                            ULONG saved = pbo->iSolidColor;
+                                            pbo->iSolidColor = device.GetWatermarkColor();
+                                            result = PathResult(device.Paint(pco, pbo, pptlBrushOrg, mix));
+                                            pbo->iSolidColor = saved;
+                                            device.GetBandManager().EndCall();
+                                            return;
+                                          }
+                                          if (route == RouteDevice)
+                                            result = PathResult(device.Paint(pco, pbo, pptlBrushOrg, mix));
+                                          if (route == RouteEngine)
+                                            result = EngPaint(surface, pco, pbo, pptlBrushOrg, mix);
+                                          if (route == RouteBand && pco)
+                                            device.GetBandManager().CoverTexts(pco->rclBounds);
+                                          if (route == RouteBand)
+                                            result = PaintInBand(device, surface, pco, pbo, pptlBrushOrg, mix);
+                                        });
 }
 
 BOOL DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg,

@@ -351,6 +351,12 @@ BOOL StrokeAndFillPathInBand(GDeviceNT& device, SURFOBJ* pso, PATHOBJ* ppo, CLIP
                                  CosmeticStyleUnit(device));
 }
 
+BOOL PaintInBand(GDeviceNT& device, SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix) {
+  BandHatch hatch;
+  const bool hatched = BandHatchOf(device, pbo, pptlBrushOrg, &hatch);
+  return PaintInBand(device.GetBandManager(), pso, pco, pbo, pptlBrushOrg, mix, hatched ? &hatch : nullptr);
+}
+
 BOOL StrokePathInBand(GDeviceNT& device, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
                       POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix) {
   return StrokePathInBand(device.GetBandManager(), pso, ppo, pco, pxo, pbo, pptlBrushOrg, plineattrs, mix,
@@ -363,7 +369,15 @@ LONG CosmeticStyleUnit(GDeviceNT& device) {
   return CosmeticStyleStep(x);
 }
 
-BOOL PaintInBand(GBandManagerNT& band, SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix) {
+BOOL PaintInBand(GBandManagerNT& band, SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix,
+                 const BandHatch* hatch) {
+  // A hatch fills the region's outline at the printer's pattern size, as a fill of the same
+  // figure does.
+  if (hatch != nullptr && pco != nullptr && pco->iDComplexity != DC_TRIVIAL) {
+    PathOwner outline{CLIPOBJ_ppoGetPath(pco)};
+    if (outline.path == nullptr) return FALSE;
+    return FillPathInBand(band, pso, outline.path, pco, pbo, pptlBrushOrg, mix, FP_ALTERNATEMODE, hatch);
+  }
   bool solid = pbo != nullptr && pbo->iSolidColor != 0xFFFFFFFF;
   if (!band.IsScaling() || !solid || pco == nullptr) {
     return ForEachBandClip(band, pco, [&](CLIPOBJ* clip) { return EngPaint(pso, clip, pbo, pptlBrushOrg, mix); });

@@ -51,7 +51,12 @@ BOOL StrokePathInBand(GDeviceNT& device, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pc
                       POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix);
 // Page pixels of a cosmetic style unit on the device.
 LONG CosmeticStyleUnit(GDeviceNT& device);
-BOOL PaintInBand(GBandManagerNT& band, SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix);
+// With a hatch, the region is painted with it instead of the brush.
+BOOL PaintInBand(GBandManagerNT& band, SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix,
+                 const BandHatch* hatch = nullptr);
+// The same on the device's band: a hatch brush that the device realised paints at the printer's
+// pattern size, as the fills do.
+BOOL PaintInBand(GDeviceNT& device, SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix);
 // On a scaled page the text becomes a stencil blitted at the page's scale.
 BOOL TextOutInBand(GDeviceNT& device, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
                    RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix);

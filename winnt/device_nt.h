@@ -326,6 +326,15 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
   GClip* GetClip(CLIPOBJ* pco);
   GBrush* MakeBrush(BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix);
   GBrush* MakeTextBrush(BRUSHOBJ* pbo);
+  // Whether the job prints hatches at the printer's pattern size (Scale Patterns).
+  bool ScalesPatterns();
+  // The bundle of the pass that clears the lines of a see-through hatch that is not black
+  // before the hatch itself is drawn (on the PCL printers, which let a pattern's white dots
+  // show through with its gaps): the fill's clip, the hatch's lines in black and a mix that
+  // whitens under them and leaves the gaps.  Null when the fill needs no such pass (no hatch,
+  // black lines, gaps not see-through, a mix other than a copy, PostScript, the watermark),
+  // and without memory.
+  GGraphicBundle* MakeHatchKnockOutBundle(CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix);
   GPen* MakePen(BRUSHOBJ* pbo, LINEATTRS* plineattrs, XFORMOBJ* pxo);
   GJoint* MakeJoin(LINEATTRS* plineattrs);
   GCap* MakeCap(LINEATTRS* plineattrs);

@@ -44,6 +44,8 @@ namespace {
 constexpr MIX kNoMix = 0xFFFF;
 // The ROP3 that keeps the destination.
 constexpr ULONG kKeepDestination = 0xAA;
+// The ROP3 that copies the pattern.
+constexpr ULONG kCopyPattern = 0xF0;
 // In the banding modes GDI hands out colours as indices of the device's palette: a solid brush
 // goes on with its index turned into the colour (GDI's own brush is left as it is).
 BRUSHOBJ* WithSolidColour(const GDeviceNT& device, BRUSHOBJ* pbo, BRUSHOBJ* scratch) {
@@ -167,11 +169,38 @@ GBrush* GDeviceNT::MakeBrush(BRUSHOBJ* pbo, POINTL*, MIX mix) {
   BRUSHOBJ scratch;
   BRUSHOBJ* brush = WithSolidColour(*this, pbo, &scratch);
   if (((mix >> 8) & 0xFF) == R2_NOP) {
-    int16_t scalePatterns = 1;  // on by default
-    if (!devmode::GetSetting(GetJobSettings(), keys::document::kScalePatterns, scalePatterns)) scalePatterns = 1;
-    if (GBrush* hatch = MakeSeeThroughHatchBrush(brush, scalePatterns == 1)) return hatch;
+    if (GBrush* hatch = MakeSeeThroughHatchBrush(brush, ScalesPatterns())) return hatch;
   }
   return MakeGdiBrush(brush, 0);
+}
+
+bool GDeviceNT::ScalesPatterns() {
+  int16_t scalePatterns = 1;  // on by default
+  if (!devmode::GetSetting(GetJobSettings(), keys::document::kScalePatterns, scalePatterns)) scalePatterns = 1;
+  return scalePatterns == 1;
+}
+
+// GDI inks a hatch's lines in their colour, opaque, whatever the background mode.  The PCL
+// printers print a see-through pattern by letting every white pixel of it through, the white
+// dots of a grey halftone with the gaps: a grey line over ink would leave the ink showing
+// between its dots.  A first pass paints white where the lines go, through the same hatch in
+// black (R2_MERGENOTPEN: white under black pattern pixels, the see-through gaps untouched); the
+// hatch drawn next then leaves white, not the ink, between its dots.  PostScript prints the
+// lines as a mask in their colour and copies only; a black hatch has no white dots.
+GGraphicBundle* GDeviceNT::MakeHatchKnockOutBundle(CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix) {
+  if (!pbo || IsPostScript() || GetWatermarkMode() || mix != MIX((R2_NOP << 8) | R2_COPYPEN)) return nullptr;
+  BRUSHOBJ scratch;
+  GBrush* knockOut = MakeHatchKnockOutBrush(WithSolidColour(*this, pbo, &scratch), ScalesPatterns());
+  if (!knockOut) return nullptr;
+  GGraphicBundle* bundle =
+      MakeGraphicBundle(pco, nullptr, pptlBrushOrg, nullptr, nullptr, nullptr, nullptr, (R2_NOP << 8) | R2_MERGENOTPEN);
+  if (!bundle) {
+    delete knockOut;
+    return nullptr;
+  }
+  delete bundle->TakeBrush();
+  bundle->SetBrush(knockOut);
+  return bundle;
 }
 
 GBrush* GDeviceNT::MakeTextBrush(BRUSHOBJ* pbo) {
@@ -215,16 +244,24 @@ int GDeviceNT::DrawPath(PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo
     if (drawn != kNotCut) return drawn;
   }
   GCountedHandle bundle;
+  GCountedHandle knockOut;
+  auto setFillMode = [flOptions](GGraphicBundle* made) {
+    if (flOptions & FP_ALTERNATEMODE) {
+      made->SetFillMode(new (std::nothrow) GFillMode(kFillAlternate, 0));
+    } else if (flOptions & FP_WINDINGMODE) {
+      made->SetFillMode(new (std::nothrow) GFillMode(kFillWinding, 0));
+    }
+  };
   if (!inBracket) {
     if (ppo && ClippedAway(pco, PathReach(ppo, plineattrs, pboPen != nullptr))) return 1;
     GGraphicBundle* made = MakeGraphicBundle(pco, pboFill, pptlBrushOrg, pboPen, nullptr, plineattrs, pxo, mix);
     if (made) {
       bundle = GCountedHandle(made);
       if (LostPaint(*made, pboFill, pboPen)) return RefuseDrawing();
-      if (flOptions & FP_ALTERNATEMODE) {
-        made->SetFillMode(new (std::nothrow) GFillMode(kFillAlternate, 0));
-      } else if (flOptions & FP_WINDINGMODE) {
-        made->SetFillMode(new (std::nothrow) GFillMode(kFillWinding, 0));
+      setFillMode(made);
+      if (GGraphicBundle* clearing = MakeHatchKnockOutBundle(pco, pboFill, pptlBrushOrg, mix)) {
+        knockOut = GCountedHandle(clearing);
+        setFillMode(clearing);
       }
     }
   }
@@ -238,9 +275,17 @@ int GDeviceNT::DrawPath(PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo
     cut = PathWithinReach(ppo, CutReach(GetSurfaceSize(), plineattrs), &failed, dashPeriod);
     if (failed) return FailForMemory();
   }
+  GGraphic* clearing = knockOut.Get() ? GdiPathToGraphic(cut ? cut : ppo, knockOut.Get(), false) : nullptr;
   GGraphic* graphic = GdiPathToGraphic(cut ? cut : ppo, bundle.Get(), dashPeriod > 0);
   if (cut) EngDeletePath(cut);
-  if (!graphic) return 1;
+  if (!graphic) {
+    delete clearing;
+    return 1;
+  }
+  if (clearing && ExecuteGraphic(clearing) != 1) {
+    delete graphic;
+    return -1;
+  }
   if (inBracket) {
     GPathGraphic* open = GetOpenPath();
     if (!open) {
@@ -452,6 +497,16 @@ BOOL GDeviceNT::BitBlt(SURFOBJ* psoSrc, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ* pxlo, 
     if (brush) {
       delete bundle->TakeBrush();
       bundle->SetBrush(brush);
+    }
+  }
+  // A hatch copied through its lines with the gaps kept: its lines' place is cleared first, as
+  // for a fill.
+  if (gapsKept && (rop4 & 0xFF) == kCopyPattern) {
+    if (GGraphicBundle* clearing = MakeHatchKnockOutBundle(pco, pbo, pptlBrush, MIX((R2_NOP << 8) | R2_COPYPEN))) {
+      GCountedHandle heldClearing(clearing);
+      GRectangleGraphic* cleared = new (std::nothrow) GRectangleGraphic(destination, clearing);
+      if (!cleared) return FailForMemory();
+      if (ExecuteGraphic(cleared) != 1) return FALSE;
     }
   }
   GRectangleGraphic* rectangle = new (std::nothrow) GRectangleGraphic(destination, bundle);

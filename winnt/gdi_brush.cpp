@@ -198,12 +198,10 @@ GPaint* RealizedBrushToPaint(const void* data) {
   return paint;
 }
 
-GBrush* MakeSeeThroughHatchBrush(BRUSHOBJ* brush, bool scalePatterns) {
-  if (!brush || brush->iSolidColor != BRUSHOBJ_NOT_SOLID) return nullptr;
-  const void* record = brush->pvRbrush ? brush->pvRbrush : BRUSHOBJ_pvGetRbrush(brush);
-  int32_t style = 0;
-  ULONG lines = 0, background = 0;
-  if (!record || !RealizedHatchOf(record, &style, &lines, &background)) return nullptr;
+namespace {
+
+// The see-through hatch brush of a hatch's record with its lines in the given colour.
+GBrush* SeeThroughHatchBrush(int32_t style, ULONG lines, bool scalePatterns) {
   // The gaps are white whatever the background colour: white is what the paint's see-through
   // value lets the page show through.
   GHatchPattern hatch(style, RGBOf(lines), RGBOf(kWhite));
@@ -222,6 +220,30 @@ GBrush* MakeSeeThroughHatchBrush(BRUSHOBJ* brush, bool scalePatterns) {
   GBrush* result = new (std::nothrow) GBrush(paint, 0);
   if (!result) delete paint;
   return result;
+}
+
+// The hatch record a brush object holds, or null when it holds none.
+const void* HatchRecordOf(BRUSHOBJ* brush) {
+  if (!brush || brush->iSolidColor != BRUSHOBJ_NOT_SOLID) return nullptr;
+  return brush->pvRbrush ? brush->pvRbrush : BRUSHOBJ_pvGetRbrush(brush);
+}
+
+}  // namespace
+
+GBrush* MakeSeeThroughHatchBrush(BRUSHOBJ* brush, bool scalePatterns) {
+  const void* record = HatchRecordOf(brush);
+  int32_t style = 0;
+  ULONG lines = 0, background = 0;
+  if (!record || !RealizedHatchOf(record, &style, &lines, &background)) return nullptr;
+  return SeeThroughHatchBrush(style, lines, scalePatterns);
+}
+
+GBrush* MakeHatchKnockOutBrush(BRUSHOBJ* brush, bool scalePatterns) {
+  const void* record = HatchRecordOf(brush);
+  int32_t style = 0;
+  ULONG lines = 0, background = 0;
+  if (!record || !RealizedHatchOf(record, &style, &lines, &background) || lines == 0) return nullptr;
+  return SeeThroughHatchBrush(style, 0, scalePatterns);
 }
 
 GColor* DeviceColorToEngine(ULONG color) { return new (std::nothrow) GRGBColor(RGBOf(color)); }

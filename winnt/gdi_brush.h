@@ -48,5 +48,10 @@ GBrush* MakeGdiBrush(BRUSHOBJ* brush, int textBlack);
 // see-through, at the printer's pattern size when scalePatterns is set.  Null when the brush
 // is no hatch (or without memory): such a brush is made as any other.
 GBrush* MakeSeeThroughHatchBrush(BRUSHOBJ* brush, bool scalePatterns);
+// The same hatch with black lines, for a hatch whose lines are not black: the stencil that
+// clears the lines' place before a printer that lets a pattern's white see through (the white
+// dots of a grey halftone with the gaps) inks them.  Null when the brush is no hatch, its lines
+// are black (no white in them to show through), or without memory.
+GBrush* MakeHatchKnockOutBrush(BRUSHOBJ* brush, bool scalePatterns);
 // The brush of the watermark: the one-bit grey pattern of the watermark's COLORREF 0x00BBGGRR.
 GBrush* MakeWatermarkBrush(ULONG colorRef);

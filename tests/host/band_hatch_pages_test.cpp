@@ -44,18 +44,14 @@ std::string Points(const Box& b) {
          std::to_string(b.left) + "," + std::to_string(b.bottom);
 }
 
-std::string HatchPage(int resolution) {
+// With `region` each box is painted as a region (DrvPaint, as FillRgn paints), not filled.
+std::string HatchPage(int resolution, bool region = false) {
+  const std::string how = region ? " region\n" : "\n";
   return "start-doc name=Hatches\nstart-page\n"
          "path points=\"" +
-         Points(At(kHorizontal, resolution)) +
-         "\" close fill=0 hatch=0\n"
-         "path points=\"" +
-         Points(At(kVertical, resolution)) +
-         "\" close fill=0 hatch=1\n"
-         "path points=\"" +
-         Points(At(kCross, resolution)) +
-         "\" close fill=0 hatch=5\n"
-         "send-page\nend-doc\n";
+         Points(At(kHorizontal, resolution)) + "\" close fill=0 hatch=0" + how + "path points=\"" +
+         Points(At(kVertical, resolution)) + "\" close fill=0 hatch=1" + how + "path points=\"" +
+         Points(At(kCross, resolution)) + "\" close fill=0 hatch=5" + how + "send-page\nend-doc\n";
 }
 
 // The repeat of a hatch along one line of samples (dark or not), and the length of its dark
@@ -134,14 +130,15 @@ struct Model {
 
 class BandHatchPagesTest : public ChosenJobTest {
  protected:
-  std::string Job(const char* data, int mode, int resolution, bool scalePatterns, const std::string& more = "") {
+  std::string Job(const char* data, int mode, int resolution, bool scalePatterns, const std::string& more = "",
+                  bool region = false) {
     settingsData_ = data;
     std::vector<std::string> choices = {"render-mode=" + std::to_string(mode),
                                         "resolution=" + std::to_string(resolution),
                                         std::string("362/277=") + (scalePatterns ? "1" : "0")};
     if (!more.empty()) choices.push_back(more);
     const std::string devmode = ChosenDevMode(choices);
-    ProgramRun run = Print(devmode, HatchPage(resolution), data);
+    ProgramRun run = Print(devmode, HatchPage(resolution, region), data);
     EXPECT_EQ(run.status, 0) << run.stderrText;
     return run.output;
   }
@@ -225,6 +222,33 @@ TEST_F(BandHatchPagesTest, PclFiveRasterPagesRepeatAsTheVectorPatternSays) {
       const Measured cross = Measure(At(kCross, r), false, inked);
       EXPECT_NEAR(cross.ink, kCrossInk, 0.03);
     }
+  }
+}
+
+// A region painted with a hatch (DrvPaint) on a raster page is hatched as a fill of the same
+// figure is: at the printer's pattern size from the page's origin, on through the band's end,
+// not in the engine's own 8 x 8 dots.
+TEST_F(BandHatchPagesTest, PclFiveRasterPagesPaintHatchedRegionsAsTheyFill) {
+  constexpr int kPeriod = 32;  // 8/150 inch at 600 dpi
+  for (int mode : {2, 3}) {
+    SCOPED_TRACE("render mode " + std::to_string(mode));
+    std::vector<rasterpages::Page> pages;
+    std::string error;
+    ASSERT_TRUE(rasterpages::ReadPages(Job(TRV_DRIVER_DATA_FILE, mode, 600, true, "", true), {5100, 6600, 0, 0}, &pages,
+                                       &error))
+        << error;
+    ASSERT_EQ(pages.size(), 1u);
+    const rasterpages::Page& page = pages[0];
+    auto inked = [&](int x, int y) { return page.Ink(x + 100, y + 100); };
+    const Measured horizontal = Measure(kHorizontal, false, inked);
+    EXPECT_EQ(horizontal.repeat.period, kPeriod);
+    EXPECT_EQ(horizontal.repeat.dark, kPeriod / 4);
+    EXPECT_NEAR(horizontal.ink, kHorizontalInk, 0.02);
+    const Measured vertical = Measure(kVertical, true, inked);
+    EXPECT_EQ(vertical.repeat.period, kPeriod);
+    EXPECT_EQ(vertical.repeat.dark, kPeriod / 4);
+    const Measured cross = Measure(kCross, false, inked);
+    EXPECT_NEAR(cross.ink, kCrossInk, 0.03);
   }
 }
 

@@ -68,8 +68,8 @@ const uint8_t kHatchRows[6][8] = {
 // pixels (the 8 x 8 image enlarged four times, 150 dpi patterns at 600 dpi), 140 bytes, and the
 // rows, in which a set bit prints.  A black line prints whole; a 50 % grey line prints as the
 // dither matrix's checkerboard, its first pixel set.
-std::string HatchDownload(int style, bool grey) {
-  std::string bytes = "\x1b*c1G\x1b*c140W";
+std::string HatchDownload(int style, bool grey, int id = 1) {
+  std::string bytes = "\x1b*c" + std::to_string(id) + "G\x1b*c140W";
   bytes += std::string("\x14\x00\x01\x00\x00\x20\x00\x20\x02\x58\x02\x58", 12);
   for (int y = 0; y < 32; ++y) {
     const uint8_t lines = uint8_t(~kHatchRows[style][y / 4]);
@@ -98,7 +98,12 @@ TEST_F(DdiDrawTest, EveryHatchStyleIsDownloadedAndFilledWith) {
     for (ULONG foreground : {0x000000ul, 0x808080ul}) {
       for (MIX mix : mixes) {
         SCOPED_TRACE(testing::Message() << "style " << style.gdiStyle << " colour " << foreground << " mix " << mix);
-        const std::string download = HatchDownload(style.engineStyle, foreground != 0);
+        // A grey hatch whose gaps are see-through is drawn after its lines' place is cleared:
+        // the same hatch in black (pattern 1) whitens under its lines (MC1,175: the logical
+        // operation DPno), and the grey one (pattern 2) is then copied (MC1,240).
+        const bool cleared = foreground != 0 && (mix >> 8) == 0x0B;
+        const std::string download = HatchDownload(style.engineStyle, foreground != 0, cleared ? 2 : 1);
+        const std::string pattern = cleared ? "2" : "1";
         BrushPtr brush(EngHostCreateHatchBrush(style.gdiStyle, foreground, 0xFFFFFF, pso_));
         PathPtr triangle = Polygon({{100, 100}, {400, 100}, {250, 300}});
         POINTL origin = {0, 0};
@@ -112,7 +117,16 @@ TEST_F(DdiDrawTest, EveryHatchStyleIsDownloadedAndFilledWith) {
         const std::string transparency = (mix >> 8) == 0x0B ? "" : "TR0";
         size_t at = page.find(download);
         ASSERT_NE(at, std::string::npos) << page;
-        size_t fill = page.find("FT22,1CF2" + transparency + "FP0", at + download.size());
+        if (cleared) {
+          const std::string clearing = HatchDownload(style.engineStyle, false);
+          const size_t first = page.find(clearing);
+          ASSERT_LT(first, at) << page;
+          const std::string between = page.substr(first + clearing.size(), at - first - clearing.size());
+          EXPECT_NE(between.find("MC1,175"), std::string::npos) << between;
+          EXPECT_NE(between.find("FT22,1CF2FP0"), std::string::npos) << between;
+          EXPECT_NE(page.find("MC1,240", at + download.size()), std::string::npos) << page.substr(at);
+        }
+        size_t fill = page.find("FT22," + pattern + "CF2" + transparency + "FP0", at + download.size());
         EXPECT_NE(fill, std::string::npos) << page.substr(at + download.size());
 
         const ROP4 rop4 = ((mix >> 8) == 0x0B ? 0xAA00 : 0xF000) | 0xF0;
@@ -127,8 +141,12 @@ TEST_F(DdiDrawTest, EveryHatchStyleIsDownloadedAndFilledWith) {
         at = page.find(download);
         ASSERT_NE(at, std::string::npos) << page;
         // The rectangle from (100, 100), 200 wide and high, filled with pattern 1.
-        EXPECT_NE(page.find("FT22,1CF2" + transparency + "PU100,100RQ200,200", at + download.size()), std::string::npos)
+        EXPECT_NE(page.find("FT22," + pattern + "CF2" + transparency + "PU100,100RQ200,200", at + download.size()),
+                  std::string::npos)
             << page.substr(at + download.size());
+        if (cleared) {
+          EXPECT_LT(page.find(HatchDownload(style.engineStyle, false)), at) << page;
+        }
       }
     }
   }

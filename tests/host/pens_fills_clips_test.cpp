@@ -874,6 +874,59 @@ TEST_F(PensFillsClipsTest, HatchGapsFollowTheBackgroundModeInEveryMode) {
   }
 }
 
+// GDI inks a hatch's lines opaque in their colour whatever the background mode; only the gaps
+// follow it.  The PCL printers let every white pixel of a see-through pattern through, the white
+// dots of a grey halftone as well as the gaps: a grey, coloured or white hatch over ink must
+// still cover the ink under its lines.  Each style in each colour, under both background modes,
+// lies half over ink and half over paper; on the vector page each half's mean grey is that of
+// the raster page.  The areas hold whole repeats of the hatch (16 dots at 300 dpi).
+TEST_F(PensFillsClipsTest, GreyAndColourHatchLinesCoverTheInkBeneath) {
+  const char* const kColours[] = {"0x808080", "0x2060C0", "0xFFFFFF"};
+  const int kStyles = 6;
+  struct Background {
+    const char* name;
+    const char* mix;
+  };
+  const Background kBackgrounds[] = {{"transparent", "0x0B0D"}, {"opaque", "0x0D0D"}};
+  const Model* const kPclModels[] = {&kModels[0], &kModels[1], &kModels[3]};
+  constexpr int kRowHeight = 160;
+  constexpr double kMeanTolerance = 12;
+  std::string page = "start-page\n";
+  std::vector<Area> areas;
+  int top = 64;
+  for (const Background& background : kBackgrounds) {
+    for (const char* colour : kColours) {
+      for (int style = 0; style < kStyles; ++style) {
+        page += "path points=\"" + Quad(192, top, 1408, top + 144) + "\" close fill=0\n";
+        page += "path points=\"" + Quad(576, top + 16, 2624, top + 128) + "\" close fill=" + colour +
+                " hatch=" + std::to_string(style) + " mix=" + background.mix + "\n";
+        // The printable area starts a margin into the paper.
+        const std::string name = std::string(background.name) + " " + colour + " hatch " + std::to_string(style);
+        const int y0 = top + 32 + kMargin, y1 = top + 96 + kMargin;
+        areas.push_back({name + " over ink", 704 + kMargin, y0, 1312 + kMargin, y1, false, false, true});
+        areas.push_back({name + " over paper", 1504 + kMargin, y0, 2496 + kMargin, y1, false, false, true});
+        top += kRowHeight;
+      }
+    }
+  }
+  page += "send-page\n";
+  for (const Model* model : kPclModels) {
+    SCOPED_TRACE(model->name);
+    const std::vector<Picture> vector = Pictures(*model, Job(*model, 1, page));
+    const std::vector<Picture> raster = Pictures(*model, Job(*model, 3, page));
+    ASSERT_EQ(vector.size(), 1u);
+    ASSERT_EQ(raster.size(), 1u);
+    for (const Area& a : areas) {
+      const double inked = MeanGrey(vector[0], a), drawn = MeanGrey(raster[0], a);
+      EXPECT_NEAR(inked, drawn, kMeanTolerance) << a.name;
+      // Every hatch here lightens the ink under its lines.
+      if (a.name.find("over ink") != std::string::npos) {
+        EXPECT_GT(drawn, 10) << a.name << " (raster page)";
+      }
+    }
+  }
+}
+
 // Emulated margins shrink the page into the printable area; half scale draws it in a quarter of
 // it.  Marks past the page's edges stop at them, lines as fills, and wide dashes keep their caps.
 TEST_F(PensFillsClipsTest, MarksPastTheEdgesOfAShrunkPageStopThere) {

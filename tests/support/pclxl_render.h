@@ -347,7 +347,17 @@ class Renderer {
     auto found = patterns_.find(paint.pattern);
     if (found == patterns_.end() || found->second.width == 0) return {0, 0, 0};
     const Pattern& p = found->second;
-    return p.pixels[size_t(y % p.height) * size_t(p.width) + size_t(x % p.width)];
+    Colour c = p.pixels[size_t(y % p.height) * size_t(p.width) + size_t(x % p.width)];
+    // A printer lays a raster pattern down in its halftone's dots, and a see-through pattern
+    // lets every white dot through, those of a grey pixel as well as the white pixels: each
+    // channel here is screened by an ordered 4 x 4 threshold at the page's dot.
+    if (state_.patternTransparent) {
+      static const uint8_t kThresholds[4][4] = {
+          {8, 136, 40, 168}, {200, 72, 232, 104}, {56, 184, 24, 152}, {248, 120, 216, 88}};
+      const uint8_t t = kThresholds[y & 3][x & 3];
+      for (uint8_t& channel : c) channel = channel > t ? 255 : 0;
+    }
+    return c;
   }
 
   // One pixel through the transparency modes and the ROP3 code.  (Plain pointers: the tests

@@ -6,6 +6,7 @@
 
 #include "os/win32k/eng_host_objects.h"
 #include "tests/support/eng_objects.h"
+#include "winnt/band_hatch.h"
 #include "winnt/band_manager_nt.h"
 #include "winnt/ddi_draw_band.h"
 
@@ -95,6 +96,34 @@ TEST_F(BandDrawing, ScaledPageScalesPathsAndPaints) {
   EXPECT_EQ(Pixel(band, 24, 0), 0xFF);
   EXPECT_EQ(Pixel(band, 31, 7), 0x80);
   EXPECT_EQ(Pixel(band, 31, 8), 0xFF);
+}
+
+// A hatch painted over a region (DrvPaint) is the driver's hatch at the printer's pattern size,
+// through the region and cut to the band, as a fill of the same figure draws it; not the brush
+// GDI's engine would paint.
+TEST_F(BandDrawing, AHatchPaintsTheRegionAtThePatternSize) {
+  StartFirstBand();
+  SURFOBJ* band = bands_.GetBandSurface();
+  ASSERT_NE(band, nullptr);
+  static const uint8_t kHorizontalRows[8] = {0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  BandHatch hatch;
+  hatch.rows = kHorizontalRows;
+  hatch.colours[0] = 0x00;  // lines
+  hatch.colours[1] = 0x80;  // gaps
+  hatch.cell = 4;           // 600 dpi: a pattern pixel is four band pixels
+  hatch.origin = POINTL{0, 0};
+  // An L of two rectangles reaching below the first band.
+  ClipPtr region = Region({{0, 0, 24, 16}, {0, 16, 48, 40}});
+  BrushPtr solid(EngHostCreateSolidBrush(0xC0));
+  ASSERT_TRUE(PaintInBand(bands_, band, region.get(), solid.get(), nullptr, 0x0D0D, &hatch));
+  for (LONG y = 0; y < 40; ++y) {
+    for (LONG x = 0; x < 64; ++x) {
+      const bool inside = y < 32 && ((y < 16 && x < 24) || (y >= 16 && x < 48));
+      // Rows 0-7 of each 32 are the line (two pattern rows four pixels high).
+      const BYTE want = !inside ? 0xFF : (y % 32) < 8 ? 0x00 : 0x80;
+      ASSERT_EQ(Pixel(band, x, y), want) << x << "," << y;
+    }
+  }
 }
 
 TEST(ScaledPath, RecordsKeepTheirKind) {

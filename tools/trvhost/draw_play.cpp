@@ -326,6 +326,14 @@ bool PlayPath(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& comma
     *message = "a path wants pen= or fill=";
     return false;
   }
+  if (command.Value("region").present) {
+    if (!fillBrush.p || penBrush.p) {
+      *message = "region paints a fill: it wants fill= and no pen=";
+      return false;
+    }
+    std::string how;
+    return PaintPathRegion(e, surface, path.p, clip.p, nullptr, rule, fillBrush.p, &origin, mix, call, &how);
+  }
   BOOL drawn = FALSE;
   if (fillBrush.p && penBrush.p) {
     *call = "DrvStrokeAndFillPath";

@@ -177,6 +177,8 @@ const std::vector<CommandSpec>& CommandTable() {
          "fills with a hatch: 0 horizontal, 1 vertical, 2 and 3 diagonal, 4 cross, 5 diagonal cross"},
         {"style", T::kText, false, 0, 0, "dashes: up to 16 lengths \"on,off,...\" in pixels"},
         {"winding", T::kFlag, false, 0, 1, "fills by the winding rule (default: alternate)"},
+        {"region", T::kFlag, false, 0, 1,
+         "paints the filled figure's region through DrvPaint, as FillRgn does (needs fill=, no pen=)"},
         {"mix", T::kInteger, false, 0, 0xFFFF,
          "the foreground and background raster operations (default: 0x0D0D, copy)"},
         {"clip", T::kText, false, 0, 0, "clips to rectangles \"left,top,right,bottom ...\""}},
