@@ -13,6 +13,7 @@
 #include "os/win32k/eng_draw.h"
 #include "os/win32k/eng_host_objects.h"
 #include "os/win32k/eng_surface.h"
+#include "tests/support/eng_objects.h"
 
 namespace {
 
@@ -72,18 +73,10 @@ struct Bitmap {
   }
 };
 
-struct ClipDeleter {
-  void operator()(CLIPOBJ* pco) const { EngDeleteClip(pco); }
-};
-using ClipPtr = std::unique_ptr<CLIPOBJ, ClipDeleter>;
 struct XlateDeleter {
   void operator()(XLATEOBJ* pxlo) const { EngHostDeleteXlate(pxlo); }
 };
 using XlatePtr = std::unique_ptr<XLATEOBJ, XlateDeleter>;
-struct BrushDeleter {
-  void operator()(BRUSHOBJ* pbo) const { EngHostDeleteBrush(pbo); }
-};
-using BrushPtr = std::unique_ptr<BRUSHOBJ, BrushDeleter>;
 
 // Clip regions over a 70 x 9 target: none, one rectangle cutting every edge, and pieces on
 // several rows that start and end inside bytes.
