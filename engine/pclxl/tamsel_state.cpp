@@ -51,7 +51,13 @@ GStatus GTamsel::SetBrush(GBrush* attribute) {
   return either(status, TakeWriteError());
 }
 
-void GTamsel::SendPenWidth(GPen* attribute) { writer_.SetPenWidthUInt16(uint16_t(attribute->GetWidth())); }
+// A one-dot pen goes as width 0, the printer's thinnest line: our coordinates fall on the dots'
+// edges, and a stroke one dot wide centred there touches two rows of dots, which the printer inks
+// both, where GDI inks one.
+void GTamsel::SendPenWidth(GPen* attribute) {
+  const int32_t width = attribute->GetWidth();
+  writer_.SetPenWidthUInt16(uint16_t(width == 1 ? 0 : width));
+}
 
 GStatus GTamsel::SetPen(GPen* attribute) {
   attribute->SetChanged(0);

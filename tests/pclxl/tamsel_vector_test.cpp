@@ -350,6 +350,12 @@ TEST_F(TamselVectors, PensAndPaints) {
   EXPECT_EQ(Bytes(), B({0xC0, 0, 0xF8, 0x4E, 0x70, 0xC1, 0x2C, 0x01, 0xF8, 0x4B, 0x7A,
                         0xC0, 1, 0xF8, 0x03, 0x6A, 0xC0, 0,    0xF8, 0x09, 0x79}));
   EXPECT_EQ(generator_->GetPenSourceKind(), kXLSourceColour);
+  // A one-dot pen (GDI's cosmetic pen) goes as width 0, the thinnest line, which inks one row of
+  // dots as GDI does; width 1 would ink the two rows either side of the dots' edges.
+  GPen thin(1, new GColorPaint(new GRGBColor(0, 0, 0, 255)), 0);
+  ASSERT_EQ(generator_->SetPen(&thin), kStatusOk);
+  EXPECT_EQ(Bytes(), B({0xC0, 0, 0xF8, 0x4E, 0x70, 0xC1, 0x00, 0x00, 0xF8, 0x4B, 0x7A,
+                        0xC0, 1, 0xF8, 0x03, 0x6A, 0xC0, 0,    0xF8, 0x09, 0x79}));
   // Dashed: the dash lengths as a uint16 array and the offset.
   int16_t* dashes = new int16_t[2]{30, 10};
   GDashedPen dashed(dashes, 2, 4, nullptr, 5, 0);
