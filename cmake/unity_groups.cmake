@@ -1425,24 +1425,24 @@ trv_unity_group(testwin32k1
   tests/win32k/code_page_test.cpp
   tests/win32k/eng_blit_rows_test.cpp
   tests/win32k/eng_brush_test.cpp
+  tests/win32k/eng_clip_test.cpp
   tests/win32k/eng_font_test.cpp
   tests/win32k/eng_print_test.cpp
   tests/win32k/float_object_test.cpp
   tests/win32k/image_test.cpp
-  tests/win32k/services_test.cpp
 )
 trv_unity_group(testwin32k2
-  tests/win32k/eng_clip_test.cpp
   tests/win32k/eng_font_transform_test.cpp
   tests/win32k/eng_path_test.cpp
+  tests/win32k/eng_region_test.cpp
   tests/win32k/eng_run_length_test.cpp
+  tests/win32k/services_test.cpp
   tests/win32k/surface_test.cpp
 )
 trv_unity_group(testwin32k3
   tests/win32k/eng_raster_test.cpp
 )
 trv_unity_group(testwin32k4
-  tests/win32k/eng_region_test.cpp
   tests/win32k/eng_stretch_test.cpp
 )
 trv_unity_group(testwinnt1
