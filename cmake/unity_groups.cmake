@@ -35,7 +35,6 @@ trv_unity_group(win32k2
   os/win32k/eng_font_string.cpp
   os/win32k/eng_packed_source.cpp
   os/win32k/eng_path.cpp
-  os/win32k/eng_raster.cpp
   os/win32k/eng_raster_fill.cpp
   os/win32k/eng_region.cpp
   os/win32k/eng_semaphore.cpp
@@ -46,6 +45,9 @@ trv_unity_group(win32k3
   os/win32k/eng_draw_bitblt.cpp
   os/spooler/spool_store.cpp
   os/spooler/spooler.cpp
+)
+trv_unity_group(win32k4
+  os/win32k/eng_raster.cpp
 )
 trv_unity_group(win321
   os/win32/basics.cpp

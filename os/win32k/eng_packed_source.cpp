@@ -60,21 +60,6 @@ void CopyBitRun(const BYTE* src, int64_t srcBit, BYTE* dst, int64_t dstBit, int6
   }
 }
 
-// Each byte of bits spread to eight bytes, 0xFF for a set bit, the first pixel (the high bit) in
-// the lowest byte of the little-endian word.
-const std::array<uint64_t, 256>& Spread() {
-  static const std::array<uint64_t, 256> table = [] {
-    std::array<uint64_t, 256> t{};
-    for (size_t bits = 0; bits < 256; ++bits) {
-      for (size_t k = 0; k < 8; ++k) {
-        if ((bits >> (7 - k)) & 1) t[bits] |= uint64_t{0xFF} << (8 * k);
-      }
-    }
-    return t;
-  }();
-  return table;
-}
-
 inline void PutBytes(BYTE* at, ULONG value, ULONG bytes) {
   for (ULONG k = 0; k < bytes; ++k) at[k] = static_cast<BYTE>(value >> (8 * k));
 }
@@ -140,7 +125,7 @@ void PackedSource::Lay(const BYTE* source, LONG sx, BYTE* row, LONG x0, LONG n) 
       }
       return;
     case Way::BitToByte: {
-      const std::array<uint64_t, 256>& spread = Spread();
+      const std::array<uint64_t, 256>& spread = SpreadBits();
       const uint64_t ink1 = uint64_t{static_cast<BYTE>(colour1_)} * 0x0101010101010101u;
       const uint64_t ink0 = uint64_t{static_cast<BYTE>(colour0_)} * 0x0101010101010101u;
       const int64_t firstByte = sx >> 3, lastByte = (int64_t{sx} + n - 1) >> 3;

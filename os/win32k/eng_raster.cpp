@@ -251,19 +251,6 @@ void RowPainter::PrepareRows() {
   }
 }
 
-namespace {
-
-// The eight mask bits from bit `bit` on, as one byte (first bit highest); the byte after the
-// one `bit` falls in is read only when the bits run into it and it is not past `lastMaskByte`.
-unsigned MaskByteAt(const BYTE* mask, LONG bit, LONG lastMaskByte) {
-  const LONG at = bit >> 3, shift = bit & 7;
-  unsigned bits = static_cast<unsigned>(mask[at]) << shift;
-  if (shift != 0 && at < lastMaskByte) bits |= mask[at + 1] >> (8 - shift);
-  return bits & 0xFF;
-}
-
-// Each byte of mask bits spread to eight bytes, 0xFF for a set bit, the first pixel (the high
-// bit) in the lowest byte of the little-endian word.
 const std::array<uint64_t, 256>& SpreadBits() {
   static const std::array<uint64_t, 256> spread = [] {
     std::array<uint64_t, 256> table{};
@@ -275,6 +262,17 @@ const std::array<uint64_t, 256>& SpreadBits() {
     return table;
   }();
   return spread;
+}
+
+namespace {
+
+// The eight mask bits from bit `bit` on, as one byte (first bit highest); the byte after the
+// one `bit` falls in is read only when the bits run into it and it is not past `lastMaskByte`.
+unsigned MaskByteAt(const BYTE* mask, LONG bit, LONG lastMaskByte) {
+  const LONG at = bit >> 3, shift = bit & 7;
+  unsigned bits = static_cast<unsigned>(mask[at]) << shift;
+  if (shift != 0 && at < lastMaskByte) bits |= mask[at + 1] >> (8 - shift);
+  return bits & 0xFF;
 }
 
 // The ROP rop on the bytes [from, to) of row, eight at a time while eight remain; answers

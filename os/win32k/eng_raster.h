@@ -3,6 +3,7 @@
 // target's colours, clip regions walked row by row, and polygon scan conversion.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -86,6 +87,9 @@ inline bool RopUsesPattern(BYTE rop) { return ((rop >> 4) & 0x0F) != (rop & 0x0F
 inline bool RopUsesSource(BYTE rop) { return ((rop >> 2) & 0x33) != (rop & 0x33); }
 // The ROP3 of a mix's foreground ROP2 (a value outside 1-16 copies the pen).
 BYTE MixToRop3(MIX mix);
+// Each byte of 1-bit pixels spread to eight bytes, 0xFF for a set bit, the first pixel (the
+// high bit) in the lowest byte of the little-endian word: eight mask or source bits at a step.
+const std::array<uint64_t, 256>& SpreadBits();
 
 // Maps source pixels (any format, through an optional translation) to target pixel values.
 // Without a translation indexed sources take the engine's default palettes (black and white
