@@ -20,16 +20,6 @@ bool KeepsPixels(ULONG sourceBpp, ULONG targetBpp, const ColourMap& colours) {
   return true;
 }
 
-// The eight source bits from bit `bit` on as one byte (first bit highest); bytes outside
-// [firstByte, lastByte] are not read (their bits count as 0).
-inline unsigned BitsAt(const BYTE* bits, int64_t bit, int64_t firstByte, int64_t lastByte) {
-  const int64_t at = bit >> 3;  // an arithmetic shift: a bit before the row falls in byte -1
-  const unsigned shift = static_cast<unsigned>(bit & 7);
-  unsigned high = at >= firstByte && at <= lastByte ? bits[at] : 0;
-  unsigned low = at + 1 >= firstByte && at + 1 <= lastByte ? bits[at + 1] : 0;
-  return ((high << 8 | low) >> (8 - shift)) & 0xFF;
-}
-
 // Copies n bits from bit srcBit of src to bit dstBit of dst, a byte of dst at a time; the bits of
 // dst's end bytes outside the run are kept.
 void CopyBitRun(const BYTE* src, int64_t srcBit, BYTE* dst, int64_t dstBit, int64_t n) {

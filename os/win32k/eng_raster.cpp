@@ -266,15 +266,6 @@ const std::array<uint64_t, 256>& SpreadBits() {
 
 namespace {
 
-// The eight mask bits from bit `bit` on, as one byte (first bit highest); the byte after the
-// one `bit` falls in is read only when the bits run into it and it is not past `lastMaskByte`.
-unsigned MaskByteAt(const BYTE* mask, LONG bit, LONG lastMaskByte) {
-  const LONG at = bit >> 3, shift = bit & 7;
-  unsigned bits = static_cast<unsigned>(mask[at]) << shift;
-  if (shift != 0 && at < lastMaskByte) bits |= mask[at + 1] >> (8 - shift);
-  return bits & 0xFF;
-}
-
 // The ROP rop on the bytes [from, to) of row, eight at a time while eight remain; answers
 // where it stopped.
 template <BYTE rop>
@@ -443,13 +434,13 @@ void RowPainter::PaintSolidThroughMask(BYTE* row, LONG x0, LONG x1, const BYTE* 
     const BYTE* bytes = mask + (maskBit0 >> 3);
     for (; x + 8 <= x1; x += 8, ++bytes) paintEight(x, *bytes);
   } else {
-    for (; x + 8 <= x1; x += 8) paintEight(x, MaskByteAt(mask, maskBit0 + (x - x0), lastMaskByte));
+    for (; x + 8 <= x1; x += 8) paintEight(x, BitsAt(mask, maskBit0 + (x - x0), 0, lastMaskByte));
   }
   if (x == x1) return;
   // The last few pixels: as eight, their bits alone kept, when the row holds eight pixels from
   // here (those past the span are written back as they were read).
   if (x + 8 <= target_.cx) {
-    paintEight(x, MaskByteAt(mask, maskBit0 + (x - x0), lastMaskByte) & (0xFF00u >> (x1 - x)));
+    paintEight(x, BitsAt(mask, maskBit0 + (x - x0), 0, lastMaskByte) & (0xFF00u >> (x1 - x)));
     return;
   }
   for (; x < x1; ++x) {
@@ -468,7 +459,7 @@ void RowPainter::LayMask(LONG x0, LONG x1, const BYTE* mask, LONG maskBit0) {
     const LONG lastMaskByte = (maskBit0 + (x1 - x0) - 1) >> 3;
     LONG x = x0;
     for (; x + 8 <= x1; x += 8) {
-      const uint64_t spread = kSpread[MaskByteAt(mask, maskBit0 + (x - x0), lastMaskByte)];
+      const uint64_t spread = kSpread[BitsAt(mask, maskBit0 + (x - x0), 0, lastMaskByte)];
       std::memcpy(msk + x, &spread, 8);
     }
     for (; x < x1; ++x) {

@@ -90,6 +90,15 @@ BYTE MixToRop3(MIX mix);
 // Each byte of 1-bit pixels spread to eight bytes, 0xFF for a set bit, the first pixel (the
 // high bit) in the lowest byte of the little-endian word: eight mask or source bits at a step.
 const std::array<uint64_t, 256>& SpreadBits();
+// The eight bits from bit `bit` on as one byte (first bit highest); bytes outside
+// [firstByte, lastByte] are not read (their bits count as 0).
+inline unsigned BitsAt(const BYTE* bits, int64_t bit, int64_t firstByte, int64_t lastByte) {
+  const int64_t at = bit >> 3;  // an arithmetic shift: a bit before the row falls in byte -1
+  const unsigned shift = static_cast<unsigned>(bit & 7);
+  const unsigned high = at >= firstByte && at <= lastByte ? bits[at] : 0;
+  const unsigned low = at + 1 >= firstByte && at + 1 <= lastByte ? bits[at + 1] : 0;
+  return ((high << 8 | low) >> (8 - shift)) & 0xFF;
+}
 
 // Maps source pixels (any format, through an optional translation) to target pixel values.
 // Without a translation indexed sources take the engine's default palettes (black and white
