@@ -251,3 +251,77 @@ TEST_P(CrossingPagesTest, ModesOneAndTwoPrintAsThePageAsRaster) {
 INSTANTIATE_TEST_SUITE_P(Seeds, CrossingPagesTest, ::testing::ValuesIn(Seeds()));
 
 }  // namespace
+
+namespace {
+
+// Grey text over the raster of "Send Graphics as Raster" on PCL 5e.  Sent as text, the printer
+// screens a grey glyph with its pattern while the band beneath is screened by the driver's
+// dither; the two place their dots apart, and where a glyph's edge crosses the band's grey both
+// print: the edges of grey text on a box of its own grey showed darker than the box.
+class BandTextScreenTest : public ChosenJobTest {
+ protected:
+  // The job at 300 dpi, where a page's band is 1088 rows high.
+  std::string Job(int mode, const std::string& drawing) {
+    settingsData_ = TRV_DRIVER_DATA_FILE;
+    const ProgramRun run = Print(ChosenDevMode({"render-mode=" + std::to_string(mode), "resolution=300"}),
+                                 "start-doc\nstart-page\n" + drawing + "send-page\nend-doc\n");
+    EXPECT_EQ(run.status, 0) << "mode " << mode << ": " << run.stderrText;
+    return run.output;
+  }
+};
+
+// Whether the job downloads a TrueType soft font (its header), that is, prints text as text.
+bool SendsText(const std::string& job) { return job.find("\x1b)s") != std::string::npos; }
+
+TEST_F(BandTextScreenTest, GreyTextOnTheBandsDrawingPrintsInTheBandsScreen) {
+  struct Case {
+    const char* what;
+    const char* drawing;
+    bool asText;  // mode 2 still sends the text as text
+  };
+  const Case cases[] = {
+      {"grey text on the band's drawing: on its own opaque box of the same grey, over a darker "
+       "figure drawn before it, and across two bands over a grey box",
+       "text \"Thanks HHH see you\" x=30 y=200 size=70 font=\"DejaVu Sans\" opaque=0xC0C0C0 color=0xC0C0C0\n"
+       "path points=\"20,400 900,400 900,540 20,540\" close fill=0x808080\n"
+       "text \"Grey over grey\" x=30 y=500 size=70 font=\"DejaVu Sans\" color=0x404040\n"
+       "path points=\"20,960 900,960 900,1250 20,1250\" close fill=0xC0C0C0\n"
+       "text \"Across the band\" x=30 y=1120 size=100 font=\"DejaVu Sans\" color=0x808080\n",
+       false},
+      {"grey text on white paper and black text on a grey box",
+       "text \"On white\" x=30 y=200 size=70 font=\"DejaVu Sans\" color=0x808080\n"
+       "path points=\"20,400 900,400 900,540 20,540\" close fill=0xC0C0C0\n"
+       "text \"Black on grey\" x=30 y=500 size=70 font=\"DejaVu Sans\"\n",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string raster = Job(3, c.drawing);
+    const std::string graphics = Job(2, c.drawing);
+    EXPECT_EQ(SendsText(graphics), c.asText);
+    std::string error;
+    const int side = 3300;
+    const std::vector<crossing::Sheet> want = crossing::Read(crossing::Language::kPcl5e, raster, 300, side, &error);
+    ASSERT_TRUE(error.empty()) << error;
+    const std::vector<crossing::Sheet> got = crossing::Read(crossing::Language::kPcl5e, graphics, 300, side, &error);
+    ASSERT_TRUE(error.empty()) << error;
+    ASSERT_EQ(got.size(), 1u);
+    ASSERT_EQ(want.size(), 1u);
+    ASSERT_EQ(got[0].grey.size(), want[0].grey.size());
+    // Judged at 150 dpi, a pixel is four dots: one dot more or less is 64 levels.  Within a
+    // pixel of where an edge falls (unlike), and on the band's drawing nowhere darker than the
+    // page as raster by more than a dot or inked where it is not.
+    const crossing::Region page{0, 0, want[0].width, want[0].height};
+    EXPECT_EQ(crossing::CountUnlike(want[0], crossing::Unlike(want[0], got[0]), page), 0);
+    if (c.asText) continue;
+    long darker = 0, newInk = 0;
+    for (size_t i = 0; i < want[0].grey.size(); ++i) {
+      darker += got[0].grey[i] + 64 < want[0].grey[i] ? 1 : 0;
+      newInk += got[0].grey[i] < 160 && want[0].grey[i] >= 160 ? 1 : 0;
+    }
+    EXPECT_EQ(darker, 0);
+    EXPECT_EQ(newInk, 0);
+  }
+}
+
+}  // namespace
