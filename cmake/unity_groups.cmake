@@ -485,6 +485,7 @@ trv_unity_group(platform1
 trv_unity_group(winnt1
   winnt/band_hatch.cpp
   winnt/band_manager_nt.cpp
+  winnt/band_path_region.cpp
   winnt/bitmap_font_manager_nt.cpp
   winnt/cosmetic_dashes.cpp
   winnt/ddi_classify.cpp
@@ -505,11 +506,11 @@ trv_unity_group(winnt1
   winnt/device_nt_document.cpp
   winnt/device_nt_draw.cpp
   winnt/device_nt_escape.cpp
-  winnt/device_nt_escape_parse.cpp
-  winnt/device_nt_font.cpp
+  winnt/device_nt_escape_clip.cpp
 )
 trv_unity_group(winnt2
   winnt/ddi_order.cpp
+  winnt/device_nt_escape_parse.cpp
   winnt/extension_api.cpp
   winnt/font_charset.cpp
   winnt/font_geometry.cpp
@@ -532,9 +533,9 @@ trv_unity_group(winnt2
   winnt/text_ink_box.cpp
   winnt/truetype_font_file_nt.cpp
   winnt/truetype_font_file_pool_nt.cpp
-  winnt/unicode_nt.cpp
 )
 trv_unity_group(winnt3
+  winnt/device_nt_font.cpp
   winnt/device_nt_font_handle.cpp
   winnt/device_nt_pdev.cpp
   winnt/device_nt_state.cpp
@@ -548,6 +549,7 @@ trv_unity_group(winnt3
   winnt/kernel_start.cpp
   winnt/newhndlr.cpp
   winnt/truetype_face.cpp
+  winnt/unicode_nt.cpp
 )
 trv_unity_group(winnt4
   winnt/device_nt_font_spec.cpp
@@ -1449,13 +1451,13 @@ trv_unity_group(testwin32k4
 )
 trv_unity_group(testwinnt1
   tests/winnt/band_hatch_test.cpp
+  tests/winnt/band_path_region_test.cpp
   tests/winnt/band_test.cpp
   tests/winnt/bitmap_font_manager_nt_test.cpp
   tests/winnt/ddi_enable_test.cpp
   tests/winnt/ddi_error_test.cpp
   tests/winnt/ddi_guard_test.cpp
   tests/winnt/ddi_route_test.cpp
-  tests/winnt/device_nt_pclxl_test.cpp
 )
 trv_unity_group(testwinnt2
   tests/winnt/ddi_order_test.cpp
@@ -1468,6 +1470,7 @@ trv_unity_group(testwinnt2
   tests/winnt/font_geometry_test.cpp
 )
 trv_unity_group(testwinnt3
+  tests/winnt/device_nt_pclxl_test.cpp
   tests/winnt/device_nt_postscript_test.cpp
   tests/winnt/device_nt_soft_font_test.cpp
   tests/winnt/draw_entry_test.cpp
@@ -1475,7 +1478,6 @@ trv_unity_group(testwinnt3
   tests/winnt/error_device_nt_test.cpp
   tests/winnt/escape_parse_test.cpp
   tests/winnt/font_classify_test.cpp
-  tests/winnt/font_instance_cache_nt_test.cpp
 )
 trv_unity_group(testwinnt4
   tests/winnt/device_nt_vdp_test.cpp
@@ -1488,7 +1490,7 @@ trv_unity_group(testwinnt4
   tests/winnt/newhndlr_test.cpp
 )
 trv_unity_group(testwinnt5
-  tests/winnt/font_registry_test.cpp
+  tests/winnt/font_instance_cache_nt_test.cpp
   tests/winnt/font_select_test.cpp
   tests/winnt/kernel_forms_test.cpp
   tests/winnt/nt_services_test.cpp
@@ -1498,6 +1500,7 @@ trv_unity_group(testwinnt5
   tests/winnt/start_test.cpp
 )
 trv_unity_group(testwinnt6
+  tests/winnt/font_registry_test.cpp
   tests/winnt/stdio_test.cpp
   tests/winnt/vdp_form_parse_test.cpp
 )

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 
 GBandSink::~GBandSink() = default;
 
@@ -460,6 +461,16 @@ void GBandManagerNT::ResumeScaling() {
   }
 }
 
+void GBandManagerNT::SetFurtherClip(std::vector<RECTL> rects) {
+  furtherClip_ = std::move(rects);
+  furtherClipped_ = true;
+}
+
+void GBandManagerNT::ClearFurtherClip() {
+  furtherClip_.clear();
+  furtherClipped_ = false;
+}
+
 void GBandManagerNT::EndCall() {
   if (restoreClip_ && savedClip_) {
     savedClip_->rclBounds = savedBounds_;
@@ -517,11 +528,48 @@ int GBandManagerNT::ScalePath(PATHOBJ** path) {
 
 GBandClipIterator::GBandClipIterator(GBandManagerNT& bands, CLIPOBJ* clip) : bands_(bands), given_(clip) {
   const RECTL& band = bands_.GetBandRect();
+  const std::vector<RECTL>* further = bands_.GetFurtherClip();
   bool inside = clip && clip->rclBounds.left >= band.left && clip->rclBounds.top >= band.top &&
                 clip->rclBounds.right <= band.right && clip->rclBounds.bottom <= band.bottom;
   single_ =
-      !clip || (!bands_.IsScaling() && (clip->iDComplexity == DC_TRIVIAL || clip->iDComplexity == DC_RECT || inside));
+      !further &&
+      (!clip || (!bands_.IsScaling() && (clip->iDComplexity == DC_TRIVIAL || clip->iDComplexity == DC_RECT || inside)));
   if (single_) return;
+  if (further) {
+    IntersectFurther(*further);
+    return;
+  }
+  EnumeratePieces();
+}
+
+void GBandClipIterator::IntersectFurther(const std::vector<RECTL>& further) {
+  // GDI's own pieces first: the band itself for a call without a clip.
+  if (!given_ || given_->iDComplexity == DC_TRIVIAL) {
+    pieces_.push_back(bands_.GetBandRect());
+  } else if (given_->iDComplexity == DC_RECT) {
+    RECTL rect = given_->rclBounds;
+    bands_.ScaleRect(&rect);
+    if (bands_.ClampToBand(&rect)) pieces_.push_back(rect);
+  } else {
+    EnumeratePieces();
+  }
+  std::vector<RECTL> own;
+  own.swap(pieces_);
+  // The further clip's rectangles lie top down, each row's side by side: those a piece meets
+  // start after every rectangle that ends above it.
+  for (const RECTL& piece : own) {
+    auto first = std::partition_point(further.begin(), further.end(),
+                                      [&piece](const RECTL& r) { return r.bottom <= piece.top; });
+    for (auto r = first; r != further.end() && r->top < piece.bottom; ++r) {
+      const RECTL both = {std::max(piece.left, r->left), std::max(piece.top, r->top), std::min(piece.right, r->right),
+                          std::min(piece.bottom, r->bottom)};
+      if (both.left < both.right && both.top < both.bottom) pieces_.push_back(both);
+    }
+  }
+}
+
+void GBandClipIterator::EnumeratePieces() {
+  CLIPOBJ* clip = given_;
   CLIPOBJ_cEnumStart(clip, FALSE, CT_RECTANGLES, CD_RIGHTDOWN, 0);
   struct {
     ULONG c;

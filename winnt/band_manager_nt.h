@@ -121,6 +121,14 @@ class GBandManagerNT {
   // Restores a clip that ClipToBand changed, deletes the scaled path and the band clip.
   void EndCall();
 
+  // A clip every call drawn into the band keeps to besides its own: the application's clip
+  // path of the PostScript path escapes, which the device draws under in place of GDI's clip.
+  // Rectangles of band pixels, top down and not overlapping; none of them clips everything.
+  void SetFurtherClip(std::vector<RECTL> rects);
+  void ClearFurtherClip();
+  // The further clip, or null while there is none.
+  const std::vector<RECTL>* GetFurtherClip() const { return furtherClipped_ ? &furtherClip_ : nullptr; }
+
   // What the DDI layer and the tests read.
   SURFOBJ* GetBandSurface() const { return bandSurface_; }
   uint32_t GetBandIndex() const { return bandIndex_; }
@@ -203,6 +211,8 @@ class GBandManagerNT {
   uint32_t bandCount_ = 0;
   uint32_t bandIndex_ = 0;
   int suspended_ = 0;
+  std::vector<RECTL> furtherClip_;
+  bool furtherClipped_ = false;
   GReal scaleX_ = 1.0f;
   GReal scaleY_ = 1.0f;
   GReal savedScaleX_ = 1.0f;
@@ -212,7 +222,8 @@ class GBandManagerNT {
 // The pieces of a clip within the current band, for a call punted into the band: the clip
 // itself (limited by ClipToBand) when it needs no scaling and is simple or already inside the
 // band; otherwise one rectangle clip per run of the clip's rectangles that share a row (top
-// and bottom) and touch, scaled and limited to the band.
+// and bottom) and touch, scaled and limited to the band.  Under a further clip every piece is
+// one rectangle of both clips.
 class GBandClipIterator {
  public:
   GBandClipIterator(GBandManagerNT& bands, CLIPOBJ* clip);
@@ -225,6 +236,11 @@ class GBandClipIterator {
   bool Failed() const { return failed_; }
 
  private:
+  // The given clip's rectangles, scaled and limited to the band, rows merged.
+  void EnumeratePieces();
+  // The given clip's pieces cut to the further clip's rectangles.
+  void IntersectFurther(const std::vector<RECTL>& further);
+
   GBandManagerNT& bands_;
   CLIPOBJ* given_ = nullptr;
   bool single_ = false;

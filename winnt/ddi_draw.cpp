@@ -26,6 +26,10 @@ bool TakesNoComplexClip(GDeviceNT* device, CLIPOBJ* pco) {
   return NeedsClipConversion(pco, device->GetComplexClipFlag());
 }
 
+// Inside the PostScript escapes' path bracket a figure is not drawn: it becomes part of the
+// path the escapes clip to.  On a banded page too, the device body takes it into the bracket.
+bool IntoPathBracket(GDeviceNT& device, DdiRoute route) { return route == RouteBand && device.GetPathDepth() > 0; }
+
 }  // namespace
 
 BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
@@ -69,6 +73,8 @@ BOOL DrvStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUS
           result = PathResult(device.StrokePath(ppo, pco, pxo, pbo, pptlBrushOrg, plineattrs, mix));
         } else if (route == RouteEngine) {
           result = EngStrokePath(surface, ppo, pco, pxo, pbo, pptlBrushOrg, plineattrs, mix);
+        } else if (IntoPathBracket(device, route)) {
+          result = PathResult(device.StrokePath(ppo, pco, pxo, pbo, pptlBrushOrg, plineattrs, mix));
         } else if (route == RouteBand) {
           device.GetBandManager().CoverTexts(PathReach(ppo, plineattrs, true));
           result = StrokePathInBand(device, surface, ppo, pco, pxo, pbo, pptlBrushOrg, plineattrs, mix);
@@ -88,6 +94,8 @@ BOOL DrvFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL
           result = PathResult(device.FillPath(ppo, pco, pbo, pptlBrushOrg, mix, flOptions));
         } else if (route == RouteEngine) {
           result = EngFillPath(surface, ppo, pco, pbo, pptlBrushOrg, mix, flOptions);
+        } else if (IntoPathBracket(device, route)) {
+          result = PathResult(device.FillPath(ppo, pco, pbo, pptlBrushOrg, mix, flOptions));
         } else if (route == RouteBand) {
           device.GetBandManager().CoverTexts(PathReach(ppo, nullptr, false));
           result = FillPathInBand(device, surface, ppo, pco, pbo, pptlBrushOrg, mix, flOptions);
@@ -113,6 +121,9 @@ BOOL DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* px
         } else if (route == RouteEngine) {
           result = EngStrokeAndFillPath(surface, ppo, pco, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg, mixFill,
                                         flOptions);
+        } else if (IntoPathBracket(device, route)) {
+          result = PathResult(device.StrokeAndFillPath(ppo, pco, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg,
+                                                       mixFill, flOptions));
         } else if (route == RouteBand) {
           device.GetBandManager().CoverTexts(PathReach(ppo, plineattrs, true));
           result = StrokeAndFillPathInBand(device, surface, ppo, pco, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg,
@@ -140,8 +151,10 @@ BOOL DrvPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, M
                                             device.GetBandManager().EndCall();
                                             return;
                                           }
-                                          if (route == RouteDevice)
+                                          if (route == RouteDevice || IntoPathBracket(device, route)) {
                                             result = PathResult(device.Paint(pco, pbo, pptlBrushOrg, mix));
+                                            return;
+                                          }
                                           if (route == RouteEngine)
                                             result = EngPaint(surface, pco, pbo, pptlBrushOrg, mix);
                                           if (route == RouteBand && pco)

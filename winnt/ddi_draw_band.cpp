@@ -379,7 +379,7 @@ BOOL PaintInBand(GBandManagerNT& band, SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo
     return FillPathInBand(band, pso, outline.path, pco, pbo, pptlBrushOrg, mix, FP_ALTERNATEMODE, hatch);
   }
   bool solid = pbo != nullptr && pbo->iSolidColor != 0xFFFFFFFF;
-  if (!band.IsScaling() || !solid || pco == nullptr) {
+  if (!band.IsScaling() || !solid || pco == nullptr || band.GetFurtherClip()) {
     return ForEachBandClip(band, pco, [&](CLIPOBJ* clip) { return EngPaint(pso, clip, pbo, pptlBrushOrg, mix); });
   }
   // A solid paint of a scaled page: the region's outline, scaled, filled through its bounds.
@@ -475,6 +475,12 @@ BOOL TextOutInBand(GDeviceNT& device, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo,
   GBandManagerNT& band = device.GetBandManager();
   if (band.IsScaling() && pstro != nullptr) {
     return TextAsStencil(device, pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg);
+  }
+  if (band.GetFurtherClip()) {
+    // Under the escapes' clip path the text is drawn once for each piece both clips leave.
+    return ForEachBandClip(band, pco, [&](CLIPOBJ* clip) {
+      return EngTextOut(pso, pstro, pfo, clip, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
+    });
   }
   BandCall call{band};
   CLIPOBJ* clip = pco;

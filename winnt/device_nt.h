@@ -324,6 +324,8 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
   // Translations of the GDI objects; new attributes owned by the caller, null when there is
   // nothing to set.
   GClip* GetClip(CLIPOBJ* pco);
+  // A copy of the escapes' clip for a drawing the device makes, moved as GDI's clips are.
+  GClip* CopyEscapeClip(GClip& escapeClip);
   GBrush* MakeBrush(BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix);
   GBrush* MakeTextBrush(BRUSHOBJ* pbo);
   // Whether the job prints hatches at the printer's pattern size (Scale Patterns).
@@ -392,6 +394,9 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
   // Where GDI's clips lie on the page: text sent from a later band of a banded page comes with
   // the band's coordinates, and its clip is moved by the band's origin.
   void SetClipShift(POINTL shift) { clipShift_ = shift; }
+  // Hands the PostScript escapes' clip path to the band manager for what GDI draws into the
+  // band: the escapes replace GDI's clip for everything the page draws, banded or not.
+  void UpdateBandEscapeClip();
   // Keeps every page in one band (the band manager then never asks GDI to band).
   void SetSingleBand(int value) { singleBand_ = value; }
   // The surface size of the DEVMODE's resolution on the job's paper, in pixels.

@@ -115,7 +115,10 @@ BOOL GDeviceNT::StartPage(SURFOBJ* pso) {
     SetPageReady(0);
     SetInPage(1);
   }
-  if (IsBanding(0)) GetBandManager().BeginPage(GetPageScale());
+  if (IsBanding(0)) {
+    GetBandManager().BeginPage(GetPageScale());
+    UpdateBandEscapeClip();
+  }
   return result;
 }
 
@@ -202,6 +205,10 @@ BOOL GDeviceNT::StartBanding(POINTL* pptl) {
   bands.ResetBandIndex();
   bands.NextBand(pptl, GetPageScale());
   SetBandingFlag(1);
+  // GDI plays the page's path escapes in every band with the drawing they bracket and clip:
+  // each band starts from the state the page started with.
+  KeepPathEscapeState();
+  UpdateBandEscapeClip();
   return bandSent(*this, failedBefore);
 }
 
@@ -210,7 +217,11 @@ BOOL GDeviceNT::NextBand(POINTL* pptl) {
   const bool failedBefore = GetJobState() == kJobFailed;
   const int code = GetBandManager().NextBand(pptl, GetPageScale());
   if (GetJobState() == kJobFailed) return bandSent(*this, failedBefore);
-  if (code != kBandLastDone) return TRUE;
+  if (code != kBandLastDone) {
+    RestorePathEscapeState();
+    UpdateBandEscapeClip();
+    return TRUE;
+  }
   SetBandingFlag(0);
   // The last band ends the page; a page end that fails must reach GDI as a failure.
   return SendPage();

@@ -133,12 +133,7 @@ GClip* GDeviceNT::GetClip(CLIPOBJ* pco) {
   // before the escapes too, and its figures never reached the escapes' path.  Under that clip
   // (empty, or made of other figures) the band would lose what it holds.
   GClip* escapeClip = sendingBand_ ? nullptr : DynCast<GClip>(GetClipAttribute());
-  if (escapeClip) {
-    MPersistentObject* copy = escapeClip->DeepCopy();
-    GClip* clip = DynCast<GClip>(copy);
-    if (!clip) delete copy;
-    return clip;
-  }
+  if (escapeClip) return CopyEscapeClip(*escapeClip);
   GClip* clip = MakeGdiClip(pco, GetComplexClipFlag(), clipShift_);
   const GRealPoint scale = GetPageScale();
   if (IsA<GClipToPage>(clip) && IsPageScaled() && scale.GetX() < GReal(1) && scale.GetY() < GReal(1)) {

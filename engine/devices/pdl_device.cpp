@@ -252,6 +252,7 @@ void GPdlDevice::ClearDrawingState() {
   openPath_.Reset();
   pathStack_.clear();
   saved_.clear();
+  keptPathEscapes_ = PathEscapeState{};
 }
 
 GState* GPdlDevice::GetDocumentSettings() const { return DynCast<GState>(documentSettings_.Get()); }

@@ -234,6 +234,11 @@ class GPdlDevice : public virtual GDevice {
   const GDrawingValues& GetDrawingValues() const { return drawing_; }
   void SetDrawingValues(const GDrawingValues& values) { drawing_ = values; }
   size_t GetSavedStateCount() const { return saved_.size(); }
+  // The path escapes' state (bracket, clip, saved clips) kept and put back: GDI plays a banded
+  // page once per band, its path escapes with its drawing, and each band starts from the state
+  // the page started with.
+  void KeepPathEscapeState();
+  void RestorePathEscapeState();
   // The line attributes for a join (style 0 is a miter with the limit) and a cap; null when the
   // answer would be the attribute handed out last.  The device keeps them.
   GAttribute* GetJointAttribute(int32_t join, GReal miterLimit);
@@ -326,6 +331,14 @@ class GPdlDevice : public virtual GDevice {
   std::vector<GCountedHandle> pathStack_;
   std::vector<SavedState> saved_;
   GCountedHandle clip_;
+  struct PathEscapeState {
+    int16_t depth = 0;
+    GCountedHandle openPath;
+    std::vector<GCountedHandle> stack;
+    std::vector<SavedState> saved;
+    GCountedHandle clip;
+  };
+  PathEscapeState keptPathEscapes_;
   GCountedHandle bundle_;
   GCountedHandle lastJoint_;
   GCountedHandle lastMiterJoint_;

@@ -95,6 +95,18 @@ int GPdlDevice::SetClipPath(int32_t mode, int32_t kind) {
   }
 }
 
+void GPdlDevice::KeepPathEscapeState() {
+  keptPathEscapes_ = PathEscapeState{pathDepth_, openPath_, pathStack_, saved_, clip_};
+}
+
+void GPdlDevice::RestorePathEscapeState() {
+  pathDepth_ = keptPathEscapes_.depth;
+  openPath_ = keptPathEscapes_.openPath;
+  pathStack_ = keptPathEscapes_.stack;
+  saved_ = keptPathEscapes_.saved;
+  clip_ = keptPathEscapes_.clip;
+}
+
 // The clip belongs to the saved state: a restore brings back the clip of the save.
 void GPdlDevice::PushPageValues() { saved_.push_back(SavedState{drawing_, clip_}); }
 

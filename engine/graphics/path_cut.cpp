@@ -13,12 +13,8 @@
 
 namespace {
 
-struct Point {
-  double x;
-  double y;
-};
-
-using Figure = std::vector<Point>;
+using Point = PathPoint;
+using Figure = PathFigure;
 
 // How far a flattened curve may stray from the true one, in dots.
 constexpr double kTolerance = 0.25;
@@ -182,7 +178,45 @@ Figure CutByEdge(const Figure& figure, const Edge& edge) {
 
 int16_t Dot(double v) { return int16_t(std::clamp(std::lround(v), -32768L, 32767L)); }
 
+// The figures as the tree a path from GDI has: each a closed figure holding one line through
+// its points, at whole dots.  Null when no figure is left; *failed without memory.
+GPathGraphic* PathOfFigures(const std::vector<Figure>& figures, bool* failed) {
+  GPathGraphic* result = nullptr;
+  for (const Figure& figure : figures) {
+    std::vector<GPoint16> dots;
+    dots.reserve(figure.size());
+    for (const Point& p : figure) {
+      const GPoint16 d{Dot(p.x), Dot(p.y)};
+      if (dots.empty() || dots.back().x != d.x || dots.back().y != d.y) dots.push_back(d);
+    }
+    while (dots.size() > 1 && dots.back().x == dots.front().x && dots.back().y == dots.front().y) dots.pop_back();
+    if (dots.size() < 3) continue;
+    if (!result) result = new (std::nothrow) GPathGraphic;
+    GPathGraphic* sub = result ? new (std::nothrow) GPathGraphic : nullptr;
+    GPolyLineGraphic* line =
+        sub ? new (std::nothrow) GPolyLineGraphic(GPointList::Copy(dots.data(), uint32_t(dots.size()))) : nullptr;
+    if (!line || line->GetPointCount() + 1 != dots.size()) {
+      delete line;
+      delete sub;
+      delete result;
+      *failed = true;
+      return nullptr;
+    }
+    sub->AddChild(line);
+    sub->SetClosed(1);
+    result->AddChild(sub);
+  }
+  return result;
+}
+
 }  // namespace
+
+bool FlattenPath(GPathGraphic& path, std::vector<PathFigure>* figures) {
+  Flattener flattener;
+  if (!flattener.Walk(path)) return false;
+  *figures = flattener.Take();
+  return true;
+}
 
 PathCut CutPathToArea(GPathGraphic& path, const GRect& area, GPathGraphic** cut) {
   *cut = nullptr;
@@ -197,33 +231,29 @@ PathCut CutPathToArea(GPathGraphic& path, const GRect& area, GPathGraphic** cut)
                         {0, double(area.right), true},
                         {1, double(area.top), false},
                         {1, double(area.bottom), true}};
-  GPathGraphic* result = nullptr;
-  for (Figure& figure : flattener.Take()) {
+  std::vector<Figure> figures = flattener.Take();
+  for (Figure& figure : figures) {
     for (const Edge& edge : edges) figure = CutByEdge(figure, edge);
-    std::vector<GPoint16> dots;
-    dots.reserve(figure.size());
-    for (const Point& p : figure) {
-      const GPoint16 d{Dot(p.x), Dot(p.y)};
-      if (dots.empty() || dots.back().x != d.x || dots.back().y != d.y) dots.push_back(d);
-    }
-    while (dots.size() > 1 && dots.back().x == dots.front().x && dots.back().y == dots.front().y) dots.pop_back();
-    if (dots.size() < 3) continue;
-    // The same tree a path from GDI has: a closed figure holding one line through its points.
-    if (!result) result = new (std::nothrow) GPathGraphic;
-    GPathGraphic* sub = result ? new (std::nothrow) GPathGraphic : nullptr;
-    GPolyLineGraphic* line =
-        sub ? new (std::nothrow) GPolyLineGraphic(GPointList::Copy(dots.data(), uint32_t(dots.size()))) : nullptr;
-    if (!line || line->GetPointCount() + 1 != dots.size()) {
-      delete line;
-      delete sub;
-      delete result;
-      return PathCut::kUncuttable;
-    }
-    sub->AddChild(line);
-    sub->SetClosed(1);
-    result->AddChild(sub);
   }
+  bool failed = false;
+  GPathGraphic* result = PathOfFigures(figures, &failed);
+  if (failed) return PathCut::kUncuttable;
   if (!result) return PathCut::kOutside;
   *cut = result;
   return PathCut::kCut;
+}
+
+GPathGraphic* MovedPath(GPathGraphic& path, int32_t dx, int32_t dy) {
+  std::vector<Figure> figures;
+  if (!FlattenPath(path, &figures)) return nullptr;
+  for (Figure& figure : figures) {
+    for (Point& p : figure) {
+      p.x += dx;
+      p.y += dy;
+    }
+  }
+  bool failed = false;
+  GPathGraphic* moved = PathOfFigures(figures, &failed);
+  if (!moved && !failed) moved = new (std::nothrow) GPathGraphic;
+  return moved;
 }

@@ -1199,10 +1199,10 @@ TEST_F(PensFillsClipsTest, AClipPathOnAnEnlargedPageStopsAtThePrintableEdge) {
   EXPECT_LT(grey(kMargin + 4500, kMargin + 5700), 128) << "below the clip path's top edge";
 }
 
-// A clip path the PostScript escapes set is for what the device draws; a band the driver drew
-// itself holds what GDI drew, each under its own clip, and is not cut again by that path.  A box
-// drawn before the escapes, outside the clip path, prints in every mode (in the banding modes
-// the page printed nothing: the band went out under the path, empty there, and was dropped).
+// A band the driver drew itself holds what GDI drew, each under its own clip, and is not cut
+// again when it goes out.  A box drawn before the escapes, outside the clip path, prints in
+// every mode (in the banding modes the page printed nothing: the band went out under the path,
+// empty there, and was dropped); the box after them, under the clip path, prints in none.
 TEST_F(PensFillsClipsTest, AnEscapesClipPathLeavesTheBandAsDrawn) {
   const Model& model = kModels[2];
   const std::string page =
@@ -1221,9 +1221,66 @@ TEST_F(PensFillsClipsTest, AnEscapesClipPathLeavesTheBandAsDrawn) {
     // The picture's pixels are the job's; the numbers here are 600 dpi paper pixels.
     auto grey = [&pictures](int x, int y) { return pictures[0].At(x * kResolution / 600, y * kResolution / 600); };
     EXPECT_LT(grey(kMargin + 900, kMargin + 700), 128) << "the box drawn before the escapes";
-    // Mode 1 sends the box after them under the clip path, which lies elsewhere.
-    if (mode == 1) {
-      EXPECT_GT(grey(kMargin + 900, kMargin + 2300), 128) << "the box under the clip path";
+    EXPECT_GT(grey(kMargin + 900, kMargin + 2300), 128) << "the box under the clip path, which lies elsewhere";
+  }
+}
+
+// The PostScript escapes' clip path clips what the page draws between the clip and its restore,
+// in every render mode: in the banding modes GDI draws the page into bands, and the figures of
+// the path bracket, which become the path, are not drawn; the band keeps to the path as the
+// printer does.  The page draws before the escapes, inside their clip and after the restore,
+// three times: with a slanted figure, an empty path (which clips everything away) and a path
+// wholly off the page.  Modes 2 and 3 print within a pixel of mode 1 on the three languages;
+// the PCL models refuse the escapes, so there nothing is clipped in any mode.
+TEST_F(PensFillsClipsTest, AnEscapesClipPathClipsTheBandsAsThePrinterClips) {
+  // The script's coordinates are printable-area pixels at 600 dpi, text at the job's 300.
+  const std::string save = "escape code=4097 data=\"\\0\\0\"\n";
+  const std::string clip = "escape code=4097\n";  // inclusive, the alternate rule
+  const std::string restore = "escape code=4097 data=\"\\x01\\0\"\n";
+  const std::string page =
+      "start-page\n"
+      "path points=\"400,400 1400,400 1400,1000 400,1000\" close fill=0\n"
+      "text \"BEFORE\" x=200 y=750 size=100\n" +
+      save + "escape code=4096\n" + "path points=\"2600,3600 4000,3900 3700,4700 2500,4500\" close fill=0 pen=0\n" +
+      "escape code=4098\n" + clip +
+      "path points=\"2200,3300 3300,3300 3300,5000 2200,5000\" close fill=0\n"
+      "text \"WXYZW\" x=1650 y=2150 size=150\n"
+      "path points=\"400,2000 1400,2000 1400,2600 400,2600\" close fill=0\n" +
+      restore +
+      "path points=\"400,5400 1400,5400 1400,6000 400,6000\" close fill=0\n"
+      "text \"AFTER\" x=200 y=3150 size=100\n" +
+      // An empty path.
+      save + "escape code=4096\nescape code=4098\n" + clip +
+      "path points=\"3600,400 4600,400 4600,1000 3600,1000\" close fill=0\n" + restore +
+      // A path off the page.
+      save + "escape code=4096\n" + "path points=\"5200,1000 6000,1000 6000,2000 5200,2000\" close fill=0\n" +
+      "escape code=4098\n" + clip + "path points=\"3600,1400 4600,1400 4600,2000 3600,2000\" close fill=0\n" + restore +
+      "path points=\"3600,2400 4600,2400 4600,3000 3600,3000\" close fill=0\n" + "send-page\n";
+  for (int m = 0; m < 3; ++m) {
+    const Model& model = kModels[m];
+    SCOPED_TRACE(model.name);
+    const bool clips = model.reader == Model::kPostScript;
+    std::vector<std::vector<Picture>> printed;
+    for (int mode : {1, 2, 3}) printed.push_back(Pictures(model, Job(model, mode, page)));
+    for (int mode : {1, 2, 3}) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode);
+      const std::vector<Picture>& pictures = printed[size_t(mode - 1)];
+      ASSERT_EQ(pictures.size(), 1u);
+      // The picture's pixels are the job's; the numbers here are printable-area pixels at 600 dpi.
+      auto inked = [&pictures](int x, int y) {
+        return pictures[0].At((kMargin + x) * kResolution / 600, (kMargin + y) * kResolution / 600) < 128;
+      };
+      EXPECT_TRUE(inked(900, 700)) << "the box before the escapes";
+      EXPECT_TRUE(inked(900, 5700)) << "the box after the restore";
+      EXPECT_TRUE(inked(2900, 4100)) << "the box inside the slanted figure";
+      EXPECT_TRUE(inked(4100, 2700)) << "the box after the last restore";
+      EXPECT_EQ(inked(900, 2300), !clips) << "a box outside the slanted figure";
+      EXPECT_EQ(inked(2300, 4000), !clips) << "the box left of the slanted figure";
+      // The bracket's figures make the path and are not drawn where nothing else is.
+      EXPECT_EQ(inked(3800, 3950), !clips) << "the slanted figure's right half";
+      EXPECT_EQ(inked(4100, 700), !clips) << "a box under an empty path";
+      EXPECT_EQ(inked(4100, 1700), !clips) << "a box under a path off the page";
+      if (mode > 1) ExpectSamePage(pictures[0], printed[0][0], {}, true, "mode 1 against this mode");
     }
   }
 }

@@ -33,6 +33,9 @@ namespace {
 // A page is banded at most this often: far more bands than any page size needs, so that a
 // driver that never reports its last band cannot hold the host forever.
 constexpr int kMaximumBands = 100000;
+// The PostScript path escapes: BEGIN_PATH, CLIP_TO_PATH and END_PATH.
+constexpr int64_t kEscapeBeginPath = 4096;
+constexpr int64_t kEscapeEndPath = 4098;
 
 struct ErrorName {
   unsigned long error;
@@ -396,8 +399,10 @@ void JobPlayer::AbortOpenDocument() {
 }
 
 bool JobPlayer::Play(ScriptCommand& command) {
-  if (command.spec && command.spec->drawing && inPage_ && !replaying_ && banding_) {
-    // A banded page is drawn band by band once the page is complete.
+  if ((IsDrawing(command) || IsPathEscape(command)) && inPage_ && !replaying_ && banding_) {
+    // A banded page is drawn band by band once the page is complete.  GDI plays the
+    // PostScript path escapes (path brackets and clip) in every band with the drawing they
+    // bracket and clip.
     pageDrawing_.push_back(std::move(command));
     return true;
   }
@@ -433,6 +438,14 @@ bool JobPlayer::Play(ScriptCommand& command) {
   }
   Note(&command, "the player has no action for " + word);
   return false;
+}
+
+bool JobPlayer::IsDrawing(const ScriptCommand& command) { return command.spec && command.spec->drawing; }
+
+bool JobPlayer::IsPathEscape(const ScriptCommand& command) {
+  if (command.word != "escape") return false;
+  const int64_t code = command.Value("code").integer;
+  return code >= kEscapeBeginPath && code <= kEscapeEndPath;
 }
 
 bool JobPlayer::StartDocument(const ScriptCommand& command) {
@@ -501,6 +514,7 @@ bool JobPlayer::SendPage(const ScriptCommand& command) {
   if (!entries_.startBanding(surfaceObject_, &origin)) return Failed(&command, "DrvStartBanding");
   for (int band = 0; band < kMaximumBands; ++band) {
     replaying_ = true;
+    bandRound_ = band;
     bandOrigin_ = origin;
     for (ScriptCommand& drawing : pageDrawing_) {
       if (!Play(drawing)) {
@@ -551,11 +565,12 @@ bool JobPlayer::Escape(const ScriptCommand& command) {
       echo += hex;
     }
   }
-  reportstream::Reports() << echo + "\n" << std::flush;
+  // A banded page's path escapes are played in every band and echoed once.
+  if (!replaying_ || bandRound_ == 0) reportstream::Reports() << echo + "\n" << std::flush;
   // An application that gets 0 from an escape goes on with its document, and so does the job;
   // the error the driver set says why the escape was refused.
   const unsigned long error = answer == 0 ? EngGetLastError() : 0;
-  if (error != 0) {
+  if (error != 0 && (!replaying_ || bandRound_ == 0)) {
     const char* errorName = Win32ErrorName(error);
     Note(&command, "escape " + command.Value("code").text + " was refused with Win32 error " + std::to_string(error) +
                        (*errorName ? std::string(" (") + errorName + ")" : std::string()) + "; the job goes on");

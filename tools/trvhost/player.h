@@ -115,6 +115,9 @@ class JobPlayer {
   bool EndDocument(const ScriptCommand& command, bool aborted);
   bool SendPage(const ScriptCommand& command);
   bool Escape(const ScriptCommand& command);
+  static bool IsDrawing(const ScriptCommand& command);
+  // The escapes that bracket and clip drawing, which a banded page plays in every band.
+  static bool IsPathEscape(const ScriptCommand& command);
   bool CancelJob(const ScriptCommand& command);
   bool AppendSpoolFile();
   // Reports a failed DDI call with the thread's last error; answers false.
@@ -143,6 +146,8 @@ class JobPlayer {
   // part of the script held, a page's worth.
   std::vector<ScriptCommand> pageDrawing_;
   bool replaying_ = false;
+  // The band being drawn of a banded page (0 for the first).
+  int bandRound_ = 0;
   // The top left of the band being drawn, in page pixels; (0, 0) when the page is not banded.
   POINTL bandOrigin_ = {0, 0};
   bool showProgress_ = false;

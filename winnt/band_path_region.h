@@ -1,0 +1,17 @@
+// The pixels of a band that a clip path leaves visible, as rectangles: the band's drawing is
+// done by the engine, which clips to rectangles only, so a path clip reaches it as the runs of
+// each row the path's fill covers.
+#pragma once
+
+#include <vector>
+
+#include "engine/graphics/path_cut.h"
+#include "os/win32k/eng_objects.h"
+
+// Where the figures (GDI's coordinates of the band, multiplied by sx and sy into band pixels)
+// let drawing through within `band`: the pixels whose centres the fill covers (winding or
+// even-odd rule), or with `outside` every other pixel of the band.  Rows that hold the same runs
+// become one rectangle; the rectangles come top down, left to right within a row, and never
+// overlap.  No figure gives nothing inside (everything outside).
+std::vector<RECTL> BandPathRegion(const std::vector<PathFigure>& figures, double sx, double sy, bool winding,
+                                  bool outside, const RECTL& band);
