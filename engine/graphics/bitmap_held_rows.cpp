@@ -7,6 +7,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Row codes.
@@ -25,9 +29,41 @@ uint64_t load(const uint8_t* p) {
   return word;
 }
 
+// The length of the stretch at the start where the row is the row above, at most n.  Most of a
+// changed row is still the row above (a line of text changes a few spans of a page's width), and
+// coding a page raster was mostly this search: it goes 64 bytes a step where it can.
+size_t sameLength(const uint8_t* row, const uint8_t* above, size_t n) {
+  size_t length = 0;
+#if defined(__SSE2__)
+  auto equalBytes = [&](size_t at) {
+    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at)),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + at)));
+  };
+  while (length + 64 <= n) {
+    const __m128i all = _mm_and_si128(_mm_and_si128(equalBytes(length), equalBytes(length + 16)),
+                                      _mm_and_si128(equalBytes(length + 32), equalBytes(length + 48)));
+    if (_mm_movemask_epi8(all) != 0xFFFF) break;
+    length += 64;
+  }
+  while (length + 16 <= n) {
+    const unsigned unequal = ~static_cast<unsigned>(_mm_movemask_epi8(equalBytes(length))) & 0xFFFFu;
+    if (unequal != 0) return length + static_cast<size_t>(__builtin_ctz(unequal));
+    length += 16;
+  }
+#endif
+  while (length + 8 <= n) {
+    const uint64_t word = load(row + length) ^ load(above + length);
+    if (word != 0) return length + static_cast<size_t>(__builtin_ctzll(word) / 8);
+    length += 8;
+  }
+  while (length < n && row[length] == above[length]) ++length;
+  return length;
+}
+
 // The length of the run of equal differences (row[i] xor above[i]) at the start, at most n.
 size_t runLength(const uint8_t* row, const uint8_t* above, size_t n) {
   const uint8_t first = row[0] ^ above[0];
+  if (first == 0) return 1 + sameLength(row + 1, above + 1, n - 1);
   const uint64_t pattern = 0x0101010101010101ull * first;
   size_t length = 1;
   // Most of a page's rows are unchanged: the run is followed 32 bytes at a time first.
@@ -199,6 +235,14 @@ std::unique_ptr<uint8_t[]> DecodeHeldRows(const uint8_t* coded, uint32_t codedSi
       if (!ReadVarint(at, end, count) || count == 0 || done == 0 || n != rowBytes ||
           count > (total - done) / rowBytes) {
         return nullptr;
+      }
+      // Blank paper is most of a page raster: rows of one byte (each byte the one after it) go
+      // down at once.
+      const uint8_t* above = out + done - rowBytes;
+      if (count > 1 && std::memcmp(above, above + 1, rowBytes - 1) == 0) {
+        std::memset(out + done, above[0], count * rowBytes);
+        done += count * rowBytes;
+        continue;
       }
       for (; count > 0; --count, done += rowBytes) std::memcpy(out + done, out + done - rowBytes, rowBytes);
       continue;

@@ -253,27 +253,40 @@ void GBitmapImp::SaveFields(Stream& stream) const {
   std::string heldRows;
   GHeldPictureRef held;
   bool inStore = false;
+  // The same pixels saved a page before (a picture on every page) are not coded again: the page
+  // names the pictures' entry that holds them.
+  bool savedBefore = false;
+  uint32_t savedSize = 0;
+  int32_t savedCompression = compression_;
+  bool codable = false;
   if constexpr (std::is_same_v<Stream, RWFile>) {
     const uint64_t rowUnit = uint64_t(planes_) * stride_;
-    if (data_ && dataSize_ >= kSmallestHeldRows && compression_ == kBitmapUncompressed && segmentStep_ == 0 &&
-        rowUnit > 0 && rowUnit <= dataSize_) {
+    codable = data_ && dataSize_ >= kSmallestHeldRows && compression_ == kBitmapUncompressed && segmentStep_ == 0 &&
+              rowUnit > 0 && rowUnit <= dataSize_;
+    GHeldPictures* pictures = GHeldPictures::Current();
+    if (codable && pictures && pictures->FindSaved(data_, dataSize_, held, savedSize, savedCompression)) {
+      savedBefore = inStore = true;
+    } else if (codable) {
       heldRows = EncodeHeldRows(data_, dataSize_, static_cast<uint32_t>(rowUnit));
     }
   }
   const uint8_t* pixels = heldRows.empty() ? data_ : reinterpret_cast<const uint8_t*>(heldRows.data());
-  const uint32_t dataSize = heldRows.empty() ? dataSize_ : static_cast<uint32_t>(heldRows.size());
-  const int32_t compression = heldRows.empty() ? compression_ : kBitmapHeldRows;
+  const uint32_t dataSize = savedBefore        ? savedSize
+                            : heldRows.empty() ? dataSize_
+                                               : static_cast<uint32_t>(heldRows.size());
+  const int32_t compression = savedBefore ? savedCompression : heldRows.empty() ? compression_ : kBitmapHeldRows;
   if constexpr (std::is_same_v<Stream, RWFile>) {
     // Saved into a held page: large pixels go to the folder's held pictures, once for every page
     // that draws them, and the page keeps where they are.  Rows already in the held form are
-    // not deflated again there.
+    // not coded again there.
     GHeldPictures* pictures = GHeldPictures::Current();
-    if (pictures && pixels && dataSize >= GHeldPictures::kSmallestShared) {
+    if (!savedBefore && pictures && pixels && dataSize >= GHeldPictures::kSmallestShared) {
       if (!pictures->Put(pixels, dataSize, held, heldRows.empty())) {
         rwMarkFailed(stream);
         return;
       }
       inStore = true;
+      if (codable) pictures->RememberSaved(data_, dataSize_, held, dataSize, compression);
     }
   }
   stream << (inStore ? kHeldPixelsVersion : int32_t(1)) << ownsData_ << dataSize << bounds_.left << bounds_.top
@@ -325,7 +338,19 @@ void GBitmapImp::RestoreFields(Stream& stream) {
     stream >> held.entry >> held.checksum;
     // Never null here (only a page file's form holds pictures), but said so for the compiler,
     // which in an optimised build of the stream form sees a null store called.
-    if (rwFailed(stream) || !pictures || !pictures->Get(held, dataSize, data_)) {
+    if (rwFailed(stream) || !pictures) {
+      rwMarkFailed(stream);
+      return;
+    }
+    // Pixels this job saved a page before come back as they were saved, not decoded again.
+    uint32_t plainSize = 0;
+    if (compression_ == kBitmapHeldRows && pictures->GetSaved(held, dataSize, data_, plainSize)) {
+      dataSize_ = plainSize;
+      ownsData_ = 1;
+      compression_ = kBitmapUncompressed;
+      return;
+    }
+    if (!pictures->Get(held, dataSize, data_)) {
       rwMarkFailed(stream);
       return;
     }

@@ -13,6 +13,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -84,6 +85,17 @@ struct GHeldPictures::State {
     }
     return nullptr;
   }
+  // The plain pixels of the most recent pictures saved, newest first: coding a picture again to
+  // find it among the stored ones cost more than printing it.
+  struct Saved {
+    std::shared_ptr<const std::string> pixels;
+    uint32_t key = 0;
+    GHeldPictureRef ref;
+    uint32_t storedSize = 0;
+    int32_t compression = 0;
+  };
+  std::deque<Saved> saved;
+
   void remember(uint32_t entry, std::shared_ptr<const std::string> plain) {
     if (plain->size() > kLargestRecent) return;
     recent.emplace_front(entry, std::move(plain));
@@ -168,7 +180,7 @@ bool GHeldPictures::readEntry(const Entry& entry, std::shared_ptr<const std::str
   return true;
 }
 
-bool GHeldPictures::Put(const uint8_t* data, uint32_t size, GHeldPictureRef& ref, bool mayDeflate) {
+bool GHeldPictures::Put(const uint8_t* data, uint32_t size, GHeldPictureRef& ref, bool mayCode) {
   std::lock_guard<std::mutex> lock(state_->mutex);
   State& state = *state_;
   if (state.failed) return false;
@@ -189,7 +201,7 @@ bool GHeldPictures::Put(const uint8_t* data, uint32_t size, GHeldPictureRef& ref
     return false;
   }
   auto plain = std::make_shared<const std::string>(reinterpret_cast<const char*>(data), size);
-  const std::string stored = FrameStoredItem(*plain, mayDeflate);
+  const std::string stored = FrameStoredItem(*plain, mayCode);
   RWFile& file = *state.file;
   // Flushed at once: a full disk fails the page that drew the picture, not a later one.
   if (!file.SeekToEnd()) {
@@ -226,4 +238,54 @@ bool GHeldPictures::Get(const GHeldPictureRef& ref, uint32_t size, uint8_t*& out
   if (!out) return false;
   std::memcpy(out, plain->data(), size);
   return true;
+}
+
+bool GHeldPictures::FindSaved(const uint8_t* data, uint32_t size, GHeldPictureRef& ref, uint32_t& storedSize,
+                              int32_t& compression) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  State& state = *state_;
+  if (state.failed || size > kLargestRecent || state.saved.empty()) return false;
+  const uint32_t key = keyOf(data, size);
+  for (const State::Saved& kept : state.saved) {
+    if (kept.key != key || kept.pixels->size() != size || std::memcmp(kept.pixels->data(), data, size) != 0) continue;
+    ref = kept.ref;
+    storedSize = kept.storedSize;
+    compression = kept.compression;
+    return true;
+  }
+  return false;
+}
+
+void GHeldPictures::RememberSaved(const uint8_t* data, uint32_t size, const GHeldPictureRef& ref, uint32_t storedSize,
+                                  int32_t compression) {
+  if (size > kLargestRecent) return;
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  State& state = *state_;
+  State::Saved kept;
+  kept.pixels = std::make_shared<const std::string>(reinterpret_cast<const char*>(data), size);
+  kept.key = keyOf(data, size);
+  kept.ref = ref;
+  kept.storedSize = storedSize;
+  kept.compression = compression;
+  state.saved.push_front(std::move(kept));
+  if (state.saved.size() > kRecentPictures) state.saved.pop_back();
+}
+
+bool GHeldPictures::GetSaved(const GHeldPictureRef& ref, uint32_t storedSize, uint8_t*& out, uint32_t& size) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  State& state = *state_;
+  out = nullptr;
+  if (ref.entry >= state.entries.size() || state.entries[ref.entry].size != storedSize ||
+      state.entries[ref.entry].checksum != ref.checksum) {
+    return false;
+  }
+  for (const State::Saved& kept : state.saved) {
+    if (kept.ref.entry != ref.entry || kept.ref.checksum != ref.checksum || kept.storedSize != storedSize) continue;
+    out = new (std::nothrow) uint8_t[kept.pixels->size()];
+    if (!out) return false;
+    std::memcpy(out, kept.pixels->data(), kept.pixels->size());
+    size = static_cast<uint32_t>(kept.pixels->size());
+    return true;
+  }
+  return false;
 }

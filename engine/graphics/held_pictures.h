@@ -51,11 +51,24 @@ class GHeldPictures {
 
   // Keeps the pixels, or finds a copy kept before (the same bytes, compared whole); false when
   // the store's file cannot take them (a full disk), and for ever after.  Pixels already coded
-  // compactly are kept without `mayDeflate`.
-  [[nodiscard]] bool Put(const uint8_t* data, uint32_t size, GHeldPictureRef& ref, bool mayDeflate = true);
+  // compactly are kept without `mayCode`.
+  [[nodiscard]] bool Put(const uint8_t* data, uint32_t size, GHeldPictureRef& ref, bool mayCode = true);
   // The pixels of `ref` in a block of their own (new[]) that `out` then owns; false, with the
   // damage reported, when the file does not give back what was put.
   [[nodiscard]] bool Get(const GHeldPictureRef& ref, uint32_t size, uint8_t*& out);
+
+  // A picture saved into the store a page before: pixels put again as they were (a logo on
+  // every page) are found by their plain bytes, compared whole, before they are coded again.
+  // Gives the entry and the size and compression kind under which its pixels were put.
+  [[nodiscard]] bool FindSaved(const uint8_t* data, uint32_t size, GHeldPictureRef& ref, uint32_t& storedSize,
+                               int32_t& compression);
+  // Remembers the plain pixels of a picture just put (under `ref`, `storedSize` bytes of
+  // `compression`), when they are small enough to keep.
+  void RememberSaved(const uint8_t* data, uint32_t size, const GHeldPictureRef& ref, uint32_t storedSize,
+                     int32_t compression);
+  // The plain pixels of a remembered picture put as `storedSize` bytes under `ref`, in a block
+  // of their own (new[]) that `out` then owns, and their count; false when it is not remembered.
+  [[nodiscard]] bool GetSaved(const GHeldPictureRef& ref, uint32_t storedSize, uint8_t*& out, uint32_t& size);
 
   const std::string& GetPath() const { return path_; }
   // Pictures kept (each once), for tests and benchmarks.

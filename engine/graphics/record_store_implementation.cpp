@@ -212,13 +212,14 @@ uint32_t checksum(const char* bytes, size_t size) {
 
 // The item's stored form of a plain save: the header (the form, the checksum of the stored
 // bytes, their size, and for a coded item the sizes before each coding), then those bytes.
-// Without `mayDeflate` the item is at most run-length coded.
-std::string frameItem(std::string plain, bool mayDeflate = true) {
+// Without `mayCode` (bytes already coded compactly, a page raster's held rows) the item is kept
+// as it is: its runs are coded already, and looking for more cost a pass that found none.
+std::string frameItem(std::string plain, bool mayCode = true) {
   uint8_t form = 0;
   const size_t plainSize = plain.size();
   size_t runsSize = plainSize;
   size_t deltaStep = 0;
-  if (plainSize >= kSmallestCoded && plainSize <= kLargestItem) {
+  if (mayCode && plainSize >= kSmallestCoded && plainSize <= kLargestItem) {
     std::string runs = encodeRuns(plain);
     if (!runs.empty()) {
       form |= kFormRuns;
@@ -229,7 +230,7 @@ std::string frameItem(std::string plain, bool mayDeflate = true) {
     size_t step = 0;
     // The delta of a run-length coding would mix its lengths with its bytes: such an item is
     // judged, and deflated, as it is.
-    if (mayDeflate && plain.size() >= kSmallestCoded && deflatePays(plain, !(form & kFormRuns), &step)) {
+    if (plain.size() >= kSmallestCoded && deflatePays(plain, !(form & kFormRuns), &step)) {
       if (step) applyDelta(plain, step);
       if (deflateBytes(plain, packed) && packed.size() <= plain.size() - plain.size() / 8) {
         form |= kFormDeflated;
@@ -487,7 +488,7 @@ bool MPersistentCompositeOnDiskImp::writeObject(const MPersistentObject& object,
   }
   if (!saved) return fail();
   // A page raster saved in its held form is already smaller than the page the printer is sent;
-  // deflating it again cost more than printing it.
+  // coding it again cost more than printing it.
   bytes = frameItem(std::move(bytes), HeldRowsCoded() == codedBefore);
   // The item holds the whole save: the class id and framing besides the object's own size.
   RWoffset offset = file_->allocate(static_cast<RWspace>(bytes.size()));
@@ -749,7 +750,7 @@ void MPersistentCompositeOnDiskImp::Clear() {
   openFile();
 }
 
-std::string FrameStoredItem(std::string plain, bool mayDeflate) { return frameItem(std::move(plain), mayDeflate); }
+std::string FrameStoredItem(std::string plain, bool mayCode) { return frameItem(std::move(plain), mayCode); }
 
 bool UnframeStoredItem(std::string& stored, std::string& plain) {
   PlainItem item;

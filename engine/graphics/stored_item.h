@@ -5,7 +5,8 @@
 
 #include <string>
 
-// The stored form of an item's plain bytes; without `mayDeflate` at most run-length coded.
-std::string FrameStoredItem(std::string plain, bool mayDeflate = true);
+// The stored form of an item's plain bytes; without `mayCode` (bytes coded compactly already)
+// kept as they are, only framed.
+std::string FrameStoredItem(std::string plain, bool mayCode = true);
 // The plain bytes of a stored item; false for an item whose bytes are not those written.
 bool UnframeStoredItem(std::string& stored, std::string& plain);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -50,6 +51,20 @@ TEST(HeldRows, RastersComeBackByteForByte) {
   }
   Bytes blackFirst(5104 * 300, 0xFF);
   for (size_t i = 0; i < 5104; ++i) blackFirst[i] = 0;
+  // Each row the row above with one byte changed, the change walking across every offset of
+  // the wide steps in which unchanged stretches are passed over, and back to white.
+  Bytes walking(200 * 1200, 0xFF);
+  for (size_t row = 1; row < 1200; ++row) {
+    std::copy_n(&walking[(row - 1) * 200], 200, &walking[row * 200]);
+    walking[row * 200 + (row * 7) % 200] ^= static_cast<uint8_t>(row % 2 ? 0x0F : 0xF0);
+  }
+  // Repeated rows that are all one byte but for their first or their last: no row may come back
+  // as the byte it mostly is.
+  Bytes almostPlain(640 * 400, 0xFF);
+  for (size_t row = 0; row < 400; ++row) {
+    if (row >= 100 && row < 200) almostPlain[row * 640 + 639] = 0xFE;
+    if (row >= 200 && row < 300) almostPlain[row * 640] = 0x00;
+  }
   const Case cases[] = {
       // A band of 5,104-byte rows (8 bits, 600 dpi Letter): most rows repeat.
       {"page band", Band(5104, 2200, 0, 0xFF), 5104, 5104 * 2200 / 10},
@@ -58,6 +73,8 @@ TEST(HeldRows, RastersComeBackByteForByte) {
       {"blank paper", Bytes(5104 * 2200, 0xFF), 5104, 64},
       {"zeros", Bytes(4096 * 64, 0), 4096, 32},
       {"a black first row", blackFirst, 5104, 128},
+      {"one changed byte a row", walking, 200, 200 * 1200 / 10},
+      {"rows one byte short of plain", almostPlain, 640, 256},
       {"noise", noise, 1024, 0},
   };
   for (const Case& c : cases) {

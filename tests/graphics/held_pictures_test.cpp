@@ -1,7 +1,8 @@
-// Held pictures: a picture drawn on every held page is kept once beside the page files, comes back
-// whole on each page, is told from another picture by all its bytes (not by a key alone), and a
-// damaged or unwritable copy fails the pages that use it.
+// Held pictures: a picture drawn on every held page is kept once beside the page files, and coded
+// once, comes back whole on each page, is told from another picture by all its bytes (not by a key
+// alone), and a damaged or unwritable copy fails the pages that use it.
 #include "engine/graphics/held_pictures.h"
+#include "engine/graphics/bitmap_held_rows.h"
 #include "engine/graphics/raster_graphic.h"
 #include "engine/graphics/record_store.h"
 #include "tests/support/bitmap_fixture.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -81,6 +83,51 @@ TEST(HeldPictures, APictureOnEveryPageIsHeldOnce) {
   }
   pages.clear();
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
+// Pixels that code in the held rows' form, yet to more than stays in a page file: paper with a
+// stretch of grain on every row (a scanned form's), at a place of the picture's own.
+constexpr int16_t kMarkedSide = 768;
+bitmapfix::Bytes marked(uint32_t mark) {
+  bitmapfix::Bytes pixels(size_t(kMarkedSide) * kMarkedSide, 0xFF);
+  const bitmapfix::Bytes grain = noise(mark, size_t(kMarkedSide) * 48);
+  for (size_t row = 0; row < size_t(kMarkedSide); ++row) {
+    std::copy_n(&grain[row * 48], 48, &pixels[row * kMarkedSide + 20 + mark * 64]);
+  }
+  return pixels;
+}
+
+// A picture drawn on every held page is coded once, not once a page, and every page gets it back
+// whole.  Pictures that take turns (more than are kept in memory) come back whole too, each page
+// its own, whether its pixels are found in memory or read and decoded from the file.
+TEST(HeldPictures, APictureOnEveryPageIsCodedOnce) {
+  TempDir dir;
+  const bitmapfix::Bytes pixels = marked(1);
+  const GCountedHandle picture = pictureOf(pixels, kMarkedSide);
+  const uint64_t codedBefore = HeldRowsCoded();
+  std::vector<std::unique_ptr<MPersistentCompositeOnDisk>> pages;
+  for (int page = 0; page < 16; ++page) {
+    pages.push_back(heldPage(dir.File(std::to_string(page) + ".rpg"), pictureOf(pixels, kMarkedSide)));
+    ASSERT_EQ(pages.back()->HasFailed(), 0);
+  }
+  EXPECT_EQ(HeldRowsCoded() - codedBefore, 1u);
+  std::vector<GCountedHandle> turns;
+  for (int page = 0; page < 18; ++page) {
+    turns.push_back(pictureOf(marked(2 + page % 6), kMarkedSide));
+    pages.push_back(heldPage(dir.File("turn" + std::to_string(page) + ".rpg"), turns.back()));
+    ASSERT_EQ(pages.back()->HasFailed(), 0);
+  }
+  for (size_t page = 0; page < pages.size(); ++page) {
+    SCOPED_TRACE(page);
+    GCountedHandle back = pages[page]->HandleIfKey(kPictureKey);
+    ASSERT_FALSE(back.IsNull());
+    EXPECT_TRUE(back->IsEqualTo(page < 16 ? picture.Get() : turns[page - 16].Get()));
+    if (page >= 17) {
+      EXPECT_FALSE(back->IsEqualTo(turns[page - 17].Get()));
+    }
+    pages[page]->Close();
+    EXPECT_EQ(pages[page]->HasFailed(), 0);
+  }
 }
 
 // Pictures alike but for one byte are as many pictures: wherever the byte lies, each page gets its
