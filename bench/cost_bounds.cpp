@@ -149,8 +149,8 @@ void BM_ThreadsAgainstProcesses(benchmark::State& state) {
 
 // The bytes of the driver's own folders in the temporary folder (its page and font files), not
 // trvhost's spool file beside them: all of them, and those of the fonts (the font files, ".rft"
-// beside reverse order's pages and ".fnt" beside a booklet's, and the font store beside the
-// first of them, its name and ".held").
+// beside reverse order's pages and ".fnt" beside a booklet's, and the font store beside
+// one of them, its name and ".held").
 struct HeldBytes {
   uint64_t all = 0;
   uint64_t fonts = 0;

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -110,9 +111,13 @@ int RestoreFontFiles(Stream& stream, uint32_t owner) {
 
 // A font file in pieces starts with this word where a whole one starts with its count of TrueType
 // files (no font file holds 1.1 billion of them); each piece then names bytes of the database's
-// store: kind (1), offset, length, and their FNV-1a hash, low word first.
+// store: kind (1), offset, length, and their FNV-1a hash, low word first; or bytes of a font file
+// written whole: kind (2), that file's number, offset, length and hash.
 constexpr uint32_t kInPieces = 0x52424446;
 constexpr uint32_t kStoredBytes = 1;
+constexpr uint32_t kWholeFileBytes = 2;
+// The holder of the bytes kept in the store; a font file written whole is holder 1 and on.
+constexpr uint32_t kInStore = 0;
 // What a font file in pieces may come to when its pieces are put together: far above any job's
 // fonts, it keeps a damaged file from asking for unbounded memory.
 constexpr size_t kMostExpanded = size_t(1) << 30;
@@ -161,7 +166,8 @@ std::vector<std::pair<size_t, size_t>> Pieces(const std::string& bytes) {
   return pieces;
 }
 
-// The bytes at that span of the store, checked against the hash they were written with.
+// The bytes at that span of the file that holds them, checked against the hash they were written
+// with.
 bool ReadStored(RWFile& store, long storeSize, uint32_t offset, uint32_t length, uint64_t hash, std::string* out) {
   if (uint64_t(offset) + length > uint64_t(storeSize) || !store.SeekTo(long(offset))) return false;
   const size_t at = out->size();
@@ -221,6 +227,7 @@ int GFontDatabase::SaveToFile(const RWWString& name) {
   if (!currentFile_.isNull() && name == currentFile_) currentFile_ = RWWString();
   const std::string narrow = HostName(name);
   if (narrow.empty()) return 0;
+  ForgetWhole(narrow);
   std::unique_ptr<RWFile> file = RWFile::CreateExclusive(narrow.c_str());
   if (!file) return 0;
   // The records are many small values: put together in memory, they go to the file in one write.
@@ -237,11 +244,14 @@ int GFontDatabase::SaveToFile(const RWWString& name) {
   savedFiles_.push_back(name);
   // A page that saved the very fonts of the last page in pieces names the same pieces.
   const std::string& raw = records->Bytes();
-  const std::string bytes = !lastWritten_.empty() && raw == lastBytes_ ? lastWritten_ : Compact(raw, name);
+  std::vector<WholePiece> whole;
+  const std::string bytes = !lastWritten_.empty() && raw == lastBytes_ ? lastWritten_ : Compact(raw, name, &whole);
   const bool written = bytes.empty() || file->Write(bytes.data(), bytes.size());
   // A write the C library held back fails here, at the latest.
   const int saved = written && file->Flush() && !file->Error() ? result : 0;
   writtenFiles_.erase(narrow);
+  // Only bytes on the disk are named by later files.
+  if (saved && !whole.empty()) KeepWhole(narrow, bytes, whole);
   if (saved) {
     held.hash = Hash(bytes.data(), bytes.size());
     for (HeldRecord& record : held.records) {
@@ -258,10 +268,9 @@ int GFontDatabase::SaveToFile(const RWWString& name) {
   return saved;
 }
 
-bool GFontDatabase::LiveAsRecent(const std::string& host, const char* data, size_t length) {
-  const auto found = writtenFiles_.find(host);
-  if (!records_ || found == writtenFiles_.end() || found->second.hash != Hash(data, length)) return false;
-  for (const HeldRecord& held : found->second.records) {
+bool GFontDatabase::LiveAsRecent(const WrittenFile& written) {
+  if (!records_) return false;
+  for (const HeldRecord& held : written.records) {
     const GFontImp* live = AsRecord(records_->Find(held.fontId));
     // Only handles keep a record through a load: one the database alone holds would be replaced.
     if (!live || live->GetRevision() < held.revision || live->GetHandleCount() <= 1) return false;
@@ -300,47 +309,84 @@ bool GFontDatabase::Store(const RWWString& beside, const std::string& bytes, siz
   return true;
 }
 
-std::string GFontDatabase::Compact(const std::string& bytes, const RWWString& name) {
+std::string GFontDatabase::HolderName(uint32_t holder) const {
+  if (holder == kInStore) return HostName(storeName_);
+  return holder <= whole_.size() ? whole_[holder - 1] : std::string();
+}
+
+void GFontDatabase::KeepWhole(const std::string& host, const std::string& bytes,
+                              const std::vector<WholePiece>& pieces) {
+  // The offsets are 32-bit, as in the store.
+  if (bytes.size() > kMostStored) return;
+  whole_.push_back(host);
+  const uint32_t holder = uint32_t(whole_.size());
+  for (const WholePiece& piece : pieces) {
+    written_.emplace(piece.hash, WrittenPair{uint32_t(piece.end - piece.begin), uint32_t(piece.begin), holder});
+  }
+}
+
+void GFontDatabase::ForgetWhole(const std::string& host) {
+  const auto found = std::find(whole_.begin(), whole_.end(), host);
+  if (found == whole_.end()) return;
+  const uint32_t holder = uint32_t(found - whole_.begin()) + 1;
+  found->clear();
+  for (auto pair = written_.begin(); pair != written_.end();) {
+    pair = pair->second.holder == holder ? written_.erase(pair) : std::next(pair);
+  }
+  // What was named or put together from that file is not what it holds now.
+  ForgetLastPieces();
+}
+
+std::string GFontDatabase::Compact(const std::string& bytes, const RWWString& name, std::vector<WholePiece>* whole) {
   struct Piece {
     size_t begin;
     size_t end;
     uint64_t hash;
-    uint32_t offset;  // in the store
+    uint32_t offset;  // in its holder
+    uint32_t holder;
     bool stored;
   };
   std::vector<Piece> pieces;
   bool known = false;
-  // A piece of the same hash and length is taken only when the store holds its very bytes: a
+  // A piece of the same hash and length is taken only when its holder holds its very bytes: a
   // hash tells pieces apart, it does not make them alike.
-  std::unique_ptr<RWFile> reader;
-  bool unreadable = false;
+  std::unordered_map<uint32_t, std::unique_ptr<RWFile>> readers;
   std::string held;
-  const auto storeHolds = [&](const WrittenPair& pair, uint64_t hash, size_t begin, size_t end) {
+  const auto holds = [&](const WrittenPair& pair, uint64_t hash, size_t begin, size_t end) {
     // The last file in pieces had this piece at that place: its bytes are in memory.
     const auto last = lastPieces_.find(hash);
-    if (last != lastPieces_.end() && last->second.offset == pair.offset && last->second.length == end - begin) {
+    if (last != lastPieces_.end() && last->second.offset == pair.offset && last->second.holder == pair.holder &&
+        last->second.length == end - begin) {
       return std::memcmp(lastBytes_.data() + last->second.begin, bytes.data() + begin, end - begin) == 0;
     }
-    if (!reader && !unreadable) {
-      const std::string narrow = HostName(storeName_);
-      if (!narrow.empty()) reader.reset(new (std::nothrow) RWFile(narrow.c_str(), "rb"));
-      if (!reader || !reader->isValid()) reader.reset();
-      unreadable = !reader;
+    auto reader = readers.find(pair.holder);
+    if (reader == readers.end()) {
+      const std::string narrow = HolderName(pair.holder);
+      std::unique_ptr<RWFile> file;
+      if (!narrow.empty()) file.reset(new (std::nothrow) RWFile(narrow.c_str(), "rb"));
+      if (file && !file->isValid()) file.reset();
+      reader = readers.emplace(pair.holder, std::move(file)).first;
     }
-    if (!reader) return false;
+    if (!reader->second) return false;
     held.resize(end - begin);
-    return reader->SeekTo(long(pair.offset)) && (held.empty() || reader->Read(&held[0], held.size())) &&
+    return reader->second->SeekTo(long(pair.offset)) && (held.empty() || reader->second->Read(&held[0], held.size())) &&
            std::memcmp(held.data(), bytes.data() + begin, held.size()) == 0;
   };
   for (const auto& [begin, end] : Pieces(bytes)) {
     const uint64_t hash = Hash(bytes.data() + begin, end - begin);
     const auto found = written_.find(hash);
     const bool stored =
-        found != written_.end() && found->second.length == end - begin && storeHolds(found->second, hash, begin, end);
+        found != written_.end() && found->second.length == end - begin && holds(found->second, hash, begin, end);
     known = known || stored;
-    pieces.push_back({begin, end, hash, stored ? found->second.offset : 0, stored});
+    pieces.push_back(
+        {begin, end, hash, stored ? found->second.offset : 0, stored ? found->second.holder : kInStore, stored});
   }
-  // What the store does not hold yet goes there, one run after another.
+  // A file whose bytes are all new is written whole, and later files name its bytes there.
+  if (!known) {
+    for (const Piece& piece : pieces) whole->push_back({piece.begin, piece.end, piece.hash});
+    return bytes;
+  }
+  // What was not written before goes to the store, one run after another.
   for (size_t i = 0; i < pieces.size();) {
     if (pieces[i].stored) {
       ++i;
@@ -353,27 +399,34 @@ std::string GFontDatabase::Compact(const std::string& bytes, const RWWString& na
     for (size_t k = i; k < next; ++k) {
       Piece& piece = pieces[k];
       piece.offset = uint32_t(at + (piece.begin - pieces[i].begin));
+      piece.holder = kInStore;
       piece.stored = true;
-      written_.emplace(piece.hash, WrittenPair{uint32_t(piece.end - piece.begin), piece.offset});
+      written_.emplace(piece.hash, WrittenPair{uint32_t(piece.end - piece.begin), piece.offset, kInStore});
     }
     i = next;
   }
-  // A file whose bytes are all new is written whole, as is one the store could not take.
+  // A file the store could not take is written whole.
   const bool allStored = std::all_of(pieces.begin(), pieces.end(), [](const Piece& piece) { return piece.stored; });
-  if (!known || !allStored) return bytes;
+  if (!allStored) return bytes;
   std::unique_ptr<RWFile> out = RWFile::IntoMemory();
   out->Write(kInPieces);
   for (size_t i = 0; i < pieces.size();) {
-    // Pieces that stand one after another in the store are named at once.
+    // Pieces that stand one after another in one holder are named at once.
     const size_t begin = pieces[i].begin;
     uint32_t length = uint32_t(pieces[i].end - pieces[i].begin);
     size_t next = i + 1;
-    while (next < pieces.size() && pieces[next].offset == pieces[i].offset + length) {
+    while (next < pieces.size() && pieces[next].holder == pieces[i].holder &&
+           pieces[next].offset == pieces[i].offset + length) {
       length += uint32_t(pieces[next].end - pieces[next].begin);
       ++next;
     }
     const uint64_t hash = next == i + 1 ? pieces[i].hash : Hash(bytes.data() + begin, length);
-    out->Write(kStoredBytes);
+    if (pieces[i].holder == kInStore) {
+      out->Write(kStoredBytes);
+    } else {
+      out->Write(kWholeFileBytes);
+      out->Write(pieces[i].holder);
+    }
     out->Write(pieces[i].offset);
     out->Write(length);
     out->Write(uint32_t(hash));
@@ -386,7 +439,7 @@ std::string GFontDatabase::Compact(const std::string& bytes, const RWWString& na
   lastWritten_ = out->TakeBytes();
   lastPieces_.clear();
   for (const Piece& piece : pieces) {
-    lastPieces_[piece.hash] = LastPiece{piece.begin, uint32_t(piece.end - piece.begin), piece.offset};
+    lastPieces_[piece.hash] = LastPiece{piece.begin, uint32_t(piece.end - piece.begin), piece.offset, piece.holder};
   }
   return lastWritten_;
 }
@@ -394,20 +447,31 @@ std::string GFontDatabase::Compact(const std::string& bytes, const RWWString& na
 bool GFontDatabase::Expand(const char* data, size_t length, std::string* bytes) const {
   std::unique_ptr<RWFile> in = RWFile::OverMemory(data, length);
   uint32_t tag = 0;
-  if (!in->Read(tag) || tag != kInPieces || storeName_.isNull()) return false;
-  const std::string narrow = HostName(storeName_);
-  if (narrow.empty()) return false;
-  RWFile store(narrow.c_str(), "rb");
-  if (!store.isValid() || !store.SeekToEnd()) return false;
-  const long storeSize = store.CurOffset();
-  if (storeSize < 0) return false;
+  if (!in->Read(tag) || tag != kInPieces) return false;
+  // Each holder a file names is opened once, with its size.
+  struct Holder {
+    std::unique_ptr<RWFile> file;
+    long size = -1;
+  };
+  std::unordered_map<uint32_t, Holder> holders;
   while (in->CurOffset() >= 0 && size_t(in->CurOffset()) < length) {
-    uint32_t kind = 0, offset = 0, size = 0, low = 0, high = 0;
-    if (!in->Read(kind) || kind != kStoredBytes || !in->Read(offset) || !in->Read(size) || !in->Read(low) ||
-        !in->Read(high) || bytes->size() + size > kMostExpanded) {
+    uint32_t kind = 0, holder = kInStore, offset = 0, size = 0, low = 0, high = 0;
+    if (!in->Read(kind) || (kind != kStoredBytes && kind != kWholeFileBytes)) return false;
+    if (kind == kWholeFileBytes && (!in->Read(holder) || holder == kInStore)) return false;
+    if (!in->Read(offset) || !in->Read(size) || !in->Read(low) || !in->Read(high) ||
+        bytes->size() + size > kMostExpanded) {
       return false;
     }
-    if (!ReadStored(store, storeSize, offset, size, (uint64_t(high) << 32) | low, bytes)) return false;
+    Holder& from = holders[holder];
+    if (!from.file) {
+      const std::string narrow = HolderName(holder);
+      if (narrow.empty()) return false;
+      from.file.reset(new (std::nothrow) RWFile(narrow.c_str(), "rb"));
+      if (!from.file || !from.file->isValid() || !from.file->SeekToEnd()) return false;
+      from.size = from.file->CurOffset();
+      if (from.size < 0) return false;
+    }
+    if (!ReadStored(*from.file, from.size, offset, size, (uint64_t(high) << 32) | low, bytes)) return false;
   }
   return true;
 }
@@ -435,13 +499,18 @@ int GFontDatabase::LoadFromFile(const RWWString& name) {
     bytes.reset(new (std::nothrow) char[length ? length : 1]);
     if (!bytes || !file.Read(bytes.get(), length)) return 0;
   }
-  if (LiveAsRecent(narrow, bytes.get(), length)) {
+  // A file this database wrote reads back as written, or was changed on the disk: damaged, even
+  // where what changed still reads as fonts (a byte inside a table's bytes).
+  const auto written = writtenFiles_.find(narrow);
+  const bool asWritten = written != writtenFiles_.end() && written->second.hash == Hash(bytes.get(), length);
+  if (asWritten && LiveAsRecent(written->second)) {
     currentFile_ = name;
     lastNamed_ = std::move(named);
     lastExpanded_ = std::move(expanded);
     return 1;
   }
   ++restores_;
+  if (written != writtenFiles_.end() && !asWritten) return 0;
   // A file in pieces is put together from its own bytes and those of the earlier files it names.
   const bool inPieces = length >= 4 && static_cast<uint8_t>(bytes[0]) == (kInPieces & 0xFF) &&
                         static_cast<uint8_t>(bytes[1]) == ((kInPieces >> 8) & 0xFF) &&
@@ -486,6 +555,7 @@ void GFontDatabase::ResetFor(uint32_t owner) {
   }
   savedFiles_.clear();
   written_.clear();
+  whole_.clear();
   writtenFiles_.clear();
   restores_ = 0;
   store_.reset();

@@ -5,13 +5,17 @@
 // lock that guards it.
 //
 // The font file is outside input on reload: a truncated or damaged one fails the load (0, no
-// current file) and keeps what was restored before the damage.
+// current file) and keeps what was restored before the damage.  A file the database wrote is
+// known by a hash of its bytes: any byte changed fails its load, even one that still reads as
+// fonts.
 //
 // A job's pages mostly use the fonts of the pages before them, unchanged or with a few glyphs
-// more: the database keeps the font bytes it wrote in a store file of its own beside the first
-// font file (its name and ".held"), each piece once, and a font file whose bytes the store
-// already holds in part names them there, so that a held job keeps its fonts about once, and
-// each page only what changed.  The store stays until the database is reset.
+// more: a font file whose bytes were written before in part names them where they stand, so that
+// a held job keeps its fonts about once, and each page only what changed.  A font file of bytes
+// none of which were written before (the first page's) is written whole and its bytes are named
+// there, in the file itself; the bytes later files add go to a store file of the database's own
+// beside the first font file that needs one (its name and ".held").  Each piece is held once, and
+// the store and the files written whole stay until the database is reset.
 #pragma once
 
 #include "os/kit/rwwstring.h"
@@ -100,16 +104,32 @@ class GFontDatabase {
   template <class Stream>
   int LoadFrom(Stream& stream);
 
-  // Where a piece of font bytes stands in the database's store: later font files that hold the
-  // same bytes name them there.
+  // Where a piece of font bytes stands: in the database's store (holder 0) or in the font file
+  // written whole that is whole_[holder - 1].  Later font files that hold the same bytes name
+  // them there.
   struct WrittenPair {
     uint32_t length;
     uint32_t offset;
+    uint32_t holder;
+  };
+  // A piece of the bytes of a font file written whole, to be named there once the file is on
+  // the disk.
+  struct WholePiece {
+    size_t begin;
+    size_t end;
+    uint64_t hash;
   };
   // The font file of the bytes SaveRecords wrote for the file of that name: the bytes themselves
-  // while nothing of them was written before, else the pieces of the store that hold them, the
-  // new ones added to it.
-  std::string Compact(const std::string& bytes, const RWWString& name);
+  // while nothing of them was written before (their pieces then in *whole, for KeepWhole once
+  // the file is written), else the pieces that hold them, the new ones added to the store.
+  std::string Compact(const std::string& bytes, const RWWString& name, std::vector<WholePiece>* whole);
+  // The font file of that host name, written whole with those bytes, names them for later files.
+  void KeepWhole(const std::string& host, const std::string& bytes, const std::vector<WholePiece>& pieces);
+  // A font file written whole that is written again (a later document's page under an earlier
+  // one's name) no longer holds what later files would name.
+  void ForgetWhole(const std::string& host);
+  // The host name of the file that holds the bytes of that holder; empty when none does.
+  std::string HolderName(uint32_t holder) const;
   void ForgetLastPieces() {
     lastBytes_.clear();
     lastWritten_.clear();
@@ -133,6 +153,7 @@ class GFontDatabase {
     size_t begin;
     uint32_t length;
     uint32_t offset;
+    uint32_t holder;
   };
   std::string lastBytes_;
   std::string lastWritten_;
@@ -146,7 +167,7 @@ class GFontDatabase {
   // records with the revisions they were written at (and their TrueType file's).  Replay mostly
   // loads a page's file while the fonts it holds are still in use, at the same revision or a later
   // one: restoring them would only make copies that the live records drop.  Such a file is read
-  // and compared, not restored; one whose bytes changed is restored, and fails as damaged.
+  // and compared, not restored; one whose bytes changed fails as damaged.
   struct HeldRecord {
     uint32_t fontId;
     uint32_t revision;
@@ -158,13 +179,16 @@ class GFontDatabase {
     std::vector<HeldRecord> records;
   };
   std::unordered_map<std::string, WrittenFile> writtenFiles_;
-  bool LiveAsRecent(const std::string& host, const char* data, size_t length);
+  bool LiveAsRecent(const WrittenFile& written);
   uint32_t restores_ = 0;
 
   GPdlDevice* owner_;
   uint32_t ownerId_ = 0;
-  // The store of the font bytes of the job's font files, each piece once, and where each stands.
+  // The font bytes of the job's font files, each piece once, and where each stands.
   std::unordered_map<uint64_t, WrittenPair> written_;
+  // The font files written whole whose bytes later files name, by host name; one written again
+  // is emptied (its holder number is never given again).
+  std::vector<std::string> whole_;
   std::unique_ptr<RWFile> store_;
   RWWString storeName_;
   uint64_t storeSize_ = 0;

@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -740,9 +741,11 @@ TEST_F(FontDatabaseTest, AWalkedPageFileBringsItsFontsBackFirst) {
 namespace {
 
 // A held job's pages use the fonts of the pages before them: the database keeps the bytes of its
-// font files once, in a store beside the first, and a font file whose bytes the store holds names
-// them there.  Each file still brings its page's fonts back whole, whichever files were loaded
-// before it; a store that changed or went fails the load rather than bring back other fonts.
+// font files once, the first page's in that page's file, written whole, and what later pages add
+// in a store beside the first file that adds some; a font file whose bytes were written before
+// names them where they stand.  Each file still brings its page's fonts back whole, whichever
+// files were loaded before it; a file it names that changed or went fails the load rather than
+// bring back other fonts.
 TEST_F(FontDatabaseTest, EachFontFileHoldsOnlyWhatTheFilesBeforeItDoNot) {
   RealisedFont sans(EngHostCreateFont(kSans, 40, 0));
   ASSERT_NE(sans.pfo, nullptr) << "fonts-dejavu-core provides " << kSans;
@@ -768,6 +771,13 @@ TEST_F(FontDatabaseTest, EachFontFileHoldsOnlyWhatTheFilesBeforeItDoNot) {
   const Bytes whole = FileByteVector(first);
   EXPECT_LT(FileByteVector(same).size(), 100u) << "of " << whole.size();
   EXPECT_LT(FileByteVector(more).size(), whole.size() / 2);
+  // The first file's bytes are held once: nothing beside it copies them.
+  const std::string store = more + ".held";
+  EXPECT_FALSE(std::ifstream(first + ".held").good());
+  EXPECT_LT(FileByteVector(store).size(), whole.size() / 2);
+  size_t held = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(files_.Path())) held += entry.file_size();
+  EXPECT_LT(held, whole.size() + whole.size() / 2);
 
   font.reset();
   Database().ReleaseAll();
@@ -792,37 +802,56 @@ TEST_F(FontDatabaseTest, EachFontFileHoldsOnlyWhatTheFilesBeforeItDoNot) {
     (void)restored->DropHandle();
   }
 
-  // The store of the font bytes the later files name, beside the first: changed, or gone.
-  const std::string store = first + ".held";
+  // What the later files name, changed or gone: the first file (which the second names) and the
+  // store (which the third names too).
   const Bytes stored = FileByteVector(store);
   ASSERT_GT(stored.size(), 0u);
-  Bytes changed = stored;
-  changed[stored.size() / 2] ^= 0x40;
   struct {
     const char* name;
-    std::function<void()> damage;
+    std::string damaged;
+    bool gone;
+    std::string loaded;
   } cases[] = {
-      {"a byte of the store changed", [&] { WriteFile(store, changed); }},
-      {"the store gone", [&] { std::remove(store.c_str()); }},
+      {"a byte of the first file changed", first, false, same},
+      {"the first file gone", first, true, same},
+      {"a byte of the store changed", store, false, more},
+      {"the store gone", store, true, more},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Database().ReleaseAll();
+    WriteFile(first, whole);
     WriteFile(store, stored);
     ASSERT_EQ(Database().LoadFromFile(Wide(first)), 1);
-    c.damage();
-    EXPECT_EQ(Database().LoadFromFile(Wide(same)), 0);
+    if (c.gone) {
+      ASSERT_EQ(std::remove(c.damaged.c_str()), 0);
+    } else {
+      Bytes changed = FileByteVector(c.damaged);
+      changed[changed.size() / 2] ^= 0x40;
+      WriteFile(c.damaged, changed);
+    }
+    EXPECT_EQ(Database().LoadFromFile(Wide(c.loaded)), 0);
     EXPECT_TRUE(Database().GetCurrentFile().isNull());
   }
-  // A file naming bytes past the store's end.
+  WriteFile(first, whole);
   WriteFile(store, stored);
-  Bytes stranger = FileByteVector(same);
-  ASSERT_GE(stranger.size(), 12u);
-  stranger[11] = 0x7F;
+  // The second file names the first's bytes: kind 2, the file's number (1), offset, length.
+  const Bytes named = FileByteVector(same);
+  ASSERT_GE(named.size(), 28u);
+  ASSERT_EQ(Bytes(named.begin() + 4, named.begin() + 12), (Bytes{2, 0, 0, 0, 1, 0, 0, 0}));
+  // A file naming bytes past the first file's end, or a file the database did not write whole.
+  Bytes stranger = named;
+  stranger[15] = 0x7F;
   ExpectLoadFails(stranger);
+  for (uint8_t number : {0, 2, 0xFF}) {
+    stranger = named;
+    stranger[8] = number;
+    ExpectLoadFails(stranger);
+  }
   // The database's reset takes the store with its files.
   Database().Reset();
   EXPECT_FALSE(std::ifstream(store).good());
+  EXPECT_FALSE(std::ifstream(first).good());
 }
 
 }  // namespace
@@ -840,7 +869,8 @@ TEST_F(FontDatabaseTest, APieceMeetingAStoredHashIsComparedBeforeItIsNamed) {
   const std::string first = Path("1.rft"), second = Path("2.rft");
   SaveHandle(*font);
   ASSERT_EQ(Database().SaveToFile(Wide(first)), 1);
-  const std::string store = first + ".held";
+  // The first file, written whole, holds the bytes the second would name.
+  const std::string store = first;
   Bytes stored = FileByteVector(store);
   ASSERT_GT(stored.size(), 0u);
   // Every piece's bytes changed in place, their hashes and lengths still on record.
@@ -879,8 +909,8 @@ TEST_F(FontDatabaseTest, AFontFileLikeTheLastIsNamedAndReadWithoutTheStore) {
     ASSERT_EQ(Database().SaveToFile(Wide(path)), 1);
   }
   const Bytes named = FileByteVector(second);
-  ASSERT_LT(named.size(), FileByteVector(first).size()) << "the second page's file names the store";
-  const std::string store = first + ".held";
+  ASSERT_LT(named.size(), FileByteVector(first).size()) << "the second page's file names the first's bytes";
+  const std::string store = first;
   const Bytes stored = FileByteVector(store);
   ASSERT_EQ(std::remove(store.c_str()), 0);
   SaveHandle(*font);
@@ -900,8 +930,10 @@ TEST_F(FontDatabaseTest, AFontFileLikeTheLastIsNamedAndReadWithoutTheStore) {
   ASSERT_NE(restored->GetFontFile()->GetFile(), nullptr);
   EXPECT_NE(restored->GetFontFile()->MapCodeToGlyph(sans.pfo, 0, 'g', kUnicode), 0);
   (void)restored->DropHandle();
-  // Any other file in pieces reads the store again, and finds it gone.
+  // Any other file in pieces reads the first file again, and finds it gone.
+  WriteFile(store, stored);
   ASSERT_EQ(Database().LoadFromFile(Wide(first)), 1);
+  ASSERT_EQ(std::remove(store.c_str()), 0);
   EXPECT_EQ(Database().LoadFromFile(Wide(third)), 0);
 }
 
@@ -910,7 +942,7 @@ TEST_F(FontDatabaseTest, AFontFileLikeTheLastIsNamedAndReadWithoutTheStore) {
 namespace {
 
 // A held job of sixteen pages drawn with one font: every page's font file after the first names
-// the store's bytes, and replay, last page first, restores the font once: the text that uses it
+// the first's bytes, and replay, last page first, restores the font once: the text that uses it
 // holds it, and the other pages' files, read and found as written, bring back nothing it does not
 // have.  A page's font file that changed on the disk is restored, and fails the load.
 TEST_F(FontDatabaseTest, AHeldJobKeepsAndRestoresEachFontOnce) {
@@ -924,7 +956,7 @@ TEST_F(FontDatabaseTest, AHeldJobKeepsAndRestoresEachFontOnce) {
     SaveHandle(*font);
     ASSERT_EQ(Database().SaveToFile(Wide(pages.back())), 1);
   }
-  const size_t stored = FileByteVector(pages.front() + ".held").size();
+  const size_t stored = FileByteVector(pages.front()).size();
   ASSERT_GT(stored, 1000u);
   size_t named = 0;
   for (auto page = pages.begin() + 1; page != pages.end(); ++page) named += FileByteVector(*page).size();
@@ -953,7 +985,48 @@ TEST_F(FontDatabaseTest, AHeldJobKeepsAndRestoresEachFontOnce) {
   EXPECT_EQ(Database().LoadFromFile(Wide(pages[4])), 0);
   EXPECT_TRUE(Database().GetCurrentFile().isNull());
   EXPECT_EQ(Database().GetRestoreCount(), 2u);
+  // A byte in the middle of the first page's file, which the others name: inside a table's
+  // bytes, it still reads as fonts, but it is not what was written.
+  changed = FileByteVector(pages.front());
+  changed[changed.size() / 2] ^= 0x10;
+  WriteFile(pages.front(), changed);
+  EXPECT_EQ(Database().LoadFromFile(Wide(pages.front())), 0);
   (void)held->DropHandle();
+}
+
+}  // namespace
+
+namespace {
+
+// A later document's pages take the names of the first's: a font file written whole, whose bytes
+// later files named, is written again with other fonts.  A page that saves the first document's
+// fonts after it names nothing of the file as it was, and brings its font back.
+TEST_F(FontDatabaseTest, AFontFileWrittenWholeAndWrittenAgainIsNamedNoMore) {
+  RealisedFont sans(EngHostCreateFont(kSans, 40, 0));
+  ASSERT_NE(sans.pfo, nullptr) << "fonts-dejavu-core provides " << kSans;
+  std::unique_ptr<GTTFont> font = PreparedSans(sans.pfo);
+  const uint32_t fontId = font->GetImplementation()->GetFontId();
+  const std::string first = Path("1.rft"), second = Path("2.rft"), third = Path("3.rft");
+  for (const std::string& path : {first, second}) {
+    SaveHandle(*font);
+    ASSERT_EQ(Database().SaveToFile(Wide(path)), 1);
+  }
+  ASSERT_LT(FileByteVector(second).size(), FileByteVector(first).size() / 8);
+  std::unique_ptr<GBitmapFont> other = BitmapFont();
+  SaveHandle(*other);
+  ASSERT_EQ(std::remove(first.c_str()), 0);
+  ASSERT_EQ(Database().SaveToFile(Wide(first)), 1);
+  SaveHandle(*font);
+  ASSERT_EQ(Database().SaveToFile(Wide(third)), 1);
+
+  font.reset();
+  other.reset();
+  Database().ReleaseAll();
+  ASSERT_EQ(Database().LoadFromFile(Wide(third)), 1);
+  GFontImp* restored = Database().Find(fontId, 0);
+  ASSERT_NE(restored, nullptr);
+  EXPECT_EQ(restored->GetFaceName(), RWCString("DejaVu Sans"));
+  (void)restored->DropHandle();
 }
 
 }  // namespace
