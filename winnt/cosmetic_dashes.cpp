@@ -2,6 +2,7 @@
 #include "winnt/cosmetic_dashes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -39,23 +40,72 @@ struct Figure {
   bool closed = false;
 };
 
-// The path's figures, or false when it holds curves (flattening is GDI's; the caller keeps the
-// pen's own dashes for those).
-bool ReadFigures(PATHOBJ* path, std::vector<Figure>* figures) {
+// A curve as GDI's stroke flattens it: enough line pieces that none strays more than about a
+// quarter pixel from the curve, at evenly spaced parameters, the last piece ending on the curve's
+// end.  The dashes must be laid on the very lines GDI steps its style along.
+void FlattenBezier(POINTFIX p0, POINTFIX p1, POINTFIX p2, POINTFIX p3, std::vector<POINTFIX>* out) {
+  const double ddx = std::max(std::fabs(p0.x - 2.0 * p1.x + p2.x), std::fabs(p1.x - 2.0 * p2.x + p3.x));
+  const double ddy = std::max(std::fabs(p0.y - 2.0 * p1.y + p2.y), std::fabs(p1.y - 2.0 * p2.y + p3.y));
+  const double bend = std::sqrt(ddx * ddx + ddy * ddy);  // 28.4 units
+  const int steps = std::clamp(static_cast<int>(std::ceil(std::sqrt(bend * 0.75 / 4.0))), 1, 256);
+  for (int i = 1; i <= steps; ++i) {
+    const double t = static_cast<double>(i) / steps;
+    const double u = 1.0 - t;
+    const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+    out->push_back({static_cast<FIX>(std::lround(a * p0.x + b * p1.x + c * p2.x + d * p3.x)),
+                    static_cast<FIX>(std::lround(a * p0.y + b * p1.y + c * p2.y + d * p3.y))});
+  }
+  out->back() = p3;
+}
+
+// The path's figures, curves flattened as GDI flattens them for a cosmetic pen.
+void ReadFigures(PATHOBJ* path, std::vector<Figure>* figures) {
   PATHOBJ_vEnumStart(path);
   PATHDATA record{};
   bool startNext = true;
   for (BOOL more = TRUE; more;) {
     more = PATHOBJ_bEnum(path, &record);
     if (record.count == 0 || !record.pptfx) continue;
-    if (record.flags & PD_BEZIERS) return false;
     if ((record.flags & PD_BEGINSUBPATH) || startNext || figures->empty()) figures->emplace_back();
     Figure& figure = figures->back();
-    figure.points.insert(figure.points.end(), record.pptfx, record.pptfx + record.count);
+    if (record.flags & PD_BEZIERS) {
+      // A record that begins its figure starts with the curve's first point; later records go
+      // on from the figure's last point.
+      ULONG k = 0;
+      if (record.flags & PD_BEGINSUBPATH) figure.points.push_back(record.pptfx[k++]);
+      for (; k + 3 <= record.count; k += 3) {
+        const POINTFIX start = figure.points.empty() ? record.pptfx[k] : figure.points.back();
+        FlattenBezier(start, record.pptfx[k], record.pptfx[k + 1], record.pptfx[k + 2], &figure.points);
+      }
+    } else {
+      figure.points.insert(figure.points.end(), record.pptfx, record.pptfx + record.count);
+    }
     if (record.flags & PD_CLOSEFIGURE) figure.closed = true;
     startNext = (record.flags & PD_ENDSUBPATH) != 0;
   }
-  return true;
+}
+
+// The part of the line from a to b (28.4) that lies within the window, as parameters of the
+// line (0 at a, 1 at b); false when none does.
+bool WithinWindow(POINTFIX a, POINTFIX b, const RECTL& window, double* t0, double* t1) {
+  *t0 = 0;
+  *t1 = 1;
+  const double from[2] = {double(a.x), double(a.y)};
+  const double delta[2] = {double(b.x) - a.x, double(b.y) - a.y};
+  const double low[2] = {double(window.left) * kPixel, double(window.top) * kPixel};
+  const double high[2] = {double(window.right) * kPixel, double(window.bottom) * kPixel};
+  for (int axis = 0; axis < 2; ++axis) {
+    if (delta[axis] == 0) {
+      if (from[axis] < low[axis] || from[axis] > high[axis]) return false;
+      continue;
+    }
+    double enter = (low[axis] - from[axis]) / delta[axis];
+    double leave = (high[axis] - from[axis]) / delta[axis];
+    if (enter > leave) std::swap(enter, leave);
+    *t0 = std::max(*t0, enter);
+    *t1 = std::min(*t1, leave);
+  }
+  return *t0 <= *t1;
 }
 
 // Walks the style along the figures' lines pixel run by pixel run, as GDI steps a cosmetic
@@ -64,8 +114,10 @@ bool ReadFigures(PATHOBJ* path, std::vector<Figure>* figures) {
 // by the steps of the line's major axis.
 class DashWalk {
  public:
-  DashWalk(const Style& style, const CosmeticStyleSteps& steps, int64_t position)
-      : style_(style), den_(steps.den), stepX_(steps.x), stepY_(steps.y), position_(position) {
+  // Dashes are laid only where they may be seen, within the window (pixels); the style steps on
+  // through the rest as it would along every pixel.
+  DashWalk(const Style& style, const CosmeticStyleSteps& steps, int64_t position, const RECTL& window)
+      : style_(style), den_(steps.den), stepX_(steps.x), stepY_(steps.y), position_(position), window_(window) {
     Seek();
   }
 
@@ -75,12 +127,22 @@ class DashWalk {
     if (major == 0) return;
     const int64_t count = (major + kPixel - 1) / kPixel;
     const int64_t advance = std::llabs(dx) >= std::llabs(dy) ? stepX_ : stepY_;
+    // A far line's points need more than 64 bits on the way.
     auto pointAt = [&](int64_t pixel) {
-      const int64_t along = std::min(pixel * kPixel, major);
-      return POINTFIX{FIX(a.x + dx * along / major), FIX(a.y + dy * along / major)};
+      const __int128 along = std::min(pixel * kPixel, major);
+      return POINTFIX{FIX(a.x + static_cast<int64_t>(dx * along / major)),
+                      FIX(a.y + static_cast<int64_t>(dy * along / major))};
     };
-    for (int64_t i = 0; i < count;) {
-      const int64_t run = std::min(count - i, (entryEnd_ - position_ + advance - 1) / advance);
+    // The pixels that may lie within the window, a pixel more on either side.
+    double t0 = 0, t1 = 0;
+    int64_t first = count, end = count;
+    if (WithinWindow(a, b, window_, &t0, &t1)) {
+      first = std::clamp<int64_t>(int64_t(std::floor(t0 * double(major) / kPixel)) - 1, 0, count);
+      end = std::clamp<int64_t>(int64_t(std::ceil(t1 * double(major) / kPixel)) + 2, first, count);
+    }
+    if (first > 0) Skip(first, advance);
+    for (int64_t i = first; i < end;) {
+      const int64_t run = std::min(end - i, (entryEnd_ - position_ + advance - 1) / advance);
       if (run > 0) {
         if (On()) {
           if (dash_.empty()) dash_.push_back(pointAt(i));
@@ -93,6 +155,7 @@ class DashWalk {
       position_ += run * advance;
       Next();
     }
+    if (end < count) Skip(count - end, advance);
   }
 
   // A figure's end ends its dash; the style runs on into the next figure.
@@ -106,6 +169,13 @@ class DashWalk {
 
  private:
   bool On() const { return ((entry_ % 2) == 0) != style_.startGap; }
+
+  // Pixels outside the window: the style steps over them, and a dash there is not seen.
+  void Skip(int64_t pixels, int64_t advance) {
+    Finish();
+    position_ = (position_ + pixels % (style_.period * den_) * advance) % (style_.period * den_);
+    Seek();
+  }
 
   void Seek() {
     position_ %= style_.period * den_;
@@ -130,6 +200,7 @@ class DashWalk {
   int64_t stepX_;
   int64_t stepY_;
   int64_t position_;
+  RECTL window_;
   size_t entry_ = 0;
   int64_t entryEnd_ = 0;
   std::vector<POINTFIX> dash_;
@@ -144,17 +215,25 @@ bool IsCosmeticStyled(const LINEATTRS* line) {
 }
 
 PATHOBJ* CosmeticDashPath(PATHOBJ* path, LINEATTRS* line, const CosmeticStyleSteps& steps, bool* failed) {
+  return CosmeticDashPath(
+      path, line, steps,
+      RECTL{LONG(INT32_MIN / kPixel), LONG(INT32_MIN / kPixel), LONG(INT32_MAX / kPixel), LONG(INT32_MAX / kPixel)},
+      failed);
+}
+
+PATHOBJ* CosmeticDashPath(PATHOBJ* path, LINEATTRS* line, const CosmeticStyleSteps& steps, const RECTL& window,
+                          bool* failed) {
   *failed = false;
   if (!path || !IsCosmeticStyled(line) || steps.den <= 0 || steps.x <= 0 || steps.y <= 0) return nullptr;
   try {
     const Style style = StyleOf(*line);
     if (style.period <= 0) return nullptr;
     std::vector<Figure> figures;
-    if (!ReadFigures(path, &figures)) return nullptr;
+    ReadFigures(path, &figures);
     // GDI's style state: whole style units in the high word, steps into the unit in the low.
     const ULONG state = ULONG(line->elStyleState.l);
     const int64_t start = int64_t(state >> 16) % style.period * steps.den + int64_t(state & 0xFFFF) % steps.den;
-    DashWalk walk(style, steps, start);
+    DashWalk walk(style, steps, start, window);
     for (const Figure& figure : figures) {
       const std::vector<POINTFIX>& p = figure.points;
       for (size_t i = 1; i < p.size(); ++i) walk.Line(p[i - 1], p[i]);

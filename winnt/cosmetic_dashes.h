@@ -22,7 +22,13 @@ bool IsCosmeticStyled(const LINEATTRS* line);
 // The path's dashes as open figures, the style running on from segment to segment and figure to
 // figure from the style state in `line`, which is left where the path ends, as GDI leaves it.
 // Each dash runs from the start of its first pixel to the start of the pixel after its last,
-// turning with the figure where it runs through a vertex.  Null when the path is not cut: it
-// holds curves, or a style of nothing but zeros (solid), or its steps are not usable; null with
+// turning with the figure where it runs through a vertex.  Curves are flattened as GDI flattens
+// them for a cosmetic pen.  Dashes are laid only within `window` (pixels, a pixel more on each
+// side), where they may be seen: the style steps through the rest of a far line at once, so a
+// line across the whole coordinate range costs what its visible part costs.  Null when the path
+// is not cut: a style of nothing but zeros (solid), or steps that are not usable; null with
 // *failed set when memory ran out.  The answer belongs to the caller (EngDeletePath).
+PATHOBJ* CosmeticDashPath(PATHOBJ* path, LINEATTRS* line, const CosmeticStyleSteps& steps, const RECTL& window,
+                          bool* failed);
+// The same over the whole coordinate range.
 PATHOBJ* CosmeticDashPath(PATHOBJ* path, LINEATTRS* line, const CosmeticStyleSteps& steps, bool* failed);

@@ -523,10 +523,41 @@ bool StretchSource(SURFOBJ* band, SURFOBJ* source, XLATEOBJ* pxlo, const RECTL& 
 
 }  // namespace
 
+bool HatchBltInBand(GBandManagerNT& band, SURFOBJ* pso, CLIPOBJ* pco, const RECTL& target, ROP4 rop4,
+                    const BandHatch& hatch, BOOL* result) {
+  ULONG foreground = 0, background = 0;
+  if (!GDeviceNT::Rop3ToRop2(rop4 & 0xFF, &foreground) || !GDeviceNT::Rop3ToRop2((rop4 >> 8) & 0xFF, &background)) {
+    return false;
+  }
+  const RECTL box = {std::min(target.left, target.right), std::min(target.top, target.bottom),
+                     std::max(target.left, target.right), std::max(target.top, target.bottom)};
+  PathOwner outline{EngCreatePath()};
+  POINTFIX corners[3] = {{FIX(box.right * 16), FIX(box.top * 16)},
+                         {FIX(box.right * 16), FIX(box.bottom * 16)},
+                         {FIX(box.left * 16), FIX(box.bottom * 16)}};
+  if (outline.path == nullptr || !PATHOBJ_bMoveTo(outline.path, POINTFIX{FIX(box.left * 16), FIX(box.top * 16)}) ||
+      !PATHOBJ_bPolyLineTo(outline.path, corners, 3) || !PATHOBJ_bCloseFigure(outline.path)) {
+    *result = FALSE;
+    return true;
+  }
+  *result = FillPathInBand(band, pso, outline.path, pco, nullptr, nullptr, MIX((background << 8) | foreground),
+                           FP_ALTERNATEMODE, &hatch);
+  return true;
+}
+
 BOOL BitBltInBand(GDeviceNT& device, SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
                   RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4) {
   GBandManagerNT& band = device.GetBandManager();
   if (prclTrg == nullptr) return FALSE;
+  // A hatch laid over the rectangle is the device's hatch at the printer's pattern size, as a
+  // fill or a paint of the same box draws it, not GDI's 8 x 8 hatch a band pixel a pattern pixel.
+  if (psoSrc == nullptr && psoMask == nullptr && pbo != nullptr) {
+    BandHatch hatch;
+    BOOL result = FALSE;
+    if (BandHatchOf(device, pbo, pptlBrush, &hatch) &&
+        HatchBltInBand(band, psoTrg, pco, *prclTrg, rop4, hatch, &result))
+      return result;
+  }
   RECTL target = *prclTrg;
   bool scaled = band.ScaleRect(&target) != 0;
   ScaledSource copy;

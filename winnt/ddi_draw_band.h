@@ -60,6 +60,13 @@ BOOL PaintInBand(GDeviceNT& device, SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, P
 // On a scaled page the text becomes a stencil blitted at the page's scale.
 BOOL TextOutInBand(GDeviceNT& device, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
                    RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix);
+// A blit of a hatch alone (no source, no mask) over the target rectangle (page coordinates):
+// the rectangle filled with the hatch through the clip, its lines under the ROP4's foreground,
+// its gaps under the background.  False, with nothing drawn, when either half of the ROP4 reads
+// the source; *result is FALSE without memory.
+bool HatchBltInBand(GBandManagerNT& band, SURFOBJ* pso, CLIPOBJ* pco, const RECTL& target, ROP4 rop4,
+                    const BandHatch& hatch, BOOL* result);
+// A hatch brush the device realised goes as HatchBltInBand; the rest through GDI's blit.
 BOOL BitBltInBand(GDeviceNT& device, SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
                   RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4);
 BOOL StretchBltInBand(GDeviceNT& device, SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,

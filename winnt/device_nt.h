@@ -13,6 +13,7 @@
 #include "os/win32k/eng_surface.h"
 #include "os/win32k/gdi_info.h"
 #include "winnt/band_manager_nt.h"
+#include "winnt/gdi_brush.h"
 
 #include <atomic>
 #include <cstdint>
@@ -330,13 +331,14 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
   GBrush* MakeTextBrush(BRUSHOBJ* pbo);
   // Whether the job prints hatches at the printer's pattern size (Scale Patterns).
   bool ScalesPatterns();
-  // The bundle of the pass that clears the lines of a see-through hatch that is not black
-  // before the hatch itself is drawn (on the PCL printers, which let a pattern's white dots
-  // show through with its gaps): the fill's clip, the hatch's lines in black and a mix that
-  // whitens under them and leaves the gaps.  Null when the fill needs no such pass (no hatch,
-  // black lines, gaps not see-through, a mix other than a copy, PostScript, the watermark),
-  // and without memory.
-  GGraphicBundle* MakeHatchKnockOutBundle(CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix);
+  // The passes a fill with this brush and mix takes: GDI's mix alone (lines = its foreground,
+  // no clearing pass) unless the brush is a see-through hatch that is not black on a printer that
+  // lets a pattern's white show through (not PostScript, not under the watermark).
+  SeeThroughHatchPasses HatchPassesFor(BRUSHOBJ* pbo, MIX mix);
+  // The bundle of a see-through hatch's pass over its lines in black with the given ROP2 (the
+  // fill's clip, its brush origin).  Null when the brush is no hatch, its lines are black, for
+  // ROP2 0, and without memory.
+  GGraphicBundle* MakeHatchKnockOutBundle(CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, ULONG rop2);
   GPen* MakePen(BRUSHOBJ* pbo, LINEATTRS* plineattrs, XFORMOBJ* pxo);
   GJoint* MakeJoin(LINEATTRS* plineattrs);
   GCap* MakeCap(LINEATTRS* plineattrs);

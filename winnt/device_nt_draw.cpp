@@ -44,8 +44,6 @@ namespace {
 constexpr MIX kNoMix = 0xFFFF;
 // The ROP3 that keeps the destination.
 constexpr ULONG kKeepDestination = 0xAA;
-// The ROP3 that copies the pattern.
-constexpr ULONG kCopyPattern = 0xF0;
 // In the banding modes GDI hands out colours as indices of the device's palette: a solid brush
 // goes on with its index turned into the colour (GDI's own brush is left as it is).
 BRUSHOBJ* WithSolidColour(const GDeviceNT& device, BRUSHOBJ* pbo, BRUSHOBJ* scratch) {
@@ -175,20 +173,29 @@ bool GDeviceNT::ScalesPatterns() {
   return scalePatterns == 1;
 }
 
-// GDI inks a hatch's lines in their colour, opaque, whatever the background mode.  The PCL
-// printers print a see-through pattern by letting every white pixel of it through, the white
-// dots of a grey halftone with the gaps: a grey line over ink would leave the ink showing
-// between its dots.  A first pass paints white where the lines go, through the same hatch in
-// black (R2_MERGENOTPEN: white under black pattern pixels, the see-through gaps untouched); the
-// hatch drawn next then leaves white, not the ink, between its dots.  PostScript prints the
-// lines as a mask in their colour and copies only; a black hatch has no white dots.
-GGraphicBundle* GDeviceNT::MakeHatchKnockOutBundle(CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix) {
-  if (!pbo || IsPostScript() || GetWatermarkMode() || mix != MIX((R2_NOP << 8) | R2_COPYPEN)) return nullptr;
+// GDI inks a hatch's lines with the foreground mix and the lines' colour on every pixel under
+// them, whatever the background mode.  The PCL printers print a see-through pattern by letting
+// every white pixel of it through, the white dots of a grey halftone with the gaps: a grey line
+// would leave the page showing between its dots.  Such a hatch goes in the passes
+// PlanSeeThroughHatchPasses works out.  PostScript prints the lines as a mask in their colour and
+// copies only; a black hatch has no white dots.
+SeeThroughHatchPasses GDeviceNT::HatchPassesFor(BRUSHOBJ* pbo, MIX mix) {
+  SeeThroughHatchPasses passes;
+  passes.lines = mix & 0xFF;
+  if (!pbo || IsPostScript() || GetWatermarkMode() || ((mix >> 8) & 0xFF) != R2_NOP) return passes;
+  BRUSHOBJ scratch;
+  if (!IsColouredHatch(WithSolidColour(*this, pbo, &scratch))) return passes;
+  return PlanSeeThroughHatchPasses(mix & 0xFF);
+}
+
+// The pass over a hatch's lines in black with the given ROP2, the gaps see-through.
+GGraphicBundle* GDeviceNT::MakeHatchKnockOutBundle(CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, ULONG rop2) {
+  if (!pbo || rop2 == 0) return nullptr;
   BRUSHOBJ scratch;
   GBrush* knockOut = MakeHatchKnockOutBrush(WithSolidColour(*this, pbo, &scratch), ScalesPatterns());
   if (!knockOut) return nullptr;
   GGraphicBundle* bundle =
-      MakeGraphicBundle(pco, nullptr, pptlBrushOrg, nullptr, nullptr, nullptr, nullptr, (R2_NOP << 8) | R2_MERGENOTPEN);
+      MakeGraphicBundle(pco, nullptr, pptlBrushOrg, nullptr, nullptr, nullptr, nullptr, MIX((R2_NOP << 8) | rop2));
   if (!bundle) {
     delete knockOut;
     return nullptr;
@@ -238,6 +245,18 @@ int GDeviceNT::DrawPath(PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo
     const int drawn = DrawCosmeticDashes(ppo, pco, pxo, pboPen, plineattrs, pboFill, pptlBrushOrg, mix, flOptions);
     if (drawn != kNotCut) return drawn;
   }
+  // A see-through hatch that is not black may take other passes than the one GDI asks for: the
+  // fill is drawn apart from the pen, whose mix stays GDI's.
+  const SeeThroughHatchPasses passes =
+      !inBracket && pboFill ? HatchPassesFor(pboFill, mix) : SeeThroughHatchPasses{0, mix & 0xFF, true};
+  const bool hatchPasses = passes.clear != 0 || passes.lines != (mix & 0xFF);
+  if (hatchPasses && pboPen) {
+    int drawn = DrawPath(ppo, pco, pxo, nullptr, nullptr, pboFill, pptlBrushOrg, mix, flOptions);
+    if (drawn == 1) drawn = DrawPath(ppo, pco, pxo, pboPen, plineattrs, nullptr, pptlBrushOrg, mix, 0);
+    return drawn;
+  }
+  // Nothing to draw: the mix leaves the page as it is under the lines and the gaps.
+  if (hatchPasses && passes.clear == 0 && passes.lines == 0) return 1;
   GCountedHandle bundle;
   GCountedHandle knockOut;
   auto setFillMode = [flOptions](GGraphicBundle* made) {
@@ -249,14 +268,20 @@ int GDeviceNT::DrawPath(PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo
   };
   if (!inBracket) {
     if (ppo && ClippedAway(pco, PathReach(ppo, plineattrs, pboPen != nullptr))) return 1;
-    GGraphicBundle* made = MakeGraphicBundle(pco, pboFill, pptlBrushOrg, pboPen, nullptr, plineattrs, pxo, mix);
+    // Only the clearing pass left: it is the figure's one fill.
+    GGraphicBundle* made = hatchPasses && passes.lines == 0
+                               ? MakeHatchKnockOutBundle(pco, pboFill, pptlBrushOrg, passes.clear)
+                               : MakeGraphicBundle(pco, pboFill, pptlBrushOrg, pboPen, nullptr, plineattrs, pxo,
+                                                   hatchPasses ? MIX((mix & 0xFF00) | passes.lines) : mix);
     if (made) {
       bundle = GCountedHandle(made);
       if (LostPaint(*made, pboFill, pboPen)) return RefuseDrawing();
       setFillMode(made);
-      if (GGraphicBundle* clearing = MakeHatchKnockOutBundle(pco, pboFill, pptlBrushOrg, mix)) {
-        knockOut = GCountedHandle(clearing);
-        setFillMode(clearing);
+      if (passes.lines != 0 && passes.clear != 0) {
+        if (GGraphicBundle* clearing = MakeHatchKnockOutBundle(pco, pboFill, pptlBrushOrg, passes.clear)) {
+          knockOut = GCountedHandle(clearing);
+          setFillMode(clearing);
+        }
       }
     }
   }
@@ -296,19 +321,17 @@ int GDeviceNT::DrawPath(PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo
 
 // GDI lays a cosmetic pen's style in steps along each line's major axis, the printers along its
 // length: the dashes go as GDI lays them, each an open line of the pen without its style.  A
-// filled figure is filled first, as GDI fills it before the stroke.  Far paths keep the pen's
-// own dashes (cut to the page, their dashes stay in phase there; walking them pixel by pixel
-// would cost the whole range).
+// filled figure is filled first, as GDI fills it before the stroke.  The dashes of a far path
+// are laid within the reach a path is cut to; the style steps over the rest at once.
 int GDeviceNT::DrawCosmeticDashes(PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboPen, LINEATTRS* plineattrs,
                                   BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mix, FLONG flOptions) {
-  if (!PathLiesWithin(ppo, RECTL{-kUncutReach, -kUncutReach, kUncutReach, kUncutReach})) return kNotCut;
   LONG x = 0;
   LONG y = 0;
   GetResolution(&x, &y);
   CosmeticStyleSteps steps;
   steps.den = CosmeticStyleStep(x);
   bool failed = false;
-  PATHOBJ* dashes = CosmeticDashPath(ppo, plineattrs, steps, &failed);
+  PATHOBJ* dashes = CosmeticDashPath(ppo, plineattrs, steps, CutReach(GetSurfaceSize(), plineattrs), &failed);
   if (failed) return FailForMemory();
   if (!dashes) return kNotCut;
   int drawn = 1;
@@ -494,15 +517,23 @@ BOOL GDeviceNT::BitBlt(SURFOBJ* psoSrc, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ* pxlo, 
       bundle->SetBrush(brush);
     }
   }
-  // A hatch copied through its lines with the gaps kept: its lines' place is cleared first, as
-  // for a fill.
-  if (gapsKept && (rop4 & 0xFF) == kCopyPattern) {
-    if (GGraphicBundle* clearing = MakeHatchKnockOutBundle(pco, pbo, pptlBrush, MIX((R2_NOP << 8) | R2_COPYPEN))) {
+  // A hatch laid through its lines with the gaps kept takes the passes of a fill under the same
+  // ROP2, when its ROP3 is one of pattern and page alone.
+  ULONG rop2 = 0;
+  if (gapsKept && !Rop3ToRop2(rop4 & 0xFF, &rop2)) rop2 = 0;
+  const SeeThroughHatchPasses passes =
+      rop2 ? HatchPassesFor(pbo, MIX((R2_NOP << 8) | rop2)) : SeeThroughHatchPasses{0, rop2, true};
+  if (passes.clear != 0) {
+    if (GGraphicBundle* clearing = MakeHatchKnockOutBundle(pco, pbo, pptlBrush, passes.clear)) {
       GCountedHandle heldClearing(clearing);
       GRectangleGraphic* cleared = new (std::nothrow) GRectangleGraphic(destination, clearing);
       if (!cleared) return FailForMemory();
       if (ExecuteGraphic(cleared) != 1) return FALSE;
     }
+  }
+  if (rop2 != 0 && passes.lines != rop2) {
+    if (passes.lines == 0) return TRUE;
+    bundle->SetRasterOperation(MakeRop3Operation(uint16_t((rop4 & 0xFF00) | Rop2ToRop3(passes.lines))));
   }
   GRectangleGraphic* rectangle = new (std::nothrow) GRectangleGraphic(destination, bundle);
   if (!rectangle) return FailForMemory();

@@ -246,6 +246,61 @@ GBrush* MakeHatchKnockOutBrush(BRUSHOBJ* brush, bool scalePatterns) {
   return SeeThroughHatchBrush(style, 0, scalePatterns);
 }
 
+namespace {
+
+// A ROP2 code (1-16) as two maps of a page bit: under a black pen (bits 0-1) and under a white
+// one (bits 2-3), each map the page's result for page 0 (its low bit) and page 1 (its high bit).
+// So 0 is "always 0", 2 "the page", 1 "the page inverted" and 3 "always 1".
+constexpr ULONG kPageMap = 2;
+constexpr ULONG kPageInverted = 1;
+
+// The ROP2 that does the given map to the page under a black pen and leaves it under white.
+ULONG UnderBlackOnly(ULONG map) { return ((kPageMap << 2) | map) + 1; }
+
+}  // namespace
+
+SeeThroughHatchPasses PlanSeeThroughHatchPasses(ULONG rop2) {
+  SeeThroughHatchPasses passes;
+  if (rop2 < 1 || rop2 > 16) {
+    passes.lines = rop2;
+    return passes;
+  }
+  const ULONG underBlack = (rop2 - 1) & 3;
+  const ULONG underWhite = ((rop2 - 1) >> 2) & 3;
+  // What the dark dots need once the clearing pass has run over them.
+  ULONG darkDots = underBlack;
+  if (underWhite == kPageInverted) {
+    darkDots = ((underBlack & 1) << 1) | (underBlack >> 1);
+  } else if (underWhite != kPageMap) {
+    const bool constantUnderBlack = underBlack == 0 || underBlack == 3;
+    if (!constantUnderBlack) {
+      passes.lines = rop2;
+      passes.exact = false;
+      return passes;
+    }
+    if (underBlack == underWhite) darkDots = kPageMap;
+  }
+  if (underWhite != kPageMap) passes.clear = UnderBlackOnly(underWhite);
+  // The ROP2 itself where it already does what the dark dots need and under white sets what the
+  // clearing pass set (a colour printer applies it to a dot's white channel when the others are
+  // dark): the bytes stay the ones a copy always sent.
+  if (darkDots == kPageMap) {
+    passes.lines = 0;
+  } else if (darkDots == underBlack && underWhite != kPageInverted) {
+    passes.lines = rop2;
+  } else {
+    passes.lines = UnderBlackOnly(darkDots);
+  }
+  return passes;
+}
+
+bool IsColouredHatch(BRUSHOBJ* brush) {
+  const void* record = HatchRecordOf(brush);
+  int32_t style = 0;
+  ULONG lines = 0, background = 0;
+  return record && RealizedHatchOf(record, &style, &lines, &background) && lines != 0;
+}
+
 GColor* DeviceColorToEngine(ULONG color) { return new (std::nothrow) GRGBColor(RGBOf(color)); }
 
 GPaint* MakeGdiBrushPaint(BRUSHOBJ* brush, int textBlack) {

@@ -53,5 +53,26 @@ GBrush* MakeSeeThroughHatchBrush(BRUSHOBJ* brush, bool scalePatterns);
 // dots of a grey halftone with the gaps) inks them.  Null when the brush is no hatch, its lines
 // are black (no white in them to show through), or without memory.
 GBrush* MakeHatchKnockOutBrush(BRUSHOBJ* brush, bool scalePatterns);
+// How a printer that lets a pattern's white through prints a see-through hatch whose lines are
+// not black under the foreground ROP2 GDI gives.  GDI works the ROP2 out with the lines'
+// colour on every pixel under a line; such a printer applies it only at the pattern's dark dots
+// (a grey line's halftone dots), and every white dot is taken for a gap and left alone.  Two
+// passes over the figure give GDI's result wherever the ROP2 leaves a bit GDI's white pen would
+// give: first the lines in black (every dot under a line) with `clear`, which does to the whole
+// line what the ROP2 does under white; then the hatch in its colour with `lines`, which brings
+// the dark dots on to what the ROP2 does under black.  Under white each pass leaves what is there:
+// a gap stays a gap, and so does a colour printer's white channel of a dot whose other channels
+// are dark.  0 for a pass that is not needed.  `exact` is false for the
+// four ROP2s that turn white into a constant but black into something of the page (R2_MASKNOTPEN,
+// R2_NOTMERGEPEN, R2_MERGEPENNOT, R2_MERGEPEN): the clearing pass would lose the page the dark
+// dots need, so the hatch goes as it is and its white dots keep the page.
+struct SeeThroughHatchPasses {
+  ULONG clear = 0;
+  ULONG lines = 0;
+  bool exact = true;
+};
+SeeThroughHatchPasses PlanSeeThroughHatchPasses(ULONG rop2);
+// Whether the brush is a hatch whose lines are not black.
+bool IsColouredHatch(BRUSHOBJ* brush);
 // The brush of the watermark: the one-bit grey pattern of the watermark's COLORREF 0x00BBGGRR.
 GBrush* MakeWatermarkBrush(ULONG colorRef);

@@ -927,6 +927,69 @@ TEST_F(PensFillsClipsTest, GreyAndColourHatchLinesCoverTheInkBeneath) {
   }
 }
 
+// A see-through hatch under each of the sixteen foreground mixes, in grey, colour and black,
+// half over a black box and half over paper.  GDI works the mix out with the lines' colour on
+// every pixel under a line and leaves the gaps; the PCL printers let a pattern's white through,
+// the light dots of a grey line's halftone with the gaps.  Worked by hand (page bit d, pen bit
+// p), what the lines must leave, black box / paper, for grey 0x80 lines: R2_BLACK 0/0,
+// R2_NOTCOPYPEN and R2_NOTMASKPEN grey 0x7F/0x7F and 0xFF/0x7F, R2_MASKPENNOT grey/0,
+// R2_NOT 0xFF/0, R2_XORPEN grey/0x7F, R2_MASKPEN 0/grey, R2_NOTXORPEN 0x7F/grey, R2_NOP 0/0xFF,
+// R2_MERGENOTPEN 0x7F/0xFF, R2_COPYPEN grey, R2_WHITE 0xFF; the gaps keep the box and the paper.
+// Four mixes turn the page constant under a white pen but keep it (or its inverse) under black:
+// R2_NOTMERGEPEN, R2_MASKNOTPEN, R2_MERGEPENNOT, R2_MERGEPEN.  Their light dots must be set
+// without touching their dark dots' page, and such a printer tells a light dot from a gap by
+// nothing; they are held only in black, where the pattern is exact.
+TEST_F(PensFillsClipsTest, SeeThroughHatchesOfEveryMixPrintWhatGdiPaints) {
+  struct Lines {
+    const char* colour;
+    bool black;
+  };
+  const Lines kLines[] = {{"0x808080", false}, {"0x2060C0", false}, {"0x000000", true}};
+  const int kInexact[] = {2, 3, 14, 15};
+  const Model* const kPclModels[] = {&kModels[0], &kModels[1], &kModels[3]};
+  constexpr int kRowHeight = 160;
+  constexpr double kMeanTolerance = 12;
+  std::string pages;
+  std::vector<Area> areas;
+  std::vector<int> pageOf;
+  int page = 0;
+  for (const Lines& lines : kLines) {
+    pages += "start-page\n";
+    int top = 64;
+    for (int rop2 = 1; rop2 <= 16; ++rop2) {
+      const bool inexact = std::find(std::begin(kInexact), std::end(kInexact), rop2) != std::end(kInexact);
+      char mix[8];
+      std::snprintf(mix, sizeof mix, "0x0B%02X", rop2);
+      pages += "path points=\"" + Quad(192, top, 1408, top + 144) + "\" close fill=0\n";
+      pages += "path points=\"" + Quad(576, top + 16, 2624, top + 128) + "\" close fill=" + lines.colour +
+               " hatch=" + std::to_string(rop2 % 6) + " mix=" + mix + "\n";
+      if (!inexact || lines.black) {
+        const std::string name = std::string(lines.colour) + " mix " + mix;
+        const int y0 = top + 32 + kMargin, y1 = top + 96 + kMargin;
+        areas.push_back({name + " over ink", 704 + kMargin, y0, 1312 + kMargin, y1, false, true, true});
+        areas.push_back({name + " over paper", 1504 + kMargin, y0, 2496 + kMargin, y1, false, true, true});
+        pageOf.push_back(page);
+        pageOf.push_back(page);
+      }
+      top += kRowHeight;
+    }
+    pages += "send-page\n";
+    ++page;
+  }
+  for (const Model* model : kPclModels) {
+    SCOPED_TRACE(model->name);
+    const std::vector<Picture> vector = Pictures(*model, Job(*model, 1, pages));
+    const std::vector<Picture> raster = Pictures(*model, Job(*model, 3, pages));
+    ASSERT_EQ(vector.size(), size_t(page));
+    ASSERT_EQ(raster.size(), size_t(page));
+    for (size_t i = 0; i < areas.size(); ++i) {
+      const Area& a = areas[i];
+      EXPECT_NEAR(MeanGrey(vector[size_t(pageOf[i])], a), MeanGrey(raster[size_t(pageOf[i])], a), kMeanTolerance)
+          << a.name;
+    }
+  }
+}
+
 // Emulated margins shrink the page into the printable area; half scale draws it in a quarter of
 // it.  Marks past the page's edges stop at them, lines as fills, and wide dashes keep their caps.
 TEST_F(PensFillsClipsTest, MarksPastTheEdgesOfAShrunkPageStopThere) {
@@ -1053,20 +1116,29 @@ bool InkAcross(const Picture& p, int ax, int ay, int bx, int by, int k) {
 // length: on a 45-degree line a dash is 1.41 times as long as on a level one.  Lines at 0, 30,
 // 45, 60 and 90 degrees and a long diagonal, each dashed by a cosmetic pen, print in mode 1 with
 // their dashes where mode 3 has them: walking each line step by step along its major axis, the
-// vector page has ink where the raster page has it, to within a step either way.
+// vector page has ink where the raster page has it, to within a step either way.  Two lines
+// come from a million pixels off the page: their dashes on the page are where GDI's style, stepped
+// all the way from there, puts them.
 TEST_F(PensFillsClipsTest, CosmeticDashesFallWhereGdiLaysThemAtEverySlope) {
   struct Slope {
     const char* name;
-    int ax, ay, bx, by;
+    int ax, ay, bx, by;        // the part walked
+    int fromX = 0, fromY = 0;  // where a far line starts (the walk starts at a)
   };
-  const Slope kSlopes[] = {{"level", 200, 300, 3200, 300},        {"30 degrees", 200, 600, 3200, 2332},
-                           {"45 degrees", 200, 1000, 2200, 3000}, {"60 degrees", 3400, 600, 4400, 2332},
-                           {"upright", 4700, 300, 4700, 3300},    {"long diagonal", 200, 3200, 4600, 6300}};
+  const Slope kSlopes[] = {{"level", 200, 300, 3200, 300},
+                           {"30 degrees", 200, 600, 3200, 2332},
+                           {"45 degrees", 200, 1000, 2200, 3000},
+                           {"60 degrees", 3400, 600, 4400, 2332},
+                           {"upright", 4700, 300, 4700, 3300},
+                           {"long diagonal", 200, 3200, 4600, 6300},
+                           {"45 degrees from far off", 200, 3800, 1000, 4600, 200 - 999997, 3800 - 999997},
+                           {"level from far off", 200, 6000, 2000, 6000, 200 - 1000003, 6000}};
   std::string page = "start-page\n";
   for (const Slope& s : kSlopes) {
+    const bool far = s.fromX != 0 || s.fromY != 0;
     // 3 and 2 style units at 300 dpi: dashes of 36 and gaps of 24 steps.
-    page += "path points=\"" + std::to_string(s.ax) + "," + std::to_string(s.ay) + " " + std::to_string(s.bx) + "," +
-            std::to_string(s.by) + "\" pen=0 style=\"6,4\"\n";
+    page += "path points=\"" + std::to_string(far ? s.fromX : s.ax) + "," + std::to_string(far ? s.fromY : s.ay) + " " +
+            std::to_string(s.bx) + "," + std::to_string(s.by) + "\" pen=0 style=\"6,4\"\n";
   }
   page += "send-page\n";
   for (const Model& model : {kModels[0], kModels[1], kModels[2]}) {

@@ -126,6 +126,45 @@ TEST_F(BandDrawing, AHatchPaintsTheRegionAtThePatternSize) {
   }
 }
 
+// A hatch blitted over a rectangle (DrvBitBlt with a brush alone) is the driver's hatch at the
+// printer's pattern size through the clip and cut to the band, as a fill of the rectangle draws
+// it: ROP4 0xF0F0 copies lines and gaps, 0xAAF0 keeps the band in the gaps.  A ROP4 that reads a
+// source is left to GDI's blit.
+TEST_F(BandDrawing, AHatchBlitFillsTheRectangleAtThePatternSize) {
+  StartFirstBand();
+  SURFOBJ* band = bands_.GetBandSurface();
+  ASSERT_NE(band, nullptr);
+  static const uint8_t kVerticalRows[8] = {0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F};
+  BandHatch hatch;
+  hatch.rows = kVerticalRows;
+  hatch.colours[0] = 0x00;  // lines
+  hatch.colours[1] = 0x80;  // gaps
+  hatch.cell = 4;           // 600 dpi: a pattern pixel is four band pixels
+  hatch.origin = POINTL{0, 0};
+  BOOL result = FALSE;
+  // Opaque, over a rectangle reaching below the first band, through a clip of its left part.
+  ClipPtr left = Region({{0, 0, 40, 96}});
+  ASSERT_TRUE(HatchBltInBand(bands_, band, left.get(), RECTL{4, 2, 60, 20}, 0xF0F0, hatch, &result));
+  EXPECT_TRUE(result);
+  // See-through gaps, given right to left, the clip trivial.
+  ASSERT_TRUE(HatchBltInBand(bands_, band, nullptr, RECTL{60, 22, 4, 40}, 0xAAF0, hatch, &result));
+  EXPECT_TRUE(result);
+  for (LONG y = 0; y < 40; ++y) {
+    for (LONG x = 0; x < 64; ++x) {
+      // Columns 0-7 of each 32 are the line (two pattern columns four pixels wide).
+      const bool line = (x % 32) < 8;
+      BYTE want = 0xFF;
+      if (y >= 2 && y < 20 && x >= 4 && x < 40) want = line ? 0x00 : 0x80;
+      if (y >= 22 && y < 32 && x >= 4 && x < 60 && line) want = 0x00;
+      ASSERT_EQ(Pixel(band, x, y), want) << x << "," << y;
+    }
+  }
+  result = TRUE;
+  EXPECT_FALSE(HatchBltInBand(bands_, band, nullptr, RECTL{0, 0, 8, 8}, 0xCCCC, hatch, &result));
+  EXPECT_FALSE(HatchBltInBand(bands_, band, nullptr, RECTL{0, 0, 8, 8}, 0xCCF0, hatch, &result));
+  EXPECT_EQ(Pixel(band, 0, 0), 0xFF);
+}
+
 TEST(ScaledPath, RecordsKeepTheirKind) {
   PathPtr path(EngCreatePath());
   POINTFIX curve[3] = {{32, 0}, {32, 32}, {0, 32}};

@@ -280,18 +280,76 @@ TEST(CosmeticDashes, DashesFollowTheMajorAxisFromTheStyleState) {
   }
 }
 
-// Curves (GDI flattens them its own way), a style of zeros (a solid line) and geometric or
-// alternate pens are left to the pen's own dashes.
-TEST(CosmeticDashes, CurvesSolidStylesAndOtherPensAreNotCut) {
+// The dashes of a path as lists of points, for comparing with hand-worked ones.
+void ExpectDashes(PATHOBJ* dashes, const std::vector<std::vector<POINTFIX>>& expected) {
+  ASSERT_NE(dashes, nullptr);
+  const std::vector<std::vector<POINTFIX>> got = Figures(dashes);
+  ASSERT_EQ(got.size(), expected.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    ASSERT_EQ(got[i].size(), expected[i].size()) << "dash " << i;
+    for (size_t k = 0; k < got[i].size(); ++k) {
+      EXPECT_EQ(got[i][k].x, expected[i][k].x) << "dash " << i << ", point " << k;
+      EXPECT_EQ(got[i][k].y, expected[i][k].y) << "dash " << i << ", point " << k;
+    }
+  }
+}
+
+// GDI flattens a curve before it steps a cosmetic style along it.  The curve (0, 0), (160, 8),
+// (320, 8), (480, 0) in 28.4 bends by 8 (its second differences), so it takes
+// ceil(sqrt(8 x 0.75 / 4)) = 2 pieces, meeting at t = 1/2: (3/8 x 160 + 3/8 x 320 + 1/8 x 480,
+// 3/8 x 8 + 3/8 x 8) = (240, 6).  Each piece is 15 pixels along x: the first dash takes the first
+// ten pixels, to (160, 6 x 160 / 240 = 4); five pixels of gap end at x = 320 on the second piece
+// (y = 6 - 6 x 80 / 240 = 4), and the second dash runs to the curve's end.
+TEST(CosmeticDashes, ACurveIsDashedAlongThePiecesGdiFlattensItInto) {
   PathPtr curve(EngCreatePath());
   ASSERT_TRUE(PATHOBJ_bMoveTo(curve.get(), POINTFIX{0, 0}));
-  const POINTFIX control[3] = {{160, 0}, {320, 160}, {320, 320}};
+  const POINTFIX control[3] = {{160, 8}, {320, 8}, {480, 0}};
   ASSERT_TRUE(PATHOBJ_bPolyBezierTo(curve.get(), const_cast<POINTFIX*>(control), 3));
+  CosmeticLine line({1, 1}, 0);
+  bool failed = true;
+  PathPtr dashes(CosmeticDashPath(curve.get(), &line.line, CosmeticStyleSteps{1, 1, 10}, &failed));
+  ASSERT_FALSE(failed);
+  ExpectDashes(dashes.get(), {{{0, 0}, {160, 4}}, {{320, 4}, {480, 0}}});
+  // 30 steps: a period and a half.
+  EXPECT_EQ(line.line.elStyleState.l, 1 << 16);
+}
+
+// A level line from a million pixels to the left: pixel i (x = -1,000,000 + i) is dashed while
+// i / 10 is even.  Within the window from x = -45 (the middle of a gap) the dashes are those of
+// x = -40 + 20k to -30 + 20k, the last from 80 to 90 before the gap to the end at 100; the style
+// leaves 1,000,100 steps on, a whole number of periods.  Only the window's dashes are laid.
+TEST(CosmeticDashes, AFarLineIsDashedWithinTheWindowFromWhereItStarts) {
+  constexpr FIX P = 16;
+  PathPtr far = PolygonPath({{-1000000, 5}, {100, 5}}, false);
+  CosmeticLine line({1, 1}, 0);
+  bool failed = true;
+  PathPtr dashes(
+      CosmeticDashPath(far.get(), &line.line, CosmeticStyleSteps{1, 1, 10}, RECTL{-45, -45, 200, 200}, &failed));
+  ASSERT_FALSE(failed);
+  std::vector<std::vector<POINTFIX>> expected;
+  for (int x = -40; x < 100; x += 20) expected.push_back({{x * P, 5 * P}, {(x + 10) * P, 5 * P}});
+  ExpectDashes(dashes.get(), expected);
+  EXPECT_EQ(line.line.elStyleState.l, 0);
+  // The same line going the other way, from x = 100 to the far end: its first dash covers
+  // x = 100 down to 90 (pixel i at x = 100 - i), and a window from x = -55 stops the walk in the
+  // gap from -50 to -60.
+  PathPtr back = PolygonPath({{100, 5}, {-1000000, 5}}, false);
+  CosmeticLine again({1, 1}, 0);
+  dashes.reset(
+      CosmeticDashPath(back.get(), &again.line, CosmeticStyleSteps{1, 1, 10}, RECTL{-55, -45, 200, 200}, &failed));
+  ASSERT_FALSE(failed);
+  expected.clear();
+  for (int x = 100; x > -45; x -= 20) expected.push_back({{x * P, 5 * P}, {(x - 10) * P, 5 * P}});
+  ExpectDashes(dashes.get(), expected);
+  EXPECT_EQ(again.line.elStyleState.l, 0);
+}
+
+// A style of zeros (a solid line) and geometric or alternate pens are left to the pen's own
+// dashes.
+TEST(CosmeticDashes, SolidStylesAndOtherPensAreNotCut) {
   PathPtr level = PolygonPath({{0, 0}, {40, 0}}, false);
   bool failed = true;
   CosmeticLine dashed({1, 1}, 0);
-  EXPECT_EQ(CosmeticDashPath(curve.get(), &dashed.line, CosmeticStyleSteps{1, 1, 10}, &failed), nullptr);
-  EXPECT_FALSE(failed);
   CosmeticLine zeros({0, 0}, 0);
   EXPECT_EQ(CosmeticDashPath(level.get(), &zeros.line, CosmeticStyleSteps{1, 1, 10}, &failed), nullptr);
   EXPECT_FALSE(failed);
