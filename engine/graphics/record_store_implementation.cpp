@@ -245,6 +245,8 @@ std::string frameItem(std::string plain, bool mayCode = true) {
     }
   }
   std::string header;
+  // The header is a few bytes: with room for the stored bytes behind it, they are copied once.
+  header.reserve(32 + plain.size());
   header.push_back(static_cast<char>(form));
   const uint32_t crc = checksum(plain.data(), plain.size());
   for (int i = 0; i < 4; ++i) header.push_back(static_cast<char>(crc >> (8 * i)));
@@ -260,9 +262,11 @@ std::string frameItem(std::string plain, bool mayCode = true) {
 struct PlainItem {
   std::string* bytes = nullptr;
   std::unique_ptr<char[]> block;
+  // Where the plain save starts in the item's own bytes (an item stored as it is: past its header).
+  size_t offset = 0;
   size_t size = 0;
-  const char* data() const { return block ? block.get() : bytes->data(); }
-  size_t length() const { return block ? size : bytes->size(); }
+  const char* data() const { return block ? block.get() : bytes->data() + offset; }
+  size_t length() const { return size; }
 };
 
 // The plain save of a stored item; false for an item whose bytes are not those written.
@@ -294,8 +298,9 @@ bool unframeItem(std::string& bytes, PlainItem& item) {
   const char* stored = reinterpret_cast<const char*>(at);
   if (checksum(stored, storedSize) != crc) return false;
   if (form == 0) {
-    bytes.erase(0, static_cast<size_t>(at - reinterpret_cast<const uint8_t*>(bytes.data())));
-    bytes.resize(storedSize);
+    // Read where it lies, not moved to the front.
+    item.offset = static_cast<size_t>(at - reinterpret_cast<const uint8_t*>(bytes.data()));
+    item.size = static_cast<size_t>(storedSize);
     return true;
   }
   std::string data(stored, storedSize);
@@ -318,6 +323,8 @@ bool unframeItem(std::string& bytes, PlainItem& item) {
     return true;
   }
   bytes.swap(data);
+  item.offset = 0;
+  item.size = bytes.size();
   return true;
 }
 

@@ -3,17 +3,32 @@
 
 #include "os/kit/rwfactory.h"
 
+#include <algorithm>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
+// Most saves write a handful of objects (a command with its graphics state, a font record): they
+// are numbered in a short list searched in order, and only a save of many objects builds a map.
 struct RWSaveTable {
+  static constexpr size_t kListed = 32;
+  std::vector<std::pair<const RWCollectable*, int32_t>> listed;
   std::unordered_map<const RWCollectable*, int32_t> numbers;
   int32_t next = 1;
 };
 
 struct RWRestoreTable {
-  std::vector<RWCollectable*> objects{nullptr};  // index 0 is nil
-  std::vector<bool> finished{true};
+  RWRestoreTable() {
+    // Room for a command with its graphics state at once, not grown object by object.
+    objects.reserve(32);
+    finished.reserve(32);
+    objects.push_back(nullptr);  // index 0 is nil
+    finished.push_back(true);
+  }
+  std::vector<RWCollectable*> objects;
+  std::vector<bool> finished;
   int depth = 0;
 };
 
@@ -41,37 +56,53 @@ void RWCollectable::saveGuts(RWFile&) const {}
 
 namespace {
 
-// Makes the outermost call's table and removes it when that call ends.
+// Makes the outermost call's table and removes it when that call ends.  Only the outermost call
+// builds one: the nested calls, one for every object of a save or restore, share it.
 template <class Holder, class Table>
 class TableScope {
  public:
   TableScope(Holder& holder, Table* Holder::*slot) : holder_(holder), slot_(slot) {
     if (!(holder_.*slot_)) {
-      holder_.*slot_ = &own_;
-      owner_ = true;
+      own_.emplace();
+      holder_.*slot_ = &*own_;
     }
   }
   ~TableScope() {
-    if (owner_) holder_.*slot_ = nullptr;
+    if (own_) holder_.*slot_ = nullptr;
   }
   Table& table() { return *(holder_.*slot_); }
 
  private:
   Holder& holder_;
   Table* Holder::*slot_;
-  Table own_;
-  bool owner_ = false;
+  std::optional<Table> own_;
 };
 
 // Numbers the object; answers its old number when it was already written in this save.
 int32_t numberOf(RWSaveTable& table, const RWCollectable* object, bool& isNew) {
-  auto found = table.numbers.find(object);
-  if (found != table.numbers.end()) {
+  if (table.numbers.empty()) {
+    for (const auto& [listed, number] : table.listed) {
+      if (listed == object) {
+        isNew = false;
+        return number;
+      }
+    }
+  } else if (auto found = table.numbers.find(object); found != table.numbers.end()) {
     isNew = false;
     return found->second;
   }
   isNew = true;
   int32_t number = table.next++;
+  if (table.numbers.empty() && table.listed.size() < RWSaveTable::kListed) {
+    if (table.listed.empty()) table.listed.reserve(RWSaveTable::kListed);
+    table.listed.emplace_back(object, number);
+    return number;
+  }
+  if (table.numbers.empty()) {
+    table.numbers.reserve(RWSaveTable::kListed * 4);
+    for (const auto& entry : table.listed) table.numbers.insert(entry);
+    table.listed.clear();
+  }
   table.numbers.emplace(object, number);
   return number;
 }
@@ -298,33 +329,60 @@ RWCollectable* rwRestoreObject(RWFile& file) {
 namespace {
 
 // Objects already counted by the size computation running on this thread: a second meeting
-// costs a back-reference, as in the save.
+// costs a back-reference, as in the save.  As in the save's numbering, a short list serves the
+// few objects of most computations.
 struct SizeScope {
+  static constexpr size_t kListed = 32;
   int depth = 0;
-  std::unordered_map<const RWCollectable*, bool> seen;
+  std::vector<const RWCollectable*> listed;
+  std::unordered_set<const RWCollectable*> seen;
+
+  void Clear() {
+    listed.clear();
+    seen.clear();
+  }
+  // Whether the object is met for the first time, which counts it.
+  bool FirstMeeting(const RWCollectable* object) {
+    if (seen.empty()) {
+      if (std::find(listed.begin(), listed.end(), object) != listed.end()) return false;
+      if (listed.size() < kListed) {
+        listed.push_back(object);
+        return true;
+      }
+      seen.insert(listed.begin(), listed.end());
+      listed.clear();
+    }
+    return seen.insert(object).second;
+  }
 };
 thread_local SizeScope sizeScope;
 
 class SizeScopeGuard {
  public:
-  SizeScopeGuard() {
-    if (sizeScope.depth++ == 0) sizeScope.seen.clear();
+  explicit SizeScopeGuard(SizeScope& scope) : scope_(scope) {
+    if (scope_.depth++ == 0) scope_.Clear();
   }
   ~SizeScopeGuard() {
-    if (--sizeScope.depth == 0) sizeScope.seen.clear();
+    if (--scope_.depth == 0) scope_.Clear();
   }
+  SizeScopeGuard(const SizeScopeGuard&) = delete;
+  SizeScopeGuard& operator=(const SizeScopeGuard&) = delete;
+
+ private:
+  SizeScope& scope_;
 };
 
 }  // namespace
 
 RWspace rwStoreSize(const RWCollectable* object) {
   if (!object) return 6;
-  SizeScopeGuard guard;
-  if (!sizeScope.seen.emplace(object, true).second) return 6;
+  SizeScope& scope = sizeScope;
+  SizeScopeGuard guard(scope);
+  if (!scope.FirstMeeting(object)) return 6;
   return 2 + object->binaryStoreSize();
 }
 
 RWspace rwRecursiveStoreSize(const RWCollectable* object) {
-  SizeScopeGuard guard;
+  SizeScopeGuard guard(sizeScope);
   return 4 + rwStoreSize(object);
 }

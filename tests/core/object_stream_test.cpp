@@ -395,3 +395,46 @@ TEST(ObjectStream, CompositeKeepsAForeignChildButNeverUsesItAsAnAttribute) {
   EXPECT_EQ(target.GetCount(), 1u);  // the leaf's copy is not an attribute and is let go
   EXPECT_EQ(target.FindChild(restored->AttributeAt(1)->GetAttributeType(), 12), target.AttributeAt(0));
 }
+
+// Past the first few dozen objects a save numbers them another way: objects met again before and
+// after that point are still written as back-references to their first numbers, counted as such
+// in the stored size, and restored as the one object.
+TEST(ObjectStream, ObjectsMetAgainInALongSaveAreBackReferences) {
+  constexpr int kLeaves = 40;
+  MPersistentComposite* c = emptyComposite();
+  std::vector<TestLeaf*> leaves;
+  for (int i = 0; i < kLeaves; ++i) {
+    leaves.push_back(new TestLeaf(i, 100 + i));
+    c->AddChild(leaves.back());
+  }
+  // The composite is object 1 and leaf i object i + 2.
+  const int again[] = {0, 30, 31, 39};
+  for (int i : again) c->AddChild(leaves[i]);
+  // Four bytes opening the save, the composite (class id, root part, version, count), each leaf
+  // once (class id, root part, version, value) and each repeat as 0xFFFF and its number.
+  EXPECT_EQ(rwRecursiveStoreSize(c), 4u + (2 + 20) + kLeaves * (2 + 20) + 4 * 6);
+  const Bytes bytes = saveBinary(c);
+  delete c;
+  ASSERT_GE(bytes.size(), 4u * 5 + 1);
+  // The tail: four back-references, then the composite's closing brace.
+  Bytes tail;
+  for (int i : again) {
+    const int number = i + 2;
+    tail.insert(tail.end(), {0x40, static_cast<unsigned char>(number), 0, 0, 0});
+  }
+  tail.push_back(0x7D);
+  EXPECT_EQ(Bytes(bytes.end() - static_cast<long>(tail.size()), bytes.end()), tail);
+
+  bool failed = true;
+  MPersistentObject* back = restoreBinary(bytes, &failed);
+  ASSERT_NE(back, nullptr);
+  EXPECT_FALSE(failed);
+  MPersistentComposite* tree = DynCast<MPersistentComposite>(back);
+  ASSERT_NE(tree, nullptr);
+  ASSERT_EQ(tree->GetCount(), static_cast<uint32_t>(kLeaves + 4));
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(tree->ChildAt(kLeaves + k), tree->ChildAt(again[k])) << again[k];
+  TestLeaf* last = DynCast<TestLeaf>(tree->ChildAt(kLeaves - 1));
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->value, 100 + kLeaves - 1);
+  delete back;
+}
