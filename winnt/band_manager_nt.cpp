@@ -404,17 +404,6 @@ void GBandManagerNT::SendUnder(const RECTL& callRect) {
   EngEraseSurface(bandSurface_, &erased, WhiteOf(format_));
 }
 
-int GBandManagerNT::MeetsBandContent(const RECTL& callRect) const {
-  if (!bandSurface_ || bandIndex_ == 0 || bandHeight_ <= 0) return 0;
-  const RECTL part = InBand(callRect);
-  if (part.left >= part.right || part.top >= part.bottom) return 0;
-  // Seen in this band and in another: every band it crosses answers the same.
-  if (bandCount_ > 1 && (Scaled(callRect.top, GetScaleY()) < 0 || Scaled(callRect.bottom, GetScaleY()) > bandHeight_)) {
-    return 1;
-  }
-  return IsWhite(part) ? 0 : 1;
-}
-
 int GBandManagerNT::HoldsLastRowOf(const RECTL& callRect) const {
   if (bandIndex_ == 0 || bandHeight_ <= 0) return 1;
   const LONG lastRow = Scaled(callRect.bottom, GetScaleY()) - 1;

@@ -92,9 +92,6 @@ class GBandManagerNT {
   // Its covered parts in the bands above went out before it, and it printed over them: they go
   // again, opaque, as those bands held them when they were sent.
   void SendHeldParts(uint32_t text);
-  // Whether a drawing within the rectangle meets what the band holds: the band has ink under
-  // it, or it reaches past the band into one whose drawing this round cannot see.
-  int MeetsBandContent(const RECTL& callRect) const;
   // Whether the rectangle's last row lies in the current band (or beyond the page on its last
   // band, or above it on its first): the band whose raster goes last under it.
   int HoldsLastRowOf(const RECTL& callRect) const;

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/graphics/grey_converters.h"
 #include "os/win32k/eng_font_objects.h"
 #include "winnt/band_manager_nt.h"
 #include "winnt/ddi_draw_band.h"
@@ -117,17 +116,6 @@ class MovedText {
   bool movedInPlace_ = false;
 };
 
-// Whether the text's colour prints as a screen of dots: a grey neither black nor white, on a
-// band of grey levels (a one-bit band holds no grey to screen).
-bool ScreenedText(const GDeviceNT& device, const GBandManagerNT& bands, const BRUSHOBJ* pboFore) {
-  if (bands.GetFormat() != BMF_8BPP || pboFore == nullptr || pboFore->iSolidColor == BRUSHOBJ_NOT_SOLID) return false;
-  const ULONG colour = device.MapPaletteIndex(pboFore->iSolidColor) & 0x00FFFFFF;
-  if (colour == 0 || colour == 0x00FFFFFF || device.IsTextBlack()) return false;
-  const GGreyConverter grey = device.GetGreyConverter() ? device.GetGreyConverter() : GrayFromRGB;
-  const uint8_t level = grey(uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour));
-  return level != 0 && level != 0xFF;
-}
-
 }  // namespace
 
 BOOL TextOutOverBands(GDeviceNT& device, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
@@ -143,15 +131,6 @@ BOOL TextOutOverBands(GDeviceNT& device, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* p
     return FALSE;
   }
   const RECTL reach = TextReach(pstro, pfo, prclExtra, prclOpaque, pco);
-  // Grey text sent as text is screened by the printer, and the band beneath it by the driver's
-  // dither, whose dots lie elsewhere: where a glyph's edge crosses the band's grey, dots of both
-  // screens print and the edge shows darker than either grey.  Such text that lands on the
-  // band's drawing goes into the band, and one screen makes both, as on a page sent as raster.
-  if (ScreenedText(device, bands, pboFore) && bands.MeetsBandContent(reach)) {
-    bands.CoverTexts(reach);
-    return TextOutInBand(device, bands.GetBandSurface(), pstro, pfo, pco, prclExtra, nullptr, pboFore, pboOpaque,
-                         pptlOrg, mix);
-  }
   // Text over text kept before it covers that one as any later drawing does.
   bands.CoverTexts(reach);
   bands.KeepTextBox(reach, text, [&] {
