@@ -532,11 +532,7 @@ bool HatchBltInBand(GBandManagerNT& band, SURFOBJ* pso, CLIPOBJ* pco, const RECT
   const RECTL box = {std::min(target.left, target.right), std::min(target.top, target.bottom),
                      std::max(target.left, target.right), std::max(target.top, target.bottom)};
   PathOwner outline{EngCreatePath()};
-  POINTFIX corners[3] = {{FIX(box.right * 16), FIX(box.top * 16)},
-                         {FIX(box.right * 16), FIX(box.bottom * 16)},
-                         {FIX(box.left * 16), FIX(box.bottom * 16)}};
-  if (outline.path == nullptr || !PATHOBJ_bMoveTo(outline.path, POINTFIX{FIX(box.left * 16), FIX(box.top * 16)}) ||
-      !PATHOBJ_bPolyLineTo(outline.path, corners, 3) || !PATHOBJ_bCloseFigure(outline.path)) {
+  if (outline.path == nullptr || !AddRectangle(outline.path, box.left, box.top, box.right, box.bottom)) {
     *result = FALSE;
     return true;
   }

@@ -113,6 +113,12 @@ RECTL PathReach(PATHOBJ* ppo, const LINEATTRS* line, bool stroked) {
           clamp((int64_t(bounds.xRight) >> 4) + margin + 1), clamp((int64_t(bounds.yBottom) >> 4) + margin + 1)};
 }
 
+bool AddRectangle(PATHOBJ* path, LONG x0, LONG y0, LONG x1, LONG y1) {
+  POINTFIX corners[3] = {{x1 * 16, y0 * 16}, {x1 * 16, y1 * 16}, {x0 * 16, y1 * 16}};
+  return PATHOBJ_bMoveTo(path, POINTFIX{x0 * 16, y0 * 16}) && PATHOBJ_bPolyLineTo(path, corners, 3) &&
+         PATHOBJ_bCloseFigure(path);
+}
+
 CLIPOBJ* MakeRectangleClip(const RECTL& bounds) {
   CLIPOBJ* clip = EngCreateClip();
   if (clip == nullptr) return nullptr;

@@ -32,6 +32,9 @@ bool ClippedAway(const CLIPOBJ* pco, const RECTL& bounds);
 // each side when it is stroked.
 RECTL PathReach(PATHOBJ* ppo, const LINEATTRS* line, bool stroked);
 
+// Adds the rectangle [x0, x1) x [y0, y1) as a closed figure, every one turning the same way.
+bool AddRectangle(PATHOBJ* path, LONG x0, LONG y0, LONG x1, LONG y1);
+
 // A new rectangular clip object of the given bounds; null when no memory is left.
 CLIPOBJ* MakeRectangleClip(const RECTL& bounds);
 

@@ -81,13 +81,6 @@ PATHOBJ* MovedPath(PATHOBJ* ppo, LONG dx, LONG dy) {
   return moved;
 }
 
-// Adds the rectangle [x0, x1) x [y0, y1) as a closed figure, every one turning the same way.
-bool AddRectangle(PATHOBJ* path, LONG x0, LONG y0, LONG x1, LONG y1) {
-  POINTFIX corners[3] = {{x1 * 16, y0 * 16}, {x1 * 16, y1 * 16}, {x0 * 16, y1 * 16}};
-  return PATHOBJ_bMoveTo(path, POINTFIX{x0 * 16, y0 * 16}) && PATHOBJ_bPolyLineTo(path, corners, 3) &&
-         PATHOBJ_bCloseFigure(path);
-}
-
 struct Run {
   LONG x0;
   LONG x1;
