@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -164,7 +165,9 @@ HeldBytes DriverFolderBytes(const std::string& folder) {
     std::error_code ignored;
     const std::string top = entry->path().lexically_relative(folder).begin()->string();
     if (top.rfind("trvspool", 0) != 0 || !entry->is_regular_file(ignored)) continue;
+    // A file the driver removes between the listing and this look answers -1: it holds nothing.
     const uint64_t size = entry->file_size(ignored);
+    if (ignored) continue;
     std::string extension = entry->path().extension().string();
     if (extension == ".held") extension = entry->path().stem().extension().string();
     bytes.all += size;
@@ -274,6 +277,11 @@ double ChildCpuSeconds(const std::string& command) {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 // A held job against the same job printed in order, side by side in one run: the CPU of each
 // and their ratio (held_vs_in_order, at most about 1.5 wanted), and the peak bytes a page the
 // driver holds in the temporary folder against the printed bytes a page (held_vs_printed, at
@@ -305,22 +313,42 @@ void BM_HeldAgainstInOrder(benchmark::State& state) {
   double inOrder = -1, heldCpu = -1;
   uint64_t peak = 0, printed = 0;
   for (auto _ : state) {
-    inOrder = ChildCpuSeconds(HostCommand(model, " --devmode " + Quoted(inOrderDevMode), script, out));
-    std::error_code error;
-    printed = std::filesystem::file_size(out, error);
-    std::filesystem::remove_all(temp);
-    std::filesystem::create_directory(temp);
-    std::atomic<bool> done{false};
-    std::thread watch([&] {
-      while (!done.load()) {
-        peak = std::max(peak, DriverFolderBytes(temp).all);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // A job of a tenth of a second is mostly start-up and scheduling noise on a shared machine:
+    // jobs run in turns, in order then held, seven times each under half a second and three times
+    // under three seconds, and each side's median counts.
+    std::vector<double> inOrderRuns, heldRuns;
+    int turns = 7;
+    for (int turn = 0; turn < turns; ++turn) {
+      const double inOrderRun =
+          ChildCpuSeconds(HostCommand(model, " --devmode " + Quoted(inOrderDevMode), script, out));
+      std::error_code error;
+      printed = std::filesystem::file_size(out, error);
+      if (error) printed = 0;
+      std::filesystem::remove_all(temp);
+      std::filesystem::create_directory(temp);
+      std::atomic<bool> done{false};
+      std::thread watch([&] {
+        while (!done.load()) {
+          peak = std::max(peak, DriverFolderBytes(temp).all);
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+      });
+      const double heldRun = ChildCpuSeconds("TMPDIR=" + Quoted(temp) + " " +
+                                             HostCommand(model, " --devmode " + Quoted(heldDevMode), script, out));
+      done = true;
+      watch.join();
+      if (inOrderRun <= 0 || heldRun <= 0) {
+        inOrderRuns.clear();
+        break;
       }
-    });
-    heldCpu = ChildCpuSeconds("TMPDIR=" + Quoted(temp) + " " +
-                              HostCommand(model, " --devmode " + Quoted(heldDevMode), script, out));
-    done = true;
-    watch.join();
+      inOrderRuns.push_back(inOrderRun);
+      heldRuns.push_back(heldRun);
+      if (turn == 0) turns = inOrderRun < 0.5 ? 7 : inOrderRun < 3 ? 3 : 1;
+    }
+    if (!inOrderRuns.empty()) {
+      inOrder = Median(inOrderRuns);
+      heldCpu = Median(heldRuns);
+    }
   }
   if (inOrder <= 0 || heldCpu <= 0 || printed == 0 || inOrderDevMode.empty() || heldDevMode.empty()) {
     state.SkipWithError("a run of trvhost failed");
