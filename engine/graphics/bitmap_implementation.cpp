@@ -106,7 +106,11 @@ GBitmapImp::~GBitmapImp() {
 }
 
 void GBitmapImp::FreeData() {
-  if (ownsData_) delete[] data_;
+  if (sharedPixels_) {
+    sharedPixels_.reset();
+  } else if (ownsData_) {
+    delete[] data_;
+  }
   data_ = nullptr;
   dataSize_ = 0;
   ownsData_ = 0;
@@ -342,16 +346,20 @@ void GBitmapImp::RestoreFields(Stream& stream) {
       rwMarkFailed(stream);
       return;
     }
-    // Pixels this job saved a page before come back as they were saved, not decoded again.
-    uint32_t plainSize = 0;
-    if (compression_ == kBitmapHeldRows && pictures->GetSaved(held, dataSize, data_, plainSize)) {
-      dataSize_ = plainSize;
-      ownsData_ = 1;
-      compression_ = kBitmapUncompressed;
+    // Pixels this job saved a page before come back as they were saved, not decoded again;
+    // either form is the store's own copy, shared.
+    std::shared_ptr<const std::string> pixels;
+    const bool plain = compression_ == kBitmapHeldRows && pictures->GetSaved(held, dataSize, pixels);
+    if (!plain && !pictures->Get(held, dataSize, pixels)) {
+      rwMarkFailed(stream);
       return;
     }
-    if (!pictures->Get(held, dataSize, data_)) {
-      rwMarkFailed(stream);
+    sharedPixels_ = std::move(pixels);
+    data_ = const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(sharedPixels_->data()));
+    if (plain) {
+      dataSize_ = static_cast<uint32_t>(sharedPixels_->size());
+      ownsData_ = 1;
+      compression_ = kBitmapUncompressed;
       return;
     }
   } else if (!ReadOwnedByteRun(stream, dataSize, data_)) {

@@ -4,6 +4,9 @@
 #include "engine/core/persistent.h"
 #include "engine/graphics/bitmap_description.h"
 
+#include <memory>
+#include <string>
+
 constexpr RWClassID GBitmapImpId = 552;
 
 // How one colour component sits in a 16- or 32-bit pixel.
@@ -102,6 +105,9 @@ class GBitmapImp : public MPersistentObject {
   int32_t componentOrder_ = 0;
   int32_t bottomUp_ = 0;
   uint8_t* data_ = nullptr;
+  // Pixels read back from a folder's held pictures are shared with the store's copy, not copied
+  // for each page: data_ then points into them, and nothing writes through it.
+  std::shared_ptr<const std::string> sharedPixels_;
   uint8_t rowAlignment_ = 1;
   GPaletteTable* palette_ = nullptr;
   int32_t shares_ = 1;

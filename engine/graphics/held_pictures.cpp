@@ -76,30 +76,49 @@ struct GHeldPictures::State {
   std::vector<Entry> entries;
   // Entries by their pixels' key; pictures of one key are then compared byte by byte.
   std::unordered_multimap<uint32_t, uint32_t> byChecksum;
-  // Entry number and pixels of the most recent pictures, newest first.
-  std::deque<std::pair<uint32_t, std::shared_ptr<const std::string>>> recent;
+  // The most recent pictures put, found or read back, newest first: each entry's pixels as
+  // they were put (read back without reading and decoding the file; null when too large to
+  // keep), and the plain pixels of a bitmap saved as that entry, when one was (coding a picture
+  // again to find it among the stored ones cost more than printing it).  Pixels put as they
+  // are, plain, are kept once for both.
+  struct Recent {
+    uint32_t entry = 0;
+    std::shared_ptr<const std::string> stored;
+    std::shared_ptr<const std::string> plain;
+    uint32_t plainKey = 0;
+    int32_t compression = 0;
+  };
+  std::deque<Recent> recent;
 
-  std::shared_ptr<const std::string> recentOf(uint32_t entry) {
-    for (auto& kept : recent) {
-      if (kept.first == entry) return kept.second;
+  Recent* recentOf(uint32_t entry) {
+    for (Recent& kept : recent) {
+      if (kept.entry == entry) return &kept;
     }
     return nullptr;
   }
-  // The plain pixels of the most recent pictures saved, newest first: coding a picture again to
-  // find it among the stored ones cost more than printing it.
-  struct Saved {
-    std::shared_ptr<const std::string> pixels;
-    uint32_t key = 0;
-    GHeldPictureRef ref;
-    uint32_t storedSize = 0;
-    int32_t compression = 0;
-  };
-  std::deque<Saved> saved;
-
-  void remember(uint32_t entry, std::shared_ptr<const std::string> plain) {
-    if (plain->size() > kLargestRecent) return;
-    recent.emplace_front(entry, std::move(plain));
+  std::shared_ptr<const std::string> storedOf(uint32_t entry) {
+    const Recent* kept = recentOf(entry);
+    return kept ? kept->stored : nullptr;
+  }
+  // The entry's place in the list, made the newest (a new place when it has none).
+  Recent& touch(uint32_t entry) {
+    for (auto it = recent.begin(); it != recent.end(); ++it) {
+      if (it->entry != entry) continue;
+      if (it != recent.begin()) {
+        Recent kept = std::move(*it);
+        recent.erase(it);
+        recent.push_front(std::move(kept));
+      }
+      return recent.front();
+    }
+    recent.emplace_front();
+    recent.front().entry = entry;
     if (recent.size() > kRecentPictures) recent.pop_back();
+    return recent.front();
+  }
+  void remember(uint32_t entry, std::shared_ptr<const std::string> stored) {
+    if (stored->size() > kLargestRecent) return;
+    touch(entry).stored = std::move(stored);
   }
 };
 
@@ -189,7 +208,7 @@ bool GHeldPictures::Put(const uint8_t* data, uint32_t size, GHeldPictureRef& ref
   for (auto it = same.first; it != same.second; ++it) {
     const Entry& entry = state.entries[it->second];
     if (entry.size != size) continue;
-    std::shared_ptr<const std::string> kept = state.recentOf(it->second);
+    std::shared_ptr<const std::string> kept = state.storedOf(it->second);
     if (!kept && !readEntry(entry, kept)) continue;
     if (std::memcmp(kept->data(), data, size) != 0) continue;
     ref.entry = it->second;
@@ -222,21 +241,19 @@ bool GHeldPictures::Put(const uint8_t* data, uint32_t size, GHeldPictureRef& ref
   return true;
 }
 
-bool GHeldPictures::Get(const GHeldPictureRef& ref, uint32_t size, uint8_t*& out) {
+bool GHeldPictures::Get(const GHeldPictureRef& ref, uint32_t size, std::shared_ptr<const std::string>& out) {
   std::lock_guard<std::mutex> lock(state_->mutex);
   State& state = *state_;
-  out = nullptr;
+  out.reset();
   const bool known = ref.entry < state.entries.size() && state.file;
   const Entry* entry = known ? &state.entries[ref.entry] : nullptr;
-  std::shared_ptr<const std::string> plain = entry ? state.recentOf(ref.entry) : nullptr;
+  std::shared_ptr<const std::string> plain = entry ? state.storedOf(ref.entry) : nullptr;
   if (entry && !plain && readEntry(*entry, plain)) state.remember(ref.entry, plain);
   if (!plain || entry->size != size || entry->checksum != ref.checksum) {
     rwReportError("the held pictures file " + path_ + " is damaged: a page's picture cannot be read back");
     return false;
   }
-  out = new (std::nothrow) uint8_t[size];
-  if (!out) return false;
-  std::memcpy(out, plain->data(), size);
+  out = std::move(plain);
   return true;
 }
 
@@ -244,12 +261,20 @@ bool GHeldPictures::FindSaved(const uint8_t* data, uint32_t size, GHeldPictureRe
                               int32_t& compression) {
   std::lock_guard<std::mutex> lock(state_->mutex);
   State& state = *state_;
-  if (state.failed || size > kLargestRecent || state.saved.empty()) return false;
-  const uint32_t key = keyOf(data, size);
-  for (const State::Saved& kept : state.saved) {
-    if (kept.key != key || kept.pixels->size() != size || std::memcmp(kept.pixels->data(), data, size) != 0) continue;
-    ref = kept.ref;
-    storedSize = kept.storedSize;
+  if (state.failed || size > kLargestRecent) return false;
+  bool keyed = false;
+  uint32_t key = 0;
+  for (const State::Recent& kept : state.recent) {
+    if (!kept.plain || kept.plain->size() != size) continue;
+    if (!keyed) {
+      key = keyOf(data, size);
+      keyed = true;
+    }
+    if (kept.plainKey != key || std::memcmp(kept.plain->data(), data, size) != 0) continue;
+    const Entry& entry = state.entries[kept.entry];
+    ref.entry = kept.entry;
+    ref.checksum = entry.checksum;
+    storedSize = entry.size;
     compression = kept.compression;
     return true;
   }
@@ -261,31 +286,31 @@ void GHeldPictures::RememberSaved(const uint8_t* data, uint32_t size, const GHel
   if (size > kLargestRecent) return;
   std::lock_guard<std::mutex> lock(state_->mutex);
   State& state = *state_;
-  State::Saved kept;
-  kept.pixels = std::make_shared<const std::string>(reinterpret_cast<const char*>(data), size);
-  kept.key = keyOf(data, size);
-  kept.ref = ref;
-  kept.storedSize = storedSize;
+  if (ref.entry >= state.entries.size() || state.entries[ref.entry].size != storedSize ||
+      state.entries[ref.entry].checksum != ref.checksum) {
+    return;
+  }
+  State::Recent& kept = state.touch(ref.entry);
+  // Pixels put as they are need no copy of their own.
+  if (kept.stored && kept.stored->size() == size && std::memcmp(kept.stored->data(), data, size) == 0) {
+    kept.plain = kept.stored;
+  } else {
+    kept.plain = std::make_shared<const std::string>(reinterpret_cast<const char*>(data), size);
+  }
+  kept.plainKey = keyOf(data, size);
   kept.compression = compression;
-  state.saved.push_front(std::move(kept));
-  if (state.saved.size() > kRecentPictures) state.saved.pop_back();
 }
 
-bool GHeldPictures::GetSaved(const GHeldPictureRef& ref, uint32_t storedSize, uint8_t*& out, uint32_t& size) {
+bool GHeldPictures::GetSaved(const GHeldPictureRef& ref, uint32_t storedSize, std::shared_ptr<const std::string>& out) {
   std::lock_guard<std::mutex> lock(state_->mutex);
   State& state = *state_;
-  out = nullptr;
+  out.reset();
   if (ref.entry >= state.entries.size() || state.entries[ref.entry].size != storedSize ||
       state.entries[ref.entry].checksum != ref.checksum) {
     return false;
   }
-  for (const State::Saved& kept : state.saved) {
-    if (kept.ref.entry != ref.entry || kept.ref.checksum != ref.checksum || kept.storedSize != storedSize) continue;
-    out = new (std::nothrow) uint8_t[kept.pixels->size()];
-    if (!out) return false;
-    std::memcpy(out, kept.pixels->data(), kept.pixels->size());
-    size = static_cast<uint32_t>(kept.pixels->size());
-    return true;
-  }
-  return false;
+  const State::Recent* kept = state.recentOf(ref.entry);
+  if (!kept || !kept->plain) return false;
+  out = kept->plain;
+  return true;
 }

@@ -53,9 +53,9 @@ class GHeldPictures {
   // the store's file cannot take them (a full disk), and for ever after.  Pixels already coded
   // compactly are kept without `mayCode`.
   [[nodiscard]] bool Put(const uint8_t* data, uint32_t size, GHeldPictureRef& ref, bool mayCode = true);
-  // The pixels of `ref` in a block of their own (new[]) that `out` then owns; false, with the
-  // damage reported, when the file does not give back what was put.
-  [[nodiscard]] bool Get(const GHeldPictureRef& ref, uint32_t size, uint8_t*& out);
+  // The pixels of `ref`, shared with the store's copy of them (never written to); false, with
+  // the damage reported, when the file does not give back what was put.
+  [[nodiscard]] bool Get(const GHeldPictureRef& ref, uint32_t size, std::shared_ptr<const std::string>& out);
 
   // A picture saved into the store a page before: pixels put again as they were (a logo on
   // every page) are found by their plain bytes, compared whole, before they are coded again.
@@ -66,9 +66,9 @@ class GHeldPictures {
   // `compression`), when they are small enough to keep.
   void RememberSaved(const uint8_t* data, uint32_t size, const GHeldPictureRef& ref, uint32_t storedSize,
                      int32_t compression);
-  // The plain pixels of a remembered picture put as `storedSize` bytes under `ref`, in a block
-  // of their own (new[]) that `out` then owns, and their count; false when it is not remembered.
-  [[nodiscard]] bool GetSaved(const GHeldPictureRef& ref, uint32_t storedSize, uint8_t*& out, uint32_t& size);
+  // The plain pixels of a remembered picture put as `storedSize` bytes under `ref`, shared with
+  // the store's copy of them (never written to); false when it is not remembered.
+  [[nodiscard]] bool GetSaved(const GHeldPictureRef& ref, uint32_t storedSize, std::shared_ptr<const std::string>& out);
 
   const std::string& GetPath() const { return path_; }
   // Pictures kept (each once), for tests and benchmarks.

@@ -220,6 +220,8 @@ void GGrayRowStage::DitherEightBits(uint8_t* out, uint32_t matrixWidth) {
 #else
   const bool compareWhole = false;
 #endif
+  // Two bytes on, the period moves on by this much (k stays below the period).
+  const uint32_t stepOfTwo = 2 % periodBytes;
   const auto ditherTwoBytes = [&](uint32_t i, uint32_t& k) {
 #if defined(__SSE2__)
     if (compareWhole) {
@@ -229,8 +231,8 @@ void GGrayRowStage::DitherEightBits(uint8_t* out, uint32_t matrixWidth) {
       const uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(reached));
       out[i] = kBitsReversed[mask & 0xFF];
       out[i + 1] = kBitsReversed[mask >> 8];
-      k += 2;
-      while (k >= periodBytes) k -= periodBytes;
+      k += stepOfTwo;
+      if (k >= periodBytes) k -= periodBytes;
       return;
     }
 #endif
@@ -241,6 +243,27 @@ void GGrayRowStage::DitherEightBits(uint8_t* out, uint32_t matrixWidth) {
   };
   uint32_t i = 0;
   uint32_t k = 0;
+#if defined(__SSE2__)
+  if (blocks && compareWhole) {
+    // Every eight bytes the period stands where it started, so the thresholds of each pair of
+    // bytes of a block are the same throughout the row; a white or black stretch compares to
+    // its mask as it stands, with no test of its own.
+    __m128i threshold[4];
+    for (uint32_t b = 0; b < 4; ++b) {
+      threshold[b] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(thresholds + 8 * ((2 * b) % periodBytes)));
+    }
+    for (; i + 8 <= wholeBytes; i += 8) {
+      for (uint32_t b = 0; b < 4; ++b) {
+        const __m128i grey =
+            _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8 * (i + 2 * b))), flip);
+        const __m128i reached = _mm_cmpeq_epi8(_mm_max_epu8(grey, threshold[b]), grey);
+        const uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(reached));
+        out[i + 2 * b] = kBitsReversed[mask & 0xFF];
+        out[i + 2 * b + 1] = kBitsReversed[mask >> 8];
+      }
+    }
+  }
+#endif
   if (blocks) {
     for (; i + 8 <= wholeBytes; i += 8) {
       uint64_t all = kAllWhite;

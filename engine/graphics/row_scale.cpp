@@ -33,9 +33,10 @@ inline void putPixel(uint8_t* row, uint32_t index, uint32_t value) {
 
 // The 16.16 walk: each source pixel covers int(p + s) - int(p) output pixels; a pixel that
 // covers none is written once and the pixels up to and including the one at which the
-// integer part moves on are passed over.
-template <unsigned Bits>
-void walkRow(const uint8_t* in, uint8_t* out, uint32_t sourceWidth, uint32_t destinationWidth) {
+// integer part moves on are passed over.  `put(output, source)` gives output pixel `output`
+// the value of source pixel `source`; the walk answers the output pixels it gave.
+template <class Put>
+uint32_t walkColumns(uint32_t sourceWidth, uint32_t destinationWidth, Put put) {
   const uint64_t step = ((uint64_t(destinationWidth) << 16) + sourceWidth - 1) / sourceWidth;
   uint64_t position = 0;
   uint32_t written = 0;
@@ -43,15 +44,14 @@ void walkRow(const uint8_t* in, uint8_t* out, uint32_t sourceWidth, uint32_t des
   while (pixel < sourceWidth && written < destinationWidth) {
     uint64_t next = position + step;
     uint32_t count = static_cast<uint32_t>((next >> 16) - (position >> 16));
-    uint32_t value = pixelAt<Bits>(in, pixel);
     if (count > 0) {
       count = std::min(count, destinationWidth - written);
-      for (uint32_t i = 0; i < count; ++i) putPixel<Bits>(out, written++, value);
+      for (uint32_t i = 0; i < count; ++i) put(written++, pixel);
       position = next;
       ++pixel;
       continue;
     }
-    putPixel<Bits>(out, written++, value);
+    put(written++, pixel);
     const uint64_t whole = position >> 16;
     position = next;
     ++pixel;
@@ -61,16 +61,25 @@ void walkRow(const uint8_t* in, uint8_t* out, uint32_t sourceWidth, uint32_t des
       if ((position >> 16) != whole) break;
     }
   }
+  return written;
+}
+
+template <unsigned Bits>
+void walkRow(const uint8_t* in, uint8_t* out, uint32_t sourceWidth, uint32_t destinationWidth) {
+  const uint32_t written = walkColumns(sourceWidth, destinationWidth, [&](uint32_t output, uint32_t source) {
+    putPixel<Bits>(out, output, pixelAt<Bits>(in, source));
+  });
   if (Bits == 8 && written < destinationWidth) std::memset(out + written, 0, destinationWidth - written);
 }
 
-void accumulateRow(const uint8_t* in, uint8_t* out, uint32_t sourceWidth, uint32_t destinationWidth) {
+// The error accumulator of 24-bit rows, with `put` as in walkColumns.
+template <class Put>
+uint32_t accumulateColumns(uint32_t sourceWidth, uint32_t destinationWidth, Put put) {
   uint32_t accumulator = sourceWidth;
   uint32_t next = 0;
   uint32_t current = 0;
   uint32_t written = 0;
   while (written < destinationWidth && current < sourceWidth) {
-    const uint8_t* pixel = in + 3 * current;
     uint32_t times = 1;
     if (destinationWidth < sourceWidth) {
       while (accumulator <= sourceWidth) {
@@ -92,9 +101,16 @@ void accumulateRow(const uint8_t* in, uint8_t* out, uint32_t sourceWidth, uint32
       }
     }
     times = std::min(times, destinationWidth - written);
-    for (uint32_t i = 0; i < times; ++i, ++written) std::memcpy(out + 3 * written, pixel, 3);
+    for (uint32_t i = 0; i < times; ++i) put(written++, current);
     current = next;
   }
+  return written;
+}
+
+void accumulateRow(const uint8_t* in, uint8_t* out, uint32_t sourceWidth, uint32_t destinationWidth) {
+  const uint32_t written = accumulateColumns(sourceWidth, destinationWidth, [&](uint32_t output, uint32_t source) {
+    std::memcpy(out + 3 * size_t(output), in + 3 * size_t(source), 3);
+  });
   if (written < destinationWidth) std::memset(out + 3 * written, 0, 3 * size_t(destinationWidth - written));
 }
 
@@ -165,6 +181,28 @@ int GRasterScaler::Init() {
   ownRow_ = horizontal_ || uint64_t(destinationHeight_) > uint64_t(kLargestRepeat) * sourceHeight_;
   uint32_t sourceBytes = static_cast<uint32_t>((uint64_t(bitsPerPixel_) * sourceWidth_ + 7) / 8);
   if (ownRow_) row_.assign(std::max(upstreamBytes_, sourceBytes) + 1, 0);
+  // Every row of an image is scaled by the same walk: where each output pixel comes from is
+  // worked out once, and a row is then a gather (the walk cost a dozen instructions a pixel).
+  runs_.clear();
+  mappedColumns_ = 0;
+  longestRun_ = 0;
+  if (horizontal_ && (bitsPerPixel_ == 8 || bitsPerPixel_ == 24) && sourceWidth_ > 0) {
+    // Output pixels come in order; those of one source pixel make one run.
+    const auto note = [this](uint32_t output, uint32_t source) {
+      if (!runs_.empty() && runs_.back().source == source && output == mappedColumns_) {
+        ++runs_.back().count;
+      } else {
+        runs_.push_back(ColumnRun{source, 1});
+      }
+      mappedColumns_ = output + 1;
+      longestRun_ = std::max(longestRun_, runs_.back().count);
+    };
+    if (bitsPerPixel_ == 8) {
+      static_cast<void>(walkColumns(sourceWidth_, destinationWidth_, note));
+    } else {
+      static_cast<void>(accumulateColumns(sourceWidth_, destinationWidth_, note));
+    }
+  }
   rowBytes_ = std::max(outputBytes_, upstreamBytes_);
   accumulator_ = destinationHeight_ < sourceHeight_ ? sourceHeight_ : 0;
   outputRow_ = 0;
@@ -197,6 +235,35 @@ uint16_t GRasterScaler::ReadUpstream(uint8_t* target, uint32_t& length) {
   return upstream_->ReadRow(target, index, length, repeat, step);
 }
 
+void GRasterScaler::GatherRow(const uint8_t* in, uint8_t* out) const {
+  const ColumnRun* run = runs_.data();
+  const ColumnRun* const end = run + runs_.size();
+  const uint32_t mapped = mappedColumns_;
+  uint32_t at = 0;
+  if (bitsPerPixel_ == 8) {
+    // A run is a few bytes of one value: eight are stored at once while the row has room for
+    // them, the next run writing over the surplus; the last few runs are written as they are.
+    if (longestRun_ <= 8) {
+      for (; run != end && at + 8 <= mapped; ++run) {
+        const uint64_t eight = uint64_t{in[run->source]} * 0x0101010101010101u;
+        std::memcpy(out + at, &eight, sizeof eight);
+        at += run->count;
+      }
+    }
+    for (; run != end; ++run) {
+      std::memset(out + at, in[run->source], run->count);
+      at += run->count;
+    }
+  } else {
+    for (; run != end; ++run) {
+      const uint8_t* pixel = in + 3 * size_t(run->source);
+      for (uint32_t i = 0; i < run->count; ++i, ++at) std::memcpy(out + 3 * size_t(at), pixel, 3);
+    }
+  }
+  const size_t pixelBytes = bitsPerPixel_ / 8;
+  std::memset(out + pixelBytes * mapped, 0, pixelBytes * (destinationWidth_ - mapped));
+}
+
 // The held or just-read row into the caller's buffer; past the upstream's last row the rows
 // are blank (zero) at the output's width, so that no stale bytes reach the printer.
 void GRasterScaler::Deliver(uint8_t* buffer, uint32_t& length) {
@@ -207,6 +274,11 @@ void GRasterScaler::Deliver(uint8_t* buffer, uint32_t& length) {
   }
   if (!ownRow_) {
     length = heldLength_;
+    return;
+  }
+  if (horizontal_ && !runs_.empty()) {
+    GatherRow(row_.data(), buffer);
+    length = outputBytes_;
     return;
   }
   if (horizontal_) {

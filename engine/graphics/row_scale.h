@@ -47,6 +47,8 @@ class GRasterScaler : public GRasterStage {
   uint32_t NextReduceCount();
   [[nodiscard]] uint16_t ReadUpstream(uint8_t* target, uint32_t& length);
   void Deliver(uint8_t* buffer, uint32_t& length);
+  // The held row scaled through the column map (8 and 24 bits), as ScaleRow scales it.
+  void GatherRow(const uint8_t* in, uint8_t* out) const;
 
   GRect destination_;
   uint32_t sourceWidth_ = 0;
@@ -66,4 +68,14 @@ class GRasterScaler : public GRasterStage {
   uint32_t pendingRepeats_ = 0;
   uint32_t heldLength_ = 0;
   std::vector<uint8_t> row_;
+  // Where the output pixels come from: in order, runs of output pixels that take one source
+  // pixel, covering the first mappedColumns_ output pixels (the rest are blank); empty where
+  // rows are scaled by ScaleRow.
+  struct ColumnRun {
+    uint32_t source;
+    uint32_t count;
+  };
+  std::vector<ColumnRun> runs_;
+  uint32_t longestRun_ = 0;
+  uint32_t mappedColumns_ = 0;
 };

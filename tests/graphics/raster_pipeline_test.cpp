@@ -186,6 +186,43 @@ TEST(RasterScaler, HorizontalScalingByDepth) {
   }
 }
 
+// The stage scales every row of an image by one walk worked out at its start: its rows are those
+// the walk of each row gives, at every enlargement and reduction (runs longer than eight pixels
+// and runs ending at the row's end included), and it writes nothing past the row.
+TEST(RasterScaler, StageRowsAreTheRowWalkAtEveryWidth) {
+  std::mt19937 random(11);
+  const std::pair<int16_t, int16_t> widths[] = {{256, 624}, {256, 936}, {2, 5},    {3, 10},    {1, 9}, {1, 40},
+                                                {7, 64},    {5, 3},     {100, 37}, {624, 256}, {9, 8}, {8, 9}};
+  for (uint8_t bits : {8, 24}) {
+    for (const auto& [sourceWidth, destinationWidth] : widths) {
+      SCOPED_TRACE(testing::Message() << int(bits) << " bits, " << sourceWidth << " -> " << destinationWidth);
+      const size_t sourceBytes = size_t(sourceWidth) * bits / 8;
+      std::vector<Bytes> rows(3, Bytes(sourceBytes));
+      for (Bytes& row : rows) {
+        for (uint8_t& byte : row) byte = static_cast<uint8_t>(random());
+      }
+      FakeRowSource source(sourceWidth, bits, rows);
+      GRasterScaler scaler(GRect{0, 0, destinationWidth, 3});
+      ASSERT_EQ(LinkStage(scaler, source), 1);
+      const size_t outputBytes = size_t(destinationWidth) * bits / 8;
+      for (const Bytes& row : rows) {
+        Bytes expected(outputBytes + 1, 0xCD);
+        GRasterScaler::ScaleRow(row.data(), expected.data(), bits, uint32_t(sourceWidth), uint32_t(destinationWidth));
+        Bytes buffer(scaler.GetRowBytes() + 1, 0xCD);
+        uint16_t index;
+        uint32_t length;
+        uint8_t repeat, step;
+        ASSERT_EQ(scaler.ReadRow(buffer.data(), index, length, repeat, step), 0);
+        ASSERT_EQ(length, outputBytes);
+        EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + long(outputBytes)),
+                  Bytes(expected.begin(), expected.end() - 1));
+        EXPECT_EQ(Bytes(buffer.begin() + long(outputBytes), buffer.end()), Bytes(buffer.size() - outputBytes, 0xCD))
+            << "written past the row";
+      }
+    }
+  }
+}
+
 TEST(RasterScaler, RowsPastTheSourceAreBlankAndEmptyDestinationsGiveNone) {
   FakeRowSource source(8, 8, numberedRows(2, 8));
   source.SetHeight(4);  // claims more rows than it has
