@@ -232,6 +232,8 @@ int GFontDatabase::SaveToFile(const RWWString& name) {
   if (!file) return 0;
   // The records are many small values: put together in memory, they go to the file in one write.
   std::unique_ptr<RWFile> records = RWFile::IntoMemory();
+  // Most pages save what the page before saved: room for that at once, not grown by copying.
+  records->Reserve(std::max(lastBytes_.size(), lastWholeBytes_.size()));
   // The records the file will hold, before the save clears their marks.
   WrittenFile held{0, {}};
   if (records_) {
@@ -245,13 +247,21 @@ int GFontDatabase::SaveToFile(const RWWString& name) {
   // A page that saved the very fonts of the last page in pieces names the same pieces.
   const std::string& raw = records->Bytes();
   std::vector<WholePiece> whole;
-  const std::string bytes = !lastWritten_.empty() && raw == lastBytes_ ? lastWritten_ : Compact(raw, name, &whole);
+  const std::string bytes =
+      (!lastWritten_.empty() && raw == lastBytes_) || NameLastWhole(raw) ? lastWritten_ : Compact(raw, name, &whole);
   const bool written = bytes.empty() || file->Write(bytes.data(), bytes.size());
   // A write the C library held back fails here, at the latest.
   const int saved = written && file->Flush() && !file->Error() ? result : 0;
   writtenFiles_.erase(narrow);
   // Only bytes on the disk are named by later files.
-  if (saved && !whole.empty()) KeepWhole(narrow, bytes, whole);
+  if (saved && !whole.empty()) {
+    KeepWhole(narrow, bytes, whole);
+    if (!whole_.empty() && whole_.back() == narrow) {
+      lastWhole_ = uint32_t(whole_.size());
+      lastWholeBytes_ = bytes;
+      lastWholePieces_ = std::move(whole);
+    }
+  }
   if (saved) {
     held.hash = Hash(bytes.data(), bytes.size());
     for (HeldRecord& record : held.records) {
@@ -335,6 +345,44 @@ void GFontDatabase::ForgetWhole(const std::string& host) {
   }
   // What was named or put together from that file is not what it holds now.
   ForgetLastPieces();
+}
+
+bool GFontDatabase::NameLastWhole(const std::string& bytes) {
+  if (lastWhole_ == 0 || lastWhole_ > whole_.size() || whole_[lastWhole_ - 1].empty() || bytes != lastWholeBytes_) {
+    return false;
+  }
+  // Named only where the file holds these very bytes, as a piece is (Compact).
+  {
+    const std::string narrow = HolderName(lastWhole_);
+    RWFile holder(narrow.c_str(), "rb");
+    if (narrow.empty() || !holder.isValid() || !holder.SeekToEnd() || holder.CurOffset() != long(bytes.size()) ||
+        !holder.SeekToBegin()) {
+      return false;
+    }
+    std::string held(bytes.size(), '\0');
+    if (!held.empty() && (!holder.Read(&held[0], held.size()) || held != bytes)) return false;
+  }
+  const uint64_t hash = Hash(bytes.data(), bytes.size());
+  std::unique_ptr<RWFile> out = RWFile::IntoMemory();
+  out->Write(kInPieces);
+  out->Write(kWholeFileBytes);
+  out->Write(lastWhole_);
+  out->Write(uint32_t(0));
+  out->Write(uint32_t(bytes.size()));
+  out->Write(uint32_t(hash));
+  out->Write(uint32_t(hash >> 32));
+  // A file of a few bytes stays whole where naming them takes more.
+  if (out->Error() || out->Bytes().size() >= bytes.size()) return false;
+  // Later pages that save these bytes again, or change a few of their pieces, find them as
+  // after a file written in pieces.
+  lastBytes_ = bytes;
+  lastWritten_ = out->TakeBytes();
+  lastPieces_.clear();
+  for (const WholePiece& piece : lastWholePieces_) {
+    lastPieces_[piece.hash] =
+        LastPiece{piece.begin, uint32_t(piece.end - piece.begin), uint32_t(piece.begin), lastWhole_};
+  }
+  return true;
 }
 
 std::string GFontDatabase::Compact(const std::string& bytes, const RWWString& name, std::vector<WholePiece>* whole) {

@@ -6,6 +6,7 @@
 #include "engine/fonts/restore_owned.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -53,6 +54,11 @@ int64_t LinePoint(int64_t d, int64_t k, int64_t g) {
 }  // namespace
 
 GBitmapFontManager::GBitmapFontManager(const GBitmapFontManager& other) : MPersistentObject(other) {}
+
+uint64_t GBitmapFontManager::NextStamp() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 GBitmapFontManager::~GBitmapFontManager() { delete cache_; }
 
@@ -298,6 +304,8 @@ void GBitmapFontManager::RestoreFields(Stream& stream) {
   GGlyphCache* cache = RestoreOwnedObject<GGlyphCache>(stream);
   delete cache_;
   cache_ = cache;
+  // Images cached before may be gone.
+  stamp_ = NextStamp();
 }
 
 void GBitmapFontManager::saveGuts(RWvostream& stream) const {

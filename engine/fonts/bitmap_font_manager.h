@@ -103,6 +103,10 @@ class GBitmapFontManager : public MPersistentObject {
   // Renders and caches the glyph, dropping the answer; answers 1.
   int32_t PrefetchGlyph(GGlyphBitmapRequest request);
   const GGlyphCache* GetGlyphCache() const { return cache_; }
+  // Names the glyph images this manager holds: the same stamp means every image cached when it
+  // was read is still cached (the cache only gains images until a restore replaces it, which
+  // takes a new stamp).  Never 0 and never given twice in a process.
+  uint64_t GetStamp() const { return stamp_; }
 
   bool IsEqualTo(const MPersistentObject* other) const override;
   RWspace binaryStoreSize() const override;
@@ -124,5 +128,8 @@ class GBitmapFontManager : public MPersistentObject {
   template <class Stream>
   void RestoreFields(Stream& stream);
 
+  static uint64_t NextStamp();
+
   GGlyphCache* cache_ = nullptr;
+  uint64_t stamp_ = NextStamp();
 };

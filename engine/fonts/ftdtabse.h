@@ -136,7 +136,13 @@ class GFontDatabase {
     lastPieces_.clear();
     lastNamed_.clear();
     lastExpanded_.clear();
+    lastWhole_ = 0;
+    lastWholeBytes_.clear();
+    lastWholePieces_.clear();
   }
+  // A page that saved the very bytes of the last font file written whole names them there in one
+  // piece, without cutting and hashing them piece by piece; false when they are other bytes.
+  bool NameLastWhole(const std::string& bytes);
   // Adds the span of the bytes to the store, made beside the named font file at the first;
   // false when it could not.
   bool Store(const RWWString& beside, const std::string& bytes, size_t begin, size_t end);
@@ -162,6 +168,10 @@ class GFontDatabase {
   // after one that saved the same fonts names the same pieces of the store, which only grows.
   std::string lastNamed_;
   std::string lastExpanded_;
+  // The last font file written whole (its holder number, 0 for none), its bytes and pieces.
+  uint32_t lastWhole_ = 0;
+  std::string lastWholeBytes_;
+  std::vector<WholePiece> lastWholePieces_;
 
   // What each font file this database wrote holds, by its host name: a hash of its bytes and the
   // records with the revisions they were written at (and their TrueType file's).  Replay mostly

@@ -161,6 +161,11 @@ template <class Stream>
 void GTextEscapements::SaveList(Stream& stream, const GValueBuffer* buffer) const {
   stream << int32_t(buffer ? 1 : 0);
   if (!buffer) return;
+  // Advances held for every character are written as they stand.
+  if (buffer->count >= count_ && (count_ == 0 || buffer->data)) {
+    WriteWordRun(stream, buffer->SignedWords(), count_);
+    return;
+  }
   std::vector<int16_t> advances(count_);
   for (uint32_t i = 0; i < count_; ++i) advances[i] = AdvanceAt(buffer, i);
   WriteWordRun(stream, advances.data(), count_);

@@ -75,6 +75,14 @@ uint16_t GTextString::GetCode(uint32_t index) const {
   return 0;
 }
 
+const uint8_t* GTextString::HeldBytes() const {
+  return kind_ == kByteCodes && buffer_ && buffer_->data && buffer_->count >= length_ ? buffer_->Bytes() : nullptr;
+}
+
+const uint16_t* GTextString::HeldWords() const {
+  return kind_ == kWordCodes && buffer_ && buffer_->data && buffer_->count >= length_ ? buffer_->Words() : nullptr;
+}
+
 void GTextString::PutCode(uint32_t index, uint16_t code) {
   if (kind_ == kByteCodes) {
     buffer_->Bytes()[index] = static_cast<uint8_t>(code);
@@ -110,7 +118,12 @@ RWspace GTextString::binaryStoreSize() const {
 template <class Stream>
 void GTextString::SaveFields(Stream& stream) const {
   stream << kVersion << length_ << kind_ << encoding_;
-  if (kind_ == kByteCodes) {
+  if (length_ == 0) return;
+  if (const uint8_t* held = HeldBytes()) {
+    WriteByteRun(stream, held, length_);
+  } else if (const uint16_t* words = HeldWords()) {
+    WriteWordRun(stream, words, length_);
+  } else if (kind_ == kByteCodes) {
     std::vector<uint8_t> bytes(length_);
     for (uint32_t i = 0; i < length_; ++i) bytes[i] = static_cast<uint8_t>(GetCode(i));
     WriteByteRun(stream, bytes.data(), length_);

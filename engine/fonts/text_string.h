@@ -50,6 +50,11 @@ class GTextString : public MPersistentObject {
   // The code at the index: the byte for kind 1, the 16-bit code for kind 2, 0 for any other
   // kind and past the codes held.
   uint16_t GetCode(uint32_t index) const;
+  // The codes as held, when the buffer holds every one of them: the bytes of kind 1 or the
+  // 16-bit codes of kind 2; null for the other kind, or a length past the codes held (read
+  // those through GetCode).  For passes over every code of a long text.
+  const uint8_t* HeldBytes() const;
+  const uint16_t* HeldWords() const;
   // 1 for the single-byte encodings 3-12, 14, 15 and 24-52.
   static int IsSingleByteEncoding(int32_t tag);
 

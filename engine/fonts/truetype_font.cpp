@@ -9,6 +9,7 @@
 #include "engine/fonts/ttftfile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 #include <vector>
 
@@ -25,6 +26,11 @@ constexpr int32_t kPrepareImages = 1;
 constexpr int32_t kPrepareOutlines = 2;
 // Codes above these are kept out of the preparation memo, which stays a few kilobytes a font.
 constexpr uint16_t kMemoCodes = 0x1000;
+
+uint64_t NextMemoGeneration() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 GTTFontFile* FileOf(GFontSource source) {
   GTTFontFilePool* pool = GTTFontFilePool::GetInstance();
@@ -118,6 +124,7 @@ GTTFontImp::GlyphMemo& GTTFontImp::Kept(GlyphMemo& memo, int32_t encoding) {
     memo.vertical = vertical;
     memo.encoding = encoding;
     memo.glyphLosses = losses;
+    memo.generation = NextMemoGeneration();
     memo.glyphs.clear();
     memo.prepared.clear();
     memo.highGlyphs.clear();
@@ -149,35 +156,65 @@ int32_t GTTFontImp::PrepareText(const GTextString& text, int32_t mode) {
   if (!(mode & (kPrepareOutlines | kPrepareImages))) return 1;
   int32_t all = 1;
   const uint16_t length = text.GetLength();
-  // Each code once, in the order the text gives them: a line of text repeats its letters, and
-  // every text is prepared again when a page holding it is written to a page file.  One bit per
-  // code up to the text's highest, so a long text costs one pass and a few bytes.
-  uint16_t highest = 0;
-  for (uint32_t i = 0; i < length; ++i) highest = std::max(highest, static_cast<uint16_t>(text.GetCode(i)));
-  std::vector<uint8_t> prepared(highest / 8u + 1u, 0);
   // Text drawn by glyph handles (characters beyond the font's code page, such as those past the
   // BMP) names glyphs, not characters: mapped through the font's own encoding they would prepare
   // other glyphs, and a held page played back later would lack the data of those it draws.
   const int32_t encoding = text.GetEncoding() == GEncoding::kGlyphIndex ? GEncoding::kGlyphIndex : GetEncoding();
+  // Every text is prepared again when a page holding it is written to a page file, and a job's
+  // texts repeat the same letters: a code whose preparation is done is passed over while nothing
+  // it relied on changed.  The preparation memo is asked once here and again after each code
+  // that did work, since preparing a glyph may make the file's cache drop others.
+  TextMemo& memo = textMemo_;
+  const auto keep = [&](uint64_t generation) {
+    GBitmapFontManager* manager = GetManager();
+    const uint64_t stamp = manager ? manager->GetStamp() : 0;
+    if (memo.generation == generation && memo.managerStamp == stamp && memo.mode == mode &&
+        memo.textEncoding == text.GetEncoding()) {
+      return;
+    }
+    memo.generation = generation;
+    memo.managerStamp = stamp;
+    memo.mode = mode;
+    memo.textEncoding = text.GetEncoding();
+    memo.done.clear();
+  };
+  keep(MemoFor(encoding).generation);
+  // Codes past the memo (East Asian text), and codes that failed, are each tried once in this
+  // text: one bit per code, made at the first such code.
+  std::vector<uint8_t> tried;
+  const uint8_t* heldBytes = text.HeldBytes();
+  const uint16_t* heldWords = text.HeldWords();
   for (uint32_t i = 0; i < length; ++i) {
-    const uint16_t code = text.GetCode(i);
-    uint8_t& byte = prepared[code / 8u];
+    const uint16_t code = heldBytes ? heldBytes[i] : heldWords ? heldWords[i] : text.GetCode(i);
+    const uint32_t byte = code / 8u;
     const uint8_t bit = static_cast<uint8_t>(1u << (code % 8u));
-    if (byte & bit) continue;
-    byte = static_cast<uint8_t>(byte | bit);
-    if ((mode & kPrepareOutlines) && !PrepareGlyph(code, encoding)) all = 0;
+    if (code < kMemoCodes && byte < memo.done.size() && (memo.done[byte] & bit)) continue;
+    if (!tried.empty() && (tried[byte] & bit)) continue;
+    const bool outline = !(mode & kPrepareOutlines) || PrepareGlyph(code, encoding);
+    if (!outline) all = 0;
     // Images are kept by glyph index, which is how a generator asks for them.
+    bool imaged = true;
     if (mode & kPrepareImages) {
       const uint16_t glyph = text.GetEncoding() == GEncoding::kGlyphIndex
                                  ? code
                                  : MapCodeToGlyph(code, static_cast<uint32_t>(text.GetEncoding()));
-      // Every text of a held page is prepared as the page is saved: an image the cache holds is
-      // not asked for again (the manager would copy it out only to drop it).
+      // An image the cache holds is not asked for again (the manager would copy it out only to
+      // drop it).
       GGlyphBitmapPlacement placement;
       GBitmapFontManager* manager = GetManager();
       if (!manager || !manager->GetCachedPlacement(glyph, &placement)) {
         (void)GBitmapFontImp::PrepareGlyph(glyph, text.GetEncoding());  // answers 1
+        imaged = !manager || manager->GetCachedPlacement(glyph, &placement);
       }
+    }
+    keep(MemoFor(encoding).generation);
+    // A code that failed, or whose image could not be had, is tried again in the next text.
+    if (outline && imaged && code < kMemoCodes) {
+      if (byte >= memo.done.size()) memo.done.resize(byte + 1u, 0);
+      memo.done[byte] = static_cast<uint8_t>(memo.done[byte] | bit);
+    } else {
+      if (tried.empty()) tried.assign(0x10000u / 8u, 0);
+      tried[byte] = static_cast<uint8_t>(tried[byte] | bit);
     }
   }
   return all;
@@ -323,6 +360,7 @@ void GTTFontImp::RestoreFields(Stream& stream) {
   // A new handle may sit where the old one was: what was looked up through the old one goes.
   glyphMemo_ = GlyphMemo();
   lookupMemo_ = GlyphMemo();
+  textMemo_ = TextMemo();
 }
 
 void GTTFontImp::saveGuts(RWvostream& stream) const {

@@ -118,12 +118,35 @@ class GTTFontImp : public GBitmapFontImp {
     int32_t vertical = 0;
     int32_t encoding = 0;
     uint32_t glyphLosses = 0;
+    // Taken anew each time the memo is emptied, never given twice in a process.
+    uint64_t generation = 0;
     std::vector<uint16_t> glyphs;
     std::vector<uint8_t> prepared;
     // The glyphs of codes past those `glyphs` holds (East Asian text), for the look-ups only.
     std::unordered_map<uint16_t, uint16_t> highGlyphs;
   };
   GlyphMemo glyphMemo_;
+  // The codes whose whole preparation by PrepareText is done (one bit each), for one mode and
+  // text encoding, while the preparation memo above is the one of that generation and the
+  // bitmap manager holds the images of that stamp: a held job prepares every text of its pages
+  // as they are saved, and its pages repeat the same few letters.  Not copied: a copy has its
+  // own memo and manager.
+  struct TextMemo {
+    TextMemo() = default;
+    TextMemo(const TextMemo&) {}
+    TextMemo& operator=(const TextMemo&) {
+      *this = TextMemo();
+      return *this;
+    }
+    TextMemo(TextMemo&&) = default;
+    TextMemo& operator=(TextMemo&&) = default;
+    uint64_t generation = 0;
+    uint64_t managerStamp = 0;
+    int32_t mode = 0;
+    int32_t textEncoding = 0;
+    std::vector<uint8_t> done;
+  };
+  TextMemo textMemo_;
   // The glyphs MapCodeToGlyph found, for one job's font: the generators ask for each letter.
   GlyphMemo lookupMemo_;
 };

@@ -584,7 +584,14 @@ int MPersistentCompositeOnDiskImp::Replace(GRecord& record, const MPersistentObj
   if (!LeaveIndexOnFile()) return 0;
   RWoffset offset = RWNIL;
   if (!tree_->findValue(record.GetKeyText().c_str(), offset)) return 0;
-  delete loadObject(record, true);
+  if (record.AsComposite() || dynamic_cast<GRecordProxy*>(&record)) {
+    delete loadObject(record, true);
+  } else if (!tree_->remove(record.GetKeyText().c_str()) || !file_->deallocate(offset)) {
+    // A plain object that is replaced is thrown away unread: only its item and key go.
+    fail();
+  } else if (recordCount_ > 0) {
+    --recordCount_;
+  }
   return Store(object, false, false).IsNull() ? 0 : 1;
 }
 

@@ -289,25 +289,6 @@ bool RWFile::Read(std::string& s) {
   return true;
 }
 
-bool RWFile::Write(char v) { return writeRaw(&v, 1); }
-bool RWFile::Write(unsigned char v) { return writeRaw(&v, 1); }
-
-bool RWFile::Write(uint16_t v) {
-  uint8_t b[2];
-  byteorder::StoreLittle16(b, v);
-  return writeRaw(b, 2);
-}
-
-bool RWFile::Write(int16_t v) { return Write(static_cast<uint16_t>(v)); }
-
-bool RWFile::Write(uint32_t v) {
-  uint8_t b[4];
-  byteorder::StoreLittle32(b, v);
-  return writeRaw(b, 4);
-}
-
-bool RWFile::Write(int32_t v) { return Write(static_cast<uint32_t>(v)); }
-
 bool RWFile::Write(float v) {
   uint32_t bits;
   std::memcpy(&bits, &v, 4);

@@ -97,12 +97,14 @@ class RWFile {
   // A string as a 32-bit length and its bytes.
   bool Read(std::string& s);
 
-  bool Write(char v);
-  bool Write(unsigned char v);
-  bool Write(int16_t v);
-  bool Write(uint16_t v);
-  bool Write(int32_t v);
-  bool Write(uint32_t v);
+  // The small values go straight to the end of a file in memory (a save writes thousands of
+  // them), and through writeRaw otherwise.
+  bool Write(char v) { return writeSmall(static_cast<uint32_t>(static_cast<uint8_t>(v)), 1); }
+  bool Write(unsigned char v) { return writeSmall(v, 1); }
+  bool Write(int16_t v) { return writeSmall(static_cast<uint16_t>(v), 2); }
+  bool Write(uint16_t v) { return writeSmall(v, 2); }
+  bool Write(int32_t v) { return writeSmall(static_cast<uint32_t>(v), 4); }
+  bool Write(uint32_t v) { return writeSmall(v, 4); }
   bool Write(float v);
   bool Write(const char* p, size_t n);
   bool Write(const std::string& s);
@@ -126,6 +128,18 @@ class RWFile {
  private:
   bool readRaw(void* p, size_t n);
   bool writeRaw(const void* p, size_t n);
+  // The low `size` bytes of the value, little-endian.
+  bool writeSmall(uint32_t value, size_t size) {
+    if (memory_ == Memory::writing && !error_ && !faultHook_ && position_ == written_.size()) {
+      for (size_t i = 0; i < size; ++i) written_.push_back(static_cast<char>((value >> (8 * i)) & 0xFFu));
+      position_ += size;
+      return true;
+    }
+    const unsigned char bytes[4] = {
+        static_cast<unsigned char>(value & 0xFFu), static_cast<unsigned char>((value >> 8) & 0xFFu),
+        static_cast<unsigned char>((value >> 16) & 0xFFu), static_cast<unsigned char>((value >> 24) & 0xFFu)};
+    return writeRaw(bytes, size);
+  }
   // True when the hook fails the operation; the failure sets the error flag.
   bool injectedFault(Operation operation);
   // A file in memory: read from `data_`, or written into `written_`; `position_` is the

@@ -4,6 +4,7 @@
 // form that finds its file again, or answers 0 when the file is gone.
 #include "engine/fonts/truetype_font.h"
 
+#include "engine/fonts/bitmap_font_manager.h"
 #include "engine/fonts/ttflpool.h"
 #include "engine/fonts/ttftfile.h"
 #include "engine/services/unicode.h"
@@ -435,6 +436,37 @@ TEST_F(DejaVuFontTest, RealisedThroughTheHostLayer) {
   EXPECT_GT(font.GetGlyphBitmap(font.MapCodeToGlyph('A', kUnicode), 0, &placement, &bitmap), 0u);
   delete bitmap;
   EXPECT_GT(placement.rows, 10);
+}
+
+// A text prepared again is passed over while its font keeps the glyph images the first
+// preparation made; a manager whose images a restore replaced has them made again, however
+// often the same text was prepared before.
+TEST_F(DejaVuFontTest, ATextIsPreparedAgainOnlyWhenItsManagerLostTheImages) {
+  RealisedFont realised(EngHostCreateFont(kSans, 40, 0));
+  ASSERT_NE(realised.pfo, nullptr) << "fonts-dejavu-core provides " << kSans;
+  GFontConstructionRecord record = Record(realised.pfo);
+  record.info.faceName = "DejaVu Sans";
+  GTTFont font(record);
+  GBitmapFontManager* manager = Imp(font)->GetManager();
+  ASSERT_NE(manager, nullptr);
+  RWGrowOutBuf out;
+  RWbostream stream(&out);
+  manager->saveGuts(stream);
+  ASSERT_TRUE(stream.good());
+  const objectbytes::Bytes withoutImages = out.bytes();
+  std::unique_ptr<GTextString> word(fonttest::ByteText({'A', 'g', 'A'}, kUnicode));
+  const uint16_t glyphs[] = {font.MapCodeToGlyph('A', kUnicode), font.MapCodeToGlyph('g', kUnicode)};
+  GGlyphBitmapPlacement placement;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    for (uint16_t glyph : glyphs) EXPECT_EQ(manager->GetCachedPlacement(glyph, &placement), 0);
+    EXPECT_EQ(Imp(font)->PrepareText(*word, 1), 1);
+    for (uint16_t glyph : glyphs) EXPECT_EQ(manager->GetCachedPlacement(glyph, &placement), 1);
+    const uint32_t puts = manager->GetCachedGlyphCount();
+    EXPECT_EQ(Imp(font)->PrepareText(*word, 1), 1);
+    EXPECT_EQ(manager->GetCachedGlyphCount(), puts);
+    EXPECT_FALSE(objectbytes::RestoreFields(*manager, withoutImages));
+  }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -781,6 +782,41 @@ TEST(RecordStore, SettingsRecordsComeBackWithoutAFailure) {
   store.Open();
   EXPECT_EQ(store.GetCount(), 1u);
   EXPECT_EQ(store.HasFailed(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A replaced object is thrown away unread: its item and key are freed, and bytes of it that no
+// longer read back (changed on the disk) do not fail the replacement, which the new object's
+// record takes the place of in the index.
+TEST(RecordStore, AReplacedObjectIsFreedUnread) {
+  TempDir dir;
+  const std::string path = dir.File("page");
+  {
+    MPersistentCompositeOnDisk store(path, 0, 0);
+    for (int16_t x : {0x1111, 0x4321, 0x2222}) store.AppendHandle(held(rectangle(x, x)));
+  }
+  // The middle rectangle's right edge (0x432B) changed on the disk.
+  std::FILE* file = std::fopen(path.c_str(), "r+b");
+  ASSERT_NE(file, nullptr);
+  std::vector<char> bytes(1 << 16);
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+  const std::string edge("\x2B\x43", 2);
+  const auto at = std::search(bytes.begin(), bytes.end(), edge.begin(), edge.end());
+  ASSERT_NE(at, bytes.end());
+  ASSERT_EQ(std::fseek(file, long(at - bytes.begin()), SEEK_SET), 0);
+  ASSERT_EQ(std::fputc(0x44, file), 0x44);
+  ASSERT_EQ(std::fclose(file), 0);
+  {
+    MPersistentCompositeOnDisk store(path, 0, 0);
+    EXPECT_EQ(store.ReplaceHandleByKey(0x4321, held(rectangle(0x3333, 7))), 1);
+    EXPECT_EQ(store.HasFailed(), 0);
+    EXPECT_EQ(store.GetCount(), 3u);
+  }
+  EXPECT_EQ(keysInFile(path), 4u);  // three objects and the index
+  EXPECT_EQ(keysInIndex(path), (std::vector<int32_t>{0x1111, 7, 0x2222}));
 }
 
 }  // namespace

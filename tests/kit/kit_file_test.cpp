@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -283,4 +285,49 @@ TEST(KitFile, MemoryFilesRefuseSeeksPastTheirBytesAndObeyTheFaultHook) {
   EXPECT_FALSE(full->Write("ab", 2));
   EXPECT_TRUE(full->Error());
   EXPECT_TRUE(full->Bytes().empty());
+}
+
+// The typed values go little-endian wherever the file stands: at the end of written memory (the
+// common case of a save), over bytes it already holds, and on the disk; a failed file or a write
+// fault takes none of them.
+TEST(KitFile, TypedValuesAreWrittenLittleEndianWhereverTheFileStands) {
+  const std::string expected("\xA5\x5A\xFE\xFF\x34\x12\xFD\xFF\xFF\xFF\x78\x56\x34\x12\x00\x00\x80\x3F", 18);
+  const auto writeAll = [](RWFile& file) {
+    return file.Write('\xA5') && file.Write(static_cast<unsigned char>(0x5A)) && file.Write(int16_t(-2)) &&
+           file.Write(uint16_t(0x1234)) && file.Write(int32_t(-3)) && file.Write(uint32_t(0x12345678)) &&
+           file.Write(1.0f);
+  };
+  std::unique_ptr<RWFile> memory = RWFile::IntoMemory();
+  ASSERT_TRUE(writeAll(*memory));
+  EXPECT_EQ(memory->Bytes(), expected);
+  EXPECT_EQ(memory->CurOffset(), 18);
+  // Over what it holds: the bytes are replaced, the size stays.
+  ASSERT_TRUE(memory->SeekTo(2) && memory->Write(uint32_t(0x11223344)) && memory->Write(int16_t(0x5566)));
+  EXPECT_EQ(memory->CurOffset(), 8);
+  std::string changed = expected;
+  changed.replace(2, 6, std::string("\x44\x33\x22\x11\x66\x55", 6));
+  EXPECT_EQ(memory->Bytes(), changed);
+  // A failed file takes nothing more.
+  ASSERT_TRUE(memory->SeekToEnd());
+  memory->SetError();
+  EXPECT_FALSE(memory->Write(uint32_t(1)));
+  EXPECT_FALSE(memory->Write('x'));
+  EXPECT_EQ(memory->Bytes(), changed);
+  std::unique_ptr<RWFile> faulty = RWFile::IntoMemory();
+  faulty->SetFaultHook([](RWFile::Operation operation) { return operation == RWFile::Operation::write; });
+  EXPECT_FALSE(faulty->Write(uint16_t(7)));
+  EXPECT_TRUE(faulty->Error());
+  EXPECT_TRUE(faulty->Bytes().empty());
+
+  TempDir dir;
+  const std::string path = dir.File("values.bin");
+  {
+    RWFile file(path.c_str());
+    ASSERT_TRUE(file.isValid());
+    ASSERT_TRUE(writeAll(file));
+    ASSERT_TRUE(file.Flush());
+  }
+  std::ifstream in(path, std::ios::binary);
+  const std::string onDisk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(onDisk, expected);
 }
