@@ -112,6 +112,16 @@ uint8_t* putRow(uint8_t* out, const uint8_t* row, const uint8_t* above, size_t n
   size_t literal = 0;
   size_t at = 0;
   while (at < n) {
+    // Where a line of text changes the row, the differences are mostly short stretches of
+    // unequal bytes: a byte that the next three do not repeat starts no run, and is passed over
+    // without measuring its run (the bytes a short run passes over start no run either).
+    const uint8_t difference = row[at] ^ above[at];
+    if (difference != 0 &&
+        (n - at < kShortestRun || (row[at + 1] ^ above[at + 1]) != difference ||
+         (row[at + 2] ^ above[at + 2]) != difference || (row[at + 3] ^ above[at + 3]) != difference)) {
+      ++at;
+      continue;
+    }
     const size_t run = runLength(row + at, above + at, n - at);
     if (run < kShortestRun) {
       at += run;
@@ -148,6 +158,39 @@ bool getRow(const uint8_t*& at, const uint8_t* end, uint8_t* out, const uint8_t*
       std::memcpy(out + done, above + done, run);
     } else {
       for (size_t i = 0; i < run; ++i) out[done + i] = above[done + i] ^ value;
+    }
+    done += run;
+    if (done == n) return true;
+  }
+}
+
+// row[i] ^= bytes[i] for n bytes, a word at a time: the literal stretches of a changed row are
+// most of what reading it back costs.
+void xorBytes(uint8_t* row, const uint8_t* bytes, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const uint64_t word = load(row + i) ^ load(bytes + i);
+    std::memcpy(row + i, &word, 8);
+  }
+  for (; i < n; ++i) row[i] ^= bytes[i];
+}
+
+// Applies one coded row (n bytes) to the row above, which `row` holds; a null row only reads
+// past it.
+bool applyRow(const uint8_t*& at, const uint8_t* end, uint8_t* row, size_t n) {
+  size_t done = 0;
+  for (;;) {
+    uint64_t literal = 0;
+    if (!ReadVarint(at, end, literal) || literal > n - done || literal > static_cast<uint64_t>(end - at)) return false;
+    if (row) xorBytes(row + done, at, literal);
+    at += literal;
+    done += literal;
+    if (done == n) return true;
+    uint64_t run = 0;
+    if (!ReadVarint(at, end, run) || run == 0 || run > n - done || at >= end) return false;
+    const uint8_t value = *at++;
+    if (row && value != 0) {
+      for (size_t i = 0; i < run; ++i) row[done + i] ^= value;
     }
     done += run;
     if (done == n) return true;
@@ -254,4 +297,73 @@ std::unique_ptr<uint8_t[]> DecodeHeldRows(const uint8_t* coded, uint32_t codedSi
   if (at != end) return nullptr;
   *size = static_cast<uint32_t>(total);
   return pixels;
+}
+
+bool GHeldRowsReader::Open(const uint8_t* coded, uint32_t codedSize) {
+  *this = GHeldRowsReader();
+  const uint8_t* at = coded;
+  const uint8_t* end = coded + codedSize;
+  uint64_t total = 0, rowBytes = 0;
+  if (!coded || !ReadVarint(at, end, total) || !ReadVarint(at, end, rowBytes) || total == 0 || total > kLargestPixels ||
+      rowBytes == 0 || rowBytes > total) {
+    return false;
+  }
+  at_ = at;
+  end_ = end;
+  total_ = total;
+  rowBytes_ = rowBytes;
+  return true;
+}
+
+uint32_t GHeldRowsReader::NextRowLength() const {
+  return done_ < total_ ? static_cast<uint32_t>(std::min(rowBytes_, total_ - done_)) : 0;
+}
+
+bool GHeldRowsReader::Next(uint8_t* row) {
+  if (done_ >= total_) return false;
+  const size_t n = NextRowLength();
+  if (pendingRepeats_ > 0) {
+    // The row above is the row: the caller's buffer already holds it.
+    --pendingRepeats_;
+    done_ += rowBytes_;
+    return true;
+  }
+  if (at_ >= end_) return false;
+  const uint8_t code = *at_++;
+  if (code == kRepeatRows) {
+    uint64_t count = 0;
+    // Only whole rows repeat, and only a row that has one above it.
+    if (!ReadVarint(at_, end_, count) || count == 0 || done_ == 0 || n != rowBytes_ ||
+        count > (total_ - done_) / rowBytes_) {
+      return false;
+    }
+    pendingRepeats_ = count - 1;
+    done_ += rowBytes_;
+    return true;
+  }
+  if ((code != kChangedRow && code != kPlainRow) || (code == kChangedRow) != (done_ != 0)) return false;
+  // The first row is its difference from a row of zeros.
+  if (row && code == kPlainRow) std::memset(row, 0, n);
+  if (!applyRow(at_, end_, row, n)) return false;
+  done_ += n;
+  return true;
+}
+
+bool GHeldRowsReader::CheckRest() {
+  while (done_ < total_) {
+    if (pendingRepeats_ > 0) {
+      done_ += pendingRepeats_ * rowBytes_;
+      pendingRepeats_ = 0;
+      continue;
+    }
+    if (!Next(nullptr)) return false;
+  }
+  return at_ == end_;
+}
+
+bool CheckHeldRows(const uint8_t* coded, uint32_t codedSize, uint32_t* size) {
+  GHeldRowsReader reader;
+  if (!reader.Open(coded, codedSize) || !reader.CheckRest()) return false;
+  *size = reader.GetSize();
+  return true;
 }

@@ -92,11 +92,15 @@ GBitmapImp::GBitmapImp(const GBitmapImp& other)
       green_(other.green_),
       blue_(other.blue_),
       greyConverter_(other.greyConverter_) {
-  if (other.data_ && other.dataSize_ > 0) {
+  if (other.heldRows_) {
+    // The held rows are never written: a copy shares them and decodes its own pixels.
+    heldRows_ = other.heldRows_;
+    heldRowsSize_ = other.heldRowsSize_;
+  } else if (other.data_ && other.dataSize_ > 0) {
     data_ = new (std::nothrow) uint8_t[other.dataSize_];
     if (data_) std::memcpy(data_, other.data_, other.dataSize_);
   }
-  if (!data_) dataSize_ = 0;
+  if (!data_ && !heldRows_) dataSize_ = 0;
   if (other.palette_) palette_ = static_cast<GPaletteTable*>(other.palette_->copy());
 }
 
@@ -112,6 +116,8 @@ void GBitmapImp::FreeData() {
     delete[] data_;
   }
   data_ = nullptr;
+  heldRows_.reset();
+  heldRowsSize_ = 0;
   dataSize_ = 0;
   ownsData_ = 0;
 }
@@ -198,6 +204,17 @@ void GBitmapImp::SetPalette(GPaletteTable* palette) {
   palette_ = palette;
 }
 
+bool GBitmapImp::MakePixels() const {
+  if (!heldRows_) return true;
+  // The rows were checked as they were read back: only memory can fail here.
+  uint32_t size = 0;
+  std::unique_ptr<uint8_t[]> pixels = DecodeHeldRows(heldRows_.get(), heldRowsSize_, &size);
+  if (!pixels || size != dataSize_) return false;
+  data_ = pixels.release();
+  heldRows_.reset();
+  return true;
+}
+
 bool GBitmapImp::MakeDataPrivate() {
   if (ownsData_ || !data_) return true;
   uint8_t* copy = new (std::nothrow) uint8_t[dataSize_];
@@ -209,7 +226,7 @@ bool GBitmapImp::MakeDataPrivate() {
 }
 
 const uint8_t* GBitmapImp::RowAddress(int32_t row) const {
-  if (!data_ || row < 0) return nullptr;
+  if (row < 0 || !MakePixels() || !data_) return nullptr;
   const uint64_t planeBytes = static_cast<uint64_t>(planes_) * stride_;
   uint64_t offset = 0;
   if (segmentStep_ != 0) {
@@ -242,12 +259,14 @@ bool GBitmapImp::IsEqualTo(const MPersistentObject* other) const {
     return false;
   }
   if (palette_ && o.palette_ && !palette_->IsEqualTo(o.palette_)) return false;
-  if (dataSize_ == 0 || data_ == o.data_) return true;
+  if (dataSize_ == 0 || (heldRows_ && heldRows_ == o.heldRows_)) return true;
+  if (!MakePixels() || !o.MakePixels()) return false;
+  if (data_ == o.data_) return true;
   return std::memcmp(data_, o.data_, dataSize_) == 0;
 }
 
 RWspace GBitmapImp::binaryStoreSize() const {
-  return MPersistentObject::binaryStoreSize() + 81 + rwStoreSize(palette_) + (data_ ? dataSize_ : 0);
+  return MPersistentObject::binaryStoreSize() + 81 + rwStoreSize(palette_) + (data_ || heldRows_ ? dataSize_ : 0);
 }
 
 template <class Stream>
@@ -263,6 +282,11 @@ void GBitmapImp::SaveFields(Stream& stream) const {
   uint32_t savedSize = 0;
   int32_t savedCompression = compression_;
   bool codable = false;
+  // Held rows read back and saved again (a page held twice) are saved from their pixels.
+  if (!MakePixels()) {
+    rwMarkFailed(stream);
+    return;
+  }
   if constexpr (std::is_same_v<Stream, RWFile>) {
     const uint64_t rowUnit = uint64_t(planes_) * stride_;
     codable = data_ && dataSize_ >= kSmallestHeldRows && compression_ == kBitmapUncompressed && segmentStep_ == 0 &&
@@ -373,17 +397,26 @@ void GBitmapImp::RestoreFields(Stream& stream) {
   dataSize_ = dataSize;
   ownsData_ = 1;
   if (compression_ != kBitmapHeldRows) return;
-  // The held form is the rows as they were: decoded into their own block, the bitmap is the one
-  // that was saved.  Bytes that are not the form fail the stream.
+  // The held form is the rows as they were: the bitmap is the one that was saved, its rows
+  // decoded as they are read (GHeldRowsReader) or when its pixels are asked for.  The form is
+  // checked whole here, so that bytes that are not the form fail the stream, not the printing.
   uint32_t size = 0;
-  std::unique_ptr<uint8_t[]> pixels = DecodeHeldRows(data_, dataSize_, &size);
-  FreeData();
+  const bool checked = CheckHeldRows(data_, dataSize_, &size);
   compression_ = kBitmapUncompressed;
-  if (!pixels) {
+  if (!checked) {
+    FreeData();
     rwMarkFailed(stream);
     return;
   }
-  data_ = pixels.release();
+  if (sharedPixels_) {
+    // The form is the held pictures' own copy: the rows share it instead of owning it.
+    heldRows_ = std::shared_ptr<uint8_t[]>(sharedPixels_, data_);
+    sharedPixels_.reset();
+  } else {
+    heldRows_.reset(data_);
+  }
+  heldRowsSize_ = dataSize_;
+  data_ = nullptr;
   dataSize_ = size;
   ownsData_ = 1;
 }

@@ -46,6 +46,20 @@ class GBitmapImp : public MPersistentObject {
   const uint8_t* ScanLineInPlace(int32_t left, int32_t right, int32_t row, uint32_t& length) const;
   // See GBitmap::StoredSpan.
   const uint8_t* StoredSpan(int32_t left, int32_t right, int32_t row) const;
+  // GetScanLine and ScanLineInPlace on a stored row the caller holds (`line`, as RowAddress
+  // would give it), for a reader of the held rows.
+  uint32_t ReadSpan(const uint8_t* line, uint8_t* buffer, int32_t left, int32_t right, int32_t kind) const;
+  const uint8_t* SpanInPlace(const uint8_t* line, int32_t left, int32_t right, uint32_t& length) const;
+
+  // A page raster read back from a held page keeps its rows in the held form until something
+  // asks for its pixels: the row pipeline reads them a row at a time from this form instead
+  // (GHeldRowsReader), and a page raster never comes whole into memory again.  Null once the
+  // pixels are in memory.
+  const std::shared_ptr<uint8_t[]>& GetHeldRows() const { return heldRows_; }
+  uint32_t GetHeldRowsSize() const { return heldRowsSize_; }
+  // Decodes held rows into the pixels' block; false when memory runs out (the bitmap then has
+  // no pixels).  Every reader of the pixels but the row pipeline's goes through it.
+  bool MakePixels() const;
 
   // The handles' share count, apart from the root's reference count.
   void AddShare() { ++shares_; }
@@ -57,13 +71,15 @@ class GBitmapImp : public MPersistentObject {
   int32_t GetWidth() const;
   int32_t GetHeight() const;
   uint32_t GetDataSize() const { return dataSize_; }
-  uint8_t* GetData() const { return data_; }
+  uint8_t* GetData() const { return MakePixels() ? data_ : nullptr; }
   int32_t OwnsData() const { return ownsData_; }
   uint8_t GetBitsPerPlane() const { return bitsPerPlane_; }
   uint8_t GetPlanes() const { return planes_; }
   uint8_t GetBitsPerPixel() const;
   uint32_t GetRowBytes(int32_t left, int32_t right) const;
   uint32_t GetStride() const { return stride_; }
+  // The bytes of one stored row of one plane, without its padding.
+  uint32_t GetPlaneRowBytes() const { return rowBytes_; }
   int32_t GetComponentOrder() const { return componentOrder_; }
   int32_t GetCompression() const { return compression_; }
   uint32_t GetExpandedSize();
@@ -104,7 +120,10 @@ class GBitmapImp : public MPersistentObject {
   int32_t compression_ = kBitmapUncompressed;
   int32_t componentOrder_ = 0;
   int32_t bottomUp_ = 0;
-  uint8_t* data_ = nullptr;
+  // Mutable for the held rows, which are decoded into it when first asked for.
+  mutable uint8_t* data_ = nullptr;
+  mutable std::shared_ptr<uint8_t[]> heldRows_;
+  uint32_t heldRowsSize_ = 0;
   // Pixels read back from a folder's held pictures are shared with the store's copy, not copied
   // for each page: data_ then points into them, and nothing writes through it.
   std::shared_ptr<const std::string> sharedPixels_;

@@ -146,8 +146,12 @@ uint32_t GBitmapImp::GetScanLine(uint8_t* buffer, int32_t left, int32_t right, i
   if (row < bounds_.top || row >= bounds_.bottom) return 0;
   const int32_t storedRow = bottomUp_ ? bounds_.bottom - 1 - row : row - bounds_.top;
   const uint8_t* line = RowAddress(storedRow);
-  if (!line) return 0;
+  return line ? ReadSpan(line, buffer, left, right, kind) : 0;
+}
 
+uint32_t GBitmapImp::ReadSpan(const uint8_t* line, uint8_t* buffer, int32_t left, int32_t right, int32_t kind) const {
+  if (!line || !buffer || !IsReadableLayout(bitsPerPlane_, planes_)) return 0;
+  if (left < bounds_.left || right > bounds_.right || left >= right) return 0;
   const uint32_t column = static_cast<uint32_t>(left - bounds_.left);
   const uint32_t n = static_cast<uint32_t>(right - left);
   const uint32_t effective = GetBitsPerPixel();
@@ -194,6 +198,13 @@ const uint8_t* GBitmapImp::ScanLineInPlace(int32_t left, int32_t right, int32_t 
   if (compression_ != kBitmapUncompressed || planes_ != 1) return nullptr;
   if (left < bounds_.left || right > bounds_.right || left >= right) return nullptr;
   if (row < bounds_.top || row >= bounds_.bottom) return nullptr;
+  return SpanInPlace(RowAddress(bottomUp_ ? bounds_.bottom - 1 - row : row - bounds_.top), left, right, length);
+}
+
+const uint8_t* GBitmapImp::SpanInPlace(const uint8_t* line, int32_t left, int32_t right, uint32_t& length) const {
+  length = 0;
+  if (!line || planes_ != 1) return nullptr;
+  if (left < bounds_.left || right > bounds_.right || left >= right) return nullptr;
   const uint32_t column = static_cast<uint32_t>(left - bounds_.left);
   const uint32_t n = static_cast<uint32_t>(right - left);
   uint32_t byte = 0;
@@ -212,8 +223,6 @@ const uint8_t* GBitmapImp::ScanLineInPlace(int32_t left, int32_t right, int32_t 
     default:
       return nullptr;
   }
-  const uint8_t* line = RowAddress(bottomUp_ ? bounds_.bottom - 1 - row : row - bounds_.top);
-  if (!line) return nullptr;
   length = static_cast<uint32_t>((static_cast<uint64_t>(bitsPerPlane_) * n + 7) / 8);
   return line + byte;
 }

@@ -35,6 +35,42 @@ GBitmapRowSource::GBitmapRowSource(int32_t kind, const GRect& rectangle, const G
   invertBytes_ = kind == kRowKindGreyInverted || (kind == kRowKindGreyNegative && greyRead24);
   GPaletteTable* palette = bitmap.GetPalette();
   if (kind == kRowKindGreyNegative && palette && !greyRead24) invertedPalette_.reset(invertedCopy(*palette));
+  OpenHeldRows();
+}
+
+void GBitmapRowSource::OpenHeldRows() {
+  const GBitmapImp* imp = bitmap_.GetImp();
+  if (!imp || !imp->GetHeldRows() || imp->IsBottomUp() || imp->GetSegmentStep() != 0) return;
+  // A held row is the bitmap's stored row with all its planes.
+  const uint64_t rowUnit = uint64_t(imp->GetPlanes()) * imp->GetStride();
+  GHeldRowsReader reader;
+  if (!reader.Open(imp->GetHeldRows().get(), imp->GetHeldRowsSize()) || reader.GetRowBytes() != rowUnit ||
+      reader.GetSize() != imp->GetDataSize()) {
+    return;
+  }
+  try {
+    heldRow_.assign(static_cast<size_t>(rowUnit), 0);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  heldBytes_ = imp->GetHeldRows();
+  heldReader_ = reader;
+}
+
+const uint8_t* GBitmapRowSource::HeldLine(int32_t row) {
+  if (!heldBytes_) return nullptr;
+  const GBitmapImp* imp = bitmap_.GetImp();
+  const int64_t stored = int64_t(row) - imp->GetBounds().top;
+  // The bytes a stored row is read from (the last row may end there, without its padding).
+  const uint64_t needed = uint64_t(imp->GetPlanes() - 1) * imp->GetStride() + imp->GetPlaneRowBytes();
+  while (heldRowIndex_ < stored) {
+    if (heldReader_.NextRowLength() < needed || !heldReader_.Next(heldRow_.data())) {
+      heldBytes_.reset();
+      return nullptr;
+    }
+    ++heldRowIndex_;
+  }
+  return heldRowIndex_ == stored ? heldRow_.data() : nullptr;
 }
 
 GBitmapRowSource::~GBitmapRowSource() = default;
@@ -50,7 +86,9 @@ uint16_t GBitmapRowSource::ReadRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t
   rowStep = 1;
   length = 0;
   if (currentRow_ >= rectangle_.bottom) return 0;
-  const uint32_t read = bitmap_.GetScanLine(buffer, rectangle_.left, rectangle_.right, currentRow_, kind_);
+  const uint8_t* held = HeldLine(currentRow_);
+  const uint32_t read = held ? bitmap_.GetImp()->ReadSpan(held, buffer, rectangle_.left, rectangle_.right, kind_)
+                             : bitmap_.GetScanLine(buffer, rectangle_.left, rectangle_.right, currentRow_, kind_);
   length = read;
   ++currentRow_;
   // The count is a local: the buffer's bytes could be the length's, so a loop to length would
@@ -75,7 +113,9 @@ uint16_t GBitmapRowSource::LendRow(const uint8_t*& row, uint16_t& rowIndex, uint
   row = nullptr;
   length = 0;
   if (currentRow_ < rectangle_.bottom) {
-    row = bitmap_.ScanLineInPlace(rectangle_.left, rectangle_.right, currentRow_, length);
+    const uint8_t* held = HeldLine(currentRow_);
+    row = held ? bitmap_.GetImp()->SpanInPlace(held, rectangle_.left, rectangle_.right, length)
+               : bitmap_.ScanLineInPlace(rectangle_.left, rectangle_.right, currentRow_, length);
     if (!row) return kRasterRowNotLent;
     ++currentRow_;
   }

@@ -3,9 +3,11 @@
 #pragma once
 
 #include "engine/graphics/bitmap.h"
+#include "engine/graphics/bitmap_held_rows.h"
 #include "engine/graphics/raster_stage.h"
 
 #include <memory>
+#include <vector>
 
 // Row kinds: kRowKind* of bitmap_description.h.
 class GBitmapRowSource : public GRasterStage {
@@ -30,6 +32,12 @@ class GBitmapRowSource : public GRasterStage {
 
  private:
   bool ReadsGrey() const;
+  // A bitmap whose pixels are still held rows is read from them a row at a time when its rows
+  // lie one after the other top down; otherwise its pixels are decoded whole when first read.
+  void OpenHeldRows();
+  // The stored row at `row` as the held rows give it, or null when they cannot (a row before the
+  // one read last): the row is then read from the bitmap's decoded pixels.
+  const uint8_t* HeldLine(int32_t row);
 
   GBitmap bitmap_;
   GRect rectangle_;
@@ -39,4 +47,9 @@ class GBitmapRowSource : public GRasterStage {
   int32_t currentRow_;
   uint32_t outputRow_ = 0;
   std::unique_ptr<GPaletteTable> invertedPalette_;
+  // The held rows, kept while they are read, and the row last read from them.
+  std::shared_ptr<uint8_t[]> heldBytes_;
+  GHeldRowsReader heldReader_;
+  std::vector<uint8_t> heldRow_;
+  int32_t heldRowIndex_ = -1;
 };

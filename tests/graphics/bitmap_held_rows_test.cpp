@@ -92,11 +92,24 @@ TEST(HeldRows, RastersComeBackByteForByte) {
     ASSERT_NE(back, nullptr);
     ASSERT_EQ(size, c.pixels.size());
     EXPECT_EQ(Bytes(back.get(), back.get() + size), c.pixels);
+    // Read a row at a time into one row buffer, the rows are the same.
+    GHeldRowsReader reader;
+    ASSERT_TRUE(reader.Open(reinterpret_cast<const uint8_t*>(coded.data()), static_cast<uint32_t>(coded.size())));
+    ASSERT_EQ(reader.GetRowBytes(), c.rowBytes);
+    Bytes row(c.rowBytes, 0xCD);
+    Bytes rows;
+    while (const uint32_t n = reader.NextRowLength()) {
+      ASSERT_TRUE(reader.Next(row.data()));
+      rows.insert(rows.end(), row.begin(), row.begin() + n);
+    }
+    EXPECT_FALSE(reader.Next(row.data()));
+    EXPECT_EQ(rows, c.pixels);
   }
 }
 
-// Every cut and every changed byte of a coded band is either refused or decodes to as many bytes
-// as the form says, never more (ASan reads any write or read past the blocks).
+// Every cut and every changed byte of a coded band is either refused (by the check as well as by
+// the decoder) or decodes to as many bytes as the form says, never more (ASan reads any write or
+// read past the blocks).
 TEST(HeldRows, ADamagedFormIsRefusedOrStaysInItsBlock) {
   const Bytes pixels = Band(600, 400, 17, 0xFF);
   const std::string coded = EncodeHeldRows(pixels.data(), static_cast<uint32_t>(pixels.size()), 600);
@@ -105,13 +118,21 @@ TEST(HeldRows, ADamagedFormIsRefusedOrStaysInItsBlock) {
   for (size_t cut = 0; cut < coded.size(); cut += 7) {
     Bytes part(coded.begin(), coded.begin() + static_cast<std::ptrdiff_t>(cut));
     EXPECT_EQ(DecodeHeldRows(part.data(), static_cast<uint32_t>(part.size()), &size), nullptr) << cut;
+    EXPECT_FALSE(CheckHeldRows(part.data(), static_cast<uint32_t>(part.size()), &size)) << cut;
   }
+  EXPECT_TRUE(
+      CheckHeldRows(reinterpret_cast<const uint8_t*>(coded.data()), static_cast<uint32_t>(coded.size()), &size));
+  EXPECT_EQ(size, pixels.size());
   int refused = 0;
   for (size_t i = 0; i < coded.size(); i += 3) {
     Bytes changed(coded.begin(), coded.end());
     changed[i] ^= 0x5A;
     size = 0;
     std::unique_ptr<uint8_t[]> back = DecodeHeldRows(changed.data(), static_cast<uint32_t>(changed.size()), &size);
+    // The check made as a page raster is read back refuses what decoding would: a raster the
+    // check let through never fails when it is printed.
+    uint32_t checkedSize = 0;
+    EXPECT_EQ(CheckHeldRows(changed.data(), static_cast<uint32_t>(changed.size()), &checkedSize), back != nullptr) << i;
     if (!back) {
       ++refused;
       continue;

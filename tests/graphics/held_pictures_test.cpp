@@ -3,8 +3,10 @@
 // alone), and a damaged or unwritable copy fails the pages that use it.
 #include "engine/graphics/held_pictures.h"
 #include "engine/graphics/bitmap_held_rows.h"
+#include "engine/graphics/bitmap_implementation.h"
 #include "engine/graphics/raster_graphic.h"
 #include "engine/graphics/record_store.h"
+#include "engine/graphics/row_source.h"
 #include "tests/support/bitmap_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -33,10 +35,11 @@ bitmapfix::Bytes noise(uint32_t seed, size_t size) {
   return pixels;
 }
 
-GCountedHandle pictureOf(const bitmapfix::Bytes& pixels, int16_t side) {
-  GBitmap bitmap(bitmapfix::Describe(8, 1, side, side, 1, pixels));
+GCountedHandle pictureOf(const bitmapfix::Bytes& pixels, int16_t side, int16_t height = 0) {
+  if (height == 0) height = side;
+  GBitmap bitmap(bitmapfix::Describe(8, 1, side, height, 1, pixels));
   auto* picture =
-      new GRasterGraphic(bitmap, GRect{0, 0, side, side}, GRect{0, 0, side, side}, GBitmap(), nullptr, kPictureKey);
+      new GRasterGraphic(bitmap, GRect{0, 0, side, height}, GRect{0, 0, side, height}, GBitmap(), nullptr, kPictureKey);
   picture->AssignSerial();
   return GCountedHandle(picture);
 }
@@ -152,6 +155,62 @@ TEST(HeldPictures, PicturesThatDifferInOneByteAreToldApart) {
       EXPECT_FALSE(back->IsEqualTo(pictures[page - 1].Get()));
     }
   }
+}
+
+// A page raster read back from a held page keeps its rows in the held form, and the row pipeline
+// reads them from it a row at a time, as lent rows and as read rows, whole or from a part of the
+// page: each row is the row that was saved, and the raster is never decoded whole.  Asked for its
+// pixels, the bitmap decodes them.
+TEST(HeldPictures, AHeldPageRasterIsReadRowByRow) {
+  TempDir dir;
+  constexpr int16_t kWidth = 2048;
+  constexpr int16_t kHeight = 2100;  // 4.3 MB: more than stays in memory, as a page raster
+  bitmapfix::Bytes pixels(size_t(kWidth) * kHeight, 0xFF);
+  uint32_t seed = 5;
+  for (size_t row = 0; row < size_t(kHeight); ++row) {
+    if (row % 90 < 30) continue;  // paper between the lines of text
+    for (size_t x = 64; x + 8 < size_t(kWidth) - 64; x += 11) {
+      seed = seed * 1103515245u + 12345u;
+      if ((seed >> 16) % 3 != 0) pixels[row * kWidth + x + (seed >> 20) % 8] = uint8_t(seed >> 24);
+    }
+  }
+  auto page = heldPage(dir.File("1.rpg"), pictureOf(pixels, kWidth, kHeight));
+  ASSERT_EQ(page->HasFailed(), 0);
+  const GCountedHandle back = page->HandleIfKey(kPictureKey);
+  ASSERT_FALSE(back.IsNull());
+  const GBitmap bitmap = static_cast<const GRasterGraphic*>(back.Get())->GetBitmap();
+  ASSERT_NE(bitmap.GetImp(), nullptr);
+  ASSERT_NE(bitmap.GetImp()->GetHeldRows(), nullptr);
+  ASSERT_EQ(bitmap.GetDataSize(), pixels.size());
+
+  const GRect parts[] = {{0, 0, kWidth, kHeight}, {100, 37, 1900, 2000}};
+  for (const GRect& part : parts) {
+    for (bool lend : {true, false}) {
+      SCOPED_TRACE(testing::Message() << part.top << (lend ? " lent" : " read"));
+      GBitmapRowSource source(kRowKindColor, part, bitmap);
+      ASSERT_EQ(source.GetLending(), kRowsLentAsIs);
+      bitmapfix::Bytes buffer(size_t(kWidth), 0);
+      for (int32_t row = part.top; row < part.bottom; ++row) {
+        uint16_t index = 0;
+        uint32_t length = 0;
+        uint8_t repeat = 0, step = 0;
+        const uint8_t* got = buffer.data();
+        if (lend) {
+          ASSERT_EQ(source.LendRow(got, index, length, repeat, step), 0);
+        } else {
+          ASSERT_EQ(source.ReadRow(buffer.data(), index, length, repeat, step), 0);
+        }
+        ASSERT_EQ(length, uint32_t(part.right - part.left)) << row;
+        const uint8_t* saved = &pixels[size_t(row) * kWidth + size_t(part.left)];
+        ASSERT_TRUE(std::equal(got, got + length, saved)) << row;
+      }
+      EXPECT_NE(bitmap.GetImp()->GetHeldRows(), nullptr);
+    }
+  }
+  const uint8_t* plain = bitmap.GetData();
+  ASSERT_NE(plain, nullptr);
+  EXPECT_TRUE(std::equal(plain, plain + pixels.size(), pixels.begin()));
+  EXPECT_EQ(bitmap.GetImp()->GetHeldRows(), nullptr);
 }
 
 // A changed bit in the held copy of a picture fails every page that draws it: none prints another
