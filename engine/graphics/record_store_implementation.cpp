@@ -512,13 +512,8 @@ MPersistentObject* MPersistentCompositeOnDiskImp::readObject(const std::string& 
     if (tree_->Error()) fail();
     return nullptr;
   }
-  RWspace size = 0;
-  if (!file_->itemSize(offset, size)) {
-    fail();
-    return nullptr;
-  }
-  std::string bytes(size, '\0');
-  if (!file_->SeekTo(offset) || !file_->Read(&bytes[0], size)) {
+  std::string bytes;
+  if (!file_->readItem(offset, bytes)) {
     fail();
     return nullptr;
   }
