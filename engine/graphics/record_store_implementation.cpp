@@ -383,7 +383,7 @@ class MPersistentCompositeOnDiskImp::WalkGuard {
 };
 
 MPersistentCompositeOnDiskImp::MPersistentCompositeOnDiskImp(const std::string& fileName, int32_t key, const char* mode)
-    : MPersistentObject(key), fileName_(fileName), mode_(mode) {
+    : MPersistentObject(key), fileName_(fileName), directory_(directoryOf(fileName)), mode_(mode) {
   openFile();
 }
 
@@ -437,7 +437,7 @@ void MPersistentCompositeOnDiskImp::openFile() {
     fail();
     return;
   }
-  trustProxies(index_, fileName_, directoryOf(fileName_));
+  trustProxies(index_, fileName_, directory_);
   recordCount_ = index_.GetCount();
   // The index item stays until the store changes: a store only read is closed as it was found.
   indexOnFile_ = true;
@@ -490,7 +490,7 @@ bool MPersistentCompositeOnDiskImp::writeObject(const MPersistentObject& object,
   const uint64_t codedBefore = HeldRowsCoded();
   {
     // A page's pictures are kept once for all the folder's page files.
-    GHeldPictures::Scope pictures(directoryOf(fileName_));
+    GHeldPictures::Scope pictures(directory_);
     saved = saveToBytes(object, bytes);
   }
   if (!saved) return fail();
@@ -520,7 +520,7 @@ MPersistentObject* MPersistentCompositeOnDiskImp::readObject(const std::string& 
   // Restored from the item's bytes alone: a damaged object cannot read into its neighbours.
   PlainItem item;
   std::unique_ptr<RWFile> reader = readerOf(bytes, item);
-  GHeldPictures::Scope pictures(directoryOf(fileName_));
+  GHeldPictures::Scope pictures(directory_);
   MPersistentObject* object = reader ? RestoreObjectAs<MPersistentObject>(*reader) : nullptr;
   if (!object) {
     fail();
