@@ -1,5 +1,5 @@
-// The debug heap.  Counters and the live lists change under the semaphores of the heap's shards
-// (the counters too: unlocked increments from several threads would lose counts).
+// The debug heap.  Counters and the live lists change under the locks of the heap's shards (the
+// counters too: unlocked increments from several threads would lose counts).
 #include "winnt/kernel_heap.h"
 
 #include "os/win32k/eng_memory.h"
@@ -7,6 +7,7 @@
 #include "winnt/kernel_debug.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <atomic>
 #include <cstring>
 
@@ -46,28 +47,8 @@ class BlockTable {
     ++live_;
     return true;
   }
-  bool Contains(const void* block) const { return Find(block) != kMissing; }
-  // True when the block was there.
-  bool Erase(const void* block) {
-    size_t at = Find(block);
-    if (at == kMissing) return false;
-    Slots()[at] = kTombstone;
-    if (--live_ == 0 && grown_) Shrink();
-    return true;
-  }
-
- private:
-  static constexpr uintptr_t kEmpty = 0;
-  static constexpr uintptr_t kTombstone = 1;
   static constexpr size_t kMissing = ~size_t(0);
-  static constexpr size_t kFixedCapacity = 1024;
-
-  uintptr_t* Slots() { return grown_ ? grown_ : fixed_; }
-  const uintptr_t* Slots() const { return grown_ ? grown_ : fixed_; }
-  size_t Slot(const void* block) const {
-    uint64_t hash = (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(block)) >> 4) * 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>(hash >> 20) & (capacity_ - 1);
-  }
+  // Where the block is in the table, kMissing when absent: a free looks once and erases there.
   size_t Find(const void* block) const {
     const uintptr_t* slots = Slots();
     uintptr_t wanted = reinterpret_cast<uintptr_t>(block);
@@ -75,6 +56,24 @@ class BlockTable {
       if (slots[at] == wanted) return at;
       if (slots[at] == kEmpty) return kMissing;
     }
+  }
+  bool Contains(const void* block) const { return Find(block) != kMissing; }
+  // Erases the entry Find answered (not kMissing), with no table change in between.
+  void EraseAt(size_t at) {
+    Slots()[at] = kTombstone;
+    if (--live_ == 0 && grown_) Shrink();
+  }
+
+ private:
+  static constexpr uintptr_t kEmpty = 0;
+  static constexpr uintptr_t kTombstone = 1;
+  static constexpr size_t kFixedCapacity = 1024;
+
+  uintptr_t* Slots() { return grown_ ? grown_ : fixed_; }
+  const uintptr_t* Slots() const { return grown_ ? grown_ : fixed_; }
+  size_t Slot(const void* block) const {
+    uint64_t hash = (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(block)) >> 4) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(hash >> 20) & (capacity_ - 1);
   }
   // Places an entry known to be absent into a table without tombstones.
   void Place(uintptr_t* slots, uintptr_t entry) {
@@ -137,7 +136,7 @@ class BlockTable {
   size_t live_ = 0;  // entries
 };
 
-// The heap is cut into shards, each with its own semaphore, live list, block table and counters,
+// The heap is cut into shards, each with its own lock, live list, block table and counters,
 // and each thread allocates from a shard of its own: jobs printing side by side then take
 // different locks for every allocation instead of queueing on one.  A block stays in the shard
 // that made it; a free on another thread finds it there.  A thread that ends gives its shard
@@ -147,23 +146,60 @@ class BlockTable {
 // shard only when there are more of them than shards.
 constexpr int kShards = 16;
 
+// What a thread is to the heap: the shard it allocates from, and, by its address, who holds a
+// shard's lock.  One look-up of thread storage serves both.
+struct ThreadSlot {
+  int shard = -1;
+};
+thread_local ThreadSlot threadSlot;
+
+// A shard's lock.  Every allocation and free takes one, almost always the thread's own and
+// free, so the common case is one exchange to take it and one store to give it back, where an
+// engine semaphore cost a call, a mutex and the owner's id each way.  It is held again by its
+// holder (the debug sink may allocate while a report holds it) and waits by yielding, so that a
+// thread freeing into another's shard never spins for long.
+class ShardLock {
+ public:
+  void Lock(const ThreadSlot* self) {
+    const uintptr_t me = reinterpret_cast<uintptr_t>(self);
+    // Only this thread ever stores its own address here, so reading it means holding the lock.
+    if (owner_.load(std::memory_order_relaxed) == me) {
+      ++depth_;
+      return;
+    }
+    uintptr_t expected = 0;
+    for (int tries = 0;
+         !owner_.compare_exchange_weak(expected, me, std::memory_order_acquire, std::memory_order_relaxed);
+         expected = 0) {
+      if (++tries >= 16) sched_yield();
+    }
+    depth_ = 1;
+  }
+  void Unlock() {
+    if (--depth_ == 0) owner_.store(0, std::memory_order_release);
+  }
+
+ private:
+  std::atomic<uintptr_t> owner_{0};
+  unsigned depth_ = 0;  // changed by the holder only
+};
+
 struct alignas(64) Shard {
-  HSEMAPHORE lock = nullptr;
+  ShardLock lock;
   BlockHeader* tail = nullptr;
   BlockTable blocks;
   HeapCounters counters = {};
-  int threads = 0;  // threads allocating from it; changed under the first shard's semaphore
+  int threads = 0;  // threads allocating from it; changed under the first shard's lock
 };
 
 Shard shards[kShards];
 // How many shards have been handed out (at most kShards): those past it hold no block.
 std::atomic<int> shardsInUse{0};
-thread_local int threadShard = -1;
 
 // Which addresses may hold a live block, read without any lock: a count for each bucket of
 // addresses, raised while the block's shard takes it in and lowered once the shard let it go.
 // A bucket at 0 holds no live block.  The library's operator delete meets the host's memory too
-// (strings the C++ library built), and without this every such free would take the semaphore of
+// (strings the C++ library built), and without this every such free would take the lock of
 // every shard, one after the other, that is of every thread printing; with it, only when a block
 // of the heap shares the bucket.  The counts are 16 bits, so that the table (256 KB) stays in
 // a core's cache; a count that reaches its limit stays there for good (a bucket that may always
@@ -195,6 +231,18 @@ void LowerPresence(const void* block) {
 HSEMAPHORE newHandlerLock = nullptr;
 NewHandlerFunction installedHandler = nullptr;
 
+// Holds a shard's lock for a scope.
+class ShardHold {
+ public:
+  ShardHold(Shard& shard, const ThreadSlot* self) : lock_(shard.lock) { lock_.Lock(self); }
+  ~ShardHold() { lock_.Unlock(); }
+  ShardHold(const ShardHold&) = delete;
+  ShardHold& operator=(const ShardHold&) = delete;
+
+ private:
+  ShardLock& lock_;
+};
+
 // Holds a semaphore for a scope; a missing semaphore (before start, after exit) means the
 // runtime is single-threaded and nothing needs holding.
 class Hold {
@@ -222,8 +270,8 @@ class ShardReturn {
   ShardReturn(const ShardReturn&) = delete;
   ShardReturn& operator=(const ShardReturn&) = delete;
   // Arms the key for this thread; the value only has to be non-null.
-  void Arm() {
-    if (made_) (void)pthread_setspecific(key_, &shards[threadShard]);
+  void Arm(Shard& shard) {
+    if (made_) (void)pthread_setspecific(key_, &shard);
   }
 
  private:
@@ -235,28 +283,30 @@ class ShardReturn {
 ShardReturn shardReturn;
 
 void ShardReturn::GiveBack(void*) {
-  if (threadShard < 0) return;
-  Hold hold(shards[0].lock);
-  --shards[threadShard].threads;
-  threadShard = -1;
+  ThreadSlot* self = &threadSlot;
+  if (self->shard < 0) return;
+  ShardHold hold(shards[0], self);
+  --shards[self->shard].threads;
+  self->shard = -1;
 }
 
-Shard& OwnShard() {
-  if (threadShard < 0) {
+// The shard of the calling thread, given a first one when it has none.
+Shard& ShardOf(ThreadSlot* self) {
+  if (__builtin_expect(self->shard < 0, 0)) {
     {
-      Hold hold(shards[0].lock);
+      ShardHold hold(shards[0], self);
       int least = 0;
       for (int k = 1; k < kShards; ++k) {
         if (shards[k].threads < shards[least].threads) least = k;
       }
       ++shards[least].threads;
-      threadShard = least;
+      self->shard = least;
       int inUse = shardsInUse.load(std::memory_order_relaxed);
       if (least >= inUse) shardsInUse.store(least + 1, std::memory_order_release);
     }
-    shardReturn.Arm();
+    shardReturn.Arm(shards[self->shard]);
   }
-  return shards[threadShard];
+  return shards[self->shard];
 }
 
 BlockHeader* HeaderOf(void* pointer) {
@@ -274,7 +324,14 @@ uint32_t ReadRearGuard(BlockHeader* block) {
   return value;
 }
 
-// Called under the shard's semaphore.
+// SizeClassOf, inline on the heap's own paths.
+inline int ClassOf(uint32_t size) {
+  if (size < 16) return 0;
+  if (size >= (1u << 20)) return kSizeClasses - 1;
+  return (31 - __builtin_clz(size)) - 3;
+}
+
+// Called under the shard's lock.
 void CountMalloc(Shard& shard, uint32_t size) {
   HeapCounters& counters = shard.counters;
   ++counters.mallocs;
@@ -285,7 +342,7 @@ void CountMalloc(Shard& shard, uint32_t size) {
   uint32_t total = counters.totalAllocated + size;
   if (total < counters.totalAllocated) ++counters.totalWraps;
   counters.totalAllocated = total;
-  ++counters.sizeClass[SizeClassOf(size)];
+  ++counters.sizeClass[ClassOf(size)];
 }
 
 NewHandlerFunction CurrentHandler() {
@@ -298,11 +355,12 @@ void* AllocateFor(size_t size, void* caller) {
   uint32_t requested = static_cast<uint32_t>(size);
   uint32_t room = requested < 4 ? 4 : requested;
   ULONG blockSize = room + static_cast<ULONG>(kBlockOverhead);
-  Shard& shard = OwnShard();
+  ThreadSlot* self = &threadSlot;
+  Shard& shard = ShardOf(self);
   auto* block = static_cast<BlockHeader*>(EngAllocMem(0, blockSize, kPoolTag));
   if (!block) {
     {
-      Hold hold(shard.lock);
+      ShardHold hold(shard, self);
       CountMalloc(shard, requested);
     }
     if (CurrentHandler())
@@ -314,7 +372,7 @@ void* AllocateFor(size_t size, void* caller) {
   std::memcpy(RearGuardOf(block), &kRearGuard, sizeof kRearGuard);
   {
     // One hold for the count and the list, of this thread's shard only.
-    Hold hold(shard.lock);
+    ShardHold hold(shard, self);
     CountMalloc(shard, requested);
     if (!shard.blocks.Insert(block)) {
       // A block that could not be told apart from a foreign one is not handed out.
@@ -331,8 +389,9 @@ void* AllocateFor(size_t size, void* caller) {
   return reinterpret_cast<uint8_t*>(block) + kBlockHeaderSize;
 }
 
-// Frees a block of the shard, counting it there.  Called under the shard's semaphore.
-void FreeIn(Shard& shard, BlockHeader* block) {
+// Frees a block of the shard, counting it there; `at` is its place in the shard's block table,
+// kMissing for a block the heap never gave out.  Called under the shard's lock.
+void FreeIn(Shard& shard, BlockHeader* block, size_t at) {
   HeapCounters& counters = shard.counters;
   ++counters.frees;
   if (block->frontGuard != kFrontGuard) {
@@ -343,7 +402,7 @@ void FreeIn(Shard& shard, BlockHeader* block) {
     return;
   }
   uint32_t size = block->size;
-  --counters.sizeClass[SizeClassOf(size)];
+  --counters.sizeClass[ClassOf(size)];
   counters.totalFreed += size;
   if (size > counters.currentlyAllocated) {
     DebugPrint("\tSuspicious delete size: %lu!\n", static_cast<unsigned long>(size));
@@ -358,24 +417,30 @@ void FreeIn(Shard& shard, BlockHeader* block) {
   if (block->newer) block->newer->older = block->older;
   if (block->older) block->older->newer = block->newer;
   if (shard.tail == block) shard.tail = block->older;
-  if (shard.blocks.Erase(block)) LowerPresence(block);
+  if (at != BlockTable::kMissing) {
+    shard.blocks.EraseAt(at);
+    LowerPresence(block);
+  }
   EngFreeMem(block);
 }
 
-// Runs `found` under the semaphore of the shard that holds the block, the thread's own shard
-// looked in first, and answers true; false when no shard holds it.
+// Runs `found` with the shard that holds the block and the block's place in its table, under
+// that shard's lock, the thread's own shard looked in first, and answers true; false when no
+// shard holds it.
 template <typename Found>
 bool WithOwner(const void* block, Found found) {
   if (PresenceOf(block).load(std::memory_order_acquire) == 0) return false;
-  const int own = &OwnShard() - shards;
+  ThreadSlot* self = &threadSlot;
+  const int own = static_cast<int>(&ShardOf(self) - shards);
   const int inUse = shardsInUse.load(std::memory_order_acquire);
   for (int k = 0; k < kShards; ++k) {
     const int at = (own + k) % kShards;
     if (at >= inUse) continue;
     Shard& shard = shards[at];
-    Hold hold(shard.lock);
-    if (shard.blocks.Contains(block)) {
-      found(shard);
+    ShardHold hold(shard, self);
+    const size_t place = shard.blocks.Find(block);
+    if (place != BlockTable::kMissing) {
+      found(shard, place);
       return true;
     }
   }
@@ -384,36 +449,32 @@ bool WithOwner(const void* block, Found found) {
 
 }  // namespace
 
-int SizeClassOf(uint32_t size) {
-  if (size < 16) return 0;
-  if (size >= (1u << 20)) return kSizeClasses - 1;
-  int bit = 31 - __builtin_clz(size);
-  return bit - 3;
-}
+int SizeClassOf(uint32_t size) { return ClassOf(size); }
 
 __attribute__((noinline)) void* malloc(size_t size) { return AllocateFor(size, __builtin_return_address(0)); }
 
 void free(void* pointer) {
   if (!pointer) return;
   BlockHeader* block = HeaderOf(pointer);
-  if (WithOwner(block, [block](Shard& shard) { FreeIn(shard, block); })) return;
+  if (WithOwner(block, [block](Shard& shard, size_t at) { FreeIn(shard, block, at); })) return;
   // No shard knows it: a pointer this heap never gave out, freed as one of its blocks would be.
-  Shard& shard = OwnShard();
-  Hold hold(shard.lock);
-  FreeIn(shard, block);
+  ThreadSlot* self = &threadSlot;
+  Shard& shard = ShardOf(self);
+  ShardHold hold(shard, self);
+  FreeIn(shard, block, BlockTable::kMissing);
 }
 
 bool IsHeapBlock(const void* pointer) {
   if (!pointer) return false;
   const void* block = static_cast<const uint8_t*>(pointer) - kBlockHeaderSize;
-  return WithOwner(block, [](Shard&) {});
+  return WithOwner(block, [](Shard&, size_t) {});
 }
 
 bool FreeIfHeapBlock(void* pointer) {
   if (!pointer) return false;
-  // The look-up and the free in one hold of the owning shard's semaphore.
+  // The look-up and the free in one hold of the owning shard's lock.
   BlockHeader* block = HeaderOf(pointer);
-  return WithOwner(block, [block](Shard& shard) { FreeIn(shard, block); });
+  return WithOwner(block, [block](Shard& shard, size_t at) { FreeIn(shard, block, at); });
 }
 
 __attribute__((noinline)) void* New(size_t size) {
@@ -450,7 +511,7 @@ HeapCounters HeapStatistics() {
   for (Shard& shard : shards) {
     HeapCounters c;
     {
-      Hold hold(shard.lock);
+      ShardHold hold(shard, &threadSlot);
       c = shard.counters;
     }
     sum.mallocs += c.mallocs;
@@ -477,7 +538,7 @@ int HeapShardsTaken() { return shardsInUse.load(std::memory_order_acquire); }
 size_t LiveBlockCount() {
   size_t count = 0;
   for (Shard& shard : shards) {
-    Hold hold(shard.lock);
+    ShardHold hold(shard, &threadSlot);
     for (BlockHeader* block = shard.tail; block; block = block->older) ++count;
   }
   return count;
@@ -522,7 +583,7 @@ void MallocLeakReport() {
   int line = 0;
   bool any = false;
   for (Shard& shard : shards) {
-    Hold hold(shard.lock);
+    ShardHold hold(shard, &threadSlot);
     if (shard.tail && !any) any = true;
     for (BlockHeader* block = shard.tail; block && line < kLeakLinesMax; block = block->older, ++line) {
       DebugPrint("--Leak %d: Address %lX, Size %d\n", line,
@@ -535,7 +596,7 @@ void MallocLeakReport() {
 namespace {
 
 // Forgets a shard's live list; the blocks' links are cut so that a late free of one of them
-// cannot reach a neighbour that was freed meanwhile.  Called under the shard's semaphore.
+// cannot reach a neighbour that was freed meanwhile.  Called under the shard's lock.
 void ForgetLiveList(Shard& shard) {
   BlockHeader* block = shard.tail;
   while (block) {
@@ -551,8 +612,7 @@ void ForgetLiveList(Shard& shard) {
 
 void HeapStart() {
   for (Shard& shard : shards) {
-    if (!shard.lock) shard.lock = EngCreateSemaphore();
-    Hold hold(shard.lock);
+    ShardHold hold(shard, &threadSlot);
     // Blocks that static constructors made before the start stay valid, outside the list.
     ForgetLiveList(shard);
   }
@@ -560,12 +620,8 @@ void HeapStart() {
 
 void HeapStop() {
   for (Shard& shard : shards) {
-    {
-      Hold hold(shard.lock);
-      ForgetLiveList(shard);
-    }
-    EngDeleteSemaphore(shard.lock);
-    shard.lock = nullptr;
+    ShardHold hold(shard, &threadSlot);
+    ForgetLiveList(shard);
   }
 }
 

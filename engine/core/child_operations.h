@@ -60,7 +60,9 @@ void Save(Stream& stream, const GChildVector& children) {
 template <class Stream>
 void Restore(Stream& stream, GChildVector& children) {
   children.ReleaseAll();
-  children.Resize(GChildVector::kGrowth);
+  // The list keeps the room it has and grows as children come: a restored graphics state holds
+  // a handful of attributes, and room for 64 made (and later let go) 64 counted holders for
+  // each, which cost more than restoring the attributes.
   uint32_t count = 0;
   stream >> count;
   // The count comes from outside: read until it is reached or the stream fails, never

@@ -120,7 +120,7 @@ template <class Stream>
 void restoreHeld(Stream& stream, GCountedPtr& holder) {
   bool created = false;
   RWCollectable* restored = rwRestoreObject(stream, created);
-  MPersistentObject* object = dynamic_cast<MPersistentObject*>(restored);
+  MPersistentObject* object = restored ? EngineObjectOf(restored) : nullptr;
   if (restored && !object) {
     if (created) delete restored;
     rwMarkFailed(stream);

@@ -4,7 +4,9 @@
 #include "engine/core/composite.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <typeinfo>
 
 namespace {
 
@@ -15,6 +17,32 @@ std::atomic<int32_t> serialCounter{0};
 }  // namespace
 
 MPersistentIterator::~MPersistentIterator() = default;
+
+// A restore meets the same few classes again and again (every held text line brings a bundle, a
+// pen, a brush, a clip, a font...), and a cast by the language's rules compares class names
+// along the chain each time.  Where a class's engine part lies within its objects is fixed, so
+// each thread learns it once per class, keyed by the class's type; a class that is no engine
+// class is learnt as such.
+MPersistentObject* EngineObjectOf(RWCollectable* object) {
+  if (!object) return nullptr;
+  struct Learnt {
+    const std::type_info* type = nullptr;
+    ptrdiff_t offset = 0;  // from the whole object to its engine part
+    bool engine = false;
+  };
+  static thread_local Learnt learnt[32];
+  const std::type_info* type = &typeid(*object);
+  char* whole = static_cast<char*>(dynamic_cast<void*>(object));
+  Learnt& slot = learnt[(reinterpret_cast<uintptr_t>(type) >> 4) % 32];
+  if (slot.type != type) {
+    MPersistentObject* engineObject = dynamic_cast<MPersistentObject*>(object);
+    slot.type = type;
+    slot.engine = engineObject != nullptr;
+    slot.offset = engineObject ? reinterpret_cast<char*>(engineObject) - whole : 0;
+    return engineObject;
+  }
+  return slot.engine ? reinterpret_cast<MPersistentObject*>(whole + slot.offset) : nullptr;
+}
 
 MPersistentObject::MPersistentObject() { AssignSerial(); }
 

@@ -162,6 +162,10 @@ const T* DynCast(const MPersistentObject* object) {
   return IsA<T>(object) ? static_cast<const T*>(object) : nullptr;
 }
 
+// The engine object that a kit object is, or null for a kit object of another family: the cast
+// of every restored object, which otherwise walks the class chain by name each time.
+MPersistentObject* EngineObjectOf(RWCollectable* object);
+
 // Restores an engine object polymorphically and answers it only when it is a kind of T;
 // anything else fails the stream.
 template <class T, class Stream>
@@ -169,7 +173,7 @@ T* RestoreObjectAs(Stream& stream) {
   bool created = false;
   RWCollectable* object = rwRestoreObject(stream, created);
   if (!object) return nullptr;
-  MPersistentObject* engineObject = dynamic_cast<MPersistentObject*>(object);
+  MPersistentObject* engineObject = EngineObjectOf(object);
   if (engineObject && engineObject->IsKindOf(T::kClassId)) return static_cast<T*>(engineObject);
   if (created) delete object;
   rwMarkFailed(stream);

@@ -10,7 +10,7 @@ T* RestoreOwnedObject(Stream& stream) {
   bool created = false;
   RWCollectable* object = rwRestoreObject(stream, created);
   if (!object) return nullptr;
-  MPersistentObject* engineObject = created ? dynamic_cast<MPersistentObject*>(object) : nullptr;
+  MPersistentObject* engineObject = created ? EngineObjectOf(object) : nullptr;
   if (engineObject && engineObject->IsKindOf(T::kClassId)) return static_cast<T*>(engineObject);
   if (created) delete object;
   rwMarkFailed(stream);

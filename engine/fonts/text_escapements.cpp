@@ -34,6 +34,24 @@ bool ReadAdvances(RWFile& file, uint16_t count, std::vector<int16_t>& values) {
   return true;
 }
 
+// The advances of a kit file as a buffer of their own, read straight into it: a held text line
+// restores two such lists, and reading them through lists of bytes and words first made three
+// blocks for each.
+GValueBuffer* ReadAdvanceBuffer(RWFile& file, uint16_t count) {
+  bool taken = false;
+  GValueBuffer* buffer = GValueBuffer::ReadFrom(file, count, kAdvanceWidth, taken);
+  if (taken) return buffer;
+  std::vector<int16_t> values;
+  if (!ReadAdvances(file, count, values)) return nullptr;
+  return GValueBuffer::CreateCopy(values.data(), count, kAdvanceWidth);
+}
+
+GValueBuffer* ReadAdvanceBuffer(RWvistream& stream, uint16_t count) {
+  std::vector<int16_t> values;
+  if (!ReadAdvances(stream, count, values)) return nullptr;
+  return GValueBuffer::CreateCopy(values.data(), count, kAdvanceWidth);
+}
+
 uint16_t CountOf(const GValueBuffer* buffer) {
   return buffer ? static_cast<uint16_t>(std::min<uint32_t>(buffer->count, UINT16_MAX)) : 0;
 }
@@ -176,9 +194,7 @@ GValueBuffer* GTextEscapements::RestoreList(Stream& stream, uint16_t count) {
   int32_t present = 0;
   stream >> present;
   if (present != 1 || rwFailed(stream)) return nullptr;
-  std::vector<int16_t> values;
-  if (!ReadAdvances(stream, count, values)) return nullptr;
-  return GValueBuffer::CreateCopy(values.data(), count, kAdvanceWidth);
+  return ReadAdvanceBuffer(stream, count);
 }
 
 template <class Stream>

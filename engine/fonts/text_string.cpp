@@ -134,6 +134,43 @@ void GTextString::SaveFields(Stream& stream) const {
   }
 }
 
+namespace {
+
+// The codes of an object stream, one value at a time: a damaged length reads no further than
+// the stream holds.  False when the stream failed; a buffer that could not be had is null.
+bool ReadTextCodes(RWvistream& stream, uint16_t length, size_t width, GValueBuffer*& buffer) {
+  if (width == 1) {
+    std::vector<uint8_t> bytes;
+    if (!ReadByteRun(stream, length, bytes)) return false;
+    buffer = GValueBuffer::CreateCopy(bytes.data(), length, 1);
+    return true;
+  }
+  std::vector<uint16_t> codes;
+  if (!ReadWordRun(stream, length, codes)) return false;
+  buffer = GValueBuffer::CreateCopy(codes.data(), length, 2);
+  return true;
+}
+
+// The codes of a kit file, read straight into the string's buffer: every held text line
+// restores one, and going through a list first made two more blocks.
+bool ReadTextCodes(RWFile& file, uint16_t length, size_t width, GValueBuffer*& buffer) {
+  bool taken = false;
+  buffer = GValueBuffer::ReadFrom(file, length, width, taken);
+  if (taken) return buffer != nullptr;
+  if (width == 1) {
+    std::vector<uint8_t> bytes;
+    if (!ReadByteRun(file, length, bytes)) return false;
+    buffer = GValueBuffer::CreateCopy(bytes.data(), length, 1);
+    return true;
+  }
+  std::vector<uint16_t> codes;
+  if (!ReadWordRun(file, length, codes)) return false;
+  buffer = GValueBuffer::CreateCopy(codes.data(), length, 2);
+  return true;
+}
+
+}  // namespace
+
 template <class Stream>
 void GTextString::RestoreFields(Stream& stream) {
   if (!ReadVersion(stream, kVersion)) return;
@@ -147,14 +184,8 @@ void GTextString::RestoreFields(Stream& stream) {
   length_ = 0;
   kind_ = kind;
   encoding_ = encoding;
-  if (kind == kByteCodes) {
-    std::vector<uint8_t> bytes;
-    if (!ReadByteRun(stream, length, bytes)) return;
-    buffer_ = GValueBuffer::CreateCopy(bytes.data(), length, 1);
-  } else if (kind == kWordCodes) {
-    std::vector<uint16_t> codes;
-    if (!ReadWordRun(stream, length, codes)) return;
-    buffer_ = GValueBuffer::CreateCopy(codes.data(), length, 2);
+  if (kind == kByteCodes || kind == kWordCodes) {
+    if (!ReadTextCodes(stream, length, kind == kByteCodes ? 1 : 2, buffer_)) return;
   }
   if (buffer_ || (kind_ != kByteCodes && kind_ != kWordCodes)) length_ = length;
 }

@@ -1,6 +1,11 @@
 // The value buffer's blocks.
 #include "engine/fonts/value_buffer.h"
 
+#include "os/kit/rwbyteorder.h"
+#include "os/kit/rwcollect.h"
+#include "os/kit/rwfile.h"
+#include "os/kit/rwvstream.h"
+
 #include <cstring>
 #include <new>
 
@@ -17,6 +22,23 @@ GValueBuffer* GValueBuffer::CreateOwned(uint32_t count, size_t width) {
   if (count && !block) return nullptr;
   GValueBuffer* buffer = new (std::nothrow) GValueBuffer(block, count, count ? 1 : 0);
   if (!buffer) FreeBlock(block);
+  return buffer;
+}
+
+GValueBuffer* GValueBuffer::ReadFrom(RWFile& file, uint32_t count, size_t width, bool& taken) {
+  taken = false;
+  if ((width != 1 && width != 2) || count > RW_READ_CHUNK / width) return nullptr;
+  GValueBuffer* buffer = CreateOwned(count, width);
+  if (!buffer) return nullptr;
+  taken = true;
+  if (count && !file.Read(static_cast<char*>(buffer->data), count * width)) {
+    delete buffer;
+    rwMarkFailed(file);
+    return nullptr;
+  }
+  if (width == 2) {
+    for (uint32_t i = 0; i < count; ++i) buffer->Words()[i] = byteorder::LoadLittle16(buffer->Bytes() + 2u * i);
+  }
   return buffer;
 }
 

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class RWFile;
+
 struct GValueBuffer {
   // A block of `bytes` bytes for a buffer to own, zeroed; null when no memory is left.  Every
   // owned block comes from here and goes back through FreeBlock.
@@ -15,6 +17,12 @@ struct GValueBuffer {
   static GValueBuffer* CreateOwned(uint32_t count, size_t width);
   // A new buffer owning a copy of the values; null when no memory is left.
   static GValueBuffer* CreateCopy(const void* values, uint32_t count, size_t width);
+  // A new buffer holding `count` values of `width` bytes (1 or 2) read from a kit file, where
+  // they lie side by side little-endian, read straight into the buffer's block.  `taken` says
+  // whether the file was read: false, with null and nothing read, when the run is longer than
+  // one read piece or no memory is left (the caller then reads it its general way); true with
+  // null when the read failed, which fails the file.
+  static GValueBuffer* ReadFrom(RWFile& file, uint32_t count, size_t width, bool& taken);
 
   GValueBuffer() = default;
   // Takes the block over when `owns` is 1.

@@ -13,7 +13,7 @@ T* RestoreOwnedAs(Stream& stream) {
   RWCollectable* object = rwRestoreObject(stream, created);
   if (!object) return nullptr;
   if (created) {
-    MPersistentObject* engineObject = dynamic_cast<MPersistentObject*>(object);
+    MPersistentObject* engineObject = EngineObjectOf(object);
     if (engineObject && engineObject->IsKindOf(T::kClassId)) return static_cast<T*>(engineObject);
     delete object;
   }

@@ -111,6 +111,8 @@ class MPersistentCompositeOnDiskImp : public MPersistentObject {
   std::unique_ptr<RWBTreeOnDisk> tree_;
   GRecordComposite index_;
   std::string fileName_;
+  // The folder of the file, which every object read or written names for its pictures.
+  std::string directory_;
   const char* mode_ = nullptr;
   int32_t failed_ = 0;
   // The index read at open is still in the file under its key, at `indexOffset_`: nothing has

@@ -383,7 +383,7 @@ class MPersistentCompositeOnDiskImp::WalkGuard {
 };
 
 MPersistentCompositeOnDiskImp::MPersistentCompositeOnDiskImp(const std::string& fileName, int32_t key, const char* mode)
-    : MPersistentObject(key), fileName_(fileName), mode_(mode) {
+    : MPersistentObject(key), fileName_(fileName), directory_(directoryOf(fileName)), mode_(mode) {
   openFile();
 }
 
@@ -437,7 +437,7 @@ void MPersistentCompositeOnDiskImp::openFile() {
     fail();
     return;
   }
-  trustProxies(index_, fileName_, directoryOf(fileName_));
+  trustProxies(index_, fileName_, directory_);
   recordCount_ = index_.GetCount();
   // The index item stays until the store changes: a store only read is closed as it was found.
   indexOnFile_ = true;
@@ -490,7 +490,7 @@ bool MPersistentCompositeOnDiskImp::writeObject(const MPersistentObject& object,
   const uint64_t codedBefore = HeldRowsCoded();
   {
     // A page's pictures are kept once for all the folder's page files.
-    GHeldPictures::Scope pictures(directoryOf(fileName_));
+    GHeldPictures::Scope pictures(directory_);
     saved = saveToBytes(object, bytes);
   }
   if (!saved) return fail();
@@ -512,20 +512,15 @@ MPersistentObject* MPersistentCompositeOnDiskImp::readObject(const std::string& 
     if (tree_->Error()) fail();
     return nullptr;
   }
-  RWspace size = 0;
-  if (!file_->itemSize(offset, size)) {
-    fail();
-    return nullptr;
-  }
-  std::string bytes(size, '\0');
-  if (!file_->SeekTo(offset) || !file_->Read(&bytes[0], size)) {
+  std::string bytes;
+  if (!file_->readItem(offset, bytes)) {
     fail();
     return nullptr;
   }
   // Restored from the item's bytes alone: a damaged object cannot read into its neighbours.
   PlainItem item;
   std::unique_ptr<RWFile> reader = readerOf(bytes, item);
-  GHeldPictures::Scope pictures(directoryOf(fileName_));
+  GHeldPictures::Scope pictures(directory_);
   MPersistentObject* object = reader ? RestoreObjectAs<MPersistentObject>(*reader) : nullptr;
   if (!object) {
     fail();

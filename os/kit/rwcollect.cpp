@@ -20,15 +20,31 @@ struct RWSaveTable {
 };
 
 struct RWRestoreTable {
-  RWRestoreTable() {
-    // Room for a command with its graphics state at once, not grown object by object.
-    objects.reserve(32);
-    finished.reserve(32);
-    objects.push_back(nullptr);  // index 0 is nil
-    finished.push_back(true);
+  // An object restored under its number, and whether its restore has ended (a back-reference
+  // may name it only then).
+  struct Entry {
+    RWCollectable* object;
+    bool finished;
+  };
+  // A held command with its graphics state numbers a dozen objects: they fit in the table
+  // itself, so a restore makes no allocation of its own for the numbering.
+  static constexpr size_t kInline = 32;
+
+  RWRestoreTable() { Add(nullptr, true); }  // index 0 is nil
+  size_t Size() const { return count; }
+  Entry& At(size_t index) { return index < kInline ? first[index] : more[index - kInline]; }
+  size_t Add(RWCollectable* object, bool done) {
+    if (count < kInline) {
+      first[count] = Entry{object, done};
+    } else {
+      more.push_back(Entry{object, done});
+    }
+    return count++;
   }
-  std::vector<RWCollectable*> objects;
-  std::vector<bool> finished;
+
+  Entry first[kInline];
+  std::vector<Entry> more;
+  size_t count = 0;
   int depth = 0;
 };
 
@@ -108,8 +124,8 @@ int32_t numberOf(RWSaveTable& table, const RWCollectable* object, bool& isNew) {
 }
 
 RWCollectable* lookUp(RWRestoreTable& table, int32_t index, bool& ok) {
-  ok = index >= 0 && static_cast<size_t>(index) < table.objects.size() && table.finished[index];
-  return ok ? table.objects[index] : nullptr;
+  ok = index >= 0 && static_cast<size_t>(index) < table.Size() && table.At(static_cast<size_t>(index)).finished;
+  return ok ? table.At(static_cast<size_t>(index)).object : nullptr;
 }
 
 // Common part of the restore after the class id: create, number, restore the fields.
@@ -118,9 +134,7 @@ RWCollectable* createAndRestore(Stream& stream, RWRestoreTable& table, RWClassID
   if (table.depth >= RW_MAX_RESTORE_DEPTH) return nullptr;
   RWCollectable* object = RWFactory::create(id);
   if (!object) return nullptr;
-  index = table.objects.size();
-  table.objects.push_back(object);
-  table.finished.push_back(false);
+  index = table.Add(object, false);
   ++table.depth;
   object->restoreGuts(stream);
   --table.depth;
@@ -134,12 +148,12 @@ bool streamFailed(RWFile& f) { return f.Error(); }
 template <class Stream>
 RWCollectable* finish(Stream& stream, RWRestoreTable& table, RWCollectable* object, size_t index, bool& created) {
   if (streamFailed(stream)) {
-    table.objects[index] = nullptr;
+    table.At(index).object = nullptr;
     delete object;
     created = false;
     return nullptr;
   }
-  table.finished[index] = true;
+  table.At(index).finished = true;
   created = true;
   return object;
 }
@@ -266,17 +280,15 @@ bool restoreEmbedded(Stream& stream, RWRestoreTable& table, RWCollectable& objec
     rwMarkFailed(stream);
     return false;
   }
-  size_t index = table.objects.size();
-  table.objects.push_back(&object);
-  table.finished.push_back(false);
+  size_t index = table.Add(&object, false);
   ++table.depth;
   object.restoreGuts(stream);
   --table.depth;
   if (streamFailed(stream)) {
-    table.objects[index] = nullptr;
+    table.At(index).object = nullptr;
     return false;
   }
-  table.finished[index] = true;
+  table.At(index).finished = true;
   return true;
 }
 

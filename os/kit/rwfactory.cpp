@@ -1,6 +1,23 @@
 // The class factory of the collection kit layer.
 #include "os/kit/rwfactory.h"
 
+#include <atomic>
+
+namespace {
+
+// The creators of the low class ids, read without the lock: a restore creates every object it
+// reads through the factory, a dozen for each held text line, and the lock and the map's search
+// cost more than making the object.  Written under the lock with the map, whose entries they
+// mirror (null for an id without a creator); ids from here up are found in the map alone.
+constexpr RWClassID kDirectIds = 4096;
+std::atomic<RWUserCreator> directCreators[kDirectIds];
+
+void setDirect(RWClassID id, RWUserCreator creator) {
+  if (id < kDirectIds) directCreators[id].store(creator, std::memory_order_release);
+}
+
+}  // namespace
+
 std::mutex& RWFactory::lock() {
   static std::mutex m;
   return m;
@@ -26,6 +43,7 @@ void RWFactory::addFunction(RWUserCreator creator, RWClassID id, const char* nam
   auto old = f->byId_.find(id);
   if (old != f->byId_.end()) f->byName_.erase(old->second.name);
   f->byId_[id] = Entry{creator, name ? name : ""};
+  setDirect(id, creator);
   if (name && *name) f->byName_[name] = id;
 }
 
@@ -34,6 +52,7 @@ void RWFactory::removeFunction(RWClassID id) {
   RWFactory* f = instance();
   if (!f) return;
   f->byId_.erase(id);
+  setDirect(id, nullptr);
   dropIfEmpty();
 }
 
@@ -44,12 +63,17 @@ void RWFactory::removeFunction(const char* name) {
   auto it = f->byName_.find(name);
   if (it != f->byName_.end()) {
     f->byId_.erase(it->second);
+    setDirect(it->second, nullptr);
     f->byName_.erase(it);
   }
   dropIfEmpty();
 }
 
 RWCollectable* RWFactory::create(RWClassID id) {
+  if (id < kDirectIds) {
+    RWUserCreator creator = directCreators[id].load(std::memory_order_acquire);
+    return creator ? creator() : nullptr;
+  }
   RWUserCreator creator = nullptr;
   {
     std::lock_guard<std::mutex> guard(lock());

@@ -80,6 +80,17 @@ bool RWFileManager::itemSize(RWoffset offset, RWspace& size) {
   return true;
 }
 
+bool RWFileManager::readItem(RWoffset offset, std::string& bytes) {
+  bytes.clear();
+  uint32_t length = 0;
+  if (Error() || !checkedItemLength(offset, length)) return false;
+  // The length word was just read, so the data follows where the file stands: no second seek,
+  // which would throw away the stream's buffer holding the data.
+  bytes.resize(length - 4);
+  if (!bytes.empty() && !Read(&bytes[0], bytes.size())) return fail();
+  return true;
+}
+
 bool RWFileManager::overlapsFreeSpace(int64_t begin, int64_t end) const {
   auto before = free_.atOrBefore(begin);
   if (before && before->offset + before->length > begin) return true;

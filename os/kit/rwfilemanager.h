@@ -21,6 +21,7 @@
 #include "os/kit/rwfile.h"
 #include "os/kit/rwfreespace.h"
 
+#include <string>
 #include <vector>
 
 typedef int32_t RWoffset;
@@ -49,6 +50,9 @@ class RWFileManager : public RWFile {
   // Bytes of data an allocated item holds, checked against the file; false (and the error flag)
   // when the offset names no item.
   [[nodiscard]] bool itemSize(RWoffset offset, RWspace& size);
+  // The whole data of an allocated item, checked as itemSize checks it; false (and the error
+  // flag) when the offset names no item or the data cannot be read.
+  [[nodiscard]] bool readItem(RWoffset offset, std::string& bytes);
   // Data offset of the first allocated item, RWNIL while none.
   RWoffset start() const { return first_; }
   // Offset of the end of the used file.

@@ -218,6 +218,26 @@ TEST(FileManager, AnUnevenLastItemIsInTheFileWhole) {
   EXPECT_EQ(size, 36u);
 }
 
+// An item read whole gives its data as written, the item's rounding included, and the next
+// item is untouched; an offset that names no item reads nothing and fails the file.
+TEST(FileManager, AnItemIsReadWholeOrNotAtAll) {
+  TempDir dir;
+  RWFileManager file(dir.File("r.rwf").c_str());
+  const RWoffset first = file.allocate(6);
+  const RWoffset second = file.allocate(8);
+  ASSERT_TRUE(file.SeekTo(first) && file.Write("abcdef", 6));
+  ASSERT_TRUE(file.SeekTo(second) && file.Write("12345678", 8));
+  std::string bytes = "left over";
+  ASSERT_TRUE(file.readItem(first, bytes));
+  EXPECT_EQ(bytes, std::string("abcdef") + std::string(2, '\0'));
+  ASSERT_TRUE(file.readItem(second, bytes));
+  EXPECT_EQ(bytes, "12345678");
+  EXPECT_FALSE(file.Error());
+  EXPECT_FALSE(file.readItem(second + 2, bytes));
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_TRUE(file.Error());
+}
+
 TEST(FileManager, AnInjectedFaultFailsEveryLaterOperation) {
   for (RWFile::Operation failing : {RWFile::Operation::read, RWFile::Operation::write, RWFile::Operation::seek}) {
     TempDir dir;

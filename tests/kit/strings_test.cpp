@@ -55,6 +55,38 @@ TEST(RWFactory, CreatesByIdAndNameAndRefusesAfterRemoval) {
   EXPECT_EQ(RWFactory::classID("Probe"), RW_COLLECTABLE_ID);
 }
 
+class LowProbe : public RWCollectable {
+ public:
+  RWClassID isA() const override { return 0x0F01; }
+};
+
+RWCollectable* makeLowProbe() { return new LowProbe; }
+RWCollectable* makeNothing() { return nullptr; }
+
+// Low ids are created without the factory's lock: every change of the registry must reach that
+// path as it reaches the map (a replaced creator, a removal by id or by name).
+TEST(RWFactory, LowIdsFollowEveryRegistration) {
+  constexpr RWClassID kLow = 0x0F01;
+  ASSERT_FALSE(RWFactory::isRegistered(kLow));
+  EXPECT_EQ(RWFactory::create(kLow), nullptr);
+  RWFactory::addFunction(makeNothing, kLow, "LowProbe");
+  EXPECT_EQ(RWFactory::create(kLow), nullptr);
+  RWFactory::addFunction(makeLowProbe, kLow, "LowProbe");
+  RWCollectable* made = RWFactory::create(kLow);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->isA(), kLow);
+  delete made;
+  RWFactory::removeFunction(kLow);
+  EXPECT_EQ(RWFactory::create(kLow), nullptr);
+  RWFactory::addFunction(makeLowProbe, kLow, "LowProbe");
+  made = RWFactory::create("LowProbe");
+  ASSERT_NE(made, nullptr);
+  delete made;
+  RWFactory::removeFunction("LowProbe");
+  EXPECT_EQ(RWFactory::create(kLow), nullptr);
+  EXPECT_FALSE(RWFactory::isRegistered(kLow));
+}
+
 TEST(Containers, BoundsErrorsThrow) {
   RWTValOrderedVector<int> v;
   v.append(1);
