@@ -141,29 +141,6 @@ uint8_t* putRow(uint8_t* out, const uint8_t* row, const uint8_t* above, size_t n
   return out;
 }
 
-// Writes the row (n bytes) that the coded difference from the row above makes.
-bool getRow(const uint8_t*& at, const uint8_t* end, uint8_t* out, const uint8_t* above, size_t n) {
-  size_t done = 0;
-  for (;;) {
-    uint64_t literal = 0;
-    if (!ReadVarint(at, end, literal) || literal > n - done || literal > static_cast<uint64_t>(end - at)) return false;
-    for (size_t i = 0; i < literal; ++i) out[done + i] = above[done + i] ^ at[i];
-    at += literal;
-    done += literal;
-    if (done == n) return true;
-    uint64_t run = 0;
-    if (!ReadVarint(at, end, run) || run == 0 || run > n - done || at >= end) return false;
-    const uint8_t value = *at++;
-    if (value == 0) {
-      std::memcpy(out + done, above + done, run);
-    } else {
-      for (size_t i = 0; i < run; ++i) out[done + i] = above[done + i] ^ value;
-    }
-    done += run;
-    if (done == n) return true;
-  }
-}
-
 // row[i] ^= bytes[i] for n bytes, a word at a time: the literal stretches of a changed row are
 // most of what reading it back costs.
 void xorBytes(uint8_t* row, const uint8_t* bytes, size_t n) {
@@ -195,6 +172,12 @@ bool applyRow(const uint8_t*& at, const uint8_t* end, uint8_t* row, size_t n) {
     done += run;
     if (done == n) return true;
   }
+}
+
+// Writes the row (n bytes) that the coded difference from the row above makes.
+bool getRow(const uint8_t*& at, const uint8_t* end, uint8_t* out, const uint8_t* above, size_t n) {
+  std::memcpy(out, above, n);
+  return applyRow(at, end, out, n);
 }
 
 }  // namespace
