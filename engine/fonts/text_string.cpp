@@ -136,9 +136,10 @@ void GTextString::SaveFields(Stream& stream) const {
 
 namespace {
 
-// The codes of an object stream, one value at a time: a damaged length reads no further than
-// the stream holds.  False when the stream failed; a buffer that could not be had is null.
-bool ReadTextCodes(RWvistream& stream, uint16_t length, size_t width, GValueBuffer*& buffer) {
+// The codes one value at a time: a damaged length reads no further than the stream holds.
+// False when the stream failed; a buffer that could not be had is null.
+template <class Stream>
+bool ReadTextCodesByValue(Stream& stream, uint16_t length, size_t width, GValueBuffer*& buffer) {
   if (width == 1) {
     std::vector<uint8_t> bytes;
     if (!ReadByteRun(stream, length, bytes)) return false;
@@ -151,22 +152,17 @@ bool ReadTextCodes(RWvistream& stream, uint16_t length, size_t width, GValueBuff
   return true;
 }
 
+bool ReadTextCodes(RWvistream& stream, uint16_t length, size_t width, GValueBuffer*& buffer) {
+  return ReadTextCodesByValue(stream, length, width, buffer);
+}
+
 // The codes of a kit file, read straight into the string's buffer: every held text line
 // restores one, and going through a list first made two more blocks.
 bool ReadTextCodes(RWFile& file, uint16_t length, size_t width, GValueBuffer*& buffer) {
   bool taken = false;
   buffer = GValueBuffer::ReadFrom(file, length, width, taken);
   if (taken) return buffer != nullptr;
-  if (width == 1) {
-    std::vector<uint8_t> bytes;
-    if (!ReadByteRun(file, length, bytes)) return false;
-    buffer = GValueBuffer::CreateCopy(bytes.data(), length, 1);
-    return true;
-  }
-  std::vector<uint16_t> codes;
-  if (!ReadWordRun(file, length, codes)) return false;
-  buffer = GValueBuffer::CreateCopy(codes.data(), length, 2);
-  return true;
+  return ReadTextCodesByValue(file, length, width, buffer);
 }
 
 }  // namespace
