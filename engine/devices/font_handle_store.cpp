@@ -6,6 +6,12 @@
 #include "engine/devices/drvrsrvr.h"
 #include "engine/devices/pdl_device.h"
 #include "engine/fonts/ftdtabse.h"
+#include "engine/graphics/pdl_generator.h"
+
+bool GFont::MayPrintAsGlyphImages() const {
+  const GPdlGenerator* generator = device_ ? DynCast<GPdlGenerator>(device_->FindPdlGenerator()) : nullptr;
+  return !generator || generator->MayDrawGlyphImages(*this, *device_);
+}
 
 RWspace GFont::binaryStoreSize() const { return MPersistentObject::binaryStoreSize() + 16; }
 

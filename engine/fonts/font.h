@@ -99,6 +99,10 @@ class GFont : public MPersistentObject {
   // then its preparation's result.  Mode 1 for a font of kind 1, 2 for any other.
   int32_t PrepareText(const GTextString& text, int32_t mode);
   int32_t PrepareCode(int32_t mode, int32_t encoding);
+  // Whether the generator that prints for the font's device may ask the font for its glyph
+  // images (GPdlGenerator::MayDrawGlyphImages); true when there is no device or generator to
+  // ask.  Answered by the device layer (font_handle_store.cpp), as the stored form is.
+  bool MayPrintAsGlyphImages() const;
   // The units per em, which a generator may overwrite with a value of its own.
   int16_t GetUserValue() const;
   void SetUserValue(int16_t value);

@@ -304,6 +304,8 @@ uint32_t GPdlGenerator::ReserveFontMemory(uint32_t bytes) { return printerMemory
 
 uint8_t GPdlGenerator::QueryFontSupport(GFont*) { return 1; }
 
+bool GPdlGenerator::MayDrawGlyphImages(const GFont&, const GPdlDevice&) const { return true; }
+
 uint8_t GPdlGenerator::QueryDeviceFontSupport(const GFontInfo*, int32_t, int32_t, const RWCString** value, int32_t,
                                               int32_t, GDeviceFontDescription**) {
   if (value) *value = nullptr;

@@ -122,6 +122,12 @@ class GPdlGenerator : public GPeripheralComposite, public GPaintReceiver {
   virtual uint8_t QueryDeviceFontSupport(const GFontInfo* information, int32_t sourceKind, int32_t listMode,
                                          const RWCString** value, int32_t italic, int32_t weight,
                                          GDeviceFontDescription** description);
+  // Whether printing text in the font may ask the font for its glyph images (or their boxes).
+  // A page held in a page file keeps its text's images only then: the platform font that
+  // renders them is gone when the page is played back.  `device` is the one whose document the
+  // generator will print, asked now, before that document's start reaches the generator.  The
+  // base answers true: a generator that cannot tell keeps every image.
+  virtual bool MayDrawGlyphImages(const GFont& font, const GPdlDevice& device) const;
   // The grey value for a 16-bit level: entry (level - 1) & 15 of the generator's table.
   virtual uint16_t GetGrayLevel(uint16_t level);
   // Whether the text holds the generator's control character; the base has none.

@@ -66,15 +66,24 @@ GValueBuffer* AxisAdvances(const GPoint16* positions, uint16_t count, bool useX)
   return advances;
 }
 
+// The preparation modes' bits: glyph images (a bitmap font's, or a TrueType font's as images)
+// and a TrueType font's glyphs.
+constexpr int32_t kPrepareImagesMode = 1;
+constexpr int32_t kPrepareOutlinesMode = 2;
+
 int32_t PreparationMode(const GFont* font) { return font->GetFontKind() == 1 ? 1 : 2; }
 
-// A kept text's font prepares what any generator may send of it.  A TrueType face goes as glyph
-// images too when the printer cannot take its outline (a header too large for its commands, a
-// simulated style, codes a font of 256 cannot hold); a page played back from its file has no
-// platform font left to render them, so the images are kept with the outlines.
+// A kept text's font prepares what the generator may send of it.  A TrueType face may go as
+// glyph images too, where its generator takes them rather than its outline (PCL 5e places every
+// character by its image; a PostScript job in the alternate font mode sends Type 3 fonts); a
+// page played back from its file has no platform font left to render them, so the images are
+// kept with the outlines wherever the generator may ask for them.  Rendering an image a page
+// never prints costs a glyph rendering and makes every page's font file larger.
 int32_t TextPreparationMode(const GFont* font) {
   const int16_t kind = font->GetFontKind();
-  return kind == 1 ? 1 : (kind & 1) | 2;
+  if (kind == kBitmapKindBit) return kPrepareImagesMode;
+  const bool images = (kind & kBitmapKindBit) && font->MayPrintAsGlyphImages();
+  return kPrepareOutlinesMode | (images ? kPrepareImagesMode : 0);
 }
 
 template <class T>

@@ -196,6 +196,12 @@ uint16_t GPcl5e::GlyphOf(const GTextString& text, uint32_t i, GFont& font) {
   return trueType->MapCodeToGlyph(code, uint32_t(text.GetEncoding()));
 }
 
+// Whatever the font goes as (resident, TrueType or bitmap soft font, sub-fonts), DrawText places
+// and clips every character by its glyph image's box (ClassifyGlyph), and a face whose header no
+// command can carry, a simulated style or codes past a font of 256 go as bitmap soft fonts: any
+// font's images may be asked for.
+bool GPcl5e::MayDrawGlyphImages(const GFont&, const GPdlDevice&) const { return true; }
+
 int32_t GPcl5e::ClassifyGlyph(uint16_t code, GFont& font, const GFontInfo& info, const GRect& box, int32_t x,
                               int32_t y) {
   GGlyphBitmapPlacement placement;

@@ -85,6 +85,9 @@ class GTamsel : public GPdlGenerator {
   uint8_t QueryDeviceFontSupport(const GFontInfo* information, int32_t sourceKind, int32_t listMode,
                                  const RWCString** value, int32_t italic, int32_t weight,
                                  GDeviceFontDescription** description) override;
+  // False for a font that goes as a TrueType font (SendsAsTrueType): only bitmap downloads
+  // draw glyph images, and its text never takes one (a resident font's neither).
+  bool MayDrawGlyphImages(const GFont& font, const GPdlDevice& device) const override;
 
   // The font and character attributes the printer holds for the page.
   struct XLTextState {
@@ -252,6 +255,9 @@ class GTamsel : public GPdlGenerator {
  protected:
   // Whether TrueType fonts go to the printer as TrueType fonts (otherwise as bitmap fonts).
   virtual bool SendsTrueTypeFonts() const;
+  // Whether a font that needs a download goes as a TrueType font rather than a bitmap font:
+  // a TrueType face, when the generator sends TrueType fonts.
+  bool SendsAsTrueType(const GFont& font) const;
   // The TrueType download of a kind-3 record (its header again when the printer lost it, the
   // characters the text lacks) and its text.  A font without a header, or a glyph too large
   // for a character (sent empty), answers kStatusXLTextNotPrintable.

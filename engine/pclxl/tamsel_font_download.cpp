@@ -84,11 +84,19 @@ GRealPoint GTamsel::GetTextPageScale() {
                     scale.GetY() == GReal(0) ? GReal(1) : scale.GetY());
 }
 
+bool GTamsel::SendsAsTrueType(const GFont& font) const {
+  return (font.GetFontKind() & kOutlineKindBit) && dynamic_cast<const GTTFont*>(&font) && SendsTrueTypeFonts();
+}
+
+// A font printed as a TrueType font has its characters sent as glyph programs, and a resident
+// font has none sent: only a bitmap download (DrawBitmapText) asks for images.
+bool GTamsel::MayDrawGlyphImages(const GFont& font, const GPdlDevice&) const { return !SendsAsTrueType(font); }
+
 GStatus GTamsel::MakeDownloadRecord(GFont* font, int32_t encoding, GTamselDownloadedFontProxy** out) {
   *out = nullptr;
   const int16_t kind = font->GetFontKind();
   GTTFont* trueType = DynCast<GTTFont>(font);
-  const bool outline = trueType && (kind & kOutlineKindBit) && SendsTrueTypeFonts();
+  const bool outline = trueType && SendsAsTrueType(*font);
   // Neither bitmaps nor an outline the generator sends: nothing it could print the text with.
   if (!outline && !(kind & kBitmapKindBit)) return kStatusOk;
   GTamselDownloadedFontProxy* proxy = new GTamselDownloadedFontProxy(this);

@@ -234,6 +234,14 @@ class GPostScript : public GPdlGenerator, public PslibOutputSink {
   uint8_t QueryDeviceFontSupport(const GFontInfo* information, int32_t sourceKind, int32_t listMode,
                                  const RWCString** value, int32_t italic, int32_t weight,
                                  GDeviceFontDescription** description) override;
+  // False for a font that goes as an outline font (SendsAsOutline) under the device's
+  // application flags, which the document start will read: only Type 3 fonts draw glyph images.
+  bool MayDrawGlyphImages(const GFont& font, const GPdlDevice& device) const override;
+  // Whether the application flags ask for the alternate font mode, in which every downloaded
+  // font goes as Type 3 glyph images.
+  static bool UsesAlternateFonts(uint32_t appFlags);
+  // Whether a downloaded font goes as an outline font (Type 1 or 42) rather than Type 3 images.
+  static bool SendsAsOutline(const GFont& font, bool alternateFonts);
   // Typeface (the weight), style (italic), symbol set, the face name in the description's comma
   // list, and for a fixed-size font the height at a unit scale.
   static int MatchResidentFont(const GDeviceFontDescription& description, const GFontInfo& info);

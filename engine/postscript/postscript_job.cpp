@@ -87,7 +87,7 @@ void GPostScript::ReadDocumentSettings(GDocumentStart* command, GState* document
   const GPdlDevice* device = command->GetDevice();
   const uint32_t appFlags = device ? device->GetAppFlags() : 0;
   isolatePassThrough_ = (appFlags & kPsAppFlagIsolatePassThrough) != 0;
-  alternateFontMode_ = (appFlags & kPsAppFlagAlternateFonts) != 0;
+  alternateFontMode_ = UsesAlternateFonts(appFlags);
 
   applicationMode_ = NumberSettingOr(document, postscript::kApplicationMode, 0);
   if (applicationMode_ == 0) {

@@ -3,6 +3,7 @@
 // shown with SH, XS, YS or XYS.  Downloaded fonts are cut into blocks of 256 codes, each a
 // PostScript font of its own, so a run whose codes lie in several blocks is shown in one pass
 // a block, its advances summed so that every character lands in place.
+#include "engine/devices/pdl_device.h"
 #include "engine/fonts/bitmap_font.h"
 #include "engine/fonts/device_font_description.h"
 #include "engine/fonts/font.h"
@@ -103,11 +104,24 @@ GStatus GPostScript::FreeFontMemory(uint32_t bytes, GPostScriptDownloadedFontPro
   return status;
 }
 
+bool GPostScript::UsesAlternateFonts(uint32_t appFlags) { return (appFlags & kPsAppFlagAlternateFonts) != 0; }
+
+bool GPostScript::SendsAsOutline(const GFont& font, bool alternateFonts) {
+  return (font.GetFontKind() & kOutlineKindBit) && !alternateFonts;
+}
+
+// Resident fonts draw no images, and a download is an outline font or Type 3 glyph images
+// (CreateDownloadRecord, DrawLackingResident): the same choice, under the flags the device's
+// document start will carry.
+bool GPostScript::MayDrawGlyphImages(const GFont& font, const GPdlDevice& device) const {
+  return !SendsAsOutline(font, UsesAlternateFonts(device.GetAppFlags()));
+}
+
 GPostScriptDownloadedFontProxy* GPostScript::CreateDownloadRecord(GFont* font, int32_t encoding, int32_t) {
   if (!font) return nullptr;
   const int16_t kindBits = font->GetFontKind();
   int32_t kind = 0;
-  if ((kindBits & kOutlineKindBit) && !alternateFontMode_) {
+  if (SendsAsOutline(*font, alternateFontMode_)) {
     kind = OutlineDownloadKind();
   } else if (kindBits & (kBitmapKindBit | kOutlineKindBit)) {
     kind = kPsType3Font;

@@ -589,6 +589,13 @@ ULONG EngHostGlyphRequests(FONTOBJ* pfo) {
   return font->glyphRequests;
 }
 
+ULONG EngHostGlyphImageRequests(FONTOBJ* pfo) {
+  engobj::FontObject* font = engobj::AsFont(pfo);
+  if (font == nullptr) return 0;
+  std::lock_guard<std::mutex> hold(font->lock);
+  return font->imageRequests;
+}
+
 XFORMOBJ* FONTOBJ_pxoGetXform(FONTOBJ* pfo) {
   engobj::FontObject* font = engobj::AsFont(pfo);
   return font == nullptr ? nullptr : font->xform;
@@ -614,6 +621,7 @@ ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg, P
   try {
     HGLYPH hg = *phg;
     if (iMode == FO_GLYPHBITS) {
+      ++font->imageRequests;
       const engobj::FontObject::CachedGlyph* glyph = engobj::GlyphBits(*font, hg);
       if (glyph == nullptr) return 0;
       font->data = glyph->data;

@@ -90,6 +90,7 @@ struct FontObject : FONTOBJ {
   // too deep or lead back to it, which is drawn as the missing glyph (see LoadGlyph).
   std::unordered_map<HGLYPH, bool> nestsWithinLimit;
   ULONG glyphRequests = 0;  // calls of FONTOBJ_cGetGlyphs, counted under the lock
+  ULONG imageRequests = 0;  // those of them for glyph images (FO_GLYPHBITS)
   GLYPHDATA data{};
   PATHOBJ* outline = nullptr;
 };

@@ -92,6 +92,8 @@ XFORML EngHostEmMatrix(LONG lEscapement, FLOATL eWidthScale);
 // How many times FONTOBJ_cGetGlyphs was called for the font, whatever it answered; 0 for an
 // unknown font.  The engine keeps its own renders, so a driver's caching shows only in calls.
 ULONG EngHostGlyphRequests(FONTOBJ* pfo);
+// Of those, the calls for glyph images (FO_GLYPHBITS): what a driver had the engine render.
+ULONG EngHostGlyphImageRequests(FONTOBJ* pfo);
 
 // A string of c characters laid out along the baseline from ptlOrigin with the font's
 // advances.  With bPositions FALSE the driver must enumerate the positions (pgp is null).

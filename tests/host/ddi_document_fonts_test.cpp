@@ -9,13 +9,17 @@
 #include "engine/core/value_attribute.h"
 #include "engine/fonts/ftdtabse.h"
 #include "engine/fonts/ttflpool.h"
+#include "engine/postscript/postscript.h"
+#include "os/win32k/eng_font_objects.h"
 #include "os/win32k/eng_host_objects.h"
 #include "tests/host/ddi_pdev.h"
 #include "winnt/device_nt.h"
 
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -263,5 +267,149 @@ INSTANTIATE_TEST_SUITE_P(Languages, HeldFacesTest,
                                            HeldFacesCase{"PclXlReverse", TRV_DRIVER_DATA_FILE_PCLXL, 710},
                                            HeldFacesCase{"PostScriptBooklet", TRV_DRIVER_DATA_FILE_PS, 279}),
                          [](const ::testing::TestParamInfo<HeldFacesCase>& info) { return info.param.language; });
+
+}  // namespace
+
+namespace {
+
+constexpr const char* kDroidFallback = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+
+// Text that a generator may send as glyph images, on a page held in reverse order.  The images
+// come from the platform font, which is gone when the held page is played back: the page file
+// keeps those its printer may draw and no others.  The lines: DejaVu Sans upright, the same face
+// with codes past 255 (a font of 256 codes cannot hold them), emboldened and slanted by the
+// platform (simulated styles), and Droid Sans Fallback, whose tables no PCL 5e soft-font header
+// can carry.  PCL 5e places every character by its image and sends the styled, wide and large
+// faces as bitmap soft fonts; PCL XL sends TrueType fonts and styles them itself; PostScript
+// sends Type 42 fonts, or Type 3 glyph images in the alternate font mode the application flags
+// may ask for.
+struct HeldImagesCase {
+  const char* name;
+  const char* dataFile;
+  uint32_t appFlags;
+  // Whether the printer may draw glyph images of these TrueType lines.
+  bool imagesDrawn;
+  // Whether the page has the line in Droid Sans Fallback: only PCL 5e tells a face by the size
+  // of its tables, and the other languages' downloads of it take a long while.
+  bool largeFace;
+  // Whether the page has the emboldened and the slanted lines.  Where the printer draws their
+  // images they are left out: a styled image read back from a page file goes by its ink's
+  // width, a dot or a few narrower than the box the platform gave it in the plain document (the
+  // ink is the same).
+  bool styledLines;
+};
+
+void PrintTo(const HeldImagesCase& c, std::ostream* out) { *out << c.name; }
+
+class HeldGlyphImagesTest : public DocumentFontsTest, public ::testing::WithParamInterface<HeldImagesCase> {
+ protected:
+  HeldGlyphImagesTest() { dataFile_ = GetParam().dataFile; }
+
+  struct Line {
+    const char* path;
+    FLONG simulations;
+    std::u16string text;
+  };
+  static std::vector<Line> Lines() {
+    std::vector<Line> lines = {{kDejaVuSans, 0, u"Plain AVA"},
+                               {kDejaVuSans, 0, u"\u03A9\u03BC\u03AD\u03B3\u03B1 \u0416\u0443\u043A \u2192"}};
+    if (GetParam().styledLines) {
+      lines.push_back({kDejaVuSans, FO_SIM_BOLD, u"Bold AVA"});
+      lines.push_back({kDejaVuSans, FO_SIM_ITALIC, u"Slant AVA"});
+    }
+    if (GetParam().largeFace) lines.push_back({kDroidFallback, 0, u"\u4E2D\u6587\u5B57"});
+    return lines;
+  }
+
+  // One page of the lines, held in reverse order or not; the job with the numbers of the fonts'
+  // names left out.  The fonts go before the document ends, as GDI may delete them, unless
+  // `requests` is given: it then receives how many glyph images the driver had the platform
+  // fonts render in all, by the end of the document.
+  std::string PrintLines(int16_t reverse, ULONG firstId, ULONG* requests = nullptr) {
+    MPersistentObject* document = Device()->GetJobSettings()->FindByKey(keys::settings::kDocument);
+    auto* held = DynCast<GValueAttribute>(document ? document->FindByKey(keys::document::kReverseOrder) : nullptr);
+    EXPECT_NE(held, nullptr);
+    if (held) held->SetValue(reverse);
+    Device()->SetAppFlags(GetParam().appFlags);
+    std::vector<FONTOBJ*> fonts;
+    auto destroy = [&] {
+      for (FONTOBJ* font : fonts) {
+        if (requests) *requests += EngHostGlyphImageRequests(font);
+        DrvDestroyFont(font);
+        EngHostDeleteFont(font);
+      }
+      fonts.clear();
+    };
+    EXPECT_TRUE(StartDocument(u"Images"));
+    EXPECT_TRUE(DrvStartPage(pso_));
+    LONG y = 300;
+    for (const Line& line : Lines()) {
+      const ENGHOSTFONT description = {0, 120, {}, line.simulations, firstId++};
+      FONTOBJ* font = EngHostRealizeFont(line.path, &description);
+      EXPECT_NE(font, nullptr) << line.path;
+      if (!font) continue;
+      fonts.push_back(font);
+      Text(font, line.text, y);
+      y += 250;
+    }
+    EXPECT_TRUE(DrvSendPage(pso_));
+    if (!requests) destroy();
+    EXPECT_TRUE(DrvEndDoc(pso_, 0));
+    destroy();
+    EXPECT_EQ(Spooler::EndDoc(printer_), static_cast<DWORD>(ERROR_SUCCESS));
+    static const std::regex name("(fontstring|/F|/DDL)[0-9]{3}");
+    static const std::regex number("\n[0-9]+ ([0-9]+) initFont");
+    static const std::regex softFont("[0-9]+(TT|BM)");
+    static const std::regex type3Font("(^|\n)[0-9]+ ([0-9]+ [0-9]+ [0-9]+ DefineNewFont)");
+    static const std::regex type3Glyph("\\[[0-9]+ ([-0-9 ]+\\] AddImg)");
+    std::string named = std::regex_replace(Spooled(), name, "$1NNN");
+    named = std::regex_replace(named, number, "\nN $1 initFont");
+    named = std::regex_replace(named, type3Font, "$1N $2");
+    named = std::regex_replace(named, type3Glyph, "[N $1");
+    return std::regex_replace(named, softFont, "N$1");
+  }
+  void Text(FONTOBJ* font, const std::u16string& text, LONG y) {
+    STROBJ* string = EngHostCreateString(font, text.data(), static_cast<ULONG>(text.size()), {300, y}, TRUE);
+    BRUSHOBJ* brush = EngHostCreateSolidBrush(0);
+    POINTL origin = {0, 0};
+    EXPECT_TRUE(DrvTextOut(pso_, string, font, nullptr, nullptr, nullptr, brush, nullptr, &origin, 0x0D0D));
+    EngHostDeleteBrush(brush);
+    EngHostDeleteString(string);
+  }
+  static bool Installed() { return !GetParam().largeFace || std::ifstream(kDroidFallback).good(); }
+};
+
+// Whatever the printer draws of the lines, the held page keeps it: its one page prints the plain
+// document's bytes.
+TEST_P(HeldGlyphImagesTest, AHeldPagePrintsThePlainDocumentsTextAfterGdiDeletedItsFonts) {
+  if (!Installed()) GTEST_SKIP() << kDroidFallback << " is not installed";
+  const std::string plain = PrintLines(0, 0x50001);
+  ASSERT_GT(plain.size(), 1000u);
+  const std::string held = PrintLines(1, 0x50011);
+  EXPECT_TRUE(held == plain) << held.size() << " bytes, the plain document " << plain.size();
+}
+
+// Holding the page renders no glyph image the printer never draws: where it draws none, the
+// held document has the platform fonts render as many images as the plain one.
+TEST_P(HeldGlyphImagesTest, AHeldPageRendersOnlyTheImagesThePrinterMayDraw) {
+  if (!Installed()) GTEST_SKIP() << kDroidFallback << " is not installed";
+  ULONG plain = 0;
+  ULONG held = 0;
+  (void)PrintLines(0, 0x50021, &plain);
+  (void)PrintLines(1, 0x50031, &held);
+  if (GetParam().imagesDrawn) {
+    EXPECT_GT(held, 0u);
+  } else {
+    EXPECT_EQ(held, plain);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, HeldGlyphImagesTest,
+                         ::testing::Values(HeldImagesCase{"Pcl5e", TRV_DRIVER_DATA_FILE, 0, true, true, false},
+                                           HeldImagesCase{"PclXl", TRV_DRIVER_DATA_FILE_PCLXL, 0, false, false, true},
+                                           HeldImagesCase{"PostScript", TRV_DRIVER_DATA_FILE_PS, 0, false, false, true},
+                                           HeldImagesCase{"PostScriptAlternateFonts", TRV_DRIVER_DATA_FILE_PS,
+                                                          kPsAppFlagAlternateFonts, true, false, false}),
+                         [](const ::testing::TestParamInfo<HeldImagesCase>& info) { return info.param.name; });
 
 }  // namespace
