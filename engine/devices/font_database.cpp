@@ -10,6 +10,7 @@
 #include "engine/fonts/ttflpool.h"
 #include "engine/fonts/ttftfile.h"
 #include "engine/services/string_convert.h"
+#include "os/kit/rwbyteorder.h"
 #include "os/kit/rwfile.h"
 #include "os/kit/rwvstream.h"
 
@@ -124,10 +125,33 @@ constexpr size_t kMostExpanded = size_t(1) << 30;
 // The store's offsets are 32-bit.
 constexpr uint64_t kMostStored = 0xFFFF0000u;
 
+// Eight bytes a step: a font file's bytes are hashed when written and when read back, and a held
+// job's first font file holds every table of its fonts.  Each step is a bijection of the state
+// for a given word and of the word for a given state, so bytes that differ within one word (one
+// changed byte, a flipped bit) always hash apart.
 uint64_t Hash(const char* data, size_t length) {
-  uint64_t hash = 0xCBF29CE484222325ull;
-  for (size_t i = 0; i < length; ++i) hash = (hash ^ static_cast<uint8_t>(data[i])) * 0x100000001B3ull;
-  return hash;
+  constexpr uint64_t kOdd1 = 0x9E3779B185EBCA87ull, kOdd2 = 0xC2B2AE3D27D4EB4Full;
+  const auto step = [](uint64_t hash, uint64_t word) {
+    hash ^= word * kOdd2;
+    return ((hash << 31) | (hash >> 33)) * kOdd1;
+  };
+  const auto* bytes = reinterpret_cast<const uint8_t*>(data);
+  uint64_t hash = 0x27D4EB2F165667C5ull ^ (uint64_t(length) * kOdd1);
+  size_t at = 0;
+  for (; length - at >= 8; at += 8) {
+    hash = step(hash, uint64_t(byteorder::LoadLittle32(bytes + at)) |
+                          (uint64_t(byteorder::LoadLittle32(bytes + at + 4)) << 32));
+  }
+  if (at < length) {
+    uint64_t tail = 0;
+    for (size_t i = at; i < length; ++i) tail |= uint64_t(bytes[i]) << (8 * (i - at));
+    hash = step(hash, tail);
+  }
+  hash ^= hash >> 33;
+  hash *= kOdd2;
+  hash ^= hash >> 29;
+  hash *= kOdd1;
+  return hash ^ (hash >> 32);
 }
 
 // The bytes cut where their content says, not at fixed places: a font that gained a glyph since
@@ -247,23 +271,18 @@ int GFontDatabase::SaveToFile(const RWWString& name) {
   // A page that saved the very fonts of the last page in pieces names the same pieces.
   const std::string& raw = records->Bytes();
   std::vector<WholePiece> whole;
-  const std::string bytes =
-      (!lastWritten_.empty() && raw == lastBytes_) || NameLastWhole(raw) ? lastWritten_ : Compact(raw, name, &whole);
+  bool uncut = false;
+  const std::string bytes = (!lastWritten_.empty() && raw == lastBytes_) || NameLastWhole(raw)
+                                ? lastWritten_
+                                : Compact(raw, name, &whole, &uncut);
   const bool written = bytes.empty() || file->Write(bytes.data(), bytes.size());
   // A write the C library held back fails here, at the latest.
   const int saved = written && file->Flush() && !file->Error() ? result : 0;
   writtenFiles_.erase(narrow);
-  // Only bytes on the disk are named by later files.
-  if (saved && !whole.empty()) {
-    KeepWhole(narrow, bytes, whole);
-    if (!whole_.empty() && whole_.back() == narrow) {
-      lastWhole_ = uint32_t(whole_.size());
-      lastWholeBytes_ = bytes;
-      lastWholePieces_ = std::move(whole);
-    }
-  }
   if (saved) {
     held.hash = Hash(bytes.data(), bytes.size());
+    // Only bytes on the disk are named by later files.
+    if (uncut || !whole.empty()) KeepWhole(narrow, bytes, held.hash, std::move(whole), !uncut);
     for (HeldRecord& record : held.records) {
       const auto* trueType = DynCast<GTTFontImp>(records_->Find(record.fontId));
       GTTFontFileImp* fontFile = trueType && trueType->GetFontFile() ? trueType->GetFontFile()->GetFile() : nullptr;
@@ -324,14 +343,39 @@ std::string GFontDatabase::HolderName(uint32_t holder) const {
   return holder <= whole_.size() ? whole_[holder - 1] : std::string();
 }
 
-void GFontDatabase::KeepWhole(const std::string& host, const std::string& bytes,
-                              const std::vector<WholePiece>& pieces) {
+void GFontDatabase::KeepWhole(const std::string& host, const std::string& bytes, uint64_t hash,
+                              std::vector<WholePiece> pieces, bool cut) {
   // The offsets are 32-bit, as in the store.
   if (bytes.size() > kMostStored) return;
   whole_.push_back(host);
   const uint32_t holder = uint32_t(whole_.size());
-  for (const WholePiece& piece : pieces) {
-    written_.emplace(piece.hash, WrittenPair{uint32_t(piece.end - piece.begin), uint32_t(piece.begin), holder});
+  if (cut) {
+    for (const WholePiece& piece : pieces) {
+      written_.emplace(piece.hash, WrittenPair{uint32_t(piece.end - piece.begin), uint32_t(piece.begin), holder});
+    }
+  }
+  lastWhole_ = holder;
+  lastWholeBytes_ = bytes;
+  lastWholeHash_ = hash;
+  lastWholePieces_ = std::move(pieces);
+  lastWholeCut_ = cut;
+}
+
+void GFontDatabase::CutLastWhole() {
+  if (lastWhole_ == 0 || lastWholeCut_) return;
+  lastWholeCut_ = true;
+  lastWholePieces_.clear();
+  for (const auto& [begin, end] : Pieces(lastWholeBytes_)) {
+    const uint64_t hash = Hash(lastWholeBytes_.data() + begin, end - begin);
+    lastWholePieces_.push_back({begin, end, hash});
+    written_.emplace(hash, WrittenPair{uint32_t(end - begin), uint32_t(begin), lastWhole_});
+  }
+  // The last file named these bytes whole: its pieces are these, in memory.
+  if (lastNamesWhole_) {
+    for (const WholePiece& piece : lastWholePieces_) {
+      lastPieces_[piece.hash] =
+          LastPiece{piece.begin, uint32_t(piece.end - piece.begin), uint32_t(piece.begin), lastWhole_};
+    }
   }
 }
 
@@ -351,18 +395,10 @@ bool GFontDatabase::NameLastWhole(const std::string& bytes) {
   if (lastWhole_ == 0 || lastWhole_ > whole_.size() || whole_[lastWhole_ - 1].empty() || bytes != lastWholeBytes_) {
     return false;
   }
-  // Named only where the file holds these very bytes, as a piece is (Compact).
-  {
-    const std::string narrow = HolderName(lastWhole_);
-    RWFile holder(narrow.c_str(), "rb");
-    if (narrow.empty() || !holder.isValid() || !holder.SeekToEnd() || holder.CurOffset() != long(bytes.size()) ||
-        !holder.SeekToBegin()) {
-      return false;
-    }
-    std::string held(bytes.size(), '\0');
-    if (!held.empty() && (!holder.Read(&held[0], held.size()) || held != bytes)) return false;
-  }
-  const uint64_t hash = Hash(bytes.data(), bytes.size());
+  // These are the bytes written to that file, compared here whole: the file need not be read back.
+  // The file is the database's own, in the job's folder; should it change or go all the same, the
+  // hash named with its bytes fails every load that reads them, as it fails the file's own.
+  const uint64_t hash = lastWholeHash_;
   std::unique_ptr<RWFile> out = RWFile::IntoMemory();
   out->Write(kInPieces);
   out->Write(kWholeFileBytes);
@@ -378,14 +414,28 @@ bool GFontDatabase::NameLastWhole(const std::string& bytes) {
   lastBytes_ = bytes;
   lastWritten_ = out->TakeBytes();
   lastPieces_.clear();
-  for (const WholePiece& piece : lastWholePieces_) {
-    lastPieces_[piece.hash] =
-        LastPiece{piece.begin, uint32_t(piece.end - piece.begin), uint32_t(piece.begin), lastWhole_};
+  lastNamesWhole_ = true;
+  // Pieces not cut yet are put here when they are (CutLastWhole).
+  if (lastWholeCut_) {
+    for (const WholePiece& piece : lastWholePieces_) {
+      lastPieces_[piece.hash] =
+          LastPiece{piece.begin, uint32_t(piece.end - piece.begin), uint32_t(piece.begin), lastWhole_};
+    }
   }
   return true;
 }
 
-std::string GFontDatabase::Compact(const std::string& bytes, const RWWString& name, std::vector<WholePiece>* whole) {
+std::string GFontDatabase::Compact(const std::string& bytes, const RWWString& name, std::vector<WholePiece>* whole,
+                                   bool* uncut) {
+  // Later files name the pieces of the last file written whole only from here on: most jobs save
+  // its very bytes on every page (NameLastWhole), and never need them cut.
+  CutLastWhole();
+  // Nothing written before: these bytes are all new, written whole, and cut when a later file
+  // needs their pieces.
+  if (written_.empty()) {
+    *uncut = true;
+    return bytes;
+  }
   struct Piece {
     size_t begin;
     size_t end;
@@ -486,6 +536,7 @@ std::string GFontDatabase::Compact(const std::string& bytes, const RWWString& na
   lastBytes_ = bytes;
   lastWritten_ = out->TakeBytes();
   lastPieces_.clear();
+  lastNamesWhole_ = false;
   for (const Piece& piece : pieces) {
     lastPieces_[piece.hash] = LastPiece{piece.begin, uint32_t(piece.end - piece.begin), piece.offset, piece.holder};
   }

@@ -122,9 +122,15 @@ class GFontDatabase {
   // The font file of the bytes SaveRecords wrote for the file of that name: the bytes themselves
   // while nothing of them was written before (their pieces then in *whole, for KeepWhole once
   // the file is written), else the pieces that hold them, the new ones added to the store.
-  std::string Compact(const std::string& bytes, const RWWString& name, std::vector<WholePiece>* whole);
-  // The font file of that host name, written whole with those bytes, names them for later files.
-  void KeepWhole(const std::string& host, const std::string& bytes, const std::vector<WholePiece>& pieces);
+  // A font file of bytes none of which were written before, while nothing is, is written whole
+  // without cutting them: *uncut tells, and they are cut when a later file needs their pieces.
+  std::string Compact(const std::string& bytes, const RWWString& name, std::vector<WholePiece>* whole, bool* uncut);
+  // The font file of that host name, written whole with those bytes (of that hash), names them for
+  // later files: it becomes the last written whole, its pieces given, or cut later (not cut).
+  void KeepWhole(const std::string& host, const std::string& bytes, uint64_t hash, std::vector<WholePiece> pieces,
+                 bool cut);
+  // Cuts the last file written whole into its pieces, for later files to name, when not done yet.
+  void CutLastWhole();
   // A font file written whole that is written again (a later document's page under an earlier
   // one's name) no longer holds what later files would name.
   void ForgetWhole(const std::string& host);
@@ -138,7 +144,10 @@ class GFontDatabase {
     lastExpanded_.clear();
     lastWhole_ = 0;
     lastWholeBytes_.clear();
+    lastWholeHash_ = 0;
     lastWholePieces_.clear();
+    lastWholeCut_ = false;
+    lastNamesWhole_ = false;
   }
   // A page that saved the very bytes of the last font file written whole names them there in one
   // piece, without cutting and hashing them piece by piece; false when they are other bytes.
@@ -168,10 +177,16 @@ class GFontDatabase {
   // after one that saved the same fonts names the same pieces of the store, which only grows.
   std::string lastNamed_;
   std::string lastExpanded_;
-  // The last font file written whole (its holder number, 0 for none), its bytes and pieces.
+  // The last font file written whole (its holder number, 0 for none), its bytes, their hash and
+  // pieces, and whether they were cut (and named in written_) yet.  lastNamesWhole_: the last font
+  // file written in pieces named these bytes whole, and lastPieces_ are (or, once cut, will be)
+  // its pieces.
   uint32_t lastWhole_ = 0;
   std::string lastWholeBytes_;
+  uint64_t lastWholeHash_ = 0;
   std::vector<WholePiece> lastWholePieces_;
+  bool lastWholeCut_ = false;
+  bool lastNamesWhole_ = false;
 
   // What each font file this database wrote holds, by its host name: a hash of its bytes and the
   // records with the revisions they were written at (and their TrueType file's).  Replay mostly

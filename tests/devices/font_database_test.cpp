@@ -860,7 +860,8 @@ namespace {
 
 // A piece of the hash and length of one the store holds is named there only when the store holds
 // its very bytes.  A store whose bytes are not those their hashes were taken of stands for a piece
-// that meets another's hash: the next page's file keeps its own bytes and brings its font back.
+// that meets another's hash: the next page, which adds a glyph, keeps its own bytes in its file and
+// brings its font back.
 TEST_F(FontDatabaseTest, APieceMeetingAStoredHashIsComparedBeforeItIsNamed) {
   RealisedFont sans(EngHostCreateFont(kSans, 40, 0));
   ASSERT_NE(sans.pfo, nullptr) << "fonts-dejavu-core provides " << kSans;
@@ -874,11 +875,13 @@ TEST_F(FontDatabaseTest, APieceMeetingAStoredHashIsComparedBeforeItIsNamed) {
   Bytes stored = FileByteVector(store);
   ASSERT_GT(stored.size(), 0u);
   // Every piece's bytes changed in place, their hashes and lengths still on record.
-  for (size_t i = 0; i < stored.size(); i += 97) stored[i] ^= 0x40;
+  for (size_t i = 0; i < stored.size(); i += 31) stored[i] ^= 0x40;
   {
     std::fstream out(store, std::ios::in | std::ios::out | std::ios::binary);
     out.write(reinterpret_cast<const char*>(stored.data()), std::streamsize(stored.size()));
   }
+  std::unique_ptr<GTextString> word(fonttest::ByteText({'W'}, kUnicode));
+  ASSERT_EQ(font->PrepareText(*word, 2), 1);
   SaveHandle(*font);
   ASSERT_EQ(Database().SaveToFile(Wide(second)), 1);
   font.reset();
@@ -888,6 +891,42 @@ TEST_F(FontDatabaseTest, APieceMeetingAStoredHashIsComparedBeforeItIsNamed) {
   ASSERT_NE(restored, nullptr);
   EXPECT_EQ(restored->GetFaceName(), RWCString("DejaVu Sans"));
   (void)restored->DropHandle();
+}
+
+// A page that saves the very bytes of the last file written whole names them there without reading
+// the file back: it holds what was written.  Should it change on the disk all the same, every page
+// that names its bytes fails its load, as the file's own page does, rather than print other fonts.
+TEST_F(FontDatabaseTest, AFileNamedWholeThatChangedOnTheDiskFailsTheLoadsThatNameIt) {
+  RealisedFont sans(EngHostCreateFont(kSans, 40, 0));
+  ASSERT_NE(sans.pfo, nullptr) << "fonts-dejavu-core provides " << kSans;
+  std::unique_ptr<GTTFont> font = PreparedSans(sans.pfo);
+  const uint32_t fontId = font->GetImplementation()->GetFontId();
+  const std::string first = Path("1.rft"), second = Path("2.rft");
+  SaveHandle(*font);
+  ASSERT_EQ(Database().SaveToFile(Wide(first)), 1);
+  const Bytes whole = FileByteVector(first);
+  Bytes changed = whole;
+  ASSERT_GT(changed.size(), 1000u);
+  changed[changed.size() / 3] ^= 0x01;
+  WriteFile(first, changed);
+  SaveHandle(*font);
+  ASSERT_EQ(Database().SaveToFile(Wide(second)), 1);
+  EXPECT_LT(FileByteVector(second).size(), 100u) << "the second file names the first's bytes";
+  font.reset();
+  Database().ReleaseAll();
+  EXPECT_EQ(Database().LoadFromFile(Wide(second)), 0);
+  EXPECT_TRUE(Database().GetCurrentFile().isNull());
+  EXPECT_EQ(Database().LoadFromFile(Wide(first)), 0);
+  // The bytes as written bring the font back through either file.
+  WriteFile(first, whole);
+  for (const std::string& path : {second, first}) {
+    SCOPED_TRACE(path);
+    ASSERT_EQ(Database().LoadFromFile(Wide(path)), 1);
+    auto* restored = static_cast<GTTFontImp*>(Database().Find(fontId, 0));
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->GetFaceName(), RWCString("DejaVu Sans"));
+    (void)restored->DropHandle();
+  }
 }
 
 }  // namespace
