@@ -287,8 +287,9 @@ TEST(HeldPictures, ADamagedItemFailsItsPageWhereverTheDamageIs) {
     // The first item's frame and bytes: the form byte, the checksum, the count, the first, middle
     // and last of its bytes.
     TempDir probe;
-    heldPage(probe.File("1.rpg"), pictureOf(kind.pixels, kind.side)).reset();
+    const auto probePage = heldPage(probe.File("1.rpg"), pictureOf(kind.pixels, kind.side));
     const size_t itemSize = FileBytes(probe.File("pictures.held")).size();
+    ASSERT_GT(itemSize, 16u);
     for (size_t place : {size_t(0), size_t(2), size_t(5), size_t(8), itemSize / 2, itemSize - 1}) {
       SCOPED_TRACE(testing::Message() << kind.name << " at " << place);
       TempDir dir;
@@ -296,9 +297,8 @@ TEST(HeldPictures, ADamagedItemFailsItsPageWhereverTheDamageIs) {
       // Pictures enough after it (more than are kept in memory, more than the file's cache holds)
       // that the first is read back from the disk.
       std::vector<std::unique_ptr<MPersistentCompositeOnDisk>> later;
-      for (uint32_t other = 0; other < 8; ++other) {
-        later.push_back(heldPage(dir.File(std::to_string(other) + ".rpg"),
-                                 pictureOf(noise(100 + other, size_t(kSide) * kSide), kSide)));
+      for (uint32_t other = 2; other <= 10; ++other) {
+        later.push_back(heldPage(dir.File(std::to_string(other) + ".rpg"), pictureOf(marked(other), kMarkedSide)));
       }
       const std::string held = dir.File("pictures.held");
       std::string bytes = FileBytes(held);
