@@ -216,7 +216,7 @@ trv_unity_group(core3
   engine/graphics/graphic_composite.cpp
   engine/graphics/grey_converters.cpp
   engine/graphics/hatch.cpp
-  engine/graphics/held_pictures.cpp
+  engine/graphics/item_checksum.cpp
   engine/graphics/jpeg_destination.cpp
   engine/graphics/jpeg_encoder.cpp
   engine/graphics/lzw.cpp
@@ -250,6 +250,7 @@ trv_unity_group(core4
 )
 trv_unity_group(core5
   engine/core/persistent.cpp
+  engine/graphics/held_pictures.cpp
   engine/fonts/ftdtabse.cpp
   engine/fonts/glyph_program.cpp
   engine/fonts/glyph_rows.cpp
@@ -945,12 +946,13 @@ trv_unity_group(testgraphics1
   tests/graphics/downloaded_font_test.cpp
   tests/graphics/grey_converters_test.cpp
   tests/graphics/grey_selection_test.cpp
+  tests/graphics/item_checksum_test.cpp
   tests/graphics/lzw_test.cpp
   tests/graphics/path_cut_test.cpp
-  tests/graphics/pdl_stream_test.cpp
 )
 trv_unity_group(testgraphics2
   tests/graphics/bitmap_test.cpp
+  tests/graphics/pdl_stream_test.cpp
   tests/graphics/print_area_test.cpp
   tests/graphics/raw_job_strings_test.cpp
   tests/graphics/record_damage_test.cpp

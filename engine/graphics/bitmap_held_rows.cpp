@@ -31,7 +31,8 @@ uint64_t load(const uint8_t* p) {
 
 // The length of the stretch at the start where the row is the row above, at most n.  Most of a
 // changed row is still the row above (a line of text changes a few spans of a page's width), and
-// coding a page raster was mostly this search: it goes 64 bytes a step where it can.
+// coding a page raster was mostly this search: it goes 64 bytes a step where it can, after two
+// steps of 16 (the stretches between the glyphs of a line are mostly shorter than 64 bytes).
 size_t sameLength(const uint8_t* row, const uint8_t* above, size_t n) {
   size_t length = 0;
 #if defined(__SSE2__)
@@ -39,6 +40,11 @@ size_t sameLength(const uint8_t* row, const uint8_t* above, size_t n) {
     return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at)),
                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + at)));
   };
+  for (int step = 0; step < 2 && length + 16 <= n; ++step) {
+    const unsigned unequal = ~static_cast<unsigned>(_mm_movemask_epi8(equalBytes(length))) & 0xFFFFu;
+    if (unequal != 0) return length + static_cast<size_t>(__builtin_ctz(unequal));
+    length += 16;
+  }
   while (length + 64 <= n) {
     const __m128i all = _mm_and_si128(_mm_and_si128(equalBytes(length), equalBytes(length + 16)),
                                       _mm_and_si128(equalBytes(length + 32), equalBytes(length + 48)));
@@ -105,34 +111,55 @@ uint8_t* putDifference(uint8_t* out, const uint8_t* row, const uint8_t* above, s
 // most 11 (its length, its byte and the next literal length).
 size_t mostCoded(size_t n) { return 3 * n + 16; }
 
+// The first place at or after `at` where kShortestRun equal differences (row[i] xor above[i])
+// start, or n when none does.  Where a line of text changes a row, the differences are mostly
+// short stretches of unequal bytes between long equal ones: the stretches are passed over 16
+// places a step where they can.
+size_t runStart(const uint8_t* row, const uint8_t* above, size_t at, size_t n) {
+  static_assert(kShortestRun == 4, "the search compares each difference with the next three");
+#if defined(__SSE2__)
+  auto differences = [&](size_t from) {
+    return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + from)),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + from)));
+  };
+  // A step reads the 16 places and the 3 bytes after them.
+  while (at + 19 <= n) {
+    const __m128i d0 = differences(at);
+    const __m128i d1 = differences(at + 1);
+    const __m128i d2 = differences(at + 2);
+    const __m128i d3 = differences(at + 3);
+    const __m128i equal =
+        _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(d0, d1), _mm_cmpeq_epi8(d1, d2)), _mm_cmpeq_epi8(d2, d3));
+    const unsigned starts = static_cast<unsigned>(_mm_movemask_epi8(equal));
+    if (starts != 0) return at + static_cast<size_t>(__builtin_ctz(starts));
+    at += 16;
+  }
+#endif
+  for (; at + kShortestRun <= n; ++at) {
+    const uint8_t difference = row[at] ^ above[at];
+    if ((row[at + 1] ^ above[at + 1]) == difference && (row[at + 2] ^ above[at + 2]) == difference &&
+        (row[at + 3] ^ above[at + 3]) == difference) {
+      return at;
+    }
+  }
+  return n;
+}
+
 // One row (n bytes) as its difference from the row above: literal stretches and runs in turn,
 // the literal length and its bytes, then the run's length and byte; the row ends where its
-// bytes do.  Answers the end of what it wrote, at most mostCoded(n) bytes.
+// bytes do.  A run is the longest stretch of equal differences from the first place where
+// kShortestRun of them start.  Answers the end of what it wrote, at most mostCoded(n) bytes.
 uint8_t* putRow(uint8_t* out, const uint8_t* row, const uint8_t* above, size_t n) {
   size_t literal = 0;
-  size_t at = 0;
-  while (at < n) {
-    // Where a line of text changes the row, the differences are mostly short stretches of
-    // unequal bytes: a byte that the next three do not repeat starts no run, and is passed over
-    // without measuring its run (the bytes a short run passes over start no run either).
-    const uint8_t difference = row[at] ^ above[at];
-    if (difference != 0 &&
-        (n - at < kShortestRun || (row[at + 1] ^ above[at + 1]) != difference ||
-         (row[at + 2] ^ above[at + 2]) != difference || (row[at + 3] ^ above[at + 3]) != difference)) {
-      ++at;
-      continue;
-    }
+  for (;;) {
+    const size_t at = runStart(row, above, literal, n);
+    if (at >= n) break;
     const size_t run = runLength(row + at, above + at, n - at);
-    if (run < kShortestRun) {
-      at += run;
-      continue;
-    }
     out = putVarint(out, at - literal);
     out = putDifference(out, row + literal, above + literal, at - literal);
     out = putVarint(out, run);
     *out++ = row[at] ^ above[at];
-    at += run;
-    literal = at;
+    literal = at + run;
   }
   if (literal < n) {
     out = putVarint(out, n - literal);
@@ -152,26 +179,42 @@ void xorBytes(uint8_t* row, const uint8_t* bytes, size_t n) {
   for (; i < n; ++i) row[i] ^= bytes[i];
 }
 
-// Applies one coded row (n bytes) to the row above, which `row` holds; a null row only reads
-// past it.
-bool applyRow(const uint8_t*& at, const uint8_t* end, uint8_t* row, size_t n) {
+// One length of a coded row: almost every stretch and run of a page raster's row is shorter
+// than 128 bytes, and its length one byte.
+inline bool readLength(const uint8_t*& at, const uint8_t* end, uint64_t& value) {
+  if (at < end && *at < 0x80) {
+    value = *at++;
+    return true;
+  }
+  return ReadVarint(at, end, value);
+}
+
+// Applies one coded row (n bytes) to the row above, which `row` holds; without kWrite only
+// reads past it.  Checking a form and reading it are one walk, so that what the check lets
+// through is what reading takes.
+template <bool kWrite>
+bool walkRow(const uint8_t*& at, const uint8_t* end, uint8_t* row, size_t n) {
   size_t done = 0;
   for (;;) {
     uint64_t literal = 0;
-    if (!ReadVarint(at, end, literal) || literal > n - done || literal > static_cast<uint64_t>(end - at)) return false;
-    if (row) xorBytes(row + done, at, literal);
+    if (!readLength(at, end, literal) || literal > n - done || literal > static_cast<uint64_t>(end - at)) return false;
+    if (kWrite) xorBytes(row + done, at, literal);
     at += literal;
     done += literal;
     if (done == n) return true;
     uint64_t run = 0;
-    if (!ReadVarint(at, end, run) || run == 0 || run > n - done || at >= end) return false;
+    if (!readLength(at, end, run) || run == 0 || run > n - done || at >= end) return false;
     const uint8_t value = *at++;
-    if (row && value != 0) {
+    if (kWrite && value != 0) {
       for (size_t i = 0; i < run; ++i) row[done + i] ^= value;
     }
     done += run;
     if (done == n) return true;
   }
+}
+
+bool applyRow(const uint8_t*& at, const uint8_t* end, uint8_t* row, size_t n) {
+  return row ? walkRow<true>(at, end, row, n) : walkRow<false>(at, end, nullptr, n);
 }
 
 // Writes the row (n bytes) that the coded difference from the row above makes.
@@ -188,18 +231,27 @@ thread_local uint64_t codedRasters = 0;
 
 uint64_t HeldRowsCoded() { return codedRasters; }
 
-std::string EncodeHeldRows(const uint8_t* pixels, uint32_t size, uint32_t rowBytes) {
-  if (!pixels || size == 0 || rowBytes == 0 || size > kLargestPixels) return std::string();
+GHeldBytes EncodeHeldRows(const uint8_t* pixels, uint32_t size, uint32_t rowBytes) {
+  if (!pixels || size == 0 || rowBytes == 0 || size > kLargestPixels) return GHeldBytes();
   // The first row is its difference from a row of zeros: its own bytes.
   std::unique_ptr<uint8_t[]> zeros(new (std::nothrow) uint8_t[rowBytes]());
-  if (!zeros) return std::string();
-  std::string out;
-  // Written through a cursor into room made ahead of each row.
-  out.resize(std::max<size_t>(size / 16, mostCoded(rowBytes)) + 32);
-  size_t used = 0;
-  auto cursor = [&]() { return reinterpret_cast<uint8_t*>(&out[0]) + used; };
-  auto advance = [&](uint8_t* end) { used = static_cast<size_t>(end - reinterpret_cast<uint8_t*>(&out[0])); };
-  advance(putVarint(putVarint(cursor(), size), rowBytes));
+  // Written through a cursor into room made ahead of each row, and never cleared first: a page
+  // raster codes to about a tenth of its pixels, and clearing the room cost what coding did.
+  size_t room = std::max<size_t>(size / 8, mostCoded(rowBytes)) + 32;
+  std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[room]);
+  if (!zeros || !out) return GHeldBytes();
+  size_t used = static_cast<size_t>(putVarint(putVarint(out.get(), size), rowBytes) - out.get());
+  // Room for `more` bytes past the used ones; false when memory runs out.
+  auto makeRoom = [&](size_t more) {
+    if (room - used >= more) return true;
+    const size_t larger = std::max(room * 2, used + more);
+    std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[larger]);
+    if (!grown) return false;
+    std::memcpy(grown.get(), out.get(), used);
+    out = std::move(grown);
+    room = larger;
+    return true;
+  };
   uint64_t repeats = 0;
   const uint8_t* above = zeros.get();
   for (uint32_t start = 0; start < size; start += rowBytes) {
@@ -211,30 +263,29 @@ std::string EncodeHeldRows(const uint8_t* pixels, uint32_t size, uint32_t rowByt
       above = row;
       continue;
     }
-    if (out.size() - used < mostCoded(n) + 16) out.resize(std::max(out.size() * 2, used + mostCoded(n) + 16));
-    uint8_t* at = cursor();
+    if (!makeRoom(mostCoded(n) + 16)) return GHeldBytes();
+    uint8_t* at = out.get() + used;
     if (repeats) {
       *at++ = kRepeatRows;
       at = putVarint(at, repeats);
       repeats = 0;
     }
     *at++ = start == 0 ? kPlainRow : kChangedRow;
-    advance(putRow(at, row, above, n));
+    used = static_cast<size_t>(putRow(at, row, above, n) - out.get());
     // Pixels that do not code (a photograph) are given up early and kept as they are.
     const size_t done = start + n;
-    if (done >= kSmallestHeldRows / 4 && used > done - done / 8) return std::string();
+    if (done >= kSmallestHeldRows / 4 && used > done - done / 8) return GHeldBytes();
     above = row;
   }
   if (repeats) {
-    if (out.size() - used < 16) out.resize(used + 16);
-    uint8_t* at = cursor();
+    if (!makeRoom(16)) return GHeldBytes();
+    uint8_t* at = out.get() + used;
     *at++ = kRepeatRows;
-    advance(putVarint(at, repeats));
+    used = static_cast<size_t>(putVarint(at, repeats) - out.get());
   }
-  if (used > size - size / 8) return std::string();
-  out.resize(used);
+  if (used > size - size / 8) return GHeldBytes();
   ++codedRasters;
-  return out;
+  return GHeldBytes{std::shared_ptr<const uint8_t[]>(std::move(out)), static_cast<uint32_t>(used)};
 }
 
 std::unique_ptr<uint8_t[]> DecodeHeldRows(const uint8_t* coded, uint32_t codedSize, uint32_t* size) {

@@ -6,9 +6,10 @@
 // about what one copy of the raster costs, where deflating the raster cost several.
 #pragma once
 
+#include "engine/graphics/held_pictures.h"
+
 #include <cstdint>
 #include <memory>
-#include <string>
 
 // The compression kind a stored bitmap names when its pixels are in the held form.  It is never a
 // kind of a bitmap in memory: the form is decoded as the bitmap is read back.
@@ -17,8 +18,8 @@ constexpr int32_t kBitmapHeldRows = 0x100;
 constexpr uint32_t kSmallestHeldRows = 65536;
 
 // The coded form of `size` bytes of pixels in rows of `rowBytes` (the last may be shorter), or
-// empty when the coding would not save an eighth.
-std::string EncodeHeldRows(const uint8_t* pixels, uint32_t size, uint32_t rowBytes);
+// empty when the coding would not save an eighth.  Its block goes to the held pictures as it is.
+GHeldBytes EncodeHeldRows(const uint8_t* pixels, uint32_t size, uint32_t rowBytes);
 
 // How many rasters this thread has coded: a store that sees the count grow while it saves an
 // object knows the object's pixels are already in the held form.

@@ -273,7 +273,7 @@ template <class Stream>
 void GBitmapImp::SaveFields(Stream& stream) const {
   // A large raster saved in a kit file (a held page's file) goes in the held form: a page raster
   // is mostly paper, and its rows as they are cost many times the page the printer is sent.
-  std::string heldRows;
+  GHeldBytes heldRows;
   GHeldPictureRef held;
   bool inStore = false;
   // The same pixels saved a page before (a picture on every page) are not coded again: the page
@@ -298,10 +298,8 @@ void GBitmapImp::SaveFields(Stream& stream) const {
       heldRows = EncodeHeldRows(data_, dataSize_, static_cast<uint32_t>(rowUnit));
     }
   }
-  const uint8_t* pixels = heldRows.empty() ? data_ : reinterpret_cast<const uint8_t*>(heldRows.data());
-  const uint32_t dataSize = savedBefore        ? savedSize
-                            : heldRows.empty() ? dataSize_
-                                               : static_cast<uint32_t>(heldRows.size());
+  const uint8_t* pixels = heldRows.empty() ? data_ : heldRows.data();
+  const uint32_t dataSize = savedBefore ? savedSize : heldRows.empty() ? dataSize_ : heldRows.size();
   const int32_t compression = savedBefore ? savedCompression : heldRows.empty() ? compression_ : kBitmapHeldRows;
   if constexpr (std::is_same_v<Stream, RWFile>) {
     // Saved into a held page: large pixels go to the folder's held pictures, once for every page
@@ -309,7 +307,8 @@ void GBitmapImp::SaveFields(Stream& stream) const {
     // not coded again there.
     GHeldPictures* pictures = GHeldPictures::Current();
     if (!savedBefore && pictures && pixels && dataSize >= GHeldPictures::kSmallestShared) {
-      if (!pictures->Put(pixels, dataSize, held, heldRows.empty())) {
+      // The coded rows go to the store as they are, not copied.
+      if (heldRows.empty() ? !pictures->Put(pixels, dataSize, held) : !pictures->Put(heldRows, held)) {
         rwMarkFailed(stream);
         return;
       }
@@ -372,16 +371,16 @@ void GBitmapImp::RestoreFields(Stream& stream) {
     }
     // Pixels this job saved a page before come back as they were saved, not decoded again;
     // either form is the store's own copy, shared.
-    std::shared_ptr<const std::string> pixels;
+    GHeldBytes pixels;
     const bool plain = compression_ == kBitmapHeldRows && pictures->GetSaved(held, dataSize, pixels);
     if (!plain && !pictures->Get(held, dataSize, pixels)) {
       rwMarkFailed(stream);
       return;
     }
-    sharedPixels_ = std::move(pixels);
-    data_ = const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(sharedPixels_->data()));
+    sharedPixels_ = std::move(pixels.block);
+    data_ = const_cast<uint8_t*>(sharedPixels_.get());
     if (plain) {
-      dataSize_ = static_cast<uint32_t>(sharedPixels_->size());
+      dataSize_ = pixels.length;
       ownsData_ = 1;
       compression_ = kBitmapUncompressed;
       return;

@@ -126,7 +126,7 @@ class GBitmapImp : public MPersistentObject {
   uint32_t heldRowsSize_ = 0;
   // Pixels read back from a folder's held pictures are shared with the store's copy, not copied
   // for each page: data_ then points into them, and nothing writes through it.
-  std::shared_ptr<const std::string> sharedPixels_;
+  std::shared_ptr<const uint8_t[]> sharedPixels_;
   uint8_t rowAlignment_ = 1;
   GPaletteTable* palette_ = nullptr;
   int32_t shares_ = 1;

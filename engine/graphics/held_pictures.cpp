@@ -2,6 +2,7 @@
 // framed once (checksum and codings as a page file's items), found again by their bytes.
 #include "engine/graphics/held_pictures.h"
 
+#include "engine/graphics/item_checksum.h"
 #include "engine/graphics/stored_item.h"
 #include "os/kit/rwerror.h"
 #include "os/kit/rwfile.h"
@@ -83,8 +84,8 @@ struct GHeldPictures::State {
   // are, plain, are kept once for both.
   struct Recent {
     uint32_t entry = 0;
-    std::shared_ptr<const std::string> stored;
-    std::shared_ptr<const std::string> plain;
+    GHeldBytes stored;
+    GHeldBytes plain;
     uint32_t plainKey = 0;
     int32_t compression = 0;
   };
@@ -96,9 +97,9 @@ struct GHeldPictures::State {
     }
     return nullptr;
   }
-  std::shared_ptr<const std::string> storedOf(uint32_t entry) {
+  GHeldBytes storedOf(uint32_t entry) {
     const Recent* kept = recentOf(entry);
-    return kept ? kept->stored : nullptr;
+    return kept ? kept->stored : GHeldBytes();
   }
   // The entry's place in the list, made the newest (a new place when it has none).
   Recent& touch(uint32_t entry) {
@@ -116,9 +117,9 @@ struct GHeldPictures::State {
     if (recent.size() > kRecentPictures) recent.pop_back();
     return recent.front();
   }
-  void remember(uint32_t entry, std::shared_ptr<const std::string> stored) {
-    if (stored->size() > kLargestRecent) return;
-    touch(entry).stored = std::move(stored);
+  void remember(uint32_t entry, const GHeldBytes& stored) {
+    if (stored.length > kLargestRecent) return;
+    touch(entry).stored = stored;
   }
 };
 
@@ -185,8 +186,44 @@ bool GHeldPictures::open() {
   return true;
 }
 
-bool GHeldPictures::readEntry(const Entry& entry, std::shared_ptr<const std::string>& plain) {
+namespace {
+
+// A block of its own for `size` bytes, not cleared: every byte is written before it is read.
+std::shared_ptr<uint8_t[]> blockOf(size_t size) { return std::shared_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size]); }
+
+GHeldBytes copyOf(const uint8_t* data, uint32_t size) {
+  std::shared_ptr<uint8_t[]> block = blockOf(size);
+  if (block) std::memcpy(block.get(), data, size);
+  const uint32_t length = block ? size : 0;
+  return GHeldBytes{std::move(block), length};
+}
+
+}  // namespace
+
+bool GHeldPictures::readEntry(const Entry& entry, GHeldBytes& plain) {
   RWFile& file = *state_->file;
+  // An item kept as it is (a page raster's held rows, pixels that did not code) is read
+  // straight into its own block and checked there, neither cleared first nor copied out of its
+  // frame.  Anything else, a damaged header too, goes the general way.
+  const size_t headerLength = entry.storedSize > entry.size ? entry.storedSize - entry.size : 0;
+  uint8_t header[kLargestPlainItemHeader];
+  uint32_t crc = 0;
+  if (headerLength > 0 && headerLength <= sizeof header) {
+    if (!file.SeekTo(entry.offset) || !file.Read(reinterpret_cast<char*>(header), headerLength)) {
+      file.ClearErr();
+      return false;
+    }
+    if (ReadPlainItemHeader(header, headerLength, entry.size, crc)) {
+      std::shared_ptr<uint8_t[]> block = blockOf(entry.size);
+      if (!block || !file.Read(reinterpret_cast<char*>(block.get()), entry.size) ||
+          ItemChecksum(0, block.get(), entry.size) != crc || keyOf(block.get(), entry.size) != entry.checksum) {
+        file.ClearErr();
+        return false;
+      }
+      plain = GHeldBytes{std::move(block), entry.size};
+      return true;
+    }
+  }
   std::string stored(entry.storedSize, '\0');
   auto pixels = std::make_shared<std::string>();
   if (!file.SeekTo(entry.offset) || !file.Read(&stored[0], stored.size()) || !UnframeStoredItem(stored, *pixels) ||
@@ -195,7 +232,49 @@ bool GHeldPictures::readEntry(const Entry& entry, std::shared_ptr<const std::str
     file.ClearErr();
     return false;
   }
-  plain = std::move(pixels);
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(pixels->data());
+  plain = GHeldBytes{std::shared_ptr<const uint8_t[]>(pixels, bytes), entry.size};
+  return true;
+}
+
+bool GHeldPictures::findKept(const uint8_t* data, uint32_t size, uint32_t checksum, GHeldPictureRef& ref) {
+  State& state = *state_;
+  auto same = state.byChecksum.equal_range(checksum);
+  for (auto it = same.first; it != same.second; ++it) {
+    const Entry& entry = state.entries[it->second];
+    if (entry.size != size) continue;
+    GHeldBytes kept = state.storedOf(it->second);
+    if (!kept.block && !readEntry(entry, kept)) continue;
+    if (std::memcmp(kept.data(), data, size) != 0) continue;
+    ref.entry = it->second;
+    ref.checksum = checksum;
+    return true;
+  }
+  return false;
+}
+
+bool GHeldPictures::append(const std::string& header, const uint8_t* data, size_t size, uint32_t plainSize,
+                           uint32_t checksum, uint32_t& number) {
+  State& state = *state_;
+  if (!open()) {
+    state.failed = true;
+    return false;
+  }
+  RWFile& file = *state.file;
+  // Flushed at once: a full disk fails the page that drew the picture, not a later one.
+  if (!file.SeekToEnd()) {
+    state.failed = true;
+    return false;
+  }
+  const long offset = file.CurOffset();
+  if (offset < 0 || (!header.empty() && !file.Write(header.data(), header.size())) ||
+      !file.Write(reinterpret_cast<const char*>(data), size) || !file.Flush()) {
+    state.failed = true;
+    return false;
+  }
+  number = static_cast<uint32_t>(state.entries.size());
+  state.entries.push_back({offset, static_cast<uint32_t>(header.size() + size), plainSize, checksum});
+  state.byChecksum.emplace(checksum, number);
   return true;
 }
 
@@ -204,52 +283,54 @@ bool GHeldPictures::Put(const uint8_t* data, uint32_t size, GHeldPictureRef& ref
   State& state = *state_;
   if (state.failed) return false;
   const uint32_t checksum = keyOf(data, size);
-  auto same = state.byChecksum.equal_range(checksum);
-  for (auto it = same.first; it != same.second; ++it) {
-    const Entry& entry = state.entries[it->second];
-    if (entry.size != size) continue;
-    std::shared_ptr<const std::string> kept = state.storedOf(it->second);
-    if (!kept && !readEntry(entry, kept)) continue;
-    if (std::memcmp(kept->data(), data, size) != 0) continue;
-    ref.entry = it->second;
-    ref.checksum = checksum;
-    return true;
-  }
-  if (!open()) {
-    state.failed = true;
+  if (findKept(data, size, checksum, ref)) return true;
+  uint32_t number = 0;
+  if (mayCode) {
+    const std::string stored = FrameStoredItem(std::string(reinterpret_cast<const char*>(data), size), true);
+    if (!append(std::string(), reinterpret_cast<const uint8_t*>(stored.data()), stored.size(), size, checksum,
+                number)) {
+      return false;
+    }
+  } else if (!append(PlainItemHeader(ItemChecksum(0, data, size), size), data, size, size, checksum, number)) {
     return false;
   }
-  auto plain = std::make_shared<const std::string>(reinterpret_cast<const char*>(data), size);
-  const std::string stored = FrameStoredItem(*plain, mayCode);
-  RWFile& file = *state.file;
-  // Flushed at once: a full disk fails the page that drew the picture, not a later one.
-  if (!file.SeekToEnd()) {
-    state.failed = true;
-    return false;
+  // The next page's copy is compared with this one, and the pages read it back, from memory.
+  if (size <= kLargestRecent) {
+    GHeldBytes kept = copyOf(data, size);
+    if (kept.block) state.remember(number, kept);
   }
-  const long offset = file.CurOffset();
-  if (offset < 0 || !file.Write(stored.data(), stored.size()) || !file.Flush()) {
-    state.failed = true;
-    return false;
-  }
-  const uint32_t number = static_cast<uint32_t>(state.entries.size());
-  state.entries.push_back({offset, static_cast<uint32_t>(stored.size()), size, checksum});
-  state.byChecksum.emplace(checksum, number);
-  state.remember(number, std::move(plain));
   ref.entry = number;
   ref.checksum = checksum;
   return true;
 }
 
-bool GHeldPictures::Get(const GHeldPictureRef& ref, uint32_t size, std::shared_ptr<const std::string>& out) {
+bool GHeldPictures::Put(const GHeldBytes& coded, GHeldPictureRef& ref) {
   std::lock_guard<std::mutex> lock(state_->mutex);
   State& state = *state_;
-  out.reset();
+  if (state.failed || !coded.block) return false;
+  const uint8_t* data = coded.data();
+  const uint32_t checksum = keyOf(data, coded.length);
+  if (findKept(data, coded.length, checksum, ref)) return true;
+  uint32_t number = 0;
+  if (!append(PlainItemHeader(ItemChecksum(0, data, coded.length), coded.length), data, coded.length, coded.length,
+              checksum, number)) {
+    return false;
+  }
+  state.remember(number, coded);
+  ref.entry = number;
+  ref.checksum = checksum;
+  return true;
+}
+
+bool GHeldPictures::Get(const GHeldPictureRef& ref, uint32_t size, GHeldBytes& out) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  State& state = *state_;
+  out = GHeldBytes();
   const bool known = ref.entry < state.entries.size() && state.file;
   const Entry* entry = known ? &state.entries[ref.entry] : nullptr;
-  std::shared_ptr<const std::string> plain = entry ? state.storedOf(ref.entry) : nullptr;
-  if (entry && !plain && readEntry(*entry, plain)) state.remember(ref.entry, plain);
-  if (!plain || entry->size != size || entry->checksum != ref.checksum) {
+  GHeldBytes plain = entry ? state.storedOf(ref.entry) : GHeldBytes();
+  if (entry && !plain.block && readEntry(*entry, plain)) state.remember(ref.entry, plain);
+  if (!plain.block || entry->size != size || entry->checksum != ref.checksum) {
     rwReportError("the held pictures file " + path_ + " is damaged: a page's picture cannot be read back");
     return false;
   }
@@ -265,12 +346,12 @@ bool GHeldPictures::FindSaved(const uint8_t* data, uint32_t size, GHeldPictureRe
   bool keyed = false;
   uint32_t key = 0;
   for (const State::Recent& kept : state.recent) {
-    if (!kept.plain || kept.plain->size() != size) continue;
+    if (!kept.plain.block || kept.plain.length != size) continue;
     if (!keyed) {
       key = keyOf(data, size);
       keyed = true;
     }
-    if (kept.plainKey != key || std::memcmp(kept.plain->data(), data, size) != 0) continue;
+    if (kept.plainKey != key || std::memcmp(kept.plain.data(), data, size) != 0) continue;
     const Entry& entry = state.entries[kept.entry];
     ref.entry = kept.entry;
     ref.checksum = entry.checksum;
@@ -290,27 +371,31 @@ void GHeldPictures::RememberSaved(const uint8_t* data, uint32_t size, const GHel
       state.entries[ref.entry].checksum != ref.checksum) {
     return;
   }
-  State::Recent& kept = state.touch(ref.entry);
   // Pixels put as they are need no copy of their own.
-  if (kept.stored && kept.stored->size() == size && std::memcmp(kept.stored->data(), data, size) == 0) {
-    kept.plain = kept.stored;
+  GHeldBytes plain;
+  const GHeldBytes stored = state.storedOf(ref.entry);
+  if (stored.block && stored.length == size && std::memcmp(stored.data(), data, size) == 0) {
+    plain = stored;
   } else {
-    kept.plain = std::make_shared<const std::string>(reinterpret_cast<const char*>(data), size);
+    plain = copyOf(data, size);
+    if (!plain.block) return;
   }
+  State::Recent& kept = state.touch(ref.entry);
+  kept.plain = std::move(plain);
   kept.plainKey = keyOf(data, size);
   kept.compression = compression;
 }
 
-bool GHeldPictures::GetSaved(const GHeldPictureRef& ref, uint32_t storedSize, std::shared_ptr<const std::string>& out) {
+bool GHeldPictures::GetSaved(const GHeldPictureRef& ref, uint32_t storedSize, GHeldBytes& out) {
   std::lock_guard<std::mutex> lock(state_->mutex);
   State& state = *state_;
-  out.reset();
+  out = GHeldBytes();
   if (ref.entry >= state.entries.size() || state.entries[ref.entry].size != storedSize ||
       state.entries[ref.entry].checksum != ref.checksum) {
     return false;
   }
   const State::Recent* kept = state.recentOf(ref.entry);
-  if (!kept || !kept->plain) return false;
+  if (!kept || !kept->plain.block) return false;
   out = kept->plain;
   return true;
 }

@@ -9,6 +9,19 @@
 
 class GHeldPictures;
 
+// Bytes the store shares with the bitmaps read back from it (never written once made): a page
+// raster's coded rows go into the store and come back out of it without a copy.
+struct GHeldBytes {
+  std::shared_ptr<const uint8_t[]> block;
+  uint32_t length = 0;
+
+  const uint8_t* data() const { return block.get(); }
+  uint32_t size() const { return length; }
+  bool empty() const { return length == 0; }
+  const uint8_t* begin() const { return block.get(); }
+  const uint8_t* end() const { return block.get() + length; }
+};
+
 // What a page file keeps of a picture whose pixels the folder's store holds.
 struct GHeldPictureRef {
   uint32_t entry = 0;
@@ -53,9 +66,12 @@ class GHeldPictures {
   // the store's file cannot take them (a full disk), and for ever after.  Pixels already coded
   // compactly are kept without `mayCode`.
   [[nodiscard]] bool Put(const uint8_t* data, uint32_t size, GHeldPictureRef& ref, bool mayCode = true);
+  // Keeps bytes coded compactly already (a page raster's held rows) as Put without `mayCode`
+  // would, sharing them instead of copying them.
+  [[nodiscard]] bool Put(const GHeldBytes& coded, GHeldPictureRef& ref);
   // The pixels of `ref`, shared with the store's copy of them (never written to); false, with
   // the damage reported, when the file does not give back what was put.
-  [[nodiscard]] bool Get(const GHeldPictureRef& ref, uint32_t size, std::shared_ptr<const std::string>& out);
+  [[nodiscard]] bool Get(const GHeldPictureRef& ref, uint32_t size, GHeldBytes& out);
 
   // A picture saved into the store a page before: pixels put again as they were (a logo on
   // every page) are found by their plain bytes, compared whole, before they are coded again.
@@ -68,7 +84,7 @@ class GHeldPictures {
                      int32_t compression);
   // The plain pixels of a remembered picture put as `storedSize` bytes under `ref`, shared with
   // the store's copy of them (never written to); false when it is not remembered.
-  [[nodiscard]] bool GetSaved(const GHeldPictureRef& ref, uint32_t storedSize, std::shared_ptr<const std::string>& out);
+  [[nodiscard]] bool GetSaved(const GHeldPictureRef& ref, uint32_t storedSize, GHeldBytes& out);
 
   const std::string& GetPath() const { return path_; }
   // Pictures kept (each once), for tests and benchmarks.
@@ -77,7 +93,12 @@ class GHeldPictures {
  private:
   struct Entry;
   bool open();
-  bool readEntry(const Entry& entry, std::shared_ptr<const std::string>& plain);
+  bool readEntry(const Entry& entry, GHeldBytes& plain);
+  // Finds bytes kept before, the same compared whole.
+  bool findKept(const uint8_t* data, uint32_t size, uint32_t checksum, GHeldPictureRef& ref);
+  // Writes a framed item (`header`, then `size` bytes at `data`) as a new entry.
+  bool append(const std::string& header, const uint8_t* data, size_t size, uint32_t plainSize, uint32_t checksum,
+              uint32_t& number);
 
   std::string path_;
   struct State;

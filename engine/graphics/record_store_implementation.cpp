@@ -6,6 +6,7 @@
 #include "engine/core/page_command.h"
 #include "engine/graphics/bitmap_held_rows.h"
 #include "engine/graphics/held_pictures.h"
+#include "engine/graphics/item_checksum.h"
 #include "engine/graphics/record_iterator.h"
 #include "engine/graphics/stored_item.h"
 #include "engine/graphics/varint.h"
@@ -199,15 +200,9 @@ bool deflateBytes(const std::string& bytes, std::string& packed) {
   return true;
 }
 
+// zlib's CRC-32, 64 bytes a step where the processor can.
 uint32_t checksum(const char* bytes, size_t size) {
-  uLong crc = crc32(0L, Z_NULL, 0);
-  while (size > 0) {
-    const uInt step = static_cast<uInt>(std::min<size_t>(size, 1u << 30));
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes), step);
-    bytes += step;
-    size -= step;
-  }
-  return static_cast<uint32_t>(crc);
+  return ItemChecksum(0, reinterpret_cast<const uint8_t*>(bytes), size);
 }
 
 // The item's stored form of a plain save: the header (the form, the checksum of the stored
@@ -766,4 +761,22 @@ bool UnframeStoredItem(std::string& stored, std::string& plain) {
   if (!unframeItem(stored, item)) return false;
   plain.assign(item.data(), item.length());
   return true;
+}
+
+std::string PlainItemHeader(uint32_t crc, size_t size) {
+  std::string header;
+  header.push_back(0);
+  for (int i = 0; i < 4; ++i) header.push_back(static_cast<char>(crc >> (8 * i)));
+  putVarint(header, size);
+  return header;
+}
+
+bool ReadPlainItemHeader(const uint8_t* header, size_t length, size_t size, uint32_t& crc) {
+  const uint8_t* at = header;
+  const uint8_t* end = header + length;
+  uint64_t storedSize = 0;
+  if (length < 5 || *at++ != 0) return false;
+  crc = 0;
+  for (int i = 0; i < 4; ++i) crc |= uint32_t(*at++) << (8 * i);
+  return ReadVarint(at, end, storedSize) && at == end && storedSize == size;
 }

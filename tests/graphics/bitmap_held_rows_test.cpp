@@ -79,7 +79,7 @@ TEST(HeldRows, RastersComeBackByteForByte) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string coded = EncodeHeldRows(c.pixels.data(), static_cast<uint32_t>(c.pixels.size()), c.rowBytes);
+    const GHeldBytes coded = EncodeHeldRows(c.pixels.data(), static_cast<uint32_t>(c.pixels.size()), c.rowBytes);
     if (c.largestCoded == 0) {
       EXPECT_TRUE(coded.empty());
       continue;
@@ -87,14 +87,13 @@ TEST(HeldRows, RastersComeBackByteForByte) {
     ASSERT_FALSE(coded.empty());
     EXPECT_LE(coded.size(), c.largestCoded);
     uint32_t size = 0;
-    std::unique_ptr<uint8_t[]> back =
-        DecodeHeldRows(reinterpret_cast<const uint8_t*>(coded.data()), static_cast<uint32_t>(coded.size()), &size);
+    std::unique_ptr<uint8_t[]> back = DecodeHeldRows(coded.data(), static_cast<uint32_t>(coded.size()), &size);
     ASSERT_NE(back, nullptr);
     ASSERT_EQ(size, c.pixels.size());
     EXPECT_EQ(Bytes(back.get(), back.get() + size), c.pixels);
     // Read a row at a time into one row buffer, the rows are the same.
     GHeldRowsReader reader;
-    ASSERT_TRUE(reader.Open(reinterpret_cast<const uint8_t*>(coded.data()), static_cast<uint32_t>(coded.size())));
+    ASSERT_TRUE(reader.Open(coded.data(), static_cast<uint32_t>(coded.size())));
     ASSERT_EQ(reader.GetRowBytes(), c.rowBytes);
     Bytes row(c.rowBytes, 0xCD);
     Bytes rows;
@@ -107,12 +106,34 @@ TEST(HeldRows, RastersComeBackByteForByte) {
   }
 }
 
+// The form of a small raster, written by hand: the pixel count and the row length, then for each
+// row its code (2 the first row, 1 a changed row, 0 a count of repeated rows) and, for a coded
+// row, literal stretches and runs of its difference from the row above (the first row's from
+// zeros): a stretch's length and bytes, then a run's length and byte, a run starting where four
+// equal differences first do.
+TEST(HeldRows, TheFormAsWrittenByHand) {
+  Bytes pixels(4 * 16, 0xFF);
+  pixels[2 * 16 + 2] = 0x00;  // the third row darkens two bytes...
+  pixels[2 * 16 + 3] = 0x00;
+  std::copy_n(&pixels[2 * 16], 16, &pixels[3 * 16]);
+  pixels[3 * 16 + 15] = 0x7F;  // ...and the fourth changes its last
+  const GHeldBytes coded = EncodeHeldRows(pixels.data(), static_cast<uint32_t>(pixels.size()), 16);
+  const Bytes expected = {
+      0x40, 0x10,                                      // 64 pixels, rows of 16
+      0x02, 0x00, 0x10, 0xFF,                          // first row: no literal, a run of 16 x FF
+      0x00, 0x01,                                      // the second repeats it
+      0x01, 0x04, 0x00, 0x00, 0xFF, 0xFF, 0x0C, 0x00,  // 4 literal differences, 12 unchanged
+      0x01, 0x00, 0x0F, 0x00, 0x01, 0x80,              // 15 unchanged, then 1 literal
+  };
+  EXPECT_EQ(Bytes(coded.begin(), coded.end()), expected);
+}
+
 // Every cut and every changed byte of a coded band is either refused (by the check as well as by
 // the decoder) or decodes to as many bytes as the form says, never more (ASan reads any write or
 // read past the blocks).
 TEST(HeldRows, ADamagedFormIsRefusedOrStaysInItsBlock) {
   const Bytes pixels = Band(600, 400, 17, 0xFF);
-  const std::string coded = EncodeHeldRows(pixels.data(), static_cast<uint32_t>(pixels.size()), 600);
+  const GHeldBytes coded = EncodeHeldRows(pixels.data(), static_cast<uint32_t>(pixels.size()), 600);
   ASSERT_FALSE(coded.empty());
   uint32_t size = 0;
   for (size_t cut = 0; cut < coded.size(); cut += 7) {
@@ -120,8 +141,7 @@ TEST(HeldRows, ADamagedFormIsRefusedOrStaysInItsBlock) {
     EXPECT_EQ(DecodeHeldRows(part.data(), static_cast<uint32_t>(part.size()), &size), nullptr) << cut;
     EXPECT_FALSE(CheckHeldRows(part.data(), static_cast<uint32_t>(part.size()), &size)) << cut;
   }
-  EXPECT_TRUE(
-      CheckHeldRows(reinterpret_cast<const uint8_t*>(coded.data()), static_cast<uint32_t>(coded.size()), &size));
+  EXPECT_TRUE(CheckHeldRows(coded.data(), static_cast<uint32_t>(coded.size()), &size));
   EXPECT_EQ(size, pixels.size());
   int refused = 0;
   for (size_t i = 0; i < coded.size(); i += 3) {

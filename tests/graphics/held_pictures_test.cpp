@@ -7,11 +7,13 @@
 #include "engine/graphics/raster_graphic.h"
 #include "engine/graphics/record_store.h"
 #include "engine/graphics/row_source.h"
+#include "engine/graphics/stored_item.h"
 #include "tests/support/bitmap_fixture.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <csignal>
@@ -233,6 +235,82 @@ TEST(HeldPictures, ADamagedHeldPictureFailsItsPages) {
   for (auto* page : {one.get(), two.get()}) {
     EXPECT_TRUE(page->HandleIfKey(kPictureKey).IsNull());
     EXPECT_NE(page->HasFailed(), 0);
+  }
+}
+
+// An item of the pictures' file as written by hand: the form byte 0 (kept as it is), the CRC-32
+// of the bytes (low byte first), their count seven bits a byte (low first), then the bytes.
+std::string plainItem(const uint8_t* bytes, size_t size) {
+  std::string item(1, '\0');
+  const uint32_t crc = static_cast<uint32_t>(crc32(0L, bytes, static_cast<uInt>(size)));
+  for (int i = 0; i < 4; ++i) item.push_back(static_cast<char>(crc >> (8 * i)));
+  for (size_t count = size;; count >>= 7) {
+    item.push_back(static_cast<char>((count & 0x7F) | (count >= 0x80 ? 0x80 : 0)));
+    if (count < 0x80) break;
+  }
+  item.append(reinterpret_cast<const char*>(bytes), size);
+  return item;
+}
+
+// A page raster's held rows go into the pictures' file as they were coded, in the frame of an item
+// kept as it is, the same bytes as a page file's item of them; a picture that does not code goes
+// in the same frame.
+TEST(HeldPictures, HeldRowsAreWrittenAsTheyWereCoded) {
+  TempDir dir;
+  const bitmapfix::Bytes rows = marked(1);
+  const GHeldBytes coded = EncodeHeldRows(rows.data(), static_cast<uint32_t>(rows.size()), kMarkedSide);
+  ASSERT_GE(coded.size(), GHeldPictures::kSmallestShared);
+  const bitmapfix::Bytes grain = noise(9, size_t(kSide) * kSide);
+  auto first = heldPage(dir.File("1.rpg"), pictureOf(rows, kMarkedSide));
+  auto second = heldPage(dir.File("2.rpg"), pictureOf(grain, kSide));
+  const std::string expected = plainItem(coded.data(), coded.size()) + plainItem(grain.data(), grain.size());
+  EXPECT_EQ(FileBytes(dir.File("pictures.held")), expected);
+  const std::string framed = FrameStoredItem(std::string(coded.begin(), coded.end()), false);
+  EXPECT_EQ(framed, expected.substr(0, framed.size()));
+  uint32_t crc = 0;
+  const size_t header = framed.size() - coded.size();
+  EXPECT_TRUE(ReadPlainItemHeader(reinterpret_cast<const uint8_t*>(framed.data()), header, coded.size(), crc));
+  EXPECT_EQ(PlainItemHeader(crc, coded.size()), framed.substr(0, header));
+  EXPECT_FALSE(ReadPlainItemHeader(reinterpret_cast<const uint8_t*>(framed.data()), header, coded.size() + 1, crc));
+}
+
+// A changed bit anywhere in a held picture's item, its frame as well as its bytes, fails the page
+// that reads it back from the file, whether the item holds held rows or pixels that did not code.
+TEST(HeldPictures, ADamagedItemFailsItsPageWhereverTheDamageIs) {
+  struct Kind {
+    const char* name;
+    bitmapfix::Bytes pixels;
+    int16_t side;
+  };
+  const Kind kinds[] = {{"held rows", marked(1), kMarkedSide}, {"plain", noise(5, size_t(kSide) * kSide), kSide}};
+  for (const Kind& kind : kinds) {
+    // The first item's frame and bytes: the form byte, the checksum, the count, the first, middle
+    // and last of its bytes.
+    TempDir probe;
+    const auto probePage = heldPage(probe.File("1.rpg"), pictureOf(kind.pixels, kind.side));
+    const size_t itemSize = FileBytes(probe.File("pictures.held")).size();
+    ASSERT_GT(itemSize, 16u);
+    for (size_t place : {size_t(0), size_t(2), size_t(5), size_t(8), itemSize / 2, itemSize - 1}) {
+      SCOPED_TRACE(testing::Message() << kind.name << " at " << place);
+      TempDir dir;
+      auto page = heldPage(dir.File("1.rpg"), pictureOf(kind.pixels, kind.side));
+      // Pictures enough after it (more than are kept in memory, more than the file's cache holds)
+      // that the first is read back from the disk.
+      std::vector<std::unique_ptr<MPersistentCompositeOnDisk>> later;
+      for (uint32_t other = 2; other <= 10; ++other) {
+        later.push_back(heldPage(dir.File(std::to_string(other) + ".rpg"), pictureOf(marked(other), kMarkedSide)));
+      }
+      const std::string held = dir.File("pictures.held");
+      std::string bytes = FileBytes(held);
+      ASSERT_GT(bytes.size(), itemSize);
+      bytes[place] ^= 0x10;
+      std::FILE* file = std::fopen(held.c_str(), "r+b");
+      ASSERT_NE(file, nullptr);
+      std::fwrite(bytes.data(), 1, bytes.size(), file);
+      std::fclose(file);
+      EXPECT_TRUE(page->HandleIfKey(kPictureKey).IsNull());
+      EXPECT_NE(page->HasFailed(), 0);
+    }
   }
 }
 
