@@ -219,8 +219,6 @@ class GPcl5e : public GPdlGenerator {
   // (with 4, drawing as graphics), a matching resident font 8, or 72 in mass storage; 0x80
   // alone for a simulated style the printer cannot take, or 16-bit codes it cannot parse.
   uint8_t QueryFontSupport(GFont* font) override;
-  // True for every font (pcl_text.cpp): each character is placed by its glyph image's box.
-  bool MayDrawGlyphImages(const GFont& font, const GPdlDevice& device) const override;
   // The same for a font described by `information` at the asked italic and weight, by source
   // kind (0 bitmap, 1 and 2 TrueType, others 4 alone); on a resident match the description and,
   // in list mode 0, the list's string under its alternate symbol set, in list mode 1 under the
@@ -228,6 +226,8 @@ class GPcl5e : public GPdlGenerator {
   uint8_t QueryDeviceFontSupport(const GFontInfo* information, int32_t sourceKind, int32_t listMode,
                                  const RWCString** value, int32_t italic, int32_t weight,
                                  GDeviceFontDescription** description) override;
+  // True for every font (pcl_text.cpp): each character is placed by its glyph image's box.
+  bool MayDrawGlyphImages(const GFont& font, const GPdlDevice& device) const override;
 
   // ---- Text (pcl_text.cpp, pcl_label.cpp) ----
   // A text string: wholly to the sub-font fallback when the printer cannot express the font's
