@@ -5,7 +5,6 @@
 #include "engine/core/unit_lock.h"
 #include "engine/graphics/record_store.h"
 
-#include <cstdio>
 #include <utility>
 
 namespace {
@@ -109,11 +108,15 @@ GRecordComposite* GRecord::AsComposite() { return nullptr; }
 void GRecord::AddChild(const GRecordRef&) {}
 uint32_t GRecord::GetCount() const { return 1; }
 
-std::string GRecord::GetKeyText() const {
-  char text[9];
-  std::snprintf(text, sizeof text, "%x", number_);
-  return text;
+GRecordKey::GRecordKey(uint32_t number) {
+  static const char kDigits[] = "0123456789abcdef";
+  int digits = 1;
+  while (digits < 8 && (number >> (4 * digits)) != 0) ++digits;
+  for (int i = digits - 1; i >= 0; --i, number >>= 4) text[i] = kDigits[number & 0xF];
+  text[digits] = '\0';
 }
+
+std::string GRecord::GetKeyText() const { return GetTreeKey().c_str(); }
 
 GCountedHandle GRecord::Take(const GRecordQuery& query, MPersistentCompositeOnDiskImp& store) {
   return query.Matches(*this) ? store.Take(*this) : NullHandle();

@@ -20,6 +20,14 @@ constexpr RWClassID GRecordCompositeId = 785;
 
 class GRecord;
 class GRecordComposite;
+
+// The B-tree key of a stored object: its number as lower-case hexadecimal without leading
+// zeros, made without the C library's formatting (every object stored or read makes one).
+struct GRecordKey {
+  explicit GRecordKey(uint32_t number);
+  const char* c_str() const { return text; }
+  char text[9];
+};
 class MPersistentCompositeOnDiskImp;
 
 // A counted reference to a record.
@@ -80,6 +88,7 @@ class GRecord : public RWCollectable {
   virtual uint32_t GetCount() const;
   // The number under which the file keeps the object, in lower-case hexadecimal.
   std::string GetKeyText() const;
+  GRecordKey GetTreeKey() const { return GRecordKey(number_); }
 
   RWClassID GetClassId() const { return classId_; }
   int32_t GetSerial() const { return serial_; }

@@ -102,8 +102,8 @@ class MPersistentCompositeOnDiskImp : public MPersistentObject {
   // store cannot be changed (failed, or the index item would not go).
   bool LeaveIndexOnFile();
   uint32_t numberFor(const MPersistentObject& object);
-  bool writeObject(const MPersistentObject& object, const std::string& keyText);
-  MPersistentObject* readObject(const std::string& keyText, bool take);
+  bool writeObject(const MPersistentObject& object, const char* key);
+  MPersistentObject* readObject(const char* key, bool take);
   // The record's object (a composite with its members), owned by the caller; null when missing.
   MPersistentObject* loadObject(GRecord& record, bool take);
 
@@ -127,6 +127,14 @@ class MPersistentCompositeOnDiskImp : public MPersistentObject {
   bool walking_ = false;
   // Numbers for objects whose serial is taken come from above every serial.
   uint32_t nextNumber_ = 0x80000000u;
+  // The save of the object being written and the item being read, kept from one object to the
+  // next: a page stores and reads its objects one by one, and each made and freed its buffers.
+  // Not kept past a large object (bufferInUse_ marks one in use).
+  std::unique_ptr<RWFile> saveBuffer_;
+  std::string readBuffer_;
+  std::unique_ptr<RWFile> reader_;
+  bool saveBufferInUse_ = false;
+  bool readBufferInUse_ = false;
 };
 
 class MPersistentCompositeOnDisk : public MPersistentObject {

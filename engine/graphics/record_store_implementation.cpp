@@ -205,6 +205,23 @@ uint32_t checksum(const char* bytes, size_t size) {
   return ItemChecksum(0, reinterpret_cast<const uint8_t*>(bytes), size);
 }
 
+// The header of an item kept as it is (form 0): the form, the checksum of the bytes and their
+// size.  At most kPlainHeaderBytes long.
+constexpr size_t kPlainHeaderBytes = 16;
+size_t plainHeader(const char* bytes, size_t size, char* header) {
+  const uint32_t crc = checksum(bytes, size);
+  size_t length = 0;
+  header[length++] = 0;
+  for (int i = 0; i < 4; ++i) header[length++] = static_cast<char>(crc >> (8 * i));
+  uint64_t value = size;
+  while (value >= 0x80) {
+    header[length++] = static_cast<char>((value & 0x7F) | 0x80);
+    value >>= 7;
+  }
+  header[length++] = static_cast<char>(value);
+  return length;
+}
+
 // The item's stored form of a plain save: the header (the form, the checksum of the stored
 // bytes, their size, and for a coded item the sizes before each coding), then those bytes.
 // Without `mayCode` (bytes already coded compactly, a page raster's held rows) the item is kept
@@ -465,69 +482,122 @@ void MPersistentCompositeOnDiskImp::closeFile() {
 uint32_t MPersistentCompositeOnDiskImp::numberFor(const MPersistentObject& object) {
   uint32_t number = static_cast<uint32_t>(object.GetSerial());
   RWoffset ignored;
-  char text[9];
-  if (number < 0x80000000u) {
-    std::snprintf(text, sizeof text, "%x", number);
-    if (!tree_->findValue(text, ignored)) return number;
-  }
+  if (number < 0x80000000u && !tree_->findValue(GRecordKey(number).c_str(), ignored)) return number;
   // The serial is taken (a copy) or out of the serials' range: the next number above them.
   for (;;) {
     number = nextNumber_++;
     if (nextNumber_ == 0) nextNumber_ = 0x80000000u;
-    std::snprintf(text, sizeof text, "%x", number);
-    if (!tree_->findValue(text, ignored)) return number;
+    if (!tree_->findValue(GRecordKey(number).c_str(), ignored)) return number;
   }
 }
 
-bool MPersistentCompositeOnDiskImp::writeObject(const MPersistentObject& object, const std::string& keyText) {
-  std::string bytes;
-  bool saved = false;
+namespace {
+
+// Past this size a buffer is not kept for the next object: a page's picture would otherwise
+// hold its memory as long as the store is open.
+constexpr size_t kLargestKeptBuffer = 256 * 1024;
+
+// Marks a kept buffer in use; a nested use (an object whose save or restore reaches the same
+// store) takes a buffer of its own.
+class BufferUse {
+ public:
+  explicit BufferUse(bool& inUse) : inUse_(inUse), owner_(!inUse) { inUse_ = true; }
+  ~BufferUse() {
+    if (owner_) inUse_ = false;
+  }
+  BufferUse(const BufferUse&) = delete;
+  BufferUse& operator=(const BufferUse&) = delete;
+  bool Kept() const { return owner_; }
+
+ private:
+  bool& inUse_;
+  bool owner_;
+};
+
+}  // namespace
+
+bool MPersistentCompositeOnDiskImp::writeObject(const MPersistentObject& object, const char* key) {
+  BufferUse use(saveBufferInUse_);
+  std::unique_ptr<RWFile> ownBuffer;
+  if (!use.Kept() || !saveBuffer_ || saveBuffer_->Error()) {
+    (use.Kept() ? saveBuffer_ : ownBuffer) = RWFile::IntoMemory();
+  }
+  RWFile& buffer = use.Kept() ? *saveBuffer_ : *ownBuffer;
+  buffer.ClearBytes();
   const uint64_t codedBefore = HeldRowsCoded();
   {
     // A page's pictures are kept once for all the folder's page files.
     GHeldPictures::Scope pictures(directory_);
-    saved = saveToBytes(object, bytes);
+    rwSaveObject(buffer, &object);
   }
-  if (!saved) return fail();
+  const std::string& plain = buffer.Bytes();
+  if (buffer.Error() || plain.empty()) return fail();
   // A page raster saved in its held form is already smaller than the page the printer is sent;
   // coding it again cost more than printing it.
-  bytes = frameItem(std::move(bytes), HeldRowsCoded() == codedBefore);
-  // The item holds the whole save: the class id and framing besides the object's own size.
-  RWoffset offset = file_->allocate(static_cast<RWspace>(bytes.size()));
-  if (offset == RWNIL || !file_->SeekTo(offset) || !file_->Write(bytes.data(), bytes.size()) ||
-      !tree_->insertKeyAndValue(keyText.c_str(), offset)) {
-    return fail();
+  const bool mayCode = HeldRowsCoded() == codedBefore;
+  // An item too small to be coded is kept as it is: its header goes to the file before the
+  // bytes, which are not copied behind it.
+  char header[kPlainHeaderBytes];
+  size_t headerSize = 0;
+  std::string framed;
+  if (!mayCode || plain.size() < kSmallestCoded) {
+    headerSize = plainHeader(plain.data(), plain.size(), header);
+  } else {
+    framed = frameItem(plain, true);
   }
-  return true;
+  const char* body = framed.empty() ? plain.data() : framed.data();
+  const size_t bodySize = framed.empty() ? plain.size() : framed.size();
+  // The item holds the whole save: the class id and framing besides the object's own size.
+  RWoffset offset = file_->allocate(static_cast<RWspace>(headerSize + bodySize));
+  const bool written = offset != RWNIL && file_->SeekTo(offset) &&
+                       (headerSize == 0 || file_->Write(header, headerSize)) && file_->Write(body, bodySize) &&
+                       tree_->insertKeyAndValue(key, offset);
+  if (use.Kept() && plain.capacity() > kLargestKeptBuffer) saveBuffer_.reset();
+  return written || fail();
 }
 
-MPersistentObject* MPersistentCompositeOnDiskImp::readObject(const std::string& keyText, bool take) {
+MPersistentObject* MPersistentCompositeOnDiskImp::readObject(const char* key, bool take) {
   RWoffset offset = RWNIL;
-  if (!tree_->findValue(keyText.c_str(), offset)) {
+  if (!tree_->findValue(key, offset)) {
     if (tree_->Error()) fail();
     return nullptr;
   }
-  std::string bytes;
+  BufferUse use(readBufferInUse_);
+  std::string ownBytes;
+  std::string& bytes = use.Kept() ? readBuffer_ : ownBytes;
   if (!file_->readItem(offset, bytes)) {
     fail();
     return nullptr;
   }
-  // Restored from the item's bytes alone: a damaged object cannot read into its neighbours.
-  PlainItem item;
-  std::unique_ptr<RWFile> reader = readerOf(bytes, item);
-  GHeldPictures::Scope pictures(directory_);
-  MPersistentObject* object = reader ? RestoreObjectAs<MPersistentObject>(*reader) : nullptr;
+  MPersistentObject* object = nullptr;
+  {
+    // Restored from the item's bytes alone: a damaged object cannot read into its neighbours.
+    PlainItem item;
+    std::unique_ptr<RWFile> ownReader;
+    RWFile* reader = nullptr;
+    if (!use.Kept()) {
+      ownReader = readerOf(bytes, item);
+      reader = ownReader.get();
+    } else if (unframeItem(bytes, item) && item.length() != 0) {
+      if (!reader_ || reader_->restoreTable) reader_ = RWFile::OverMemory(nullptr, 0);
+      reader_->ReadOver(item.data(), item.length());
+      reader = reader_.get();
+    }
+    GHeldPictures::Scope pictures(directory_);
+    object = reader ? RestoreObjectAs<MPersistentObject>(*reader) : nullptr;
+  }
+  if (use.Kept() && bytes.capacity() > kLargestKeptBuffer) std::string().swap(bytes);
   if (!object) {
     fail();
     return nullptr;
   }
-  if (take && (!tree_->remove(keyText.c_str()) || !file_->deallocate(offset))) fail();
+  if (take && (!tree_->remove(key) || !file_->deallocate(offset))) fail();
   return object;
 }
 
 MPersistentObject* MPersistentCompositeOnDiskImp::loadObject(GRecord& record, bool take) {
   if (take ? !LeaveIndexOnFile() : !usable()) return nullptr;
-  MPersistentObject* object = readObject(record.GetKeyText(), take);
+  MPersistentObject* object = readObject(record.GetTreeKey().c_str(), take);
   if (!object) return nullptr;
   GRecordProxy* proxy = dynamic_cast<GRecordProxy*>(&record);
   if (proxy && proxy->GetStore()) {
@@ -573,10 +643,11 @@ GCountedHandle MPersistentCompositeOnDiskImp::Read(GRecord& record) {
 int MPersistentCompositeOnDiskImp::Replace(GRecord& record, const MPersistentObject& object) {
   if (!LeaveIndexOnFile()) return 0;
   RWoffset offset = RWNIL;
-  if (!tree_->findValue(record.GetKeyText().c_str(), offset)) return 0;
+  const GRecordKey key = record.GetTreeKey();
+  if (!tree_->findValue(key.c_str(), offset)) return 0;
   if (record.AsComposite() || dynamic_cast<GRecordProxy*>(&record)) {
     delete loadObject(record, true);
-  } else if (!tree_->remove(record.GetKeyText().c_str()) || !file_->deallocate(offset)) {
+  } else if (!tree_->remove(key.c_str()) || !file_->deallocate(offset)) {
     // A plain object that is replaced is thrown away unread: only its item and key go.
     fail();
   } else if (recordCount_ > 0) {
@@ -609,7 +680,7 @@ GRecordRef MPersistentCompositeOnDiskImp::Store(const MPersistentObject& object,
     GRecordRef record(isOnDiskComposite(object) ? new GRecordProxy(object, number) : new GRecord(object, number));
     ++recordCount_;
     if (!asChild) index_.AddChild(record);
-    writeObject(object, record->GetKeyText());
+    writeObject(object, record->GetTreeKey().c_str());
     return record;
   }
   // A composite: its own part first (the number is taken before a child with the same serial
@@ -624,7 +695,7 @@ GRecordRef MPersistentCompositeOnDiskImp::Store(const MPersistentObject& object,
     return record;
   }
   ownPart->Clear();
-  if (!writeObject(*ownPart, record->GetKeyText())) return record;
+  if (!writeObject(*ownPart, record->GetTreeKey().c_str())) return record;
   std::unique_ptr<MPersistentIterator> children(composite->CreateIterator());
   while (children && children->Next()) {
     MPersistentObject* child = children->Current();

@@ -252,8 +252,8 @@ bool RWBTreeOnDisk::insertKeyAndValue(const char* text, RWoffset value) {
     entries_ = 1;
     return writeHeader();
   }
-  std::vector<Step> path;
-  path.reserve(height_);
+  std::vector<Step>& path = path_;
+  path.clear();
   RWoffset at = root_;
   for (uint32_t depth = 1;; ++depth) {
     Step step;
@@ -317,8 +317,8 @@ bool RWBTreeOnDisk::insertKeyAndValue(const char* text, RWoffset value) {
 bool RWBTreeOnDisk::remove(const char* text) {
   if (Error() || root_ == RWNIL) return false;
   Key key = makeKey(text);
-  std::vector<Step> path;
-  path.reserve(height_);
+  std::vector<Step>& path = path_;
+  path.clear();
   RWoffset at = root_;
   for (uint32_t depth = 1;; ++depth) {
     Step step;

@@ -98,6 +98,9 @@ class RWBTreeOnDisk {
   uint32_t entries_ = 0;
   uint32_t height_ = 0;
   std::vector<CacheSlot> cache_;
+  // The walk from the root of an insert or a removal, kept from one to the next: each made and
+  // freed a vector of nodes.
+  std::vector<Step> path_;
   size_t cacheBlocks_;
   uint64_t clock_ = 0;
 };

@@ -18,6 +18,7 @@
 RWFile::RWFile(const char* name, const char* mode) : name_(name ? name : "") {
   if (!name) return;
   file_ = rwcache::Open(name, mode);
+  direct_ = rwcache::DirectOf(file_);
   if (file_) return;
   // What the cache cannot open (a file we may write but not read) is opened plainly.
   if (mode) {
@@ -61,6 +62,7 @@ std::unique_ptr<RWFile> RWFile::CreateExclusive(const char* name) {
     return nullptr;
   }
   std::unique_ptr<RWFile> file = OverStream(stream);
+  file->direct_ = rwcache::DirectOf(stream);
   file->name_ = name;
   return file;
 }
@@ -207,7 +209,7 @@ bool RWFile::readRaw(void* p, size_t n) {
     return false;
   }
   if (memory_ != Memory::none) return readMemory(p, n);
-  if (std::fread(p, 1, n, file_) != n) {
+  if (direct_ ? !rwcache::ReadDirect(direct_, static_cast<char*>(p), n) : std::fread(p, 1, n, file_) != n) {
     std::memset(p, 0, n);
     error_ = true;
     return false;
@@ -223,7 +225,8 @@ bool RWFile::writeRaw(const void* p, size_t n) {
   }
   if (!isValid() || error_ || injectedFault(Operation::write)) return false;
   if (memory_ != Memory::none) return writeMemory(p, n);
-  if (n && std::fwrite(p, 1, n, file_) != n) {
+  if (n &&
+      (direct_ ? !rwcache::WriteDirect(direct_, static_cast<const char*>(p), n) : std::fwrite(p, 1, n, file_) != n)) {
     error_ = true;
     return false;
   }
@@ -326,7 +329,10 @@ bool RWFile::SeekTo(long offset) {
     return false;
   }
   if (!file_ || injectedFault(Operation::seek)) return false;
-  if (offset >= 0 && std::fseek(file_, offset, SEEK_SET) == 0) return true;
+  if (offset >= 0 &&
+      (direct_ ? rwcache::SeekDirect(direct_, offset, SEEK_SET) : std::fseek(file_, offset, SEEK_SET) == 0)) {
+    return true;
+  }
   error_ = true;
   return false;
 }
@@ -338,13 +344,14 @@ bool RWFile::SeekToEnd() {
     return true;
   }
   if (!file_ || injectedFault(Operation::seek)) return false;
-  if (std::fseek(file_, 0, SEEK_END) == 0) return true;
+  if (direct_ ? rwcache::SeekDirect(direct_, 0, SEEK_END) : std::fseek(file_, 0, SEEK_END) == 0) return true;
   error_ = true;
   return false;
 }
 
 long RWFile::CurOffset() {
   if (memory_ != Memory::none) return static_cast<long>(position_);
+  if (direct_) return static_cast<long>(rwcache::PositionOf(direct_));
   return file_ ? std::ftell(file_) : -1;
 }
 
@@ -388,5 +395,5 @@ bool RWFile::Erase() {
     return true;
   }
   if (!file_ || !SetFileSize(file_, 0)) return false;
-  return std::fseek(file_, 0, SEEK_SET) == 0;
+  return direct_ ? rwcache::SeekDirect(direct_, 0, SEEK_SET) : std::fseek(file_, 0, SEEK_SET) == 0;
 }

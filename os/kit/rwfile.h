@@ -11,6 +11,9 @@
 
 struct RWSaveTable;
 struct RWRestoreTable;
+namespace rwcache {
+class CachedFile;
+}
 
 class RWFile {
  public:
@@ -29,6 +32,14 @@ class RWFile {
   // A kit file that reads the `size` bytes at `data`, which must outlive it.  Objects restored
   // from memory this way cost no C library call and lock for every value read.
   static std::unique_ptr<RWFile> OverMemory(const void* data, size_t size);
+  // Points a file made by OverMemory at other bytes, read from their start, its error cleared:
+  // a reader kept for item after item.
+  void ReadOver(const void* data, size_t size) {
+    data_ = static_cast<const char*>(data);
+    size_ = data ? size : 0;
+    position_ = 0;
+    error_ = false;
+  }
   // A kit file that writes into memory (a buffer of its own, given by Bytes()), for the
   // kit-file form of objects without a C stream.
   static std::unique_ptr<RWFile> IntoMemory();
@@ -70,6 +81,11 @@ class RWFile {
   size_t MemoryLeft() const { return memory_ == Memory::reading && position_ < size_ ? size_ - position_ : 0; }
   // What a file made by IntoMemory holds; empty for other files.
   const std::string& Bytes() const { return written_; }
+  // Empties a file made by IntoMemory and keeps its room, for the next save into it.
+  void ClearBytes() {
+    written_.clear();
+    position_ = 0;
+  }
   // Hands those bytes over, leaving the file empty.
   std::string TakeBytes() {
     std::string bytes = std::move(written_);
@@ -148,6 +164,9 @@ class RWFile {
   bool readMemory(void* p, size_t n);
   bool writeMemory(const void* p, size_t n);
   std::FILE* file_ = nullptr;
+  // The block cache under file_ when it is a stream of the cache: read, written and moved
+  // directly (rwfile_cache.h).
+  rwcache::CachedFile* direct_ = nullptr;
   Memory memory_ = Memory::none;
   const char* data_ = nullptr;
   size_t size_ = 0;

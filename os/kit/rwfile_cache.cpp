@@ -64,9 +64,16 @@ bool WriteAt(int descriptor, const char* p, size_t n, int64_t offset, size_t* wr
   return whole;
 }
 
+}  // namespace
+
 class CachedFile {
  public:
-  CachedFile(int descriptor, bool append, int64_t size) : descriptor_(descriptor), append_(append), size_(size) {
+  CachedFile(int descriptor, const char* mode, int64_t size)
+      : descriptor_(descriptor),
+        append_(mode[0] == 'a'),
+        canRead_(mode[0] == 'r' || std::strchr(mode, '+') != nullptr),
+        canWrite_(mode[0] != 'r' || std::strchr(mode, '+') != nullptr),
+        size_(size) {
     blocks_.reserve(kCacheBlocks);  // the blocks never move: lastBlock_ points into them
   }
   int Descriptor() const { return descriptor_; }
@@ -79,6 +86,10 @@ class CachedFile {
   bool WriteBack();
   bool Truncate(int64_t size);
   int64_t Size() const { return size_; }
+  int64_t Position() const { return position_; }
+  // What the stream's mode allows: a reader or writer that goes around the stream keeps to it.
+  bool CanRead() const { return canRead_; }
+  bool CanWrite() const { return canWrite_; }
 
   std::FILE* stream = nullptr;
 
@@ -108,6 +119,8 @@ class CachedFile {
 
   int descriptor_;
   bool append_;
+  bool canRead_;
+  bool canWrite_;
   int64_t position_ = 0;
   int64_t size_;
   std::vector<Block> blocks_;
@@ -321,6 +334,8 @@ bool CachedFile::Truncate(int64_t size) {
   return ok;
 }
 
+namespace {
+
 std::mutex& RegistryLock() {
   static std::mutex lock;
   return lock;
@@ -367,7 +382,7 @@ std::FILE* OverDescriptor(int descriptor, const char* mode) {
   struct stat st;
   if (descriptor < 0 || !mode || ::fstat(descriptor, &st) != 0) return nullptr;
   const int64_t size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
-  CachedFile* file = new CachedFile(descriptor, mode[0] == 'a', size);
+  CachedFile* file = new CachedFile(descriptor, mode, size);
   cookie_io_functions_t functions = {&CookieRead, &CookieWrite, &CookieSeek, &CookieClose};
   std::FILE* stream = ::fopencookie(file, mode, functions);
   if (!stream) {
@@ -422,6 +437,21 @@ std::FILE* Open(const char* name, const char* mode) {
 }
 
 bool IsCached(std::FILE* stream) { return CacheOf(stream) != nullptr; }
+
+CachedFile* DirectOf(std::FILE* stream) { return CacheOf(stream); }
+
+bool ReadDirect(CachedFile* file, char* p, size_t n) {
+  return file->CanRead() && file->Read(p, n) == static_cast<ssize_t>(n);
+}
+
+bool WriteDirect(CachedFile* file, const char* p, size_t n) { return file->CanWrite() && file->Write(p, n) == n; }
+
+bool SeekDirect(CachedFile* file, int64_t offset, int whence) {
+  off64_t target = static_cast<off64_t>(offset);
+  return file->Seek(&target, whence) == 0;
+}
+
+int64_t PositionOf(CachedFile* file) { return file->Position(); }
 
 bool WriteBack(std::FILE* stream) {
   CachedFile* file = CacheOf(stream);

@@ -26,6 +26,23 @@ std::FILE* OverDescriptor(int descriptor, const char* mode);
 // Whether the stream is one of these.
 bool IsCached(std::FILE* stream);
 
+// The cache under a stream of the cache, null for other streams.  A kit file reads, writes and
+// moves through it directly, around the stream: every seek of a C stream flushes and drops the
+// stream's buffer, and every read through it copies a buffer's worth, where the cache moves a
+// number and copies what was asked.  A stream used so is never read, written or moved through
+// the C library again (its buffer would not know); flushing and closing it stay as they are.
+class CachedFile;
+CachedFile* DirectOf(std::FILE* stream);
+// All n bytes at the position, the position moved past them; false on a short read, a failure,
+// or a stream whose mode does not read.
+bool ReadDirect(CachedFile* file, char* p, size_t n);
+// All n bytes at the position (at the end for an appending stream); false when fewer were taken
+// or the stream's mode does not write.
+bool WriteDirect(CachedFile* file, const char* p, size_t n);
+// Moves the position as fseek does (SEEK_SET, SEEK_CUR, SEEK_END); false for a place before the start.
+bool SeekDirect(CachedFile* file, int64_t offset, int whence);
+int64_t PositionOf(CachedFile* file);
+
 // For a stream of the cache: writes every changed block back to the file.  True for other
 // streams.  Call after fflush.
 bool WriteBack(std::FILE* stream);

@@ -14,6 +14,8 @@
 #include "engine/graphics/raster_graphic.h"
 #include "engine/graphics/record_iterator.h"
 #include "engine/graphics/rectangle_graphic.h"
+#include "engine/graphics/stored_item.h"
+#include "os/kit/rwbtreeondisk.h"
 #include "tests/graphics/geometry_checks.h"
 #include "tests/support/bitmap_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -127,6 +129,16 @@ TEST(RecordForm, RecordsAsTheKitFileWritesThem) {
   EXPECT_EQ(compositeBack->GetChildCount(), 2u);
   EXPECT_EQ(compositeBack->GetCount(), 2u);
   EXPECT_EQ(compositeBack->Children()[1]->GetKey(), 9);
+}
+
+// A stored object's B-tree key: its number in lower-case hexadecimal without leading zeros.
+TEST(RecordForm, TreeKeysAreTheNumberInHexadecimal) {
+  const struct {
+    uint32_t number;
+    const char* text;
+  } cases[] = {
+      {0, "0"}, {0xF, "f"}, {0x10, "10"}, {0x1A2B, "1a2b"}, {0x7FFFFFFF, "7fffffff"}, {0xFFFFFFFF, "ffffffff"}};
+  for (const auto& c : cases) EXPECT_STREQ(GRecordKey(c.number).c_str(), c.text) << c.number;
 }
 
 TEST(RecordForm, ProxyHoldsTheNestedStoresHandle) {
@@ -507,6 +519,68 @@ TEST(RecordStore, APictureIsKeptCompactAndComesBackWhole) {
     ASSERT_FALSE(back.IsNull());
     EXPECT_TRUE(back->IsEqualTo(picture));
   }
+}
+
+// Small items are framed as they are written, large ones by the general framing; the store keeps
+// its buffers from one object to the next and lets a large one go.  Every item in the file is
+// the framing of its object's save, and every object comes back, whatever came before it.
+TEST(RecordStore, ItemsAreFramedAlikeAcrossSmallAndLargeObjects) {
+  TempDir dir;
+  const std::string path = dir.File("page");
+  std::vector<GCountedHandle> objects;
+  const int16_t side = 640;  // 400 KB of noise: larger than any buffer the store keeps
+  bitmapfix::Bytes noise(static_cast<size_t>(side) * side);
+  uint32_t random = 99;
+  for (uint8_t& pixel : noise) {
+    random = random * 1103515245u + 12345u;
+    pixel = static_cast<uint8_t>(random >> 16);
+  }
+  std::vector<GCommand*> small = makePage(6);
+  for (int round = 0; round < 2; ++round) {
+    for (GCommand* command : small)
+      objects.emplace_back(round == 0 ? command : static_cast<GCommand*>(command->copy()));
+    GRasterGraphic* picture =
+        new GRasterGraphic(GBitmap(bitmapfix::Describe(8, 1, side, side, 1, noise)), GRect{0, 0, side, side},
+                           GRect{0, 0, side, side}, GBitmap(), nullptr, 0);
+    objects.emplace_back(picture);
+  }
+  for (GCountedHandle& object : objects) object->AssignSerial();
+  {
+    MPersistentCompositeOnDisk store(path, 0, 0);
+    for (const GCountedHandle& object : objects) store.AppendHandle(object);
+    ASSERT_EQ(store.HasFailed(), 0);
+  }
+  {
+    RWFileManager file(path.c_str(), "rb");
+    RWBTreeOnDisk tree(file);
+    for (const GCountedHandle& object : objects) {
+      if (object->IsComposite()) continue;  // a composite's item holds its own part only
+      std::unique_ptr<RWFile> save = RWFile::IntoMemory();
+      rwSaveObject(*save, object.Get());
+      RWoffset offset = RWNIL;
+      ASSERT_TRUE(tree.findValue(GRecordKey(static_cast<uint32_t>(object->GetSerial())).c_str(), offset));
+      std::string item;
+      ASSERT_TRUE(file.readItem(offset, item));
+      const std::string framed = FrameStoredItem(save->Bytes());
+      ASSERT_GE(item.size(), framed.size());
+      // The item's space is rounded up to whole words past the framed bytes.
+      EXPECT_EQ(item.substr(0, framed.size()), framed) << object->isA();
+    }
+  }
+  MPersistentCompositeOnDisk reader(path, 0, 0);
+  std::unique_ptr<MPersistentIterator> it(reader.CreateIterator());
+  GRecordIterator* records = dynamic_cast<GRecordIterator*>(it.get());
+  ASSERT_NE(records, nullptr);
+  size_t n = 0;
+  while (records->Next()) {
+    ASSERT_LT(n, objects.size());
+    GCountedHandle back = records->CurrentHandle();
+    ASSERT_FALSE(back.IsNull()) << n;
+    EXPECT_TRUE(back->IsEqualTo(objects[n].Get())) << n;
+    ++n;
+  }
+  EXPECT_EQ(n, objects.size());
+  EXPECT_EQ(reader.HasFailed(), 0);
 }
 
 TEST(RecordStore, IteratorTakesAndReplacesInPlace) {
