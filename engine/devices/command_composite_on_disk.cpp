@@ -3,6 +3,7 @@
 // through the driver server, so this unit builds with the device bases.
 #include "engine/graphics/command_composite_on_disk.h"
 
+#include "engine/core/error_command.h"
 #include "engine/core/spooling_lock.h"
 #include "engine/core/string_attribute.h"
 #include "engine/devices/drvrsrvr.h"
@@ -39,14 +40,31 @@ GStatus LostFile(const std::string& name, const char* what) {
   return missing ? kStatusPageFileMissing : kStatusPageFileDamaged;
 }
 
+// Whether an error command may be among what goes into a page file: the object itself, or a
+// member of a composite at any depth, as the store keeps a composite's members.  A page file
+// nested in it is not looked into: what may later go into that one is not seen from here.
+bool MayHoldErrorCommand(const MPersistentObject* object) {
+  if (!object) return false;
+  if (IsA<GErrorCommand>(object) || IsA<GCommandCompositeOnDisk>(object) || IsA<MPersistentCompositeOnDisk>(object)) {
+    return true;
+  }
+  if (!object->IsComposite()) return false;
+  std::unique_ptr<MPersistentIterator> members(object->CreateIterator());
+  while (members && members->Next()) {
+    if (MayHoldErrorCommand(members->Current())) return true;
+  }
+  return false;
+}
+
 // Walks the page file's records with the file open; each member is read when the walk reaches
 // it and held until the next step.  A file that does not open, or a record that does not read
 // back, ends the walk with its failure.
 class PageIterator : public MPersistentIterator {
  public:
   PageIterator(MPersistentCompositeOnDisk& store, GStatus fontFailure,
-               const std::vector<std::pair<const void*, GCommandCompositeOnDisk::MemberHook>>& hooks)
-      : store_(store), failure_(fontFailure), hooks_(hooks) {
+               const std::vector<std::pair<const void*, GCommandCompositeOnDisk::MemberHook>>& hooks,
+               std::function<void(const MPersistentObject*)> noteMember)
+      : store_(store), failure_(fontFailure), hooks_(hooks), noteMember_(std::move(noteMember)) {
     // A page file that is gone does not open: the store made it and opens it again only as the
     // file it made, never as a new empty one (see MPersistentCompositeOnDisk::Open).
     store_.Open();
@@ -70,7 +88,9 @@ class PageIterator : public MPersistentIterator {
   // the member), which no stored record is equal to.
   void Insert(MPersistentObject* object) override {
     auto* records = dynamic_cast<GRecordIterator*>(records_.get());
-    if (records && object) (void)records->ReplaceCurrent(*object);
+    if (!records || !object) return;
+    noteMember_(object);
+    (void)records->ReplaceCurrent(*object);
   }
   int Next() override {
     current_.Reset();
@@ -110,6 +130,8 @@ class PageIterator : public MPersistentIterator {
   GStatus failure_;
   // The composite's hooks as they were when the walk began.
   const std::vector<std::pair<const void*, GCommandCompositeOnDisk::MemberHook>> hooks_;
+  // Tells the composite of a member the walk puts into the file.
+  const std::function<void(const MPersistentObject*)> noteMember_;
   // Records read in this walk.
   uint32_t read_ = 0;
 };
@@ -129,14 +151,28 @@ int HexDigit(char c) {
 }  // namespace
 
 GCommandCompositeOnDisk::GCommandCompositeOnDisk(const std::string& file, int32_t create, int32_t key)
-    : GCommand(key), store_(file, create, key) {}
+    : GCommand(key), store_(file, create, key) {
+  TrackMembersOfEmptyFile(create);
+}
 
 GCommandCompositeOnDisk::GCommandCompositeOnDisk(const std::string& file, MPersistentObject* attributes, int32_t create,
                                                  int32_t key)
-    : GCommand(attributes, key), store_(file, create, key) {}
+    : GCommand(attributes, key), store_(file, create, key) {
+  TrackMembersOfEmptyFile(create);
+}
 
 GCommandCompositeOnDisk::GCommandCompositeOnDisk(const GCommandCompositeOnDisk& other)
-    : GCommand(other), store_(other.store_), memberHooks_(other.memberHooks_) {}
+    : GCommand(other), facts_(other.facts_), store_(other.store_), memberHooks_(other.memberHooks_) {}
+
+void GCommandCompositeOnDisk::TrackMembersOfEmptyFile(int32_t create) {
+  // Only a file this handle made is known: its owner's, opened without error and empty.
+  if (create != 1 || store_.GetState() != MPersistentCompositeOnDisk::kOpen || store_.HasFailed() != 0) return;
+  if (store_.GetCount() == 0) facts_ = std::make_shared<MemberFacts>();
+}
+
+void GCommandCompositeOnDisk::NoteMember(const MPersistentObject* member) const {
+  if (facts_ && facts_->errorFree && MayHoldErrorCommand(member)) facts_->errorFree = false;
+}
 
 void GCommandCompositeOnDisk::SetMemberHook(const void* owner, MemberHook hook) {
   for (auto& held : memberHooks_) {
@@ -186,11 +222,15 @@ GStatus GCommandCompositeOnDisk::ReloadFonts() const {
 MPersistentIterator* GCommandCompositeOnDisk::CreateIterator() const {
   const GStatus fontFailure = ReloadFonts();
   // The store is opened before its records are walked: closed, it has none to give.
-  return new PageIterator(store_, fontFailure, memberHooks_);
+  return new PageIterator(store_, fontFailure, memberHooks_, [facts = facts_](const MPersistentObject* member) {
+    if (facts && facts->errorFree && MayHoldErrorCommand(member)) facts->errorFree = false;
+  });
 }
 
 void GCommandCompositeOnDisk::AppendHandle(const GCountedHandle& handle) {
-  if (IsA<GCommand>(handle.Get())) store_.AppendHandle(handle);
+  if (!IsA<GCommand>(handle.Get())) return;
+  NoteMember(handle.Get());
+  store_.AppendHandle(handle);
 }
 
 GCountedHandle GCommandCompositeOnDisk::RemoveHandle(const GCountedHandle& handle) {
@@ -202,10 +242,12 @@ GCountedHandle GCommandCompositeOnDisk::RemoveHandleByKey(int32_t key) { return 
 GCountedHandle GCommandCompositeOnDisk::RemoveHandleByClassId(RWClassID id) { return store_.RemoveHandleByClassId(id); }
 
 int GCommandCompositeOnDisk::ReplaceHandleByKey(int32_t key, const GCountedHandle& handle) {
+  NoteMember(handle.Get());
   return store_.ReplaceHandleByKey(key, handle);
 }
 
 int GCommandCompositeOnDisk::ReplaceHandleByClassId(RWClassID id, const GCountedHandle& handle) {
+  NoteMember(handle.Get());
   return store_.ReplaceHandleByClassId(id, handle);
 }
 
@@ -230,6 +272,7 @@ void GCommandCompositeOnDisk::SetAttributesHandle(GCountedHandle& handle) {
   (void)store_.RemoveHandleByKey(keys::pagestore::kAttributes);
   if (handle.IsNull()) return;
   handle->SetKey(keys::pagestore::kAttributes);
+  NoteMember(handle.Get());
   store_.AppendHandle(handle);
 }
 
@@ -242,6 +285,7 @@ GCountedHandle GCommandCompositeOnDisk::FindAttributes() const {
 }
 
 int GCommandCompositeOnDisk::ReplaceEqual(const MPersistentObject* old, const GCountedHandle& handle) {
+  NoteMember(handle.Get());
   return store_.ReplaceEqual(old, handle);
 }
 
@@ -283,11 +327,13 @@ void GCommandCompositeOnDisk::saveGuts(RWFile& file) const {
 }
 
 void GCommandCompositeOnDisk::restoreGuts(RWvistream& stream) {
+  facts_.reset();
   GCommand::restoreGuts(stream);
   RestoreFields(stream);
 }
 
 void GCommandCompositeOnDisk::restoreGuts(RWFile& file) {
+  facts_.reset();
   GCommand::restoreGuts(file);
   RestoreFields(file);
 }

@@ -95,19 +95,24 @@ const GStringAttribute* TextAt(const MPersistentObject* parent, int32_t key) {
 }
 
 // The code of the first error command in what the tree answered, depth first; 0 without one.
-// A page file is asked through its index of records by class: read back member by member (with
-// its fonts reloaded) only to be looked at, every held page of a job cost its reading twice.
+// The answer is looked at after every command, and mostly it is one command with no members
+// (a drawing held answers a GNoCommand): no iterator is made for such a command.  A page file
+// is asked through its index of records by class, opened only when it is not known to hold no
+// error command: each held page would be opened again for every answer that carries it.
 GStatus FirstError(MPersistentObject* object) {
   if (!object) return 0;
   if (const GErrorCommand* error = DynCast<GErrorCommand>(object)) {
     return error->GetCode() ? error->GetCode() : kStatusJobFailed;
   }
   if (GCommandCompositeOnDisk* page = DynCast<GCommandCompositeOnDisk>(object)) {
+    if (page->HoldsNoErrorCommand()) return 0;
     const bool wasOpen = page->GetState() == 1;
     GCountedHandle error = page->HandleIfClassId(GErrorCommandId);
     if (!wasOpen) page->Close();
     return FirstError(error.Get());
   }
+  // A command's members are those of a composite; any other command has none.
+  if (IsA<GCommand>(object) && !object->IsComposite()) return 0;
   std::unique_ptr<MPersistentIterator> it(object->CreateIterator());
   while (it && it->Next()) {
     if (const GStatus status = FirstError(it->Current())) return status;

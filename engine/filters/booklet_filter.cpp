@@ -5,6 +5,7 @@
 #include "engine/core/attribute_composite.h"
 #include "engine/core/attribute_entry.h"
 #include "engine/core/attribute_keys.h"
+#include "engine/core/command_composite.h"
 #include "engine/core/configuration.h"
 #include "engine/core/document_command.h"
 #include "engine/core/error_command.h"
@@ -90,8 +91,24 @@ GBookletFilter::PageSource GBookletFilter::SourceOf(GCommand& page) {
   return source;
 }
 
+bool GBookletFilter::IsSpooledPage(const GCommand& page) {
+  // The search stops at the page file: it finds itself without reading the file.
+  return page.FindKindOf(GCommandCompositeOnDiskId) != nullptr;
+}
+
+void GBookletFilter::ListSpooledPage(const GCountedHandle& page) {
+  GCommandComposite* listed = new GCommandComposite;
+  GCountedHandle held(listed);
+  if (!heldStart_.IsNull()) listed->AddChild(heldStart_.Get());
+  listed->AddChild(page.Get());
+  if (!heldEnd_.IsNull()) listed->AddChild(heldEnd_.Get());
+  heldStart_.Reset();
+  heldEnd_.Reset();
+  ListPage(held);
+}
+
 void GBookletFilter::SetSource(GCommand& page, int16_t tray, const RWCString& mediaType) {
-  const bool blank = !IsA<GCommandCompositeOnDisk>(&page);
+  const bool blank = !IsSpooledPage(page);
   GCountedHandle start = FindPageStart(page);
   MPersistentObject* settings = start.IsNull() ? nullptr : static_cast<GCommand*>(start.Get())->GetAttributesPointer();
   if (!settings) return;
@@ -109,7 +126,7 @@ void GBookletFilter::MatchCoverSheet() {
   const size_t n = pages.size();
   if (n < 4) return;
   auto command = [&pages](size_t position) -> GCommand& { return *static_cast<GCommand*>(pages[position - 1].Get()); };
-  auto isFile = [&command](size_t position) { return IsA<GCommandCompositeOnDisk>(&command(position)); };
+  auto isFile = [&command](size_t position) { return IsSpooledPage(command(position)); };
   // Pages 1 and 2 share the outside of the cover sheet with n and n - 1.
   if (!isFile(1)) return;
   const PageSource cover = SourceOf(command(1));
@@ -300,6 +317,9 @@ GStatus GBookletFilter::StartPage(GPageStart* command) {
     LetGoOfLock();
     return status;
   }
+  // Kept beyond this call, it holds nothing of the caller's.
+  command->Prepare();
+  heldStart_ = GCountedHandle(command);
   GNupFilter* placer = Placer();
   placing_ = placer && placer->BeginPlacing(command->GetAttributesPointer(), CellOf(number, binding_));
   return status;
@@ -311,7 +331,11 @@ GStatus GBookletFilter::EndPage(GPageEnd* command) {
   const bool placed = placing_ && !page.IsNull();
   placing_ = false;
   if (auto* placer = static_cast<GNupFilter*>(placer_.Get())) placer->EndPlacing();
+  command->Prepare();
+  heldEnd_ = GCountedHandle(command);
   const GStatus status = SpoolPageEnd(*command);
+  heldStart_.Reset();
+  heldEnd_.Reset();
   if (status == kStatusOk && placed) placedPages_.push_back(page);
   LetGoOfLock();
   return status;
@@ -338,7 +362,7 @@ GStatus GBookletFilter::Finish(GCommand* closing) {
   AddToDocument(closing);
   // The inner filter imposes the pages two by two in the order they stand; the composite stays
   // the same, its members replaced.  Of a page whose drawings were placed as they were
-  // spooled it takes the page start and end only.
+  // spooled it takes the page start and end only, which are in memory.
   GCountedHandle composite(GetDocumentComposite());
   GNupFilter& inner = InnerFilter();
   for (const GCountedHandle& page : placedPages_) inner.MarkPlaced(page.Get());
@@ -378,6 +402,8 @@ void GBookletFilter::ResetSpoolState() {
   placer_.Reset();
   placing_ = false;
   placedPages_.clear();
+  heldStart_.Reset();
+  heldEnd_.Reset();
   LetGoOfLock();
   binding_ = 0;
   sheetOrder_ = 0;

@@ -2,6 +2,12 @@
 // document with blank pages to a multiple of four and, at the document end (or the end of a
 // manual-duplex job's first half), hands over the document start, the pages sheet by sheet in
 // the order that makes the folded stack read page by page, and the closing command.
+//
+// Each spooled page is listed as a command composite of its page start, its page file and its
+// page end: the start and end stay in memory, where the cover sheet's trays and the two-up
+// imposition change them, and the page file holds the page's drawings only.  Kept in the file,
+// both were read back, rewritten and the file's index written again for every page at the
+// document end, and the start read once more when the job was looked at for errors.
 #pragma once
 
 #include "engine/core/media.h"
@@ -84,6 +90,9 @@ class GBookletFilter : public GSpoolingFilter {
  protected:
   void ResetSpoolState() override;
   bool IsSpooled(const GCommand& command) const override;
+  bool FilesHoldBoundaries() const override { return false; }
+  // Lists the page as the composite of its start, its file and its end.
+  void ListSpooledPage(const GCountedHandle& page) override;
   // Makes the private N-up filter that imposes the pages two by two.
   virtual GNupFilter* MakeInnerFilter(GPdlDevice* device);
 
@@ -94,6 +103,8 @@ class GBookletFilter : public GSpoolingFilter {
     RWCString mediaType;
   };
   static PageSource SourceOf(GCommand& page);
+  // True for a listed page that was spooled (it holds a page file), false for a blank page.
+  static bool IsSpooledPage(const GCommand& page);
 
   template <class Stream>
   void RestoreFields(Stream& stream);
@@ -122,6 +133,9 @@ class GBookletFilter : public GSpoolingFilter {
   // The spooled pages whose drawings were placed so: imposing them at the document end takes
   // their page starts and ends only.
   std::vector<GCountedHandle> placedPages_;
+  // The start and the end of the page being spooled, until it is listed.
+  GCountedHandle heldStart_;
+  GCountedHandle heldEnd_;
   int32_t firstHalf_ = 0;
   bool holdsLock_ = false;
   int16_t binding_ = 0;

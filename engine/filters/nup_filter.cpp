@@ -26,7 +26,6 @@
 #include "engine/graphics/raster_graphic.h"
 #include "engine/graphics/raster_operation.h"
 #include "engine/graphics/rectangle_graphic.h"
-#include "os/kit/rwerror.h"
 
 #include <algorithm>
 #include <cmath>
@@ -545,48 +544,10 @@ GCountedHandle GNupFilter::EndPage(GCommand& command) {
   return answer;
 }
 
-namespace {
-
-// A page whose imposition could not be written back is lost, as a page file that does not read
-// back is: said with the file's name, and answered as a failure.
-GCountedHandle PageNotWritten(GCountedHandle& handle) {
-  GCommand* page = static_cast<GCommand*>(handle.Get());
-  const auto* file = DynCast<GCommandCompositeOnDisk>(page);
-  rwReportError("The page file " + (file ? file->GetFileName() : std::string("in memory")) +
-                " is damaged: the page it holds cannot be printed");
-  return GCountedHandle(new GErrorCommand(kStatusPageFileDamaged, page, 0));
-}
-
-}  // namespace
-
 GCountedHandle GNupFilter::ProcessComposite(GCountedHandle& handle) {
-  if (placedPages_.count(handle.Get()) == 0) return GPeripheral::ProcessComposite(handle);
-  return ImposeBoundaries(handle);
-}
-
-// What the walk of the whole page would change besides the drawings placed already: the page
-// start and the page end, each replaced in its place as the walk replaces a member.
-GCountedHandle GNupFilter::ImposeBoundaries(GCountedHandle& handle) {
-  GCommand* page = static_cast<GCommand*>(handle.Get());
-  GCountedHandle start = page->HandleIfClassId(GPageStartId);
-  GCountedHandle end = start.IsNull() ? GCountedHandle() : page->HandleIfClassId(GPageEndId);
-  // A page file that is gone or damaged: the walk finds out which and names the file.
-  if (!IsA<GPageStart>(start.Get()) || !IsA<GPageEnd>(end.Get())) return GPeripheral::ProcessComposite(handle);
-  for (GCountedHandle* boundary : {&start, &end}) {
-    GCommand* member = static_cast<GCommand*>(boundary->Get());
-    const RWClassID id = member->isA();
-    GCountedHandle result(ProcessCommand(member));
-    GCommand* answer = static_cast<GCommand*>(result.Get());
-    if (IsA<GErrorCommand>(answer)) return result;
-    if (answer != member || answer->IsNotEqualTo(member) || answer->IsModified()) {
-      answer->SetModified(0);
-      if (!page->ReplaceHandleByClassId(id, result)) return PageNotWritten(handle);
-      page->SetModified(1);
-    }
-  }
-  // Looked at, a page file is closed again, as the walk's end closes it.
-  if (auto* file = DynCast<GCommandCompositeOnDisk>(page)) file->Close();
-  return handle;
+  // A placed page's file holds its drawings only, placed already: there is nothing to read.
+  if (placedPages_.count(handle.Get()) != 0) return handle;
+  return GPeripheral::ProcessComposite(handle);
 }
 
 GCountedHandle GNupFilter::CloseSheet(GCountedHandle& handle) {

@@ -44,8 +44,8 @@ class GNupFilter : public GPeripheral {
 
   void Reset() override;
   GCountedHandle ExecuteCommand(GCountedHandle& handle) override;
-  // A page marked placed (MarkPlaced) gets its page start and page end imposed only; every
-  // other composite is walked member by member.
+  // A page file marked placed (MarkPlaced) passes untouched; every other composite is walked
+  // member by member.
   GCountedHandle ProcessComposite(GCountedHandle& handle) override;
   // The filter keeps no graphics state of its own.
   void ApplyAttributes(GAttributeComposite*) override {}
@@ -89,8 +89,9 @@ class GNupFilter : public GPeripheral {
   bool BeginPlacing(const MPersistentObject* settings, size_t cell);
   void PlaceDrawing(GCountedHandle& handle) { static_cast<void>(OtherCommand(handle)); }
   void EndPlacing() { pageOpen_ = false; }
-  // The page's drawings were placed as they were spooled (the page stays held by its
-  // composite while this filter imposes it).
+  // The page file's drawings were placed as they were spooled, and its page start and end are
+  // kept outside it, where this filter meets them as any other (the file stays held by its
+  // page while this filter imposes it).
   void MarkPlaced(const MPersistentObject* page) { placedPages_.insert(page); }
 
  private:
@@ -112,8 +113,6 @@ class GNupFilter : public GPeripheral {
   GCountedHandle EndPage(GCommand& command);
   GCountedHandle CloseSheet(GCountedHandle& handle);
   GCountedHandle OtherCommand(GCountedHandle& handle);
-  // The page start and page end of a placed page, each replaced by the answer for it.
-  GCountedHandle ImposeBoundaries(GCountedHandle& handle);
   // The page's orientation and medium from its settings, as a page start gives them.
   void TakePageGeometry(const MPersistentObject* orientation, const MPersistentObject* medium);
   GCommand* CellFrame(const GNupCell& cell) const;

@@ -295,7 +295,7 @@ GStatus GSpoolingFilter::SpoolPageStart(GPageStart& command, uint32_t number) {
         new GStringAttribute(Hexadecimal(device_ ? device_->GetServerId() : 0).c_str(), keys::pagestore::kDeviceId));
     page->GCommand::SetAttributes(bundle);
   }
-  if (PageFileError() == 0) page->AppendHandle(GCountedHandle(&command));
+  if (FilesHoldBoundaries() && PageFileError() == 0) page->AppendHandle(GCountedHandle(&command));
   if (PageFileError() == 0) page->AppendHandle(GCountedHandle(new GNullCommand(0)));
   if (PageFileError() == 0) return kStatusOk;
   CleanUp();
@@ -307,7 +307,7 @@ GStatus GSpoolingFilter::SpoolPageEnd(GPageEnd& command) {
   GCountedHandle page = currentPage_;
   GCommandCompositeOnDisk* file = GetCurrentPageFile();
   if (!file) return kStatusOk;
-  if (file->GetError() == 0) file->AppendHandle(GCountedHandle(&command));
+  if (FilesHoldBoundaries() && file->GetError() == 0) file->AppendHandle(GCountedHandle(&command));
   if (file->GetError() == 0) file->Close();
   ListSpooledPage(page);
   if (file->GetError() != 0) {

@@ -80,13 +80,19 @@ class GSpoolingFilter : public GPeripheral {
   void OpenSpool(GDocumentStart& start);
   // Opens the page's file under the name of the job id exclusive-or `number`, deleting a stale
   // file of that name and the stale font file, gives it the font-file and device attributes and
-  // appends the page start and a null command.  On a file error it cleans up and answers 2.
+  // appends the page start (see FilesHoldBoundaries) and a null command.  On a file error it
+  // cleans up and answers 2.
   [[nodiscard]] GStatus SpoolPageStart(GPageStart& command, uint32_t number);
-  // Appends the page end and closes the page file, lists it (ListSpooledPage), then saves the
+  // Appends the page end (see FilesHoldBoundaries) and closes the page file, lists it
+  // (ListSpooledPage), then saves the
   // device's fonts into the font file.  On a file error it cleans up and answers 2.
   [[nodiscard]] GStatus SpoolPageEnd(GPageEnd& command);
   // Lists the page file just closed; the base lists it once.
   virtual void ListSpooledPage(const GCountedHandle& page);
+  // False for a filter that keeps each page's start and end itself instead of in the page
+  // file (the booklet, which changes both before the page prints); the file then holds the
+  // null command that follows the start, the page's commands, and no page end.
+  virtual bool FilesHoldBoundaries() const { return true; }
   // The filter's own counters return to their defaults (clean-up and reset).
   virtual void ResetSpoolState() {}
   // True for a command that goes into the current page file: graphics, null commands and face

@@ -10,6 +10,7 @@
 #include "engine/graphics/record_store.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,13 +74,26 @@ class GCommandCompositeOnDisk : public GCommand {
   // Replaces the stored object equal to `old` by the new one; 1 when done.
   virtual int ReplaceEqual(const MPersistentObject* old, const GCountedHandle& handle);
 
+  // True when the page file holds no error command for certain, without opening it: the file
+  // was empty when this handle (or the one it was copied from) made it, and every member put
+  // into it since came through such a handle or one of its walks and was none, nor held one.
+  // False when that is not known (a handle restored from a stream, a file that was not empty,
+  // a page file nested in the page, the store handed out through GetStore).  A job's answer is
+  // looked at for error commands after every command; each held page would be opened for it.
+  bool HoldsNoErrorCommand() const { return facts_ && facts_->errorFree; }
+
   void Close();
   // 0 while the page file has no error; closed, the answer it gave last.
   int32_t GetError() const;
   // 1 open, 2 closed.
   int32_t GetState() const { return store_.GetState(); }
   const std::string& GetFileName() const { return store_.GetFileName(); }
-  MPersistentCompositeOnDisk& GetStore() const { return store_; }
+  // Changes made through the store itself are not seen: what the handle knew of the members is
+  // given up.
+  MPersistentCompositeOnDisk& GetStore() const {
+    if (facts_) facts_->errorFree = false;
+    return store_;
+  }
 
   // The device id of attribute 408: hexadecimal after optional white space and "0x", up to the
   // first other character, all bits set when it does not fit 32 bits.
@@ -93,6 +107,16 @@ class GCommandCompositeOnDisk : public GCommand {
   void SaveFields(Stream& stream) const;
   template <class Stream>
   void RestoreFields(Stream& stream);
+
+  // What the handles that made the file know of its members, shared by their copies.
+  struct MemberFacts {
+    bool errorFree = true;
+  };
+  // Begins knowing the members when the store opened on an empty file.
+  void TrackMembersOfEmptyFile(int32_t create);
+  // A member put into the file: the file may hold an error command once one went in.
+  void NoteMember(const MPersistentObject* member) const;
+  std::shared_ptr<MemberFacts> facts_;
 
   // The store is the page file's handle; it opens and closes as the file is used, also from
   // the const iterator factory.

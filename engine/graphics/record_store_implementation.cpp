@@ -144,28 +144,63 @@ bool decodeRuns(const std::string& coded, size_t plainSize, std::unique_ptr<char
   return done == plainSize && at == end;
 }
 
+// Into a new string, not in place: each byte then reads bytes no other step wrote, and the pass
+// runs many bytes at a time (a picture's first copy is the largest item a page holds).
 void applyDelta(std::string& bytes, size_t step) {
-  for (size_t i = bytes.size(); i-- > step;) bytes[i] = static_cast<char>(bytes[i] - bytes[i - step]);
+  const size_t size = bytes.size();
+  if (size <= step) return;
+  std::string deltas(size, '\0');
+  const uint8_t* __restrict in = reinterpret_cast<const uint8_t*>(bytes.data());
+  uint8_t* __restrict out = reinterpret_cast<uint8_t*>(&deltas[0]);
+  std::memcpy(out, in, step);
+  for (size_t i = step; i < size; ++i) out[i] = static_cast<uint8_t>(in[i] - in[i - step]);
+  bytes.swap(deltas);
 }
 
 void undoDelta(char* bytes, size_t size, size_t step) {
   for (size_t i = step; i < size; ++i) bytes[i] = static_cast<char>(bytes[i] + bytes[i - step]);
 }
 
+// Deflates the samples of one item with one stream, reset between them.  A stream made for each
+// 4 KB sample cost more in its making (its tables allocated and cleared) than in its deflating:
+// a picture's first copy spent more on being judged than on being deflated whole.  A window of
+// the sample's size and tables to match judge a sample alike.
+class SampleDeflater {
+ public:
+  SampleDeflater() { ready_ = deflateInit2(&stream_, Z_BEST_SPEED, Z_DEFLATED, -12, 6, Z_DEFAULT_STRATEGY) == Z_OK; }
+  ~SampleDeflater() {
+    if (ready_) deflateEnd(&stream_);
+  }
+  SampleDeflater(const SampleDeflater&) = delete;
+  SampleDeflater& operator=(const SampleDeflater&) = delete;
+  // The deflated size of a sample; 0 when it could not be deflated.
+  size_t Deflate(const std::string& sample) {
+    if (!ready_ || deflateReset(&stream_) != Z_OK) return 0;
+    stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(sample.data()));
+    stream_.avail_in = static_cast<uInt>(sample.size());
+    stream_.next_out = room_;
+    stream_.avail_out = sizeof room_;
+    if (deflate(&stream_, Z_FINISH) != Z_STREAM_END) return 0;
+    return sizeof room_ - stream_.avail_out;
+  }
+
+ private:
+  z_stream stream_{};
+  bool ready_ = false;
+  Bytef room_[kSampleBytes + 1024];  // more than deflating a sample can ask for
+};
+
 // What deflating would make of the bytes (with the delta of `step` first, 0 for none), judged on
 // three samples of them: the deflated samples' share of their size.
-double sampleShare(const std::string& bytes, size_t step) {
+double sampleShare(const std::string& bytes, size_t step, SampleDeflater& deflater) {
   const size_t starts[3] = {0, bytes.size() / 2 - kSampleBytes / 2, bytes.size() - kSampleBytes};
-  uLong packedTotal = 0;
-  Bytef room[kSampleBytes + 1024];  // more than compressBound asks for a sample
+  size_t packedTotal = 0;
   std::string sample;
   for (size_t start : starts) {
     sample.assign(bytes, start, kSampleBytes);
     if (step) applyDelta(sample, step);
-    uLongf packed = sizeof room;
-    if (compress2(room, &packed, reinterpret_cast<const Bytef*>(sample.data()), kSampleBytes, Z_BEST_SPEED) != Z_OK) {
-      return 1;
-    }
+    const size_t packed = deflater.Deflate(sample);
+    if (packed == 0) return 1;
     packedTotal += packed;
   }
   return static_cast<double>(packedTotal) / (3 * kSampleBytes);
@@ -177,10 +212,11 @@ double sampleShare(const std::string& bytes, size_t step) {
 bool deflatePays(const std::string& bytes, bool deltas, size_t* step) {
   *step = 0;
   if (bytes.size() <= 3 * kSampleBytes) return true;
-  double best = sampleShare(bytes, 0);
+  SampleDeflater deflater;
+  double best = sampleShare(bytes, 0, deflater);
   for (size_t candidate : kDeltaSteps) {
     if (!deltas) break;
-    const double share = sampleShare(bytes, candidate);
+    const double share = sampleShare(bytes, candidate, deflater);
     if (share < best - 0.05) {
       best = share;
       *step = candidate;

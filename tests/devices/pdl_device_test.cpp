@@ -163,10 +163,20 @@ TEST(PdlDevice, AnErrorFromAStageAbortsTheJob) {
 }
 
 // An error command that a page file holds is found in the file's index, and aborts the job as
-// one answered in memory does; the page files are looked at without being left open.
+// one answered in memory does, whichever way it went into the file: appended, inside a member,
+// or put in by a walk of the page (a stage's answer for a member).  The page files are looked
+// at without being left open; those known to hold none are not opened at all.
 TEST(PdlDevice, AnErrorHeldInAPageFileAbortsTheJob) {
-  for (const bool held : {false, true}) {
-    SCOPED_TRACE(held ? "an error in the second page file" : "no error");
+  enum class Held { none, appended, insideAMember, byAWalk };
+  const struct {
+    const char* name;
+    Held held;
+  } cases[] = {{"no error", Held::none},
+               {"appended to the second page", Held::appended},
+               {"inside a member of the second page", Held::insideAMember},
+               {"put in by a walk of the second page", Held::byAWalk}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     TempDir dir;
     TestPdlDevice device;
     RecordingStage* stage = Bind(device);
@@ -178,12 +188,28 @@ TEST(PdlDevice, AnErrorHeldInAPageFileAbortsTheJob) {
       pages->AddChild(file);
       file->AppendHandle(GCountedHandle(new GPageStart));
       file->AppendHandle(GCountedHandle(new GNoCommand));
-      if (held && page == 1) file->AppendHandle(GCountedHandle(new GErrorCommand(633, nullptr)));
+      GCountedHandle error(new GErrorCommand(633, nullptr));
+      if (page == 1 && c.held == Held::appended) file->AppendHandle(error);
+      if (page == 1 && c.held == Held::insideAMember) {
+        GCommandComposite* member = new GCommandComposite;
+        member->AddChild(new GNoCommand);
+        member->AddChild(error.Get());
+        file->AppendHandle(GCountedHandle(member));
+      }
       file->AppendHandle(GCountedHandle(new GPageEnd));
       file->Close();
+      if (page == 1 && c.held == Held::byAWalk) {
+        std::unique_ptr<MPersistentIterator> members(file->CreateIterator());
+        while (members->Next()) {
+          if (members->Current()->isA() == GNoCommandId) members->Insert(error.Get());
+        }
+      }
       ASSERT_EQ(file->GetError(), 0);
       files.push_back(file);
     }
+    const bool held = c.held != Held::none;
+    EXPECT_EQ(files[0]->HoldsNoErrorCommand(), true);
+    EXPECT_EQ(files[1]->HoldsNoErrorCommand(), !held);
     stage->documentAnswer = answer;
     device.SetUpJob();
     device.StartDocument();

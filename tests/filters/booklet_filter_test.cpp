@@ -10,6 +10,7 @@
 #include "engine/graphics/bundle.h"
 #include "engine/graphics/clip_page.h"
 #include "engine/graphics/clip_rectangle.h"
+#include "engine/graphics/command_composite_on_disk.h"
 #include "engine/graphics/mark_command.h"
 #include "engine/graphics/pdl_generator.h"
 #include "engine/graphics/rectangle_graphic.h"
@@ -20,8 +21,10 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <map>
 #include <thread>
 
@@ -783,6 +786,42 @@ TEST_F(BookletFilterTest, TheImpositionReadsBackOnlyPagesItAlonePlaces) {
   EXPECT_EQ(probe.pageStarts, 8);
   EXPECT_EQ(probe.drawings, (std::vector<int>{4, 4}));
   EXPECT_EQ(Numbers(SidesSeen(chain)), (std::vector<int>{0, 1, 2, 0, 6, 3, 4, 5}));
+}
+
+// Each page is listed as its start, its page file and its end; the file holds the drawings
+// only, so the imposition at the document end changes the start and end in memory and never
+// writes the file again (it was read back, rewritten and its index written anew for each page).
+TEST_F(BookletFilterTest, APagesStartAndEndStayOutOfItsFile) {
+  chain_.Send(Document({}, &device_));
+  for (int16_t number = 1; number <= 8; ++number) SendDrawnPage(chain_, number);
+  const std::vector<GCountedHandle>& pages = Filter().GetPageList();
+  ASSERT_EQ(pages.size(), 8u);
+  for (const GCountedHandle& page : pages) {
+    std::vector<RWClassID> ids;
+    std::unique_ptr<MPersistentIterator> members(page->CreateIterator());
+    while (members->Next()) ids.push_back(members->Current()->isA());
+    ASSERT_EQ(ids, (std::vector<RWClassID>{GPageStartId, GCommandCompositeOnDiskId, GPageEndId}));
+    auto* file = DynCast<GCommandCompositeOnDisk>(page->FindKindOf(GCommandCompositeOnDiskId));
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(file->HandleIfClassId(GPageStartId).IsNull());
+    EXPECT_TRUE(file->HandleIfClassId(GPageEndId).IsNull());
+    EXPECT_EQ(file->GetCount(), 3u) << "the null command after the start and two drawings";
+    file->Close();
+  }
+  auto files = [this] {
+    std::map<std::string, std::string> bytes;
+    for (const auto& entry : std::filesystem::directory_iterator(Filter().GetSpoolFolder())) {
+      if (entry.path().extension() != ".pg") continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      bytes[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return bytes;
+  };
+  const std::map<std::string, std::string> spooled = files();
+  ASSERT_EQ(spooled.size(), 8u);
+  GCountedHandle answer = chain_.Send(new GDocumentEnd);
+  EXPECT_EQ(files(), spooled);
+  EXPECT_EQ(Numbers(SidesSeen(chain_)), (std::vector<int>{8, 1, 2, 7, 6, 3, 4, 5}));
 }
 
 TEST_F(BookletFilterTest, APageHoldsTheSpoolingLockUntilItsEnd) {

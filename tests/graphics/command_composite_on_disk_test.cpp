@@ -7,6 +7,7 @@
 #include "engine/core/attribute_composite.h"
 #include "engine/core/attribute_keys.h"
 #include "engine/core/command_composite.h"
+#include "engine/core/error_command.h"
 #include "engine/core/page_command.h"
 #include "engine/core/string_attribute.h"
 #include "engine/graphics/bundle.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -191,6 +193,99 @@ TEST(CommandCompositeOnDisk, StoredFormNamesItsFileOnly) {
     GCommandCompositeOnDisk copy(page);
     EXPECT_EQ(WalkPage(copy).ids, (std::vector<RWClassID>{709}));
   }
+}
+
+// Whether the page file holds an error command is known without opening it while every member
+// went in through the handle that made the file empty, its copies or their walks; every other
+// way in makes it unknown, and an error command (alone or inside a member) makes it so too.
+TEST(CommandCompositeOnDisk, KnowsWhenItsFileHoldsNoErrorCommand) {
+  using Fill = std::function<void(GCommandCompositeOnDisk&, const TempDir&)>;
+  auto error = [] { return Held(new GErrorCommand(633, nullptr)); };
+  struct Case {
+    const char* name;
+    Fill fill;
+    bool errorFree;    // what the handle knows
+    bool errorInFile;  // what the file's index holds
+  };
+  const Case cases[] = {
+      {"members without an error",
+       [](GCommandCompositeOnDisk& page, const TempDir&) {
+         GCommandComposite* pair = new GCommandComposite;
+         pair->AddChild(new GNullCommand(4));
+         pair->AddChild(new GRectangleGraphic(GRect{1, 2, 30, 40}, nullptr, 5));
+         page.AppendHandle(Held(pair));
+         // Walked and given back members that hold none.
+         GCountedHandle null = Held(new GNullCommand(9));
+         std::unique_ptr<MPersistentIterator> members(page.CreateIterator());
+         while (members->Next()) members->Insert(null.Get());
+       },
+       true, false},
+      {"an error appended", [&](GCommandCompositeOnDisk& page, const TempDir&) { page.AppendHandle(error()); }, false,
+       true},
+      {"an error inside an appended composite",
+       [&](GCommandCompositeOnDisk& page, const TempDir&) {
+         GCommandComposite* outer = new GCommandComposite;
+         GCommandComposite* inner = new GCommandComposite;
+         inner->AddChild(new GNullCommand(1));
+         inner->AddChild(error().Get());
+         outer->AddChild(inner);
+         page.AppendHandle(Held(outer));
+       },
+       false, true},
+      {"an error appended through a copy",
+       [&](GCommandCompositeOnDisk& page, const TempDir&) {
+         GCommandCompositeOnDisk copy(page);
+         copy.AppendHandle(error());
+       },
+       false, true},
+      {"an error put in by a walk",
+       [&](GCommandCompositeOnDisk& page, const TempDir&) {
+         page.Close();
+         std::unique_ptr<MPersistentIterator> members(page.CreateIterator());
+         if (members->Next()) members->Insert(error().Get());
+       },
+       false, true},
+      {"an error in place of the page end",
+       [&](GCommandCompositeOnDisk& page, const TempDir&) { (void)page.ReplaceHandleByClassId(GPageEndId, error()); },
+       false, true},
+      {"a page file nested in the page",
+       [](GCommandCompositeOnDisk& page, const TempDir& dir) {
+         page.AppendHandle(Held(new GCommandCompositeOnDisk(dir.File("nested.rpg"), 1, 0)));
+       },
+       false, false},
+      {"the store handed out",
+       [](GCommandCompositeOnDisk& page, const TempDir&) { static_cast<void>(page.GetStore()); }, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    GCommandCompositeOnDisk page(dir.File("p.rpg"), 1, 0);
+    EXPECT_TRUE(page.HoldsNoErrorCommand());
+    page.AppendHandle(Held(new GPageStart(3)));
+    page.AppendHandle(Held(new GPageEnd(7)));
+    c.fill(page, dir);
+    EXPECT_EQ(page.HoldsNoErrorCommand(), c.errorFree);
+    page.Close();
+    EXPECT_EQ(page.HoldsNoErrorCommand(), c.errorFree);
+    // Known to hold none, the file's index holds none indeed.
+    EXPECT_EQ(page.HandleIfClassId(GErrorCommandId).IsNull(), !c.errorInFile);
+    EXPECT_EQ(GCommandCompositeOnDisk(page).HoldsNoErrorCommand(), c.errorFree);
+  }
+
+  // Handles that did not see every member go in know nothing.
+  TempDir dir;
+  const std::string path = dir.File("q.rpg");
+  {
+    GCommandCompositeOnDisk writer(path, 0, 0);
+    writer.AppendHandle(Held(new GPageStart(3)));
+    EXPECT_FALSE(writer.HoldsNoErrorCommand()) << "made by a handle that does not own the file";
+  }
+  GCommandCompositeOnDisk owner(path, 1, 0);
+  EXPECT_FALSE(owner.HoldsNoErrorCommand()) << "a file that was not empty";
+  std::unique_ptr<GCommandCompositeOnDisk> back =
+      objectbytes::RestoreKitFile<GCommandCompositeOnDisk>(objectbytes::SaveKitFile(&owner));
+  ASSERT_NE(back, nullptr);
+  EXPECT_FALSE(back->HoldsNoErrorCommand()) << "restored from its stored form";
 }
 
 }  // namespace
