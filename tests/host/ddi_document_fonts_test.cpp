@@ -51,14 +51,17 @@ class DocumentFontsTest : public DdiPdevTest {
   }
   void PrintPage(FONTOBJ* font) {
     EXPECT_TRUE(DrvStartPage(pso_));
-    const std::u16string text = u"Soft font";
-    STROBJ* string = EngHostCreateString(font, text.data(), static_cast<ULONG>(text.size()), {300, 400}, TRUE);
+    DrawLine(font, u"Soft font", 400);
+    EXPECT_TRUE(DrvSendPage(pso_));
+  }
+  // A line of black text at x 300.
+  void DrawLine(FONTOBJ* font, const std::u16string& text, LONG y) {
+    STROBJ* string = EngHostCreateString(font, text.data(), static_cast<ULONG>(text.size()), {300, y}, TRUE);
     BRUSHOBJ* brush = EngHostCreateSolidBrush(0);
     POINTL origin = {0, 0};
     EXPECT_TRUE(DrvTextOut(pso_, string, font, nullptr, nullptr, nullptr, brush, nullptr, &origin, 0x0D0D));
     EngHostDeleteBrush(brush);
     EngHostDeleteString(string);
-    EXPECT_TRUE(DrvSendPage(pso_));
   }
   static size_t Count(const std::string& text, const std::string& part) {
     size_t count = 0;
@@ -160,9 +163,9 @@ class HeldFacesTest : public DocumentFontsTest, public ::testing::WithParamInter
     if (!sans || !condensed) return std::string();
     EXPECT_TRUE(StartDocument(name));
     EXPECT_TRUE(DrvStartPage(pso_));
-    Line(sans, u"AVA wide", 400);
-    Line(condensed, u"AVAW wider", 700);
-    Line(sans, u"AVAW wider", 1000);
+    DrawLine(sans, u"AVA wide", 400);
+    DrawLine(condensed, u"AVAW wider", 700);
+    DrawLine(sans, u"AVAW wider", 1000);
     EXPECT_TRUE(DrvSendPage(pso_));
     auto destroy = [&] {
       for (FONTOBJ* font : {sans, condensed}) {
@@ -185,14 +188,6 @@ class HeldFacesTest : public DocumentFontsTest, public ::testing::WithParamInter
     std::string named = std::regex_replace(job, name, "$1NNN");
     named = std::regex_replace(named, number, "\nN $1 initFont");
     return std::regex_replace(named, softFont, "NTT");
-  }
-  void Line(FONTOBJ* font, const std::u16string& text, LONG y) {
-    STROBJ* string = EngHostCreateString(font, text.data(), static_cast<ULONG>(text.size()), {300, y}, TRUE);
-    BRUSHOBJ* brush = EngHostCreateSolidBrush(0);
-    POINTL origin = {0, 0};
-    EXPECT_TRUE(DrvTextOut(pso_, string, font, nullptr, nullptr, nullptr, brush, nullptr, &origin, 0x0D0D));
-    EngHostDeleteBrush(brush);
-    EngHostDeleteString(string);
   }
 };
 
@@ -219,7 +214,7 @@ TEST_P(HeldFacesTest, ALineByGlyphHandlesPrintsFromAHeldPage) {
   ASSERT_NE(sans, nullptr);
   EXPECT_TRUE(StartDocument(u"Smile"));
   EXPECT_TRUE(DrvStartPage(pso_));
-  Line(sans, u"A\U0001F600B", 700);
+  DrawLine(sans, u"A\U0001F600B", 700);
   EXPECT_TRUE(DrvSendPage(pso_));
   DrvDestroyFont(sans);
   EngHostDeleteFont(sans);
@@ -242,7 +237,7 @@ TEST_P(HeldFacesTest, ACharacterThePrintersFontLacksPrintsFromAHeldPage) {
     if (!mono) return std::string();
     EXPECT_TRUE(StartDocument(u"Arrow"));
     EXPECT_TRUE(DrvStartPage(pso_));
-    Line(mono, u"A\u2192B", 400);
+    DrawLine(mono, u"A\u2192B", 400);
     EXPECT_TRUE(DrvSendPage(pso_));
     DrvDestroyFont(mono);
     EngHostDeleteFont(mono);
@@ -349,7 +344,7 @@ class HeldGlyphImagesTest : public DocumentFontsTest, public ::testing::WithPara
       EXPECT_NE(font, nullptr) << line.path;
       if (!font) continue;
       fonts.push_back(font);
-      Text(font, line.text, y);
+      DrawLine(font, line.text, y);
       y += 250;
     }
     EXPECT_TRUE(DrvSendPage(pso_));
@@ -367,14 +362,6 @@ class HeldGlyphImagesTest : public DocumentFontsTest, public ::testing::WithPara
     named = std::regex_replace(named, type3Font, "$1N $2");
     named = std::regex_replace(named, type3Glyph, "[N $1");
     return std::regex_replace(named, softFont, "N$1");
-  }
-  void Text(FONTOBJ* font, const std::u16string& text, LONG y) {
-    STROBJ* string = EngHostCreateString(font, text.data(), static_cast<ULONG>(text.size()), {300, y}, TRUE);
-    BRUSHOBJ* brush = EngHostCreateSolidBrush(0);
-    POINTL origin = {0, 0};
-    EXPECT_TRUE(DrvTextOut(pso_, string, font, nullptr, nullptr, nullptr, brush, nullptr, &origin, 0x0D0D));
-    EngHostDeleteBrush(brush);
-    EngHostDeleteString(string);
   }
   static bool Installed() { return !GetParam().largeFace || std::ifstream(kDroidFallback).good(); }
 };
