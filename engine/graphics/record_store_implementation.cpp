@@ -243,9 +243,8 @@ uint32_t checksum(const char* bytes, size_t size) {
 
 // The header of an item kept as it is (form 0): the form, the checksum of the bytes and their
 // size.  At most kPlainHeaderBytes long.
-constexpr size_t kPlainHeaderBytes = 16;
-size_t plainHeader(const char* bytes, size_t size, char* header) {
-  const uint32_t crc = checksum(bytes, size);
+constexpr size_t kPlainHeaderBytes = kLargestPlainItemHeader;
+size_t putPlainHeader(uint32_t crc, size_t size, char* header) {
   size_t length = 0;
   header[length++] = 0;
   for (int i = 0; i < 4; ++i) header[length++] = static_cast<char>(crc >> (8 * i));
@@ -256,6 +255,9 @@ size_t plainHeader(const char* bytes, size_t size, char* header) {
   }
   header[length++] = static_cast<char>(value);
   return length;
+}
+size_t plainHeader(const char* bytes, size_t size, char* header) {
+  return putPlainHeader(checksum(bytes, size), size, header);
 }
 
 // The item's stored form of a plain save: the header (the form, the checksum of the stored
@@ -871,11 +873,8 @@ bool UnframeStoredItem(std::string& stored, std::string& plain) {
 }
 
 std::string PlainItemHeader(uint32_t crc, size_t size) {
-  std::string header;
-  header.push_back(0);
-  for (int i = 0; i < 4; ++i) header.push_back(static_cast<char>(crc >> (8 * i)));
-  putVarint(header, size);
-  return header;
+  char header[kPlainHeaderBytes];
+  return std::string(header, putPlainHeader(crc, size, header));
 }
 
 bool ReadPlainItemHeader(const uint8_t* header, size_t length, size_t size, uint32_t& crc) {
