@@ -412,24 +412,33 @@ void trustProxies(GRecordComposite& composite, const std::string& fileName, cons
 
 }  // namespace
 
+namespace {
+
+// Sets a flag for as long as it lives, and says whether it was the one that set it: a use that
+// finds the flag set is nested inside another and leaves the flag to that one.
+class OutermostUse {
+ public:
+  explicit OutermostUse(bool& flag) : flag_(flag), outermost_(!flag) { flag_ = true; }
+  ~OutermostUse() {
+    if (outermost_) flag_ = false;
+  }
+  OutermostUse(const OutermostUse&) = delete;
+  OutermostUse& operator=(const OutermostUse&) = delete;
+  bool Outermost() const { return outermost_; }
+
+ private:
+  bool& flag_;
+  bool outermost_;
+};
+
+}  // namespace
+
 // Marks a walk of the index in progress: a walk that comes back to this store through nested
 // stores (a store holding itself, or two holding each other) finds nothing instead of
 // recursing without end.
-class MPersistentCompositeOnDiskImp::WalkGuard {
+class MPersistentCompositeOnDiskImp::WalkGuard : public OutermostUse {
  public:
-  explicit WalkGuard(MPersistentCompositeOnDiskImp& store) : store_(store), entered_(!store.walking_) {
-    store_.walking_ = true;
-  }
-  ~WalkGuard() {
-    if (entered_) store_.walking_ = false;
-  }
-  WalkGuard(const WalkGuard&) = delete;
-  WalkGuard& operator=(const WalkGuard&) = delete;
-  bool Entered() const { return entered_; }
-
- private:
-  MPersistentCompositeOnDiskImp& store_;
-  bool entered_;
+  explicit WalkGuard(MPersistentCompositeOnDiskImp& store) : OutermostUse(store.walking_) {}
 };
 
 MPersistentCompositeOnDiskImp::MPersistentCompositeOnDiskImp(const std::string& fileName, int32_t key, const char* mode)
@@ -535,32 +544,19 @@ namespace {
 // hold its memory as long as the store is open.
 constexpr size_t kLargestKeptBuffer = 256 * 1024;
 
-// Marks a kept buffer in use; a nested use (an object whose save or restore reaches the same
-// store) takes a buffer of its own.
-class BufferUse {
- public:
-  explicit BufferUse(bool& inUse) : inUse_(inUse), owner_(!inUse) { inUse_ = true; }
-  ~BufferUse() {
-    if (owner_) inUse_ = false;
-  }
-  BufferUse(const BufferUse&) = delete;
-  BufferUse& operator=(const BufferUse&) = delete;
-  bool Kept() const { return owner_; }
-
- private:
-  bool& inUse_;
-  bool owner_;
-};
+// A kept buffer in use: a nested use (an object whose save or restore reaches the same store)
+// takes a buffer of its own.
+using BufferUse = OutermostUse;
 
 }  // namespace
 
 bool MPersistentCompositeOnDiskImp::writeObject(const MPersistentObject& object, const char* key) {
   BufferUse use(saveBufferInUse_);
   std::unique_ptr<RWFile> ownBuffer;
-  if (!use.Kept() || !saveBuffer_ || saveBuffer_->Error()) {
-    (use.Kept() ? saveBuffer_ : ownBuffer) = RWFile::IntoMemory();
+  if (!use.Outermost() || !saveBuffer_ || saveBuffer_->Error()) {
+    (use.Outermost() ? saveBuffer_ : ownBuffer) = RWFile::IntoMemory();
   }
-  RWFile& buffer = use.Kept() ? *saveBuffer_ : *ownBuffer;
+  RWFile& buffer = use.Outermost() ? *saveBuffer_ : *ownBuffer;
   buffer.ClearBytes();
   const uint64_t codedBefore = HeldRowsCoded();
   {
@@ -590,7 +586,7 @@ bool MPersistentCompositeOnDiskImp::writeObject(const MPersistentObject& object,
   const bool written = offset != RWNIL && file_->SeekTo(offset) &&
                        (headerSize == 0 || file_->Write(header, headerSize)) && file_->Write(body, bodySize) &&
                        tree_->insertKeyAndValue(key, offset);
-  if (use.Kept() && plain.capacity() > kLargestKeptBuffer) saveBuffer_.reset();
+  if (use.Outermost() && plain.capacity() > kLargestKeptBuffer) saveBuffer_.reset();
   return written || fail();
 }
 
@@ -602,7 +598,7 @@ MPersistentObject* MPersistentCompositeOnDiskImp::readObject(const char* key, bo
   }
   BufferUse use(readBufferInUse_);
   std::string ownBytes;
-  std::string& bytes = use.Kept() ? readBuffer_ : ownBytes;
+  std::string& bytes = use.Outermost() ? readBuffer_ : ownBytes;
   if (!file_->readItem(offset, bytes)) {
     fail();
     return nullptr;
@@ -613,7 +609,7 @@ MPersistentObject* MPersistentCompositeOnDiskImp::readObject(const char* key, bo
     PlainItem item;
     std::unique_ptr<RWFile> ownReader;
     RWFile* reader = nullptr;
-    if (!use.Kept()) {
+    if (!use.Outermost()) {
       ownReader = readerOf(bytes, item);
       reader = ownReader.get();
     } else if (unframeItem(bytes, item) && item.length() != 0) {
@@ -624,7 +620,7 @@ MPersistentObject* MPersistentCompositeOnDiskImp::readObject(const char* key, bo
     GHeldPictures::Scope pictures(directory_);
     object = reader ? RestoreObjectAs<MPersistentObject>(*reader) : nullptr;
   }
-  if (use.Kept() && bytes.capacity() > kLargestKeptBuffer) std::string().swap(bytes);
+  if (use.Outermost() && bytes.capacity() > kLargestKeptBuffer) std::string().swap(bytes);
   if (!object) {
     fail();
     return nullptr;
@@ -775,7 +771,7 @@ void MPersistentCompositeOnDiskImp::InsertHandle(const GCountedHandle& handle) {
 
 GCountedHandle MPersistentCompositeOnDiskImp::RemoveHandle(const GCountedHandle& handle) {
   WalkGuard walk(*this);
-  if (!walk.Entered()) return NullHandle();
+  if (!walk.Outermost()) return NullHandle();
   if (!LeaveIndexOnFile()) return NullHandle();
   if (handle.IsNull()) return NullHandle();
   return index_.TakeFromChildren({GRecordQuery::serial, handle->GetSerial(), handle.Get()}, *this);
@@ -783,21 +779,21 @@ GCountedHandle MPersistentCompositeOnDiskImp::RemoveHandle(const GCountedHandle&
 
 GCountedHandle MPersistentCompositeOnDiskImp::RemoveHandleByKey(int32_t key) {
   WalkGuard walk(*this);
-  if (!walk.Entered()) return NullHandle();
+  if (!walk.Outermost()) return NullHandle();
   if (!LeaveIndexOnFile()) return NullHandle();
   return index_.TakeFromChildren({GRecordQuery::key, key, nullptr}, *this);
 }
 
 GCountedHandle MPersistentCompositeOnDiskImp::RemoveHandleByClassId(RWClassID id) {
   WalkGuard walk(*this);
-  if (!walk.Entered()) return NullHandle();
+  if (!walk.Outermost()) return NullHandle();
   if (!LeaveIndexOnFile()) return NullHandle();
   return index_.TakeFromChildren({GRecordQuery::classId, id, nullptr}, *this);
 }
 
 int MPersistentCompositeOnDiskImp::ReplaceHandleByKey(int32_t key, const GCountedHandle& handle) {
   WalkGuard walk(*this);
-  if (!walk.Entered()) return 0;
+  if (!walk.Outermost()) return 0;
   if (!LeaveIndexOnFile()) return 0;
   if (handle.IsNull()) return 0;
   return index_.ReplaceInChildren({GRecordQuery::key, key, nullptr}, *handle.Get(), *this);
@@ -805,7 +801,7 @@ int MPersistentCompositeOnDiskImp::ReplaceHandleByKey(int32_t key, const GCounte
 
 int MPersistentCompositeOnDiskImp::ReplaceHandleByClassId(RWClassID id, const GCountedHandle& handle) {
   WalkGuard walk(*this);
-  if (!walk.Entered()) return 0;
+  if (!walk.Outermost()) return 0;
   if (!LeaveIndexOnFile()) return 0;
   if (handle.IsNull()) return 0;
   return index_.ReplaceInChildren({GRecordQuery::classId, id, nullptr}, *handle.Get(), *this);
@@ -813,7 +809,7 @@ int MPersistentCompositeOnDiskImp::ReplaceHandleByClassId(RWClassID id, const GC
 
 int MPersistentCompositeOnDiskImp::ReplaceEqual(const MPersistentObject* old, const GCountedHandle& handle) {
   WalkGuard walk(*this);
-  if (!walk.Entered()) return 0;
+  if (!walk.Outermost()) return 0;
   if (!LeaveIndexOnFile()) return 0;
   if (!old || handle.IsNull()) return 0;
   return index_.ReplaceInChildren({GRecordQuery::serial, old->GetSerial(), old}, *handle.Get(), *this);
@@ -821,19 +817,19 @@ int MPersistentCompositeOnDiskImp::ReplaceEqual(const MPersistentObject* old, co
 
 GCountedHandle MPersistentCompositeOnDiskImp::HandleIfKey(int32_t key) {
   WalkGuard walk(*this);
-  if (!walk.Entered()) return NullHandle();
+  if (!walk.Outermost()) return NullHandle();
   return index_.ReadFromChildren({GRecordQuery::key, key, nullptr}, *this);
 }
 
 GCountedHandle MPersistentCompositeOnDiskImp::HandleIfClassId(RWClassID id) {
   WalkGuard walk(*this);
-  if (!walk.Entered()) return NullHandle();
+  if (!walk.Outermost()) return NullHandle();
   return index_.ReadFromChildren({GRecordQuery::classId, id, nullptr}, *this);
 }
 
 GCountedHandle MPersistentCompositeOnDiskImp::HandleIfEqual(const MPersistentObject* object) {
   WalkGuard walk(*this);
-  if (!walk.Entered()) return NullHandle();
+  if (!walk.Outermost()) return NullHandle();
   if (!object) return NullHandle();
   return index_.ReadFromChildren({GRecordQuery::serial, object->GetSerial(), object}, *this);
 }
