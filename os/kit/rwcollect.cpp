@@ -4,19 +4,75 @@
 #include "os/kit/rwfactory.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <optional>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
-// Most saves write a handful of objects (a command with its graphics state, a font record): they
-// are numbered in a short list searched in order, and only a save of many objects builds a map.
+// The numbers of the objects one top-level save has written, by address: open addressing with
+// linear probing in a power-of-two table, at most half full.  A held command with its graphics
+// state numbers a dozen objects and fits in the table's own slots, so most saves make no
+// allocation for the numbering; a large save (a font's glyph cache) moves to the heap, doubling.
 struct RWSaveTable {
-  static constexpr size_t kListed = 32;
-  std::vector<std::pair<const RWCollectable*, int32_t>> listed;
-  std::unordered_map<const RWCollectable*, int32_t> numbers;
+  struct Slot {
+    const RWCollectable* object;
+    int32_t number;
+  };
+  static constexpr size_t kInline = 64;
+
+  RWSaveTable() {
+    for (Slot& slot : own) slot = Slot{nullptr, 0};
+  }
+  RWSaveTable(const RWSaveTable&) = delete;
+  RWSaveTable& operator=(const RWSaveTable&) = delete;
+
+  // The slot that holds the object, or the empty slot where it belongs.
+  Slot& SlotOf(const RWCollectable* object) {
+    // Objects lie at least 8 bytes apart: the multiplication spreads the bits that differ
+    // over the top bits, which pick the slot.
+    const uint64_t address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(object));
+    size_t at = static_cast<size_t>((address * 0x9E3779B97F4A7C15ull) >> shift);
+    while (slots[at].object && slots[at].object != object) at = (at + 1) & mask;
+    return slots[at];
+  }
+  // Takes the next number for an object that SlotOf found missing (its slot is `slot`).
+  int32_t Add(Slot& slot, const RWCollectable* object) {
+    const int32_t number = next++;
+    if ((used + 1) * 2 > mask + 1) {
+      Grow();
+      SlotOf(object) = Slot{object, number};
+    } else {
+      slot = Slot{object, number};
+    }
+    ++used;
+    return number;
+  }
+
+  Slot own[kInline];
+  std::unique_ptr<Slot[]> grown;
+  Slot* slots = own;
+  size_t mask = kInline - 1;
+  unsigned shift = 64 - 6;  // 64 minus log2 of the slot count
+  size_t used = 0;
   int32_t next = 1;
+
+ private:
+  void Grow() {
+    const size_t count = (mask + 1) * 2;
+    std::unique_ptr<Slot[]> bigger(new Slot[count]);
+    for (size_t i = 0; i < count; ++i) bigger[i] = Slot{nullptr, 0};
+    Slot* old = slots;
+    const size_t oldCount = mask + 1;
+    slots = bigger.get();
+    mask = count - 1;
+    --shift;
+    for (size_t i = 0; i < oldCount; ++i) {
+      if (old[i].object) SlotOf(old[i].object) = old[i];
+    }
+    grown = std::move(bigger);
+  }
 };
 
 struct RWRestoreTable {
@@ -96,31 +152,9 @@ class TableScope {
 
 // Numbers the object; answers its old number when it was already written in this save.
 int32_t numberOf(RWSaveTable& table, const RWCollectable* object, bool& isNew) {
-  if (table.numbers.empty()) {
-    for (const auto& [listed, number] : table.listed) {
-      if (listed == object) {
-        isNew = false;
-        return number;
-      }
-    }
-  } else if (auto found = table.numbers.find(object); found != table.numbers.end()) {
-    isNew = false;
-    return found->second;
-  }
-  isNew = true;
-  int32_t number = table.next++;
-  if (table.numbers.empty() && table.listed.size() < RWSaveTable::kListed) {
-    if (table.listed.empty()) table.listed.reserve(RWSaveTable::kListed);
-    table.listed.emplace_back(object, number);
-    return number;
-  }
-  if (table.numbers.empty()) {
-    table.numbers.reserve(RWSaveTable::kListed * 4);
-    for (const auto& entry : table.listed) table.numbers.insert(entry);
-    table.listed.clear();
-  }
-  table.numbers.emplace(object, number);
-  return number;
+  RWSaveTable::Slot& slot = table.SlotOf(object);
+  isNew = slot.object == nullptr;
+  return isNew ? table.Add(slot, object) : slot.number;
 }
 
 RWCollectable* lookUp(RWRestoreTable& table, int32_t index, bool& ok) {
@@ -160,9 +194,10 @@ RWCollectable* finish(Stream& stream, RWRestoreTable& table, RWCollectable* obje
 
 }  // namespace
 
-void rwSaveObject(RWvostream& stream, const RWCollectable* object) {
-  TableScope<RWvios, RWSaveTable> scope(stream, &RWvios::saveTable);
-  RWSaveTable& table = scope.table();
+namespace {
+
+// Writes a pointer numbered in the table of the save that is running.
+void saveNumbered(RWvostream& stream, RWSaveTable& table, const RWCollectable* object) {
   if (!object) {
     stream.putChar(RW_REFERENCE_MARK);
     stream.putInt32(0);
@@ -182,11 +217,7 @@ void rwSaveObject(RWvostream& stream, const RWCollectable* object) {
   stream.putChar(RW_CLOSE_BRACE);
 }
 
-void rwSaveObject(RWFile& file, const RWCollectable* object) {
-  bool topLevel = file.saveTable == nullptr;
-  TableScope<RWFile, RWSaveTable> scope(file, &RWFile::saveTable);
-  RWSaveTable& table = scope.table();
-  if (topLevel) file.Write(RW_FILE_MAGIC);
+void saveNumbered(RWFile& file, RWSaveTable& table, const RWCollectable* object) {
   if (!object) {
     file.Write(RW_FILE_REFERENCE);
     file.Write(int32_t(0));
@@ -201,6 +232,41 @@ void rwSaveObject(RWFile& file, const RWCollectable* object) {
   }
   file.Write(object->isA());
   object->saveGuts(file);
+}
+
+void writeOpening(RWvostream&) {}
+void writeOpening(RWFile& file) { file.Write(RW_FILE_MAGIC); }
+
+// A top-level save: its numbering table lives in this frame alone, not in the frames of the nested
+// saves of every object inside it, and leaves the stream when the save ends however it ends.
+template <class Stream>
+[[gnu::noinline]] void saveTopLevel(Stream& stream, const RWCollectable* object) {
+  RWSaveTable table;
+  struct Detach {
+    Stream& stream;
+    ~Detach() { stream.saveTable = nullptr; }
+  } detach{stream};
+  stream.saveTable = &table;
+  writeOpening(stream);
+  saveNumbered(stream, table, object);
+}
+
+}  // namespace
+
+void rwSaveObject(RWvostream& stream, const RWCollectable* object) {
+  if (!stream.saveTable) {
+    saveTopLevel(stream, object);
+    return;
+  }
+  saveNumbered(stream, *stream.saveTable, object);
+}
+
+void rwSaveObject(RWFile& file, const RWCollectable* object) {
+  if (!file.saveTable) {
+    saveTopLevel(file, object);
+    return;
+  }
+  saveNumbered(file, *file.saveTable, object);
 }
 
 RWCollectable* rwRestoreObject(RWvistream& stream, bool& created) {

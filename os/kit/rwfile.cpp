@@ -233,37 +233,6 @@ bool RWFile::writeRaw(const void* p, size_t n) {
   return true;
 }
 
-bool RWFile::Read(char& v) { return readRaw(&v, 1); }
-bool RWFile::Read(unsigned char& v) { return readRaw(&v, 1); }
-
-bool RWFile::Read(uint16_t& v) {
-  uint8_t b[2];
-  bool ok = readRaw(b, 2);
-  v = byteorder::LoadLittle16(b);
-  return ok;
-}
-
-bool RWFile::Read(int16_t& v) {
-  uint16_t u;
-  bool ok = Read(u);
-  v = static_cast<int16_t>(u);
-  return ok;
-}
-
-bool RWFile::Read(uint32_t& v) {
-  uint8_t b[4];
-  bool ok = readRaw(b, 4);
-  v = byteorder::LoadLittle32(b);
-  return ok;
-}
-
-bool RWFile::Read(int32_t& v) {
-  uint32_t u;
-  bool ok = Read(u);
-  v = static_cast<int32_t>(u);
-  return ok;
-}
-
 bool RWFile::Read(float& v) {
   uint32_t bits;
   bool ok = Read(bits);

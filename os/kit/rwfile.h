@@ -1,9 +1,11 @@
 // The kit file: a binary file of typed little-endian values, with an error flag.
 #pragma once
 
+#include "os/kit/rwbyteorder.h"
 #include "os/kit/rwdefs.h"
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -102,12 +104,34 @@ class RWFile {
   // folder open for new files.  Asks without opening, so nothing is created or emptied.
   static bool Writable(const char* name);
 
-  bool Read(char& v);
-  bool Read(unsigned char& v);
-  bool Read(int16_t& v);
-  bool Read(uint16_t& v);
-  bool Read(int32_t& v);
-  bool Read(uint32_t& v);
+  // The small values come straight from a file in memory (a restore reads thousands of them, a
+  // dozen for each object), and through readRaw otherwise, which also fails a short read.
+  bool Read(char& v) { return readSmall(&v, 1); }
+  bool Read(unsigned char& v) { return readSmall(&v, 1); }
+  bool Read(int16_t& v) {
+    uint16_t u;
+    const bool ok = Read(u);
+    v = static_cast<int16_t>(u);
+    return ok;
+  }
+  bool Read(uint16_t& v) {
+    uint8_t b[2];
+    const bool ok = readSmall(b, 2);
+    v = byteorder::LoadLittle16(b);
+    return ok;
+  }
+  bool Read(int32_t& v) {
+    uint32_t u;
+    const bool ok = Read(u);
+    v = static_cast<int32_t>(u);
+    return ok;
+  }
+  bool Read(uint32_t& v) {
+    uint8_t b[4];
+    const bool ok = readSmall(b, 4);
+    v = byteorder::LoadLittle32(b);
+    return ok;
+  }
   bool Read(float& v);
   bool Read(char* p, size_t n);
   // A string as a 32-bit length and its bytes.
@@ -143,6 +167,16 @@ class RWFile {
 
  private:
   bool readRaw(void* p, size_t n);
+  // A value of at most four bytes: copied here when a file in memory holds all of it, else read by
+  // readRaw (which answers zeros and fails the file when the bytes are not there).
+  bool readSmall(void* p, size_t n) {
+    if (memory_ == Memory::reading && !error_ && !faultHook_ && n <= size_ - position_) {
+      std::memcpy(p, data_ + position_, n);
+      position_ += n;
+      return true;
+    }
+    return readRaw(p, n);
+  }
   bool writeRaw(const void* p, size_t n);
   // The low `size` bytes of the value, little-endian.
   bool writeSmall(uint32_t value, size_t size) {

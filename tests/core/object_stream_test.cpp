@@ -13,6 +13,8 @@
 
 #include <unistd.h>
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -437,4 +439,140 @@ TEST(ObjectStream, ObjectsMetAgainInALongSaveAreBackReferences) {
   ASSERT_NE(last, nullptr);
   EXPECT_EQ(last->value, 100 + kLeaves - 1);
   delete back;
+}
+
+namespace {
+
+// The kit-file form of a tree of composites (class id 752) and test leaves, written by hand: the
+// opening value, then each object in full the first time it is met (numbered 1, 2, ... in the
+// order met, a composite before its children) and as 0xFFFF and its number after that.
+void appendLittle(Bytes& out, uint32_t value, int width) {
+  for (int i = 0; i < width; ++i) out.push_back(static_cast<unsigned char>((value >> (8 * i)) & 0xFF));
+}
+
+void expectedForm(const MPersistentObject* object, std::map<const MPersistentObject*, int32_t>& numbers, Bytes& out) {
+  auto known = numbers.find(object);
+  if (known != numbers.end()) {
+    appendLittle(out, 0xFFFF, 2);
+    appendLittle(out, static_cast<uint32_t>(known->second), 4);
+    return;
+  }
+  const int32_t number = static_cast<int32_t>(numbers.size()) + 1;
+  numbers[object] = number;
+  appendLittle(out, object->isA(), 2);
+  appendLittle(out, 1, 4);
+  appendLittle(out, static_cast<uint32_t>(object->GetKey()), 4);
+  appendLittle(out, static_cast<uint32_t>(object->GetSerial()), 4);
+  appendLittle(out, 1, 4);
+  if (const auto* leaf = dynamic_cast<const TestLeaf*>(object)) {
+    appendLittle(out, static_cast<uint32_t>(leaf->value), 4);
+    return;
+  }
+  const auto* composite = static_cast<const MPersistentComposite*>(object);
+  appendLittle(out, composite->GetCount(), 4);
+  for (uint32_t i = 0; i < composite->GetCount(); ++i) expectedForm(composite->ChildAt(i), numbers, out);
+}
+
+// Whether two trees have the same shape, values and sharing: an object shared in one is shared at
+// the same places in the other, and nothing else is.
+bool sameGraph(const MPersistentObject* a, const MPersistentObject* b,
+               std::map<const MPersistentObject*, const MPersistentObject*>& seen) {
+  auto met = seen.find(a);
+  if (met != seen.end()) return met->second == b;
+  for (const auto& entry : seen) {
+    if (entry.second == b) return false;
+  }
+  seen[a] = b;
+  if (a->isA() != b->isA() || a->GetKey() != b->GetKey() || a->GetSerial() != b->GetSerial()) return false;
+  if (const auto* leaf = dynamic_cast<const TestLeaf*>(a)) return leaf->value == static_cast<const TestLeaf*>(b)->value;
+  const auto* ca = static_cast<const MPersistentComposite*>(a);
+  const auto* cb = static_cast<const MPersistentComposite*>(b);
+  if (ca->GetCount() != cb->GetCount()) return false;
+  for (uint32_t i = 0; i < ca->GetCount(); ++i) {
+    if (!sameGraph(ca->ChildAt(i), cb->ChildAt(i), seen)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Saves of many objects with shared references, in and past the sizes where the numbering moves
+// from the table's own room to a larger one: every object shared is written once and then named
+// by the number it was given, however far apart its meetings lie, also when it was first met
+// inside a nested composite; the form reads back into the same graph.  A save that followed its
+// first number for an object through a growth, or confused two objects, writes other bytes.
+TEST(ObjectStream, LargeSavesNumberSharedObjectsOnceAcrossGrowth) {
+  struct Case {
+    const char* name;
+    int leaves;      // distinct leaves
+    int references;  // children of the top composite, each naming leaf (i * step) % leaves
+    int step;
+    int nested;  // leaves first met inside a nested composite placed first
+  };
+  const Case cases[] = {
+      {"one leaf named three times", 1, 3, 1, 0}, {"31 leaves, each twice", 31, 62, 1, 0},
+      {"32 leaves, each twice", 32, 64, 1, 0},    {"33 leaves, each twice", 33, 66, 1, 0},
+      {"300 leaves scattered", 300, 900, 7, 0},   {"2000 leaves named after a nested list of 150", 2000, 4000, 13, 150},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TestLeaf*> leaves;
+    for (int i = 0; i < c.leaves; ++i) {
+      leaves.push_back(new TestLeaf(i % 5, 1000 + i));
+      leaves.back()->SetSerial(10 + i);
+    }
+    GCountedHandle top(new MPersistentComposite);
+    top.Get()->SetSerial(1);
+    if (c.nested) {
+      auto* inner = new MPersistentComposite;
+      inner->SetSerial(2);
+      for (int i = c.nested - 1; i >= 0; --i) inner->AddChild(leaves[static_cast<size_t>(i)]);
+      inner->AddChild(leaves[0]);
+      top.Get()->AddChild(inner);
+    }
+    for (int i = 0; i < c.references; ++i) {
+      top.Get()->AddChild(leaves[static_cast<size_t>((i * c.step) % c.leaves)]);
+    }
+
+    std::map<const MPersistentObject*, int32_t> numbers;
+    Bytes expected;
+    appendLittle(expected, 0x8888, 4);
+    expectedForm(top.Get(), numbers, expected);
+
+    std::unique_ptr<RWFile> file = RWFile::IntoMemory();
+    rwSaveObject(*file, top.Get());
+    ASSERT_FALSE(file->Error());
+    const Bytes written(file->Bytes().begin(), file->Bytes().end());
+    ASSERT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected);
+    // A second top-level save on the same file numbers afresh: the same bytes again.
+    file->ClearBytes();
+    rwSaveObject(*file, top.Get());
+    EXPECT_TRUE(Bytes(file->Bytes().begin(), file->Bytes().end()) == expected);
+
+    std::unique_ptr<RWFile> reader = RWFile::OverMemory(written.data(), written.size());
+    GCountedHandle back(RestoreObjectAs<MPersistentComposite>(*reader));
+    ASSERT_FALSE(reader->Error());
+    ASSERT_NE(back.Get(), nullptr);
+    std::map<const MPersistentObject*, const MPersistentObject*> seen;
+    EXPECT_TRUE(sameGraph(top.Get(), back.Get(), seen));
+
+    // Cut anywhere, or with a back-reference pointed past the numbers given, the form fails
+    // loudly and restores nothing.
+    for (size_t cut : {size_t(5), written.size() / 2, written.size() - 1}) {
+      std::unique_ptr<RWFile> shortFile = RWFile::OverMemory(written.data(), cut);
+      EXPECT_EQ(RestoreObjectAs<MPersistentComposite>(*shortFile), nullptr) << cut;
+      EXPECT_TRUE(shortFile->Error()) << cut;
+    }
+    if (c.references > c.leaves) {
+      Bytes damaged = written;
+      // The last child is a back-reference: its number is in the last four bytes.
+      ASSERT_EQ(damaged[damaged.size() - 6], 0xFF);
+      damaged[damaged.size() - 4] = 0xFF;
+      damaged[damaged.size() - 3] = 0xFF;
+      std::unique_ptr<RWFile> bad = RWFile::OverMemory(damaged.data(), damaged.size());
+      EXPECT_EQ(RestoreObjectAs<MPersistentComposite>(*bad), nullptr);
+      EXPECT_TRUE(bad->Error());
+    }
+  }
 }

@@ -331,3 +331,109 @@ TEST(KitFile, TypedValuesAreWrittenLittleEndianWhereverTheFileStands) {
   const std::string onDisk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(onDisk, expected);
 }
+
+// Every typed read from memory, at every length of what is left: a value the bytes hold is read
+// little-endian; one they hold only part of answers 0, fails the file and moves nothing, and once
+// failed the file answers 0 even where the bytes are there, until its error is cleared.  A fault
+// hook fails the typed reads as it fails the others.
+TEST(KitFile, TypedReadsFromMemoryStopAtTheEndAndAfterAFailure) {
+  const unsigned char bytes[] = {0xF1, 0xE2, 0xD3, 0xC4, 0xB5};
+  struct Case {
+    const char* name;
+    size_t width;
+    // Reads one value at the file's position; answers its bits and whether the read succeeded.
+    bool (*read)(RWFile&, uint32_t&);
+    uint32_t expected;  // the value read from the start of the bytes
+  };
+  const Case cases[] = {
+      {"char", 1,
+       [](RWFile& f, uint32_t& v) {
+         char c = 'x';
+         bool ok = f.Read(c);
+         v = static_cast<uint8_t>(c);
+         return ok;
+       },
+       0xF1},
+      {"unsigned char", 1,
+       [](RWFile& f, uint32_t& v) {
+         unsigned char c = 9;
+         bool ok = f.Read(c);
+         v = c;
+         return ok;
+       },
+       0xF1},
+      {"int16", 2,
+       [](RWFile& f, uint32_t& v) {
+         int16_t w = 9;
+         bool ok = f.Read(w);
+         v = static_cast<uint16_t>(w);
+         return ok;
+       },
+       0xE2F1},
+      {"uint16", 2,
+       [](RWFile& f, uint32_t& v) {
+         uint16_t w = 9;
+         bool ok = f.Read(w);
+         v = w;
+         return ok;
+       },
+       0xE2F1},
+      {"int32", 4,
+       [](RWFile& f, uint32_t& v) {
+         int32_t n = 9;
+         bool ok = f.Read(n);
+         v = static_cast<uint32_t>(n);
+         return ok;
+       },
+       0xC4D3E2F1},
+      {"uint32", 4,
+       [](RWFile& f, uint32_t& v) {
+         uint32_t n = 9;
+         bool ok = f.Read(n);
+         v = n;
+         return ok;
+       },
+       0xC4D3E2F1},
+  };
+  for (const Case& c : cases) {
+    for (size_t size = 0; size <= sizeof bytes; ++size) {
+      SCOPED_TRACE(std::string(c.name) + " from " + std::to_string(size) + " bytes");
+      std::unique_ptr<RWFile> file = RWFile::OverMemory(bytes, size);
+      uint32_t value = 77;
+      if (size >= c.width) {
+        ASSERT_TRUE(c.read(*file, value));
+        EXPECT_EQ(value, c.expected);
+        EXPECT_EQ(file->CurOffset(), static_cast<long>(c.width));
+        continue;
+      }
+      EXPECT_FALSE(c.read(*file, value));
+      EXPECT_EQ(value, 0u);
+      EXPECT_TRUE(file->Error());
+      // Failed, the file reads nothing more, also from bytes that are there.
+      file->ReadOver(bytes, sizeof bytes);
+      EXPECT_FALSE(file->Error()) << "ReadOver starts afresh";
+      ASSERT_TRUE(file->SeekTo(0));
+      file->SetError();
+      value = 77;
+      EXPECT_FALSE(c.read(*file, value));
+      EXPECT_EQ(value, 0u);
+      file->ClearErr();
+      EXPECT_TRUE(c.read(*file, value));
+      EXPECT_EQ(value, c.expected);
+    }
+    // The bytes at the end of a file, read after others: the last value that fits is read whole.
+    std::unique_ptr<RWFile> file = RWFile::OverMemory(bytes, sizeof bytes);
+    ASSERT_TRUE(file->SeekTo(static_cast<long>(sizeof bytes - c.width)));
+    uint32_t value = 0;
+    EXPECT_TRUE(c.read(*file, value)) << c.name;
+    EXPECT_FALSE(c.read(*file, value)) << c.name << " past the end";
+    EXPECT_EQ(value, 0u) << c.name;
+
+    std::unique_ptr<RWFile> faulty = RWFile::OverMemory(bytes, sizeof bytes);
+    faulty->SetFaultHook([](RWFile::Operation operation) { return operation == RWFile::Operation::read; });
+    value = 77;
+    EXPECT_FALSE(c.read(*faulty, value)) << c.name << " under a fault hook";
+    EXPECT_EQ(value, 0u) << c.name;
+    EXPECT_TRUE(faulty->Error()) << c.name;
+  }
+}
