@@ -179,12 +179,28 @@ int32_t GTTFontImp::PrepareText(const GTextString& text, int32_t mode) {
     memo.done.clear();
   };
   keep(MemoFor(encoding).generation);
+  const uint8_t* heldBytes = text.HeldBytes();
+  const uint16_t* heldWords = text.HeldWords();
+  // Most texts of a job hold only letters done before: passed over here, in a loop that asks
+  // nothing of the font, the memo or the text per code.  The walk below starts at the first code
+  // that is not done.
+  uint32_t first = 0;
+  {
+    const uint8_t* done = memo.done.data();
+    const size_t doneBytes = memo.done.size();
+    const auto isDone = [&](uint32_t code) {
+      return code < kMemoCodes && code / 8u < doneBytes && (done[code / 8u] & (1u << (code % 8u))) != 0;
+    };
+    if (heldBytes) {
+      while (first < length && isDone(heldBytes[first])) ++first;
+    } else if (heldWords) {
+      while (first < length && isDone(heldWords[first])) ++first;
+    }
+  }
   // Codes past the memo (East Asian text), and codes that failed, are each tried once in this
   // text: one bit per code, made at the first such code.
   std::vector<uint8_t> tried;
-  const uint8_t* heldBytes = text.HeldBytes();
-  const uint16_t* heldWords = text.HeldWords();
-  for (uint32_t i = 0; i < length; ++i) {
+  for (uint32_t i = first; i < length; ++i) {
     const uint16_t code = heldBytes ? heldBytes[i] : heldWords ? heldWords[i] : text.GetCode(i);
     const uint32_t byte = code / 8u;
     const uint8_t bit = static_cast<uint8_t>(1u << (code % 8u));

@@ -17,11 +17,24 @@ void* GValueBuffer::AllocateBlock(size_t bytes) {
 
 void GValueBuffer::FreeBlock(void* block) { ::operator delete(block); }
 
+void* GValueBuffer::operator new(size_t size) { return ::operator new(size); }
+void* GValueBuffer::operator new(size_t size, const std::nothrow_t&) noexcept {
+  return ::operator new(size, std::nothrow);
+}
+void GValueBuffer::operator delete(void* buffer) noexcept { ::operator delete(buffer); }
+
+// Every text line held and read back makes three of these (its codes and two advance lists): the
+// record and its values are one allocation, not two.
 GValueBuffer* GValueBuffer::CreateOwned(uint32_t count, size_t width) {
-  void* block = count ? AllocateBlock(count * width) : nullptr;
-  if (count && !block) return nullptr;
-  GValueBuffer* buffer = new (std::nothrow) GValueBuffer(block, count, count ? 1 : 0);
-  if (!buffer) FreeBlock(block);
+  if (count == 0) return new (std::nothrow) GValueBuffer(nullptr, 0, 0);
+  const size_t bytes = count * width;
+  constexpr size_t kHeader = (sizeof(GValueBuffer) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+  void* place = ::operator new(kHeader + bytes, std::nothrow);
+  if (!place) return nullptr;
+  void* values = static_cast<char*>(place) + kHeader;
+  std::memset(values, 0, bytes);
+  GValueBuffer* buffer = new (place) GValueBuffer(values, count, 1);
+  buffer->valuesInside_ = true;
   return buffer;
 }
 
@@ -49,7 +62,7 @@ GValueBuffer* GValueBuffer::CreateCopy(const void* values, uint32_t count, size_
 }
 
 GValueBuffer::~GValueBuffer() {
-  if (owned == 1) FreeBlock(data);
+  if (owned == 1 && !valuesInside_) FreeBlock(data);
 }
 
 int GValueBuffer::MakePrivate(size_t width) {

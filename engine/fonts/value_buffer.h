@@ -4,16 +4,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 class RWFile;
 
 struct GValueBuffer {
   // A block of `bytes` bytes for a buffer to own, zeroed; null when no memory is left.  Every
-  // owned block comes from here and goes back through FreeBlock.
+  // owned block given to a buffer comes from here and goes back through FreeBlock (the values of
+  // a buffer made by CreateOwned lie in the buffer's own allocation instead).
   static void* AllocateBlock(size_t bytes);
   static void FreeBlock(void* block);
-  // A new buffer owning a zeroed block of `count` values of `width` bytes; an empty buffer for
-  // count 0; null when no memory is left.
+  // A new buffer owning zeroed room for `count` values of `width` bytes, in one allocation with
+  // the buffer; an empty buffer for count 0; null when no memory is left.
   static GValueBuffer* CreateOwned(uint32_t count, size_t width);
   // A new buffer owning a copy of the values; null when no memory is left.
   static GValueBuffer* CreateCopy(const void* values, uint32_t count, size_t width);
@@ -23,6 +25,13 @@ struct GValueBuffer {
   // one read piece or no memory is left (the caller then reads it its general way); true with
   // null when the read failed, which fails the file.
   static GValueBuffer* ReadFrom(RWFile& file, uint32_t count, size_t width, bool& taken);
+
+  // A buffer made by CreateOwned shares one allocation with its values, so these pair every
+  // buffer with the plain global allocation whatever its size.
+  static void* operator new(size_t size);
+  static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+  static void* operator new(size_t, void* place) noexcept { return place; }
+  static void operator delete(void* buffer) noexcept;
 
   GValueBuffer() = default;
   // Takes the block over when `owns` is 1.
@@ -45,4 +54,8 @@ struct GValueBuffer {
   // Where values are read from; always equal to data.
   void* cursor = nullptr;
   uint32_t count = 0;
+
+ private:
+  // The owned values lie in the buffer's own allocation, right after it: they go with it.
+  bool valuesInside_ = false;
 };
