@@ -5,6 +5,7 @@
 #include "engine/core/persistent.h"
 #include "engine/core/status.h"
 
+class GChildVector;
 class GPeripheral;
 
 constexpr RWClassID GCommandId = 601;
@@ -42,6 +43,10 @@ class GCommand : public MPersistentObject {
   virtual void Prepare();
   // Calls this command's device operation of the peripheral; answers its status.
   [[nodiscard]] virtual GStatus Execute(GPeripheral* peripheral) = 0;
+  // The member list of a composite command whose members are all in memory, or null (a leaf, or
+  // a composite that reads its members from a store): a peripheral walks such a list in place,
+  // without an iterator made on the heap for every composite it passes.
+  virtual GChildVector* MembersInMemory() { return nullptr; }
 
   MPersistentObject* GetAttributesPointer() const { return attributes_.Get(); }
   int32_t IsModified() const { return modified_; }

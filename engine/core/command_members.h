@@ -51,6 +51,7 @@ class GCommandMembers : public Base {
   uint32_t GetCount() const override { return members_.GetCount(); }
   uint32_t GetTreeCount() const override { return members_.GetTreeCount(); }
   MPersistentIterator* CreateIterator() const override { return members_.CreateIterator(); }
+  GChildVector* MembersInMemory() override { return &members_.Children(); }
   // Lets go of every member.  The record store saves a composite's own part from a cleared copy
   // and its members as records of their own: members left in the copy came back twice.
   void Clear() override {

@@ -2,6 +2,8 @@
 // do-nothing device operations and attribute handlers that concrete stages override.
 #include "engine/core/peripheral.h"
 
+#include "engine/core/child_vector.h"
+
 #include "engine/core/document_command.h"
 
 #include "engine/core/attribute_composite.h"
@@ -235,19 +237,41 @@ GCountedHandle GPeripheral::ExecuteCommand(GCountedHandle& handle) {
 GCountedHandle GPeripheral::ProcessComposite(GCountedHandle& handle) {
   GCommand* composite = DynCast<GCommand>(handle.Get());
   if (!composite || !composite->IsComposite()) return handle;
-  std::unique_ptr<MPersistentIterator> members(composite->CreateIterator());
-  while (active_ && members->Next()) {
-    GCountedHandle member(members->Current());
+  // Processes one member.  Answers the member that takes its place (held, so that it lives until
+  // the list holds it), or an empty handle when it stays; an error it answered is put in `error`.
+  const auto process = [&](MPersistentObject* object, GCountedHandle& error) -> GCountedHandle {
+    GCountedHandle member(object);
     GCommand* memberCommand = DynCast<GCommand>(member.Get());
-    if (!memberCommand) continue;
+    if (!memberCommand) return GCountedHandle();
     GCountedHandle result(ProcessCommand(memberCommand));
     GCommand* answer = static_cast<GCommand*>(result.Get());
-    if (IsA<GErrorCommand>(answer)) return result;
+    if (IsA<GErrorCommand>(answer)) {
+      error = result;
+      return GCountedHandle();
+    }
     if (answer != memberCommand || answer->IsNotEqualTo(memberCommand) || answer->IsModified()) {
       answer->SetModified(0);
-      members->Insert(answer);
       composite->SetModified(1);
+      return result;
     }
+    return GCountedHandle();
+  };
+  GCountedHandle error;
+  // Members in memory are walked in place, by index (the list may change while a member is
+  // processed, so the count is asked at every step); others through the composite's iterator.
+  if (GChildVector* list = composite->MembersInMemory()) {
+    for (uint32_t position = 0; active_ && position < list->Count(); ++position) {
+      GCountedHandle answer = process(list->ObjectAt(position), error);
+      if (!error.IsNull()) return error;
+      if (!answer.IsNull() && position < list->Count()) list->At(position).Set(answer.Get());
+    }
+    return handle;
+  }
+  std::unique_ptr<MPersistentIterator> members(composite->CreateIterator());
+  while (active_ && members->Next()) {
+    GCountedHandle answer = process(members->Current(), error);
+    if (!error.IsNull()) return error;
+    if (!answer.IsNull()) members->Insert(answer.Get());
   }
   // Members that could not be read (a page file gone or damaged) are lost: the walk fails.
   if (const GStatus failure = members->GetFailure()) return GCountedHandle(new GErrorCommand(failure, composite, 0));
