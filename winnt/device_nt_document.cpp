@@ -195,6 +195,9 @@ BOOL GDeviceNT::EndDoc(FLONG fl) {
   // fonts again, and nothing of this one (font records, TrueType files) stays held.  A device
   // between a reset and its next set-up has no database to flush, which is no failure here.
   (void)FlushFonts();
+  // Every held page has been played back or given up: the font files saved beside the pages go
+  // too.  A later document of the job writes its pages under the same names.
+  if (GFontDatabase* database = GetFontDatabase()) database->DeleteSavedFiles();
   return result;
 }
 

@@ -647,6 +647,11 @@ void GFontDatabase::ResetFor(uint32_t owner) {
   }
   GTTFontFilePool* pool = GTTFontFilePool::GetInstance();
   if (owner != 0 && pool) pool->ReleaseOwner(owner);
+  DeleteSavedFiles();
+  restores_ = 0;
+}
+
+void GFontDatabase::DeleteSavedFiles() {
   for (const RWWString& name : savedFiles_) {
     const std::string narrow = HostName(name);
     // A file already gone needs no deleting.
@@ -656,7 +661,6 @@ void GFontDatabase::ResetFor(uint32_t owner) {
   written_.clear();
   whole_.clear();
   writtenFiles_.clear();
-  restores_ = 0;
   store_.reset();
   if (!storeName_.isNull()) {
     const std::string narrow = HostName(storeName_);

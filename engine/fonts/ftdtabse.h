@@ -65,6 +65,10 @@ class GFontDatabase {
   void Reset();
   // Deletes the records only the database holds and releases the owner's TrueType files.
   void ReleaseAll();
+  // Deletes every file written and forgets what they held, the records untouched: a later
+  // document of the device reuses the file names, and none of its files may name bytes of a
+  // file it is about to write again.
+  void DeleteSavedFiles();
 
   // Keeps the implementation under its font id, with a hold, unless the id is present; 1.
   int Add(GFontImp* record);

@@ -10,11 +10,13 @@
 #include "engine/fonts/ftdtabse.h"
 #include "engine/fonts/ttflpool.h"
 #include "engine/postscript/postscript.h"
+#include "engine/services/string_convert.h"
 #include "os/win32k/eng_font_objects.h"
 #include "os/win32k/eng_host_objects.h"
 #include "tests/host/ddi_pdev.h"
 #include "winnt/device_nt.h"
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -45,6 +47,12 @@ class DocumentFontsTest : public DdiPdevTest {
     EngHostDeleteFont(font);
     // The stored pages keep the font's record in the device's database until they are printed.
     held_ = Device()->GetFontDatabase()->GetCount();
+    fontFiles_.clear();
+    for (const RWWString& name : Device()->GetFontDatabase()->GetSavedFiles()) {
+      RWCString narrow;
+      EXPECT_TRUE(PathToHostName(name, narrow));
+      fontFiles_.push_back(narrow.std());
+    }
     EXPECT_TRUE(DrvEndDoc(pso_, 0));
     EXPECT_EQ(Spooler::EndDoc(printer_), static_cast<DWORD>(ERROR_SUCCESS));
     return Spooled();
@@ -70,6 +78,8 @@ class DocumentFontsTest : public DdiPdevTest {
   }
 
   uint32_t held_ = 0;
+  // The font files saved beside the pages, as they were before the document's end.
+  std::vector<std::string> fontFiles_;
 };
 
 TEST_F(DocumentFontsTest, TheSecondDocumentDownloadsItsFontsAgainAndNothingOfTheFirstIsHeld) {
@@ -81,6 +91,11 @@ TEST_F(DocumentFontsTest, TheSecondDocumentDownloadsItsFontsAgainAndNothingOfThe
   EXPECT_EQ(Device()->GetFontDatabase()->GetCount(), 0u);
   EXPECT_EQ(GTTFontFilePool::GetInstance()->GetCachedCount(), 0u);
   EXPECT_EQ(Count(first, header), 1u);
+  // Nor its font files: the second document writes its pages under the same names, and none of
+  // its files may name bytes of a file it writes again.
+  EXPECT_EQ(fontFiles_.size(), 2u);
+  for (const std::string& file : fontFiles_) EXPECT_FALSE(std::filesystem::exists(file)) << file;
+  EXPECT_TRUE(Device()->GetFontDatabase()->GetSavedFiles().empty());
 
   const std::string second = PrintDocument(u"Second", 0x30002);
   EXPECT_EQ(held_, 1u);
@@ -88,6 +103,7 @@ TEST_F(DocumentFontsTest, TheSecondDocumentDownloadsItsFontsAgainAndNothingOfThe
   EXPECT_EQ(GTTFontFilePool::GetInstance()->GetCachedCount(), 0u);
   EXPECT_EQ(second.rfind(kUel + "@PJL JOB NAME=\"Second\"", 0), 0u);
   EXPECT_EQ(Count(second, header), 1u);
+  for (const std::string& file : fontFiles_) EXPECT_FALSE(std::filesystem::exists(file)) << file;
 }
 
 class HeldFaceDownloadTest : public DocumentFontsTest {
