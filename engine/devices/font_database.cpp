@@ -183,8 +183,11 @@ uint64_t Hash(const char* data, size_t length) {
 // The bytes cut where their content says, not at fixed places: a font that gained a glyph since
 // the last file changes the pieces around that glyph only, and the rest cut as before.  A piece
 // ends where a rolling hash of its last 64 bytes has its top 11 bits clear (about every 2 KB),
-// is at least 256 and at most 16 KB long.
-std::vector<std::pair<size_t, size_t>> Pieces(const std::string& bytes) {
+// is at least 256 and at most 16 KB long.  Cut from `from` on, a place where a piece begins
+// (0 at the first): what comes before it plays no part.  `cut(begin, end)` is told each piece,
+// and ends the cutting by answering false.
+template <class OnCut>
+void CutFrom(const std::string& bytes, size_t from, OnCut cut) {
   static const std::array<uint64_t, 256> gear = [] {
     std::array<uint64_t, 256> values{};
     uint64_t state = 0x9E3779B97F4A7C15ull;
@@ -200,19 +203,26 @@ std::vector<std::pair<size_t, size_t>> Pieces(const std::string& bytes) {
   }();
   constexpr size_t kLeast = 64, kMost = 8192;
   constexpr uint64_t kCut = 0xFF80000000000000ull;
-  std::vector<std::pair<size_t, size_t>> pieces;
-  size_t begin = 0;
+  size_t begin = from;
   uint64_t rolling = 0;
-  for (size_t i = 0; i < bytes.size(); ++i) {
+  for (size_t i = from; i < bytes.size(); ++i) {
     rolling = (rolling << 1) + gear[static_cast<uint8_t>(bytes[i])];
     const size_t length = i + 1 - begin;
     if ((length >= kLeast && (rolling & kCut) == 0) || length >= kMost) {
-      pieces.emplace_back(begin, i + 1);
+      if (!cut(begin, i + 1)) return;
       begin = i + 1;
       rolling = 0;
     }
   }
-  if (begin < bytes.size()) pieces.emplace_back(begin, bytes.size());
+  if (begin < bytes.size()) (void)cut(begin, bytes.size());
+}
+
+std::vector<std::pair<size_t, size_t>> Pieces(const std::string& bytes) {
+  std::vector<std::pair<size_t, size_t>> pieces;
+  CutFrom(bytes, 0, [&](size_t begin, size_t end) {
+    pieces.emplace_back(begin, end);
+    return true;
+  });
   return pieces;
 }
 
@@ -417,6 +427,55 @@ void GFontDatabase::KeepWhole(const std::string& host, std::string bytes, uint64
   lastWholeCut_ = cut;
 }
 
+std::vector<GFontDatabase::WholePiece> GFontDatabase::CutLike(const std::string& bytes, const std::string& before,
+                                                              const std::vector<WholePiece>& beforePieces) {
+  // Where a piece begins, the cutting starts afresh: a piece of the bytes before that stands
+  // there again, byte for byte, is cut again the same (the last one only where the bytes end
+  // there too, as it ended with them).  Between such runs the bytes are cut here, and a piece cut
+  // here that is one of the pieces before tells where the next of them may stand.
+  std::unordered_map<uint64_t, size_t> byHash;
+  byHash.reserve(beforePieces.size());
+  for (size_t i = 0; i < beforePieces.size(); ++i) byHash.emplace(beforePieces[i].hash, i);
+  const auto stands = [&](size_t at, size_t index) {
+    if (index >= beforePieces.size()) return false;
+    const WholePiece& piece = beforePieces[index];
+    const size_t length = piece.end - piece.begin;
+    if (piece.end > before.size() || length > bytes.size() - at) return false;
+    if (piece.end == before.size() && at + length != bytes.size()) return false;
+    return std::memcmp(bytes.data() + at, before.data() + piece.begin, length) == 0;
+  };
+  std::vector<WholePiece> pieces;
+  size_t at = 0;
+  size_t next = 0;  // the piece before that may stand at `at`
+  while (at < bytes.size()) {
+    if (stands(at, next)) {
+      const WholePiece& piece = beforePieces[next];
+      pieces.push_back({at, at + (piece.end - piece.begin), piece.hash});
+      at = pieces.back().end;
+      ++next;
+      continue;
+    }
+    size_t end = bytes.size();
+    CutFrom(bytes, at, [&](size_t, size_t cut) {
+      end = cut;
+      return false;
+    });
+    const uint64_t hash = Hash(bytes.data() + at, end - at);
+    pieces.push_back({at, end, hash});
+    const auto found = byHash.find(hash);
+    next = beforePieces.size();
+    if (found != byHash.end()) {
+      const WholePiece& piece = beforePieces[found->second];
+      if (piece.end - piece.begin == end - at && piece.end <= before.size() &&
+          std::memcmp(bytes.data() + at, before.data() + piece.begin, end - at) == 0) {
+        next = found->second + 1;
+      }
+    }
+    at = end;
+  }
+  return pieces;
+}
+
 void GFontDatabase::CutLastWhole() {
   if (lastWhole_ == 0 || lastWholeCut_) return;
   lastWholeCut_ = true;
@@ -428,6 +487,7 @@ void GFontDatabase::CutLastWhole() {
   }
   // The last file named these bytes whole: its pieces are these, in memory.
   if (lastNamesWhole_) {
+    lastCut_ = lastWholePieces_;
     for (const WholePiece& piece : lastWholePieces_) {
       lastPieces_[piece.hash] =
           LastPiece{piece.begin, uint32_t(piece.end - piece.begin), uint32_t(piece.begin), lastWhole_};
@@ -471,9 +531,11 @@ bool GFontDatabase::NameLastWhole(std::string& bytes, std::vector<GTTFontFileFor
   lastForms_ = std::move(*forms);
   lastWritten_ = out->TakeBytes();
   lastPieces_.clear();
+  lastCut_.clear();
   lastNamesWhole_ = true;
   // Pieces not cut yet are put here when they are (CutLastWhole).
   if (lastWholeCut_) {
+    lastCut_ = lastWholePieces_;
     for (const WholePiece& piece : lastWholePieces_) {
       lastPieces_[piece.hash] =
           LastPiece{piece.begin, uint32_t(piece.end - piece.begin), uint32_t(piece.begin), lastWhole_};
@@ -528,8 +590,11 @@ const std::string& GFontDatabase::Compact(const std::string& bytes, const RWWStr
     return reader->second->SeekTo(long(pair.offset)) && (held.empty() || reader->second->Read(&held[0], held.size())) &&
            std::memcmp(held.data(), bytes.data() + begin, held.size()) == 0;
   };
-  for (const auto& [begin, end] : Pieces(bytes)) {
-    const uint64_t hash = Hash(bytes.data() + begin, end - begin);
+  // Cut as the last bytes were where they are alike: a page that added a glyph changes a few
+  // pieces in the middle of the last page's bytes.
+  for (const WholePiece& cut : CutLike(bytes, lastBytes_, lastCut_)) {
+    const size_t begin = cut.begin, end = cut.end;
+    const uint64_t hash = cut.hash;
     const auto found = written_.find(hash);
     const bool stored =
         found != written_.end() && found->second.length == end - begin && holds(found->second, hash, begin, end);
@@ -595,9 +660,11 @@ const std::string& GFontDatabase::Compact(const std::string& bytes, const RWWStr
   lastForms_ = std::move(*forms);
   lastWritten_ = out->TakeBytes();
   lastPieces_.clear();
+  lastCut_.clear();
   lastNamesWhole_ = false;
   for (const Piece& piece : pieces) {
     lastPieces_[piece.hash] = LastPiece{piece.begin, uint32_t(piece.end - piece.begin), piece.offset, piece.holder};
+    lastCut_.push_back({piece.begin, piece.end, piece.hash});
   }
   return lastWritten_;
 }

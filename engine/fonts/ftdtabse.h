@@ -139,6 +139,11 @@ class GFontDatabase {
   void KeepWhole(const std::string& host, std::string bytes, uint64_t hash, std::vector<WholePiece> pieces, bool cut);
   // Cuts the last file written whole into its pieces, for later files to name, when not done yet.
   void CutLastWhole();
+  // The pieces of the bytes (with their hashes) as the content-defined cutting makes them, found
+  // from those of the bytes before (in order, covering them; empty when not known) where the two
+  // are alike at their start and at their end.
+  static std::vector<WholePiece> CutLike(const std::string& bytes, const std::string& before,
+                                         const std::vector<WholePiece>& beforePieces);
   // A font file written whole that is written again (a later document's page under an earlier
   // one's name) no longer holds what later files would name.
   void ForgetWhole(const std::string& host);
@@ -147,6 +152,7 @@ class GFontDatabase {
   void ForgetLastPieces() {
     lastBytes_.clear();
     lastForms_.clear();
+    lastCut_.clear();
     lastWritten_.clear();
     lastPieces_.clear();
     lastNamed_.clear();
@@ -186,6 +192,9 @@ class GFontDatabase {
   std::vector<GTTFontFileForm> lastForms_;
   std::string lastWritten_;
   std::unordered_map<uint64_t, LastPiece> lastPieces_;
+  // The same pieces in order, for cutting the next bytes like these (CutLike); empty when the last
+  // bytes named whole were not cut yet.
+  std::vector<WholePiece> lastCut_;
   // The last font file in pieces that was loaded, and its bytes put together: a page replayed
   // after one that saved the same fonts names the same pieces of the store, which only grows.
   std::string lastNamed_;
