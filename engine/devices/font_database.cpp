@@ -89,12 +89,38 @@ std::string HostName(const RWWString& name) {
   return PathToHostName(name, narrow) ? narrow.std() : std::string();
 }
 
+int SaveInto(GTTFontFilePool& pool, RWvostream& stream, uint32_t owner, std::vector<GTTFontFileForm>*) {
+  return pool.Save(stream, owner);
+}
+
+int SaveInto(GTTFontFilePool& pool, RWFile& file, uint32_t owner, std::vector<GTTFontFileForm>* forms) {
+  return forms ? pool.Save(file, owner, forms) : pool.Save(file, owner);
+}
+
 // Without a pool there are no TrueType files to write, and a file that lists some cannot be read.
 template <class Stream>
-int SaveFontFiles(Stream& stream, uint32_t owner) {
-  if (GTTFontFilePool* pool = GTTFontFilePool::GetInstance()) return pool->Save(stream, owner);
+int SaveFontFiles(Stream& stream, uint32_t owner, std::vector<GTTFontFileForm>* forms) {
+  if (GTTFontFilePool* pool = GTTFontFilePool::GetInstance()) return SaveInto(*pool, stream, owner, forms);
   stream << uint32_t(0);
   return rwFailed(stream) ? 0 : 1;
+}
+
+// The bytes of a save whose files' forms were left out (`rest`), with the forms put in their
+// places; the forms' places become theirs in the bytes.
+std::string PutTogether(const std::string& rest, std::vector<GTTFontFileForm>& forms) {
+  size_t size = rest.size();
+  for (const GTTFontFileForm& form : forms) size += form.bytes->size();
+  std::string bytes;
+  bytes.reserve(size);
+  size_t from = 0;
+  for (GTTFontFileForm& form : forms) {
+    bytes.append(rest, from, form.offset - from);
+    from = form.offset;
+    form.offset = bytes.size();
+    bytes.append(*form.bytes);
+  }
+  bytes.append(rest, from, std::string::npos);
+  return bytes;
 }
 
 // The owner holds the files it reads back until its own next release: restored without an owner,
@@ -157,8 +183,11 @@ uint64_t Hash(const char* data, size_t length) {
 // The bytes cut where their content says, not at fixed places: a font that gained a glyph since
 // the last file changes the pieces around that glyph only, and the rest cut as before.  A piece
 // ends where a rolling hash of its last 64 bytes has its top 11 bits clear (about every 2 KB),
-// is at least 256 and at most 16 KB long.
-std::vector<std::pair<size_t, size_t>> Pieces(const std::string& bytes) {
+// is at least 256 and at most 16 KB long.  Cut from `from` on, a place where a piece begins
+// (0 at the first): what comes before it plays no part.  `cut(begin, end)` is told each piece,
+// and ends the cutting by answering false.
+template <class OnCut>
+void CutFrom(const std::string& bytes, size_t from, OnCut cut) {
   static const std::array<uint64_t, 256> gear = [] {
     std::array<uint64_t, 256> values{};
     uint64_t state = 0x9E3779B97F4A7C15ull;
@@ -174,19 +203,26 @@ std::vector<std::pair<size_t, size_t>> Pieces(const std::string& bytes) {
   }();
   constexpr size_t kLeast = 64, kMost = 8192;
   constexpr uint64_t kCut = 0xFF80000000000000ull;
-  std::vector<std::pair<size_t, size_t>> pieces;
-  size_t begin = 0;
+  size_t begin = from;
   uint64_t rolling = 0;
-  for (size_t i = 0; i < bytes.size(); ++i) {
+  for (size_t i = from; i < bytes.size(); ++i) {
     rolling = (rolling << 1) + gear[static_cast<uint8_t>(bytes[i])];
     const size_t length = i + 1 - begin;
     if ((length >= kLeast && (rolling & kCut) == 0) || length >= kMost) {
-      pieces.emplace_back(begin, i + 1);
+      if (!cut(begin, i + 1)) return;
       begin = i + 1;
       rolling = 0;
     }
   }
-  if (begin < bytes.size()) pieces.emplace_back(begin, bytes.size());
+  if (begin < bytes.size()) (void)cut(begin, bytes.size());
+}
+
+std::vector<std::pair<size_t, size_t>> Pieces(const std::string& bytes) {
+  std::vector<std::pair<size_t, size_t>> pieces;
+  CutFrom(bytes, 0, [&](size_t begin, size_t end) {
+    pieces.emplace_back(begin, end);
+    return true;
+  });
   return pieces;
 }
 
@@ -213,19 +249,41 @@ uint32_t GFontDatabase::OwnerId() {
 }
 
 template <class Stream>
-int GFontDatabase::SaveTo(Stream& stream) {
+int GFontDatabase::SaveTo(Stream& stream, std::vector<GTTFontFileForm>* forms) {
   // The records name each file at the revision written just before them, whatever other jobs
   // add to the file meanwhile.
   GTTFontFileSaveScope scope;
-  if (!records_ || !SaveFontFiles(stream, OwnerId())) return 0;
+  if (!records_ || !SaveFontFiles(stream, OwnerId(), forms)) return 0;
   if (!records_->Save(stream, &SaveFilter, nullptr)) return 0;
   ReleaseAll();
   return 1;
 }
 
-int GFontDatabase::SaveRecords(RWFile& file) { return SaveTo(file); }
+int GFontDatabase::SaveRecords(RWFile& file) { return SaveTo(file, nullptr); }
 
-int GFontDatabase::SaveRecords(RWvostream& stream) { return SaveTo(stream); }
+int GFontDatabase::SaveRecords(RWvostream& stream) { return SaveTo(stream, nullptr); }
+
+bool GFontDatabase::IsLastSave(const std::string& rest, const std::vector<GTTFontFileForm>& forms) const {
+  size_t size = rest.size();
+  for (const GTTFontFileForm& form : forms) size += form.bytes->size();
+  if (lastWritten_.empty() || size != lastBytes_.size()) return false;
+  const char* last = lastBytes_.data();
+  size_t from = 0;
+  size_t at = 0;
+  for (size_t i = 0; i < forms.size(); ++i) {
+    const GTTFontFileForm& form = forms[i];
+    const size_t gap = form.offset - from;
+    if (std::memcmp(rest.data() + from, last + at, gap) != 0) return false;
+    from = form.offset;
+    at += gap;
+    // The very form the last bytes were put together from, at the same place, holds their bytes
+    // there: a form never changes once made.
+    const bool same = i < lastForms_.size() && lastForms_[i].bytes == form.bytes && lastForms_[i].offset == at;
+    if (!same && std::memcmp(form.bytes->data(), last + at, form.bytes->size()) != 0) return false;
+    at += form.bytes->size();
+  }
+  return std::memcmp(rest.data() + from, last + at, rest.size() - from) == 0;
+}
 
 template <class Stream>
 int GFontDatabase::LoadFrom(Stream& stream) {
@@ -255,9 +313,11 @@ int GFontDatabase::SaveToFile(const RWWString& name) {
   std::unique_ptr<RWFile> file = RWFile::CreateExclusive(narrow.c_str());
   if (!file) return 0;
   // The records are many small values: put together in memory, they go to the file in one write.
+  // The TrueType files' forms, the bulk of the bytes, are left out, and put in only when the
+  // bytes are not the last page's.
   std::unique_ptr<RWFile> records = RWFile::IntoMemory();
   // Most pages save what the page before saved: room for that at once, not grown by copying.
-  records->Reserve(std::max(lastBytes_.size(), lastWholeBytes_.size()));
+  records->Reserve(restSize_);
   // The records the file will hold, before the save clears their marks.
   WrittenFile held{0, {}};
   if (records_) {
@@ -266,23 +326,29 @@ int GFontDatabase::SaveToFile(const RWWString& name) {
       if (record && record->IsSaved() == 1) held.records.push_back({key, record->GetRevision(), 0, 0});
     }
   }
-  const int result = SaveRecords(*records);
+  std::vector<GTTFontFileForm> forms;
+  const int result = SaveTo(*records, &forms);
   savedFiles_.push_back(name);
+  const std::string& rest = records->Bytes();
+  restSize_ = rest.size();
   // A page that saved the very fonts of the last page in pieces names the same pieces.
-  const std::string& raw = records->Bytes();
+  const bool asLast = IsLastSave(rest, forms);
+  std::string raw = asLast ? std::string() : PutTogether(rest, forms);
   std::vector<WholePiece> whole;
   bool uncut = false;
-  const std::string bytes = (!lastWritten_.empty() && raw == lastBytes_) || NameLastWhole(raw)
-                                ? lastWritten_
-                                : Compact(raw, name, &whole, &uncut);
+  const std::string& bytes =
+      asLast || NameLastWhole(raw, &forms) ? lastWritten_ : Compact(raw, name, &whole, &uncut, &forms);
   const bool written = bytes.empty() || file->Write(bytes.data(), bytes.size());
   // A write the C library held back fails here, at the latest.
   const int saved = written && file->Flush() && !file->Error() ? result : 0;
   writtenFiles_.erase(narrow);
   if (saved) {
     held.hash = Hash(bytes.data(), bytes.size());
-    // Only bytes on the disk are named by later files.
-    if (uncut || !whole.empty()) KeepWhole(narrow, bytes, held.hash, std::move(whole), !uncut);
+    // Only bytes on the disk are named by later files.  Bytes written whole are the page's own
+    // (raw), not needed here any more.
+    if (uncut || !whole.empty()) {
+      KeepWhole(narrow, &bytes == &raw ? std::move(raw) : std::string(bytes), held.hash, std::move(whole), !uncut);
+    }
     for (HeldRecord& record : held.records) {
       const auto* trueType = DynCast<GTTFontImp>(records_->Find(record.fontId));
       GTTFontFileImp* fontFile = trueType && trueType->GetFontFile() ? trueType->GetFontFile()->GetFile() : nullptr;
@@ -343,8 +409,8 @@ std::string GFontDatabase::HolderName(uint32_t holder) const {
   return holder <= whole_.size() ? whole_[holder - 1] : std::string();
 }
 
-void GFontDatabase::KeepWhole(const std::string& host, const std::string& bytes, uint64_t hash,
-                              std::vector<WholePiece> pieces, bool cut) {
+void GFontDatabase::KeepWhole(const std::string& host, std::string bytes, uint64_t hash, std::vector<WholePiece> pieces,
+                              bool cut) {
   // The offsets are 32-bit, as in the store.
   if (bytes.size() > kMostStored) return;
   whole_.push_back(host);
@@ -355,10 +421,59 @@ void GFontDatabase::KeepWhole(const std::string& host, const std::string& bytes,
     }
   }
   lastWhole_ = holder;
-  lastWholeBytes_ = bytes;
+  lastWholeBytes_ = std::move(bytes);
   lastWholeHash_ = hash;
   lastWholePieces_ = std::move(pieces);
   lastWholeCut_ = cut;
+}
+
+std::vector<GFontDatabase::WholePiece> GFontDatabase::CutLike(const std::string& bytes, const std::string& before,
+                                                              const std::vector<WholePiece>& beforePieces) {
+  // Where a piece begins, the cutting starts afresh: a piece of the bytes before that stands
+  // there again, byte for byte, is cut again the same (the last one only where the bytes end
+  // there too, as it ended with them).  Between such runs the bytes are cut here, and a piece cut
+  // here that is one of the pieces before tells where the next of them may stand.
+  std::unordered_map<uint64_t, size_t> byHash;
+  byHash.reserve(beforePieces.size());
+  for (size_t i = 0; i < beforePieces.size(); ++i) byHash.emplace(beforePieces[i].hash, i);
+  const auto stands = [&](size_t at, size_t index) {
+    if (index >= beforePieces.size()) return false;
+    const WholePiece& piece = beforePieces[index];
+    const size_t length = piece.end - piece.begin;
+    if (piece.end > before.size() || length > bytes.size() - at) return false;
+    if (piece.end == before.size() && at + length != bytes.size()) return false;
+    return std::memcmp(bytes.data() + at, before.data() + piece.begin, length) == 0;
+  };
+  std::vector<WholePiece> pieces;
+  size_t at = 0;
+  size_t next = 0;  // the piece before that may stand at `at`
+  while (at < bytes.size()) {
+    if (stands(at, next)) {
+      const WholePiece& piece = beforePieces[next];
+      pieces.push_back({at, at + (piece.end - piece.begin), piece.hash});
+      at = pieces.back().end;
+      ++next;
+      continue;
+    }
+    size_t end = bytes.size();
+    CutFrom(bytes, at, [&](size_t, size_t cut) {
+      end = cut;
+      return false;
+    });
+    const uint64_t hash = Hash(bytes.data() + at, end - at);
+    pieces.push_back({at, end, hash});
+    const auto found = byHash.find(hash);
+    next = beforePieces.size();
+    if (found != byHash.end()) {
+      const WholePiece& piece = beforePieces[found->second];
+      if (piece.end - piece.begin == end - at && piece.end <= before.size() &&
+          std::memcmp(bytes.data() + at, before.data() + piece.begin, end - at) == 0) {
+        next = found->second + 1;
+      }
+    }
+    at = end;
+  }
+  return pieces;
 }
 
 void GFontDatabase::CutLastWhole() {
@@ -372,6 +487,7 @@ void GFontDatabase::CutLastWhole() {
   }
   // The last file named these bytes whole: its pieces are these, in memory.
   if (lastNamesWhole_) {
+    lastCut_ = lastWholePieces_;
     for (const WholePiece& piece : lastWholePieces_) {
       lastPieces_[piece.hash] =
           LastPiece{piece.begin, uint32_t(piece.end - piece.begin), uint32_t(piece.begin), lastWhole_};
@@ -391,7 +507,7 @@ void GFontDatabase::ForgetWhole(const std::string& host) {
   ForgetLastPieces();
 }
 
-bool GFontDatabase::NameLastWhole(const std::string& bytes) {
+bool GFontDatabase::NameLastWhole(std::string& bytes, std::vector<GTTFontFileForm>* forms) {
   if (lastWhole_ == 0 || lastWhole_ > whole_.size() || whole_[lastWhole_ - 1].empty() || bytes != lastWholeBytes_) {
     return false;
   }
@@ -411,12 +527,15 @@ bool GFontDatabase::NameLastWhole(const std::string& bytes) {
   if (out->Error() || out->Bytes().size() >= bytes.size()) return false;
   // Later pages that save these bytes again, or change a few of their pieces, find them as
   // after a file written in pieces.
-  lastBytes_ = bytes;
+  lastBytes_ = std::move(bytes);
+  lastForms_ = std::move(*forms);
   lastWritten_ = out->TakeBytes();
   lastPieces_.clear();
+  lastCut_.clear();
   lastNamesWhole_ = true;
   // Pieces not cut yet are put here when they are (CutLastWhole).
   if (lastWholeCut_) {
+    lastCut_ = lastWholePieces_;
     for (const WholePiece& piece : lastWholePieces_) {
       lastPieces_[piece.hash] =
           LastPiece{piece.begin, uint32_t(piece.end - piece.begin), uint32_t(piece.begin), lastWhole_};
@@ -425,8 +544,9 @@ bool GFontDatabase::NameLastWhole(const std::string& bytes) {
   return true;
 }
 
-std::string GFontDatabase::Compact(const std::string& bytes, const RWWString& name, std::vector<WholePiece>* whole,
-                                   bool* uncut) {
+const std::string& GFontDatabase::Compact(const std::string& bytes, const RWWString& name,
+                                          std::vector<WholePiece>* whole, bool* uncut,
+                                          std::vector<GTTFontFileForm>* forms) {
   // Later files name the pieces of the last file written whole only from here on: most jobs save
   // its very bytes on every page (NameLastWhole), and never need them cut.
   CutLastWhole();
@@ -470,8 +590,11 @@ std::string GFontDatabase::Compact(const std::string& bytes, const RWWString& na
     return reader->second->SeekTo(long(pair.offset)) && (held.empty() || reader->second->Read(&held[0], held.size())) &&
            std::memcmp(held.data(), bytes.data() + begin, held.size()) == 0;
   };
-  for (const auto& [begin, end] : Pieces(bytes)) {
-    const uint64_t hash = Hash(bytes.data() + begin, end - begin);
+  // Cut as the last bytes were where they are alike: a page that added a glyph changes a few
+  // pieces in the middle of the last page's bytes.
+  for (const WholePiece& cut : CutLike(bytes, lastBytes_, lastCut_)) {
+    const size_t begin = cut.begin, end = cut.end;
+    const uint64_t hash = cut.hash;
     const auto found = written_.find(hash);
     const bool stored =
         found != written_.end() && found->second.length == end - begin && holds(found->second, hash, begin, end);
@@ -534,11 +657,14 @@ std::string GFontDatabase::Compact(const std::string& bytes, const RWWString& na
   // A file of a few bytes (a page without text) stays whole where naming them takes more.
   if (out->Error() || out->Bytes().size() >= bytes.size()) return bytes;
   lastBytes_ = bytes;
+  lastForms_ = std::move(*forms);
   lastWritten_ = out->TakeBytes();
   lastPieces_.clear();
+  lastCut_.clear();
   lastNamesWhole_ = false;
   for (const Piece& piece : pieces) {
     lastPieces_[piece.hash] = LastPiece{piece.begin, uint32_t(piece.end - piece.begin), piece.offset, piece.holder};
+    lastCut_.push_back({piece.begin, piece.end, piece.hash});
   }
   return lastWritten_;
 }
@@ -669,6 +795,7 @@ void GFontDatabase::DeleteSavedFiles() {
   storeName_ = RWWString();
   storeSize_ = 0;
   storeFailed_ = false;
+  restSize_ = 0;
   ForgetLastPieces();
   currentFile_ = RWWString();
 }

@@ -18,6 +18,7 @@
 // the store and the files written whole stay until the database is reset.
 #pragma once
 
+#include "engine/fonts/ttflpool.h"
 #include "os/kit/rwwstring.h"
 
 #include <cstdint>
@@ -103,8 +104,13 @@ class GFontDatabase {
   // the owner is handed back or destroyed.
   uint32_t OwnerId();
   void ResetFor(uint32_t owner);
+  // `forms`: where the TrueType files' saved forms are left out to (see GTTFontFilePool::Save),
+  // or null to have them written.
   template <class Stream>
-  int SaveTo(Stream& stream);
+  int SaveTo(Stream& stream, std::vector<GTTFontFileForm>* forms);
+  // Whether the bytes of a save whose forms were left out are those the last font file in pieces
+  // (or named whole) was made from: lastBytes_, with a last written.
+  bool IsLastSave(const std::string& rest, const std::vector<GTTFontFileForm>& forms) const;
   template <class Stream>
   int LoadFrom(Stream& stream);
 
@@ -128,13 +134,20 @@ class GFontDatabase {
   // the file is written), else the pieces that hold them, the new ones added to the store.
   // A font file of bytes none of which were written before, while nothing is, is written whole
   // without cutting them: *uncut tells, and they are cut when a later file needs their pieces.
-  std::string Compact(const std::string& bytes, const RWWString& name, std::vector<WholePiece>* whole, bool* uncut);
+  // The result is `bytes` itself, or lastWritten_.  The forms put in the bytes (at their places
+  // there) become lastForms_ when the bytes become lastBytes_.
+  const std::string& Compact(const std::string& bytes, const RWWString& name, std::vector<WholePiece>* whole,
+                             bool* uncut, std::vector<GTTFontFileForm>* forms);
   // The font file of that host name, written whole with those bytes (of that hash), names them for
   // later files: it becomes the last written whole, its pieces given, or cut later (not cut).
-  void KeepWhole(const std::string& host, const std::string& bytes, uint64_t hash, std::vector<WholePiece> pieces,
-                 bool cut);
+  void KeepWhole(const std::string& host, std::string bytes, uint64_t hash, std::vector<WholePiece> pieces, bool cut);
   // Cuts the last file written whole into its pieces, for later files to name, when not done yet.
   void CutLastWhole();
+  // The pieces of the bytes (with their hashes) as the content-defined cutting makes them, found
+  // from those of the bytes before (in order, covering them; empty when not known) where the two
+  // are alike at their start and at their end.
+  static std::vector<WholePiece> CutLike(const std::string& bytes, const std::string& before,
+                                         const std::vector<WholePiece>& beforePieces);
   // A font file written whole that is written again (a later document's page under an earlier
   // one's name) no longer holds what later files would name.
   void ForgetWhole(const std::string& host);
@@ -142,6 +155,8 @@ class GFontDatabase {
   std::string HolderName(uint32_t holder) const;
   void ForgetLastPieces() {
     lastBytes_.clear();
+    lastForms_.clear();
+    lastCut_.clear();
     lastWritten_.clear();
     lastPieces_.clear();
     lastNamed_.clear();
@@ -154,8 +169,9 @@ class GFontDatabase {
     lastNamesWhole_ = false;
   }
   // A page that saved the very bytes of the last font file written whole names them there in one
-  // piece, without cutting and hashing them piece by piece; false when they are other bytes.
-  bool NameLastWhole(const std::string& bytes);
+  // piece, without cutting and hashing them piece by piece; false when they are other bytes.  The
+  // forms are as for Compact; the bytes named are taken (they become lastBytes_).
+  bool NameLastWhole(std::string& bytes, std::vector<GTTFontFileForm>* forms);
   // Adds the span of the bytes to the store, made beside the named font file at the first;
   // false when it could not.
   bool Store(const RWWString& beside, const std::string& bytes, size_t begin, size_t end);
@@ -175,8 +191,14 @@ class GFontDatabase {
     uint32_t holder;
   };
   std::string lastBytes_;
+  // The TrueType files' forms lastBytes_ was put together from, at their places there: the same
+  // form met again at the same place needs no comparing.
+  std::vector<GTTFontFileForm> lastForms_;
   std::string lastWritten_;
   std::unordered_map<uint64_t, LastPiece> lastPieces_;
+  // The same pieces in order, for cutting the next bytes like these (CutLike); empty when the last
+  // bytes named whole were not cut yet.
+  std::vector<WholePiece> lastCut_;
   // The last font file in pieces that was loaded, and its bytes put together: a page replayed
   // after one that saved the same fonts names the same pieces of the store, which only grows.
   std::string lastNamed_;
@@ -222,6 +244,8 @@ class GFontDatabase {
   RWWString storeName_;
   uint64_t storeSize_ = 0;
   bool storeFailed_ = false;
+  // The size of what the last save wrote beside the TrueType files' forms: room for the next.
+  size_t restSize_ = 0;
   std::unique_ptr<GKeyedCache> records_;
   RWWString currentFile_;
   std::vector<RWWString> savedFiles_;

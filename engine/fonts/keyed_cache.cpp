@@ -44,8 +44,24 @@ void GKeyedCache::ReleaseAll() {
   for (uint32_t key : released) delete Remove(key);
 }
 
+namespace {
+
+void WriteObject(RWvostream& stream, MPersistentObject* object, GKeyedCache::ObjectWriter, void*) {
+  rwSaveObject(stream, object);
+}
+
+void WriteObject(RWFile& file, MPersistentObject* object, GKeyedCache::ObjectWriter writer, void* userData) {
+  if (writer) {
+    writer(file, object, userData);
+  } else {
+    rwSaveObject(file, object);
+  }
+}
+
+}  // namespace
+
 template <class Stream>
-int GKeyedCache::SaveTo(Stream& stream, SaveFilter filter, void* userData) {
+int GKeyedCache::SaveTo(Stream& stream, SaveFilter filter, void* userData, ObjectWriter writer) {
   uint32_t count = 0;
   for (const auto& pair : objects_) {
     if (!filter || filter(pair.second, kCount, userData) == 1) ++count;
@@ -56,7 +72,7 @@ int GKeyedCache::SaveTo(Stream& stream, SaveFilter filter, void* userData) {
     if (rwFailed(stream)) break;
     if (filter && filter(pair.second, kRelease, userData) != 1) continue;
     stream << pair.first;
-    rwSaveObject(stream, pair.second);
+    WriteObject(stream, pair.second, writer, userData);
     // The filter's answer to "written" carries nothing.
     if (filter) (void)filter(pair.second, kWritten, userData);
   }
@@ -64,10 +80,12 @@ int GKeyedCache::SaveTo(Stream& stream, SaveFilter filter, void* userData) {
 }
 
 int GKeyedCache::Save(RWvostream& stream, SaveFilter filter, void* userData) {
-  return SaveTo(stream, filter, userData);
+  return SaveTo(stream, filter, userData, nullptr);
 }
 
-int GKeyedCache::Save(RWFile& file, SaveFilter filter, void* userData) { return SaveTo(file, filter, userData); }
+int GKeyedCache::Save(RWFile& file, SaveFilter filter, void* userData, ObjectWriter writer) {
+  return SaveTo(file, filter, userData, writer);
+}
 
 void GKeyedCache::Merge(uint32_t key, MPersistentObject* restored) {
   auto found = objects_.find(key);

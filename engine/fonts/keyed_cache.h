@@ -25,6 +25,10 @@ class GKeyedCache {
   using EventCallback = int32_t (*)(MPersistentObject* created, MPersistentObject* existing, int32_t event);
   // (object, event, user data) -> answer; see Save.
   using SaveFilter = int32_t (*)(MPersistentObject* object, int32_t event, void* userData);
+  // Writes one object of a save into a kit file in the kit's object form, as a save of its own
+  // (rwSaveObject at the top level) writes it; for objects that can give that form more cheaply
+  // than a new save makes it.  It is given the save's user data.
+  using ObjectWriter = void (*)(RWFile& file, MPersistentObject* object, void* userData);
 
   // Restored objects must be of `kind`; anything else fails the restore.
   explicit GKeyedCache(EventCallback callback, RWClassID kind = MPersistentObjectId)
@@ -53,9 +57,10 @@ class GKeyedCache {
   // Writes the count of objects the filter accepts at event 0, then, in key order, each pair it
   // accepts at event 1 (key, then the object in the kit's object form, a save of its own),
   // telling it event 2 after each.  Without a filter every pair is written.  1 unless the
-  // stream or file failed.
+  // stream or file failed.  Into a kit file, a writer writes the objects in place of the kit's
+  // object save.
   int Save(RWvostream& stream, SaveFilter filter, void* userData);
-  int Save(RWFile& file, SaveFilter filter, void* userData);
+  int Save(RWFile& file, SaveFilter filter, void* userData, ObjectWriter writer = nullptr);
   // Reads what Save wrote: a new key is inserted (event 3), a present one asks the callback
   // (event 5).  A read failure, or an object that is not a new object of the cache's kind, ends
   // the restore; what was restored stays.  1 unless the stream or file failed.
@@ -64,7 +69,7 @@ class GKeyedCache {
 
  private:
   template <class Stream>
-  int SaveTo(Stream& stream, SaveFilter filter, void* userData);
+  int SaveTo(Stream& stream, SaveFilter filter, void* userData, ObjectWriter writer);
   template <class Stream>
   int RestoreFrom(Stream& stream);
   // Puts a restored pair in: inserted, replacing the present one, or dropped.

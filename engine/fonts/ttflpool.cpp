@@ -150,12 +150,19 @@ int32_t PoolEvent(MPersistentObject* created, MPersistentObject* existing, int32
   }
 }
 
+// What a save of the cache hands its filter and writer: the owner it saves for, and where the
+// forms left out go (null: every form is written).
+struct SaveData {
+  uint32_t owner;
+  std::vector<GTTFontFileForm>* forms;
+};
+
 // Which cached files a save for an owner writes: those that have it among their save owners.
 // The file stays locked from the moment it is chosen (event 1) until it has been written
 // (event 2).
 int32_t SaveFilter(MPersistentObject* object, int32_t event, void* userData) {
   GTTFontFileImp* file = AsFile(object);
-  const uint32_t owner = *static_cast<const uint32_t*>(userData);
+  const uint32_t owner = static_cast<const SaveData*>(userData)->owner;
   if (!file) return 0;
   switch (event) {
     case GKeyedCache::kCount: {
@@ -176,6 +183,29 @@ int32_t SaveFilter(MPersistentObject* object, int32_t event, void* userData) {
       return 0;
     default:
       return 0;
+  }
+}
+
+// A file chosen by the save filter is locked until it has been written: its saved form is read
+// or made under its lock.  A form that the caller puts in itself is left out, where it belongs.
+void WriteFile(RWFile& out, MPersistentObject* object, void* userData) {
+  const GTTFontFileImp* file = AsFile(object);
+  std::vector<GTTFontFileForm>* forms = static_cast<const SaveData*>(userData)->forms;
+  std::shared_ptr<const std::string> form = file && forms && !out.saveTable ? file->GetSavedForm() : nullptr;
+  if (form) {
+    // A file whose place cannot be told cannot have the form put in.
+    const long at = out.CurOffset();
+    if (at < 0) {
+      out.SetError();
+    } else {
+      forms->push_back({size_t(at), std::move(form)});
+    }
+    return;
+  }
+  if (file) {
+    file->WriteSavedForm(out);
+  } else {
+    rwSaveObject(out, object);
   }
 }
 
@@ -310,7 +340,8 @@ int GTTFontFilePool::SaveToNamedFile(const RWWString& name, uint32_t owner) {
                                                        : nullptr);
   RWvostream* stream = output ? output->GetStream() : nullptr;
   if (!stream || !stream->good() || !cache_) return 0;
-  return cache_->Save(*stream, &SaveFilter, &owner);
+  SaveData data{owner, nullptr};
+  return cache_->Save(*stream, &SaveFilter, &data);
 }
 
 int GTTFontFilePool::LoadFromNamedFile(const RWWString& name, uint32_t owner) {
@@ -323,19 +354,18 @@ int GTTFontFilePool::LoadFromNamedFile(const RWWString& name, uint32_t owner) {
   return cache_->Restore(*stream);
 }
 
-template <class Stream>
-int GTTFontFilePool::SaveLocked(Stream& stream, uint32_t owner) {
-  return cache_ ? cache_->Save(stream, &SaveFilter, &owner) : 0;
-}
-
 int GTTFontFilePool::Save(RWvostream& stream, uint32_t owner) {
   PoolLocked hold(lock_, kSaveStream);
-  return SaveLocked(stream, owner);
+  SaveData data{owner, nullptr};
+  return cache_ ? cache_->Save(stream, &SaveFilter, &data) : 0;
 }
 
-int GTTFontFilePool::Save(RWFile& file, uint32_t owner) {
+int GTTFontFilePool::Save(RWFile& file, uint32_t owner) { return Save(file, owner, nullptr); }
+
+int GTTFontFilePool::Save(RWFile& file, uint32_t owner, std::vector<GTTFontFileForm>* forms) {
   PoolLocked hold(lock_, kSaveFile);
-  return SaveLocked(file, owner);
+  SaveData data{owner, forms};
+  return cache_ ? cache_->Save(file, &SaveFilter, &data, &WriteFile) : 0;
 }
 
 int GTTFontFilePool::Restore(RWvistream& stream) {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,13 @@ class GTTFontFileImp;
 class RWFile;
 class RWvistream;
 class RWvostream;
+
+// A file's saved form (GTTFontFileImp::GetSavedForm) that a save left out of a kit file, and where
+// it belongs there: before the byte at `offset` of what the save wrote.
+struct GTTFontFileForm {
+  size_t offset;
+  std::shared_ptr<const std::string> bytes;
+};
 
 class GTTFontFilePool {
  public:
@@ -62,6 +70,10 @@ class GTTFontFilePool {
   int LoadFromNamedFile(const RWWString& name, uint32_t owner);
   int Save(RWvostream& stream, uint32_t owner);
   int Save(RWFile& file, uint32_t owner);
+  // The same, with each file's saved form left out of the kit file and handed to the caller in
+  // `forms`, in the order of the file.  Put in their places, they make the bytes Save writes; a
+  // caller that keeps a page's font file like the last page's compares them without copying.
+  int Save(RWFile& file, uint32_t owner, std::vector<GTTFontFileForm>* forms);
   // Brings saved files back: a new id is cached with one reference; a saved file meeting a live
   // one of the same id is settled by revision.  1 unless the stream failed.
   int Restore(RWvistream& stream);
@@ -101,8 +113,6 @@ class GTTFontFilePool {
  private:
   // Empties the platform list and the cache; a file whose last reference was the cache's goes.
   void DiscardAll();
-  template <class Stream>
-  int SaveLocked(Stream& stream, uint32_t owner);
 
   std::vector<std::unique_ptr<GPointerKey>> platformEntries_;
   GLock* lock_ = nullptr;

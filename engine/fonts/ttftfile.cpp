@@ -77,6 +77,9 @@ void GTTFontFileImp::Unlock() {
 
 void GTTFontFileImp::AssignFrom(GTTFontFileImp& other) {
   if (&other == this) return;
+  // Both saved forms change: this file gains entries, the other loses them.
+  ++changes_;
+  ++other.changes_;
   // The other file gives its tables away, and this one takes its summary of "glyf".
   type42Held_.store(0, std::memory_order_release);
   other.type42Held_.store(0, std::memory_order_release);
@@ -367,6 +370,8 @@ uint32_t GTTFontFileImp::GetGlyphOffset(GFontSource source, uint16_t glyph) {
 }
 
 void GTTFontFileImp::CacheTable(uint32_t index, GByteBuffer* buffer) {
+  // Even a put that fails may have made the cache, which the saved form holds.
+  ++changes_;
   if (!tableCache_) tableCache_ = new (std::nothrow) GTTTableCache;
   if (!tableCache_ || !buffer) {
     delete buffer;
@@ -377,6 +382,7 @@ void GTTFontFileImp::CacheTable(uint32_t index, GByteBuffer* buffer) {
 }
 
 void GTTFontFileImp::CacheGlyph(uint16_t glyph, GByteBuffer* glyphData, GByteBuffer* outline) {
+  ++changes_;
   if (!glyphCache_) glyphCache_ = new (std::nothrow) GGlyphCache;
   GGlyphCacheNode* node = glyphCache_ ? new (std::nothrow) GGlyphCacheNode(glyphData, outline) : nullptr;
   if (!node) {
@@ -450,6 +456,7 @@ void GTTFontFileImp::SaveFields(Stream& stream) const {
 
 template <class Stream>
 void GTTFontFileImp::RestoreFields(Stream& stream) {
+  ++changes_;
   if (!ReadVersion(stream, kVersion)) return;
   stream >> revision_ >> fileId_ >> locaFormat_;
   for (GReservedGroup& group : reserved_) {
@@ -478,6 +485,32 @@ void GTTFontFileImp::saveGuts(RWvostream& stream) const {
 void GTTFontFileImp::saveGuts(RWFile& file) const {
   MPersistentObject::saveGuts(file);
   SaveFields(file);
+}
+
+std::shared_ptr<const std::string> GTTFontFileImp::GetSavedForm() const {
+  SavedForm& form = savedForm_;
+  if (form.bytes && form.changes == changes_ && form.key == GetKey() && form.serial == GetSerial()) return form.bytes;
+  const size_t last = form.bytes ? form.bytes->size() : 0;
+  form.bytes.reset();
+  std::unique_ptr<RWFile> memory = RWFile::IntoMemory();
+  // A form made anew is mostly the last one with a few glyphs more.
+  memory->Reserve(last + last / 8);
+  rwSaveObject(*memory, this);
+  if (memory->Error()) return nullptr;
+  form.bytes = std::make_shared<const std::string>(memory->TakeBytes());
+  form.changes = changes_;
+  form.key = GetKey();
+  form.serial = GetSerial();
+  return form.bytes;
+}
+
+void GTTFontFileImp::WriteSavedForm(RWFile& file) const {
+  const std::shared_ptr<const std::string> form = file.saveTable ? nullptr : GetSavedForm();
+  if (form) {
+    (void)file.Write(form->data(), form->size());
+  } else {
+    rwSaveObject(file, this);
+  }
 }
 
 void GTTFontFileImp::restoreGuts(RWvistream& stream) {

@@ -11,6 +11,8 @@
 #include "engine/fonts/font_source.h"
 
 #include <atomic>
+#include <memory>
+#include <string>
 #include <vector>
 
 class GGlyphCache;
@@ -18,6 +20,7 @@ class GLock;
 class GTTFontFilePool;
 class GTTTableCache;
 class GFontInfo;
+class RWFile;
 
 constexpr RWClassID GTTFontFileImpId = 860;
 constexpr RWClassID GTTFontFileId = 859;
@@ -131,13 +134,32 @@ class GTTFontFileImp : public MPersistentObject {
   void Lock();
   void Unlock();
   int IsLocked() const { return locked_; }
-  void NoteChange() { ++revision_; }
+  void NoteChange() {
+    ++revision_;
+    ++changes_;
+  }
   // Counts the times the glyph cache lost glyphs (given to another file, or replaced by a
   // restore), so that what was found prepared in it can be known to hold still.
   uint32_t GetGlyphLosses() const { return glyphLosses_.load(std::memory_order_acquire); }
   uint32_t GetRevision() const { return revision_; }
   // A live file that takes over a restored copy's caches takes its revision too.
-  void SetRevision(uint32_t revision) { revision_ = revision; }
+  void SetRevision(uint32_t revision) {
+    revision_ = revision;
+    ++changes_;
+  }
+  // Counts every change of what the file's saved form holds: its fields, its caches and their
+  // entries (a put, entries taken by or from another file, a restore), whether or not the
+  // revision moved.
+  uint64_t GetChanges() const { return changes_; }
+  // The file in the kit's object form, as a save of its own (rwSaveObject at the top level)
+  // writes it.  Every held page saves the fonts in use, most of them unchanged since the page
+  // before: the form made last is given again while the file holds what it holds, and made
+  // anew only after a change.  The bytes never change once given; null when they could not be
+  // made.  Call with the file locked.
+  std::shared_ptr<const std::string> GetSavedForm() const;
+  // Writes the saved form into a kit file; inside another save, where the file is numbered in
+  // that save's table, saves it as always.
+  void WriteSavedForm(RWFile& file) const;
   uint32_t GetFileId() const { return fileId_; }
 
   // 1 when all ten required tables are there.
@@ -284,6 +306,18 @@ class GTTFontFileImp : public MPersistentObject {
   GTTTableCache* tableCache_ = nullptr;
   GGlyphCache* glyphCache_ = nullptr;
   std::atomic<uint32_t> glyphLosses_{0};
+  // See GetChanges.  The caches are the file's alone (no one else has a way to change them), so
+  // every change of the saved form passes through the file and counts here.
+  uint64_t changes_ = 0;
+  // The form GetSavedForm gave last, and what it was made from: the change count and the root
+  // part's key and serial, which the base class keeps.  Used and made under the file's lock.
+  struct SavedForm {
+    uint64_t changes = 0;
+    int32_t key = 0;
+    int32_t serial = 0;
+    std::shared_ptr<const std::string> bytes;
+  };
+  mutable SavedForm savedForm_;
   // What HoldType42Tables found held: nothing, "loca" and the summary of "glyf" (what a Type 42
   // definition needs), or "glyf" as well (a font sent whole).  Set under the lock; cleared where
   // the caches or the summary may go (a restore, another file taking or giving them).

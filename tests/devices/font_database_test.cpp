@@ -1069,3 +1069,93 @@ TEST_F(FontDatabaseTest, AFontFileWrittenWholeAndWrittenAgainIsNamedNoMore) {
 }
 
 }  // namespace
+
+namespace {
+
+// Most pages of a held job save the fonts of the page before unchanged, and their forms are kept
+// and written again; a page that adds a glyph, holds a table more or brings a new font must have
+// them in its own font file all the same.  Each page's file is loaded alone, nothing of the others
+// live, as a replay that starts at it does.
+TEST_F(FontDatabaseTest, EachPagesFontFileHoldsWhatItsPageAdded) {
+  RealisedFont sans(EngHostCreateFont(kSans, 40, 0));
+  RealisedFont serif(EngHostCreateFont("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", 40, 0));
+  ASSERT_NE(sans.pfo, nullptr) << "fonts-dejavu-core provides " << kSans;
+  ASSERT_NE(serif.pfo, nullptr);
+  std::unique_ptr<GTTFont> font = PreparedSans(sans.pfo);
+  const uint32_t sansId = font->GetImplementation()->GetFontId();
+  const uint16_t added = font->MapCodeToGlyph('W', kUnicode);
+  std::unique_ptr<GTTFont> second;
+  uint32_t serifId = 0;
+  struct Page {
+    const char* what;
+    std::function<void()> draw;
+    bool glyph;  // holds the glyph of 'W'
+    bool table;  // holds "loca"
+    bool serif;  // holds the second font
+  };
+  const Page pages[] = {
+      {"the first page", [] {}, false, false, false},
+      {"fonts unchanged", [] {}, false, false, false},
+      {"a glyph added",
+       [&] {
+         std::unique_ptr<GTextString> word(fonttest::ByteText({'W'}, kUnicode));
+         ASSERT_EQ(font->PrepareText(*word, 2), 1);
+       },
+       true, false, false},
+      {"fonts unchanged after the glyph", [] {}, true, false, false},
+      {"a table held",
+       [&] {
+         auto* imp = static_cast<GTTFontImp*>(font->GetImplementation());
+         imp->GetFontFile()->HoldType42Tables(sans.pfo, 0);
+       },
+       true, true, false},
+      {"a second font",
+       [&] {
+         second = std::make_unique<GTTFont>(Record(serif.pfo, "DejaVu Serif"));
+         std::unique_ptr<GTextString> word(fonttest::ByteText({'Q', 'z'}, kUnicode));
+         ASSERT_EQ(second->PrepareText(*word, 2), 1);
+         serifId = second->GetImplementation()->GetFontId();
+       },
+       true, true, true},
+      {"both fonts unchanged", [] {}, true, true, true},
+  };
+  std::vector<std::string> paths;
+  for (const Page& page : pages) {
+    SCOPED_TRACE(page.what);
+    page.draw();
+    SaveHandle(*font);
+    if (second) SaveHandle(*second);
+    paths.push_back(Path((std::to_string(paths.size() + 1) + ".rft").c_str()));
+    ASSERT_EQ(Database().SaveToFile(Wide(paths.back())), 1);
+  }
+  font.reset();
+  second.reset();
+  Database().ReleaseAll();
+  ASSERT_EQ(Database().GetCount(), 0u);
+  // The unchanged pages first, then the rest, each after the one before was let go.
+  for (size_t i : {1, 3, 6, 0, 2, 4, 5}) {
+    const Page& page = pages[i];
+    SCOPED_TRACE(page.what);
+    ASSERT_EQ(Database().LoadFromFile(Wide(paths[i])), 1);
+    auto* restored = static_cast<GTTFontImp*>(Database().Find(sansId, 0));
+    ASSERT_NE(restored, nullptr);
+    ASSERT_NE(restored->GetFontFile(), nullptr);
+    GTTFontFileImp* file = restored->GetFontFile()->GetFile();
+    ASSERT_NE(file, nullptr);
+    GByteBuffer* buffer = nullptr;
+    EXPECT_EQ(file->GetCachedGlyphOutline(added, &buffer) != 0, page.glyph);
+    delete buffer;
+    EXPECT_EQ(file->GetTableCache() && file->GetTableCache()->IsPresent(GTTTable::kLoca), page.table);
+    // The page's text finds its glyphs in what came back, with no font behind it.
+    EXPECT_NE(restored->GetFontFile()->MapCodeToGlyph(nullptr, 0, 'g', kUnicode), 0);
+    GFontImp* other = Database().Find(serifId, 0);
+    EXPECT_EQ(other != nullptr, page.serif);
+    if (other) {
+      EXPECT_EQ(other->GetFaceName(), RWCString("DejaVu Serif"));
+      (void)other->DropHandle();
+    }
+    (void)restored->DropHandle();
+  }
+}
+
+}  // namespace

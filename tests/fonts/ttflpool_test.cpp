@@ -103,6 +103,43 @@ TEST_F(PoolTest, FilesAcrossSpooledPagesWithTwoOwners) {
   EXPECT_EQ(restored0->GetLoadOwnerCount(), 0u);
 }
 
+// A save that leaves the files' saved forms out writes everything else, and names where each form
+// belongs: put in, they make the bytes of a save that writes them.
+TEST_F(PoolTest, ASaveLeavingTheFormsOutNamesTheirPlaces) {
+  std::unique_ptr<GTTFontFile> a = NewFile();
+  std::unique_ptr<GTTFontFile> b = NewFile();
+  uint8_t* program = new uint8_t[3]{1, 2, 3};
+  b->CacheGlyph(5, new GByteBuffer(program, 3, 1), nullptr);
+  std::string whole;
+  for (bool leaveOut : {false, true}) {
+    SCOPED_TRACE(leaveOut);
+    a->MarkUsedBy(kOwnerA);
+    b->MarkUsedBy(kOwnerA);
+    std::unique_ptr<RWFile> out = RWFile::IntoMemory();
+    std::vector<GTTFontFileForm> forms;
+    ASSERT_EQ(leaveOut ? pool_.Save(*out, kOwnerA, &forms) : pool_.Save(*out, kOwnerA), 1);
+    EXPECT_EQ(a->GetFile()->HasSaveOwner(kOwnerA), 0);
+    if (!leaveOut) {
+      EXPECT_TRUE(forms.empty());
+      whole = out->Bytes();
+      continue;
+    }
+    // The count, then each file's id before its form.
+    ASSERT_EQ(forms.size(), 2u);
+    EXPECT_EQ(forms[0].offset, 8u);
+    EXPECT_EQ(forms[1].offset, 12u);
+    EXPECT_EQ(out->Bytes().size(), 12u);
+    std::string together = out->Bytes();
+    together.insert(forms[1].offset, *forms[1].bytes);
+    together.insert(forms[0].offset, *forms[0].bytes);
+    EXPECT_EQ(together, whole);
+    // The forms are the files' own, given again while they do not change.
+    a->GetFile()->Lock();
+    EXPECT_EQ(a->GetFile()->GetSavedForm(), forms[0].bytes);
+    a->GetFile()->Unlock();
+  }
+}
+
 TEST_F(PoolTest, OwnersOfRestoredFilesKeepThem) {
   // Named files go through the kernel runtime's file layer.
   kmrt::KMFileServicesResolve();

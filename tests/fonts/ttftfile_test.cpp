@@ -11,9 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -395,6 +399,96 @@ TEST_F(FontFileTest, FilePersistenceAndAssignFrom) {
   fresh.AssignFrom(restored);
   EXPECT_TRUE(fresh.IsEqualTo(&file));
   EXPECT_EQ(restored.GetGlyphCache()->Get(1), nullptr);  // moved over
+}
+
+// The kit-file form of the file as a save of its own makes it now.
+std::string FreshForm(const GTTFontFileImp& file) {
+  std::unique_ptr<RWFile> memory = RWFile::IntoMemory();
+  rwSaveObject(*memory, &file);
+  EXPECT_FALSE(memory->Error());
+  return memory->Bytes();
+}
+
+GByteBuffer* OwnedBytes(std::initializer_list<uint8_t> bytes) {
+  uint8_t* data = new uint8_t[bytes.size()];
+  std::copy(bytes.begin(), bytes.end(), data);
+  return new GByteBuffer(data, uint32_t(bytes.size()), 1);
+}
+
+// The saved form is given again while the file holds what it held, and made anew after every
+// kind of change of what a save writes: a kept form that outlived a change would put a page's
+// font file on the disk without the glyph or table the page added.
+TEST_F(FontFileTest, TheSavedFormFollowsEveryChange) {
+  const Bytes image = ttbuild::Image(ttbuild::RequiredTables({{}, {1, 2, 3}, {4, 5}}, false));
+  MemoryFontFile file(image, true, 3);
+  MemoryFontFile giver(image, true, 4);
+  MemoryFontFile taker(image, true, 5);
+  MemoryFontFile other(image, true, 6);
+  other.CacheGlyph(2, OwnedBytes({9, 9}), nullptr);
+  RWGrowOutBuf otherFields;
+  {
+    RWbostream stream(&otherFields);
+    other.saveGuts(stream);
+    ASSERT_TRUE(stream.good());
+  }
+  GByteBuffer* out = nullptr;
+  uint8_t two[2];
+  uint16_t value = 0;
+  const struct {
+    const char* change;
+    std::function<void()> run;
+  } changes[] = {
+      {"a value read once", [&] { file.GetGlyphCount(nullptr, &value); }},
+      {"the loca format read",
+       [&] {
+         file.GetGlyphData(nullptr, 0, 1, &out);
+         delete out;
+       }},
+      {"a glyph program cached",
+       [&] {
+         file.GetGlyphData(nullptr, 1, 1, &out);
+         delete out;
+       }},
+      {"an outline added to a cached glyph",
+       [&] {
+         file.CacheGlyph(1, nullptr, OwnedBytes({7, 7, 7, 7}));
+       }},
+      {"a table read into the cache",
+       [&] {
+         file.GetTable(nullptr, GTTTable::kPost, 1, &out);
+         delete out;
+       }},
+      {"a missing table remembered", [&] { file.ReadTableBytes(nullptr, GTTTable::kPclt, 0, 1, two, 2); }},
+      {"a revision taken over", [&] { file.SetRevision(file.GetRevision() + 5); }},
+      {"entries taken from another file",
+       [&] {
+         giver.GetGlyphData(nullptr, 1, 2, &out);
+         delete out;
+         file.AssignFrom(giver);
+       }},
+      {"entries given to another file", [&] { taker.AssignFrom(file); }},
+      {"fields restored", [&] { ASSERT_FALSE(objectbytes::RestoreFields(file, otherFields.bytes())); }},
+      {"a new key", [&] { file.SetKey(7); }},
+      {"a new serial", [&] { file.SetSerial(8); }},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.change);
+    const std::shared_ptr<const std::string> before = file.GetSavedForm();
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(*before, FreshForm(file));
+    EXPECT_EQ(file.GetSavedForm(), before) << "kept while nothing changed";
+    c.run();
+    const std::shared_ptr<const std::string> after = file.GetSavedForm();
+    ASSERT_NE(after, nullptr);
+    EXPECT_NE(*after, *before);
+    EXPECT_EQ(*after, FreshForm(file));
+  }
+  // Written into a kit file, the form is what a save of the file writes there.
+  const std::string form = *file.GetSavedForm();
+  std::unique_ptr<RWFile> written = RWFile::IntoMemory();
+  written->Write(uint32_t(0x12345678));
+  file.WriteSavedForm(*written);
+  EXPECT_EQ(written->Bytes().substr(4), form);
 }
 
 // The sum of big-endian 32-bit words that a table record gives as the checksum, the last word
