@@ -30,16 +30,30 @@ struct AllocState {
   std::atomic<size_t> nextPart{0};
 };
 
-AllocState& State() {
-  static AllocState state;
-  return state;
-}
+// Constant-initialised (every member's constructor is constexpr and the mutex's destructor is
+// trivial), so it is ready before any static constructor of any library allocates, with no
+// guard to test at each call as a function's static would need.
+AllocState state;
+
+AllocState& State() { return state; }
+
+// This thread's part of the live count plus one, 0 until the thread first counts.  A plain
+// integer, and initial-exec: read at a fixed offset from the thread pointer, where a
+// dynamically initialised thread_local in a shared library cost a __tls_get_addr call and a
+// guard test at every allocation and free.  Safe whether the library comes with the program
+// (hosts link it) or by dlopen: its thread storage, 12 bytes in all, fits glibc's reserve of
+// static thread storage for dlopen'ed libraries many times over.
+thread_local size_t ownPart __attribute__((tls_model("initial-exec"))) = 0;
 
 // This thread's part of the live count, handed out in turn.
 std::atomic<size_t>& OwnPart() {
   AllocState& state = State();
-  thread_local size_t part = state.nextPart.fetch_add(1, std::memory_order_relaxed) % kLiveParts;
-  return state.live[part].count;
+  size_t part = ownPart;
+  if (__builtin_expect(part == 0, 0)) {
+    part = state.nextPart.fetch_add(1, std::memory_order_relaxed) % kLiveParts + 1;
+    ownPart = part;
+  }
+  return state.live[part - 1].count;
 }
 
 void CountLive(int delta) {
