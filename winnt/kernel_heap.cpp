@@ -71,9 +71,14 @@ class BlockTable {
 
   uintptr_t* Slots() { return grown_ ? grown_ : fixed_; }
   const uintptr_t* Slots() const { return grown_ ? grown_ : fixed_; }
+  // The top bits of the product, the best mixed.
   size_t Slot(const void* block) const {
     uint64_t hash = (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(block)) >> 4) * 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>(hash >> 20) & (capacity_ - 1);
+    return static_cast<size_t>(hash >> shift_);
+  }
+  void SetCapacity(size_t capacity) {
+    capacity_ = capacity;
+    shift_ = 64 - static_cast<unsigned>(__builtin_ctzll(capacity));
   }
   // Places an entry known to be absent into a table without tombstones.
   void Place(uintptr_t* slots, uintptr_t entry) {
@@ -100,7 +105,7 @@ class BlockTable {
       uintptr_t* grown = grown_;
       std::memset(fixed_, 0, sizeof fixed_);
       grown_ = nullptr;
-      capacity_ = kFixedCapacity;
+      SetCapacity(kFixedCapacity);
       used_ = 0;
       for (size_t i = 0; i < count; ++i) Place(fixed_, kept[i]);
       EngFreeMem(grown);
@@ -111,7 +116,7 @@ class BlockTable {
     if (!slots) return false;
     const uintptr_t* old = Slots();
     size_t oldCapacity = capacity_;
-    capacity_ = capacity;
+    SetCapacity(capacity);
     used_ = 0;
     for (size_t i = 0; i < oldCapacity; ++i) {
       if (old[i] > kTombstone) Place(slots, old[i]);
@@ -125,13 +130,15 @@ class BlockTable {
     EngFreeMem(grown_);
     grown_ = nullptr;
     std::memset(fixed_, 0, sizeof fixed_);
-    capacity_ = kFixedCapacity;
+    SetCapacity(kFixedCapacity);
     used_ = 0;
   }
 
   uintptr_t fixed_[kFixedCapacity] = {};
   uintptr_t* grown_ = nullptr;
   size_t capacity_ = kFixedCapacity;
+  unsigned shift_ = 64 - 10;  // 64 - log2(capacity_)
+  static_assert(kFixedCapacity == size_t(1) << 10, "shift_ starts at the fixed table's");
   size_t used_ = 0;  // entries and tombstones
   size_t live_ = 0;  // entries
 };
@@ -151,7 +158,21 @@ constexpr int kShards = 16;
 struct ThreadSlot {
   int shard = -1;
 };
+// In a shared library each look-up of thread storage is a __tls_get_addr call, so every path
+// looks it up once and hands the slot on.  (The initial-exec model would make it a plain load,
+// but it would put the whole library's thread storage, about 1 KB, into glibc's small reserve
+// of static thread storage for dlopen'ed libraries, and a host that had spent the reserve could
+// then not load the driver at all.)
 thread_local ThreadSlot threadSlot;
+
+// The calling thread's slot, looked up once: the empty asm hides where the pointer came from,
+// so that the compiler keeps it in a register rather than calling __tls_get_addr again at each
+// later use (it takes a thread-local address for cheap to recompute).
+inline ThreadSlot* Self() {
+  ThreadSlot* self = &threadSlot;
+  asm("" : "+r"(self));
+  return self;
+}
 
 // A shard's lock.  Every allocation and free takes one, almost always the thread's own and
 // free, so the common case is one exchange to take it and one store to give it back, where an
@@ -184,6 +205,35 @@ class ShardLock {
   unsigned depth_ = 0;  // changed by the holder only
 };
 
+// Which addresses may hold a live block of a shard, read without any lock: a count for each
+// bucket of addresses, raised while the shard takes a block in and lowered once it let it go.  A
+// bucket at 0 holds no live block of the shard.  The library's operator delete meets the host's
+// memory too (strings the C++ library built), and without this every such free would take the
+// lock of every shard, one after the other, that is of every thread printing; with it, only the
+// locks of shards that have a block in the bucket.  Each shard has its own counts and changes
+// them only under its lock, so a change is a plain load and store, never a read-modify-write
+// that other shards' threads would contend for; readers only load.  The counts are 16 bits, so
+// that a shard's table (128 KB) stays in a core's cache; a count that reaches its limit stays
+// there for good (a bucket that may always hold a block), which is never wrong, only slower.
+// A bucket of the presence table for each 16-byte step of a kilobyte of addresses, the
+// kilobyte's 64 buckets side by side from a place that a multiplicative hash of its number
+// picks: blocks that lie side by side (made one after another, freed together) share the
+// table's cache lines, where a hash of the whole address put each on a line of its own, a cache
+// miss at every allocation and free.  Nothing probes here, so clustering costs nothing; a
+// foreign pointer (the host's memory, which may lie in the same kilobyte) never shares a bucket
+// with a live block of its own kilobyte, since no two blocks start in one 16-byte step.  (The
+// block table keeps a hash of the whole address: with linear probing, the slots of a kilobyte
+// in a row would fill with the tombstones of its freed blocks and lengthen every probe there.)
+constexpr int kPresenceBits = 16;
+constexpr size_t kPresenceBuckets = size_t(1) << kPresenceBits;
+constexpr uint16_t kPresenceFull = 0xFFFF;
+
+size_t PresenceBucket(const void* block) {
+  const uintptr_t address = reinterpret_cast<uintptr_t>(block);
+  const uint64_t place = (static_cast<uint64_t>(address) >> 10) * 0x9E3779B97F4A7C15ull;
+  return (static_cast<size_t>(place >> (64 - kPresenceBits)) + ((address >> 4) & 63)) & (kPresenceBuckets - 1);
+}
+
 struct alignas(64) Shard {
   ShardLock lock;
   BlockHeader* tail = nullptr;
@@ -192,42 +242,30 @@ struct alignas(64) Shard {
   int threads = 0;  // threads allocating from it; changed under the first shard's lock
 };
 
+// Apart from the shards, so that they stay zero-initialised (bss) rather than 2 MB of the
+// library's data.
+struct Presence {
+  std::atomic<uint16_t> count[kPresenceBuckets];
+};
+Presence presence[kShards];
+
 Shard shards[kShards];
 // How many shards have been handed out (at most kShards): those past it hold no block.
 std::atomic<int> shardsInUse{0};
 
-// Which addresses may hold a live block, read without any lock: a count for each bucket of
-// addresses, raised while the block's shard takes it in and lowered once the shard let it go.
-// A bucket at 0 holds no live block.  The library's operator delete meets the host's memory too
-// (strings the C++ library built), and without this every such free would take the lock of
-// every shard, one after the other, that is of every thread printing; with it, only when a block
-// of the heap shares the bucket.  The counts are 16 bits, so that the table (256 KB) stays in
-// a core's cache; a count that reaches its limit stays there for good (a bucket that may always
-// hold a block), which is never wrong, only slower.
-constexpr int kPresenceBits = 17;
-constexpr uint16_t kPresenceFull = 0xFFFF;
-std::atomic<uint16_t> presence[size_t(1) << kPresenceBits];
-
-std::atomic<uint16_t>& PresenceOf(const void* block) {
-  const uint64_t hash = (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(block)) >> 4) * 0x9E3779B97F4A7C15ull;
-  return presence[hash >> (64 - kPresenceBits)];
+// Changed under the lock of the count's shard, the only writer of its counts: a load and a store
+// suffice.  The store releases, so that a thread that was handed the block and reads the count
+// (acquire) sees it raised.
+void RaisePresence(std::atomic<uint16_t>& count) {
+  const uint16_t seen = count.load(std::memory_order_relaxed);
+  if (seen != kPresenceFull) count.store(static_cast<uint16_t>(seen + 1), std::memory_order_release);
 }
 
-void RaisePresence(const void* block) {
-  std::atomic<uint16_t>& count = PresenceOf(block);
-  uint16_t seen = count.load(std::memory_order_relaxed);
-  while (seen != kPresenceFull && !count.compare_exchange_weak(seen, static_cast<uint16_t>(seen + 1),
-                                                               std::memory_order_release, std::memory_order_relaxed)) {
-  }
+void LowerPresence(std::atomic<uint16_t>& count) {
+  const uint16_t seen = count.load(std::memory_order_relaxed);
+  if (seen != kPresenceFull) count.store(static_cast<uint16_t>(seen - 1), std::memory_order_release);
 }
 
-void LowerPresence(const void* block) {
-  std::atomic<uint16_t>& count = PresenceOf(block);
-  uint16_t seen = count.load(std::memory_order_relaxed);
-  while (seen != kPresenceFull && !count.compare_exchange_weak(seen, static_cast<uint16_t>(seen - 1),
-                                                               std::memory_order_release, std::memory_order_relaxed)) {
-  }
-}
 HSEMAPHORE newHandlerLock = nullptr;
 NewHandlerFunction installedHandler = nullptr;
 
@@ -283,29 +321,32 @@ class ShardReturn {
 ShardReturn shardReturn;
 
 void ShardReturn::GiveBack(void*) {
-  ThreadSlot* self = &threadSlot;
+  ThreadSlot* self = Self();
   if (self->shard < 0) return;
   ShardHold hold(shards[0], self);
   --shards[self->shard].threads;
   self->shard = -1;
 }
 
-// The shard of the calling thread, given a first one when it has none.
-Shard& ShardOf(ThreadSlot* self) {
-  if (__builtin_expect(self->shard < 0, 0)) {
-    {
-      ShardHold hold(shards[0], self);
-      int least = 0;
-      for (int k = 1; k < kShards; ++k) {
-        if (shards[k].threads < shards[least].threads) least = k;
-      }
-      ++shards[least].threads;
-      self->shard = least;
-      int inUse = shardsInUse.load(std::memory_order_relaxed);
-      if (least >= inUse) shardsInUse.store(least + 1, std::memory_order_release);
+// Gives the calling thread its first shard.
+__attribute__((noinline, cold)) void TakeShard(ThreadSlot* self) {
+  {
+    ShardHold hold(shards[0], self);
+    int least = 0;
+    for (int k = 1; k < kShards; ++k) {
+      if (shards[k].threads < shards[least].threads) least = k;
     }
-    shardReturn.Arm(shards[self->shard]);
+    ++shards[least].threads;
+    self->shard = least;
+    int inUse = shardsInUse.load(std::memory_order_relaxed);
+    if (least >= inUse) shardsInUse.store(least + 1, std::memory_order_release);
   }
+  shardReturn.Arm(shards[self->shard]);
+}
+
+// The shard of the calling thread, given a first one when it has none.
+inline Shard& ShardOf(ThreadSlot* self) {
+  if (__builtin_expect(self->shard < 0, 0)) TakeShard(self);
   return shards[self->shard];
 }
 
@@ -355,7 +396,7 @@ void* AllocateFor(size_t size, void* caller) {
   uint32_t requested = static_cast<uint32_t>(size);
   uint32_t room = requested < 4 ? 4 : requested;
   ULONG blockSize = room + static_cast<ULONG>(kBlockOverhead);
-  ThreadSlot* self = &threadSlot;
+  ThreadSlot* self = Self();
   Shard& shard = ShardOf(self);
   auto* block = static_cast<BlockHeader*>(EngAllocMem(0, blockSize, kPoolTag));
   if (!block) {
@@ -379,7 +420,7 @@ void* AllocateFor(size_t size, void* caller) {
       EngFreeMem(block);
       return nullptr;
     }
-    RaisePresence(block);
+    RaisePresence(presence[self->shard].count[PresenceBucket(block)]);
     block->newer = nullptr;
     block->older = shard.tail;
     if (shard.tail) shard.tail->newer = block;
@@ -389,9 +430,10 @@ void* AllocateFor(size_t size, void* caller) {
   return reinterpret_cast<uint8_t*>(block) + kBlockHeaderSize;
 }
 
-// Frees a block of the shard, counting it there; `at` is its place in the shard's block table,
-// kMissing for a block the heap never gave out.  Called under the shard's lock.
-void FreeIn(Shard& shard, BlockHeader* block, size_t at) {
+// Frees a block of the shard, counting it there; `at` is its place in the shard's block table and
+// `presenceCount` its bucket's count in the shard's presence table, kMissing and null for a block
+// the heap never gave out.  Called under the shard's lock.
+void FreeIn(Shard& shard, BlockHeader* block, size_t at, std::atomic<uint16_t>* presenceCount) {
   HeapCounters& counters = shard.counters;
   ++counters.frees;
   if (block->frontGuard != kFrontGuard) {
@@ -419,28 +461,34 @@ void FreeIn(Shard& shard, BlockHeader* block, size_t at) {
   if (shard.tail == block) shard.tail = block->older;
   if (at != BlockTable::kMissing) {
     shard.blocks.EraseAt(at);
-    LowerPresence(block);
+    LowerPresence(*presenceCount);
   }
   EngFreeMem(block);
 }
 
-// Runs `found` with the shard that holds the block and the block's place in its table, under
+// Runs `found` with the shard that holds the block, the block's place in its table and its
+// presence count there, under
 // that shard's lock, the thread's own shard looked in first, and answers true; false when no
-// shard holds it.
+// shard holds it.  Only the shards whose presence count says they may hold it are locked.
 template <typename Found>
 bool WithOwner(const void* block, Found found) {
-  if (PresenceOf(block).load(std::memory_order_acquire) == 0) return false;
-  ThreadSlot* self = &threadSlot;
-  const int own = static_cast<int>(&ShardOf(self) - shards);
+  const size_t bucket = PresenceBucket(block);
   const int inUse = shardsInUse.load(std::memory_order_acquire);
-  for (int k = 0; k < kShards; ++k) {
-    const int at = (own + k) % kShards;
-    if (at >= inUse) continue;
+  ThreadSlot* self = Self();
+  const int own = self->shard;
+  // The own shard first: a block is most often freed by the thread that made it.
+  for (int k = 0; k < inUse; ++k) {
+    int at = own < 0 ? k : own + k;
+    if (at >= inUse) at -= inUse;
     Shard& shard = shards[at];
+    std::atomic<uint16_t>& count = presence[at].count[bucket];
+    if (!count.load(std::memory_order_acquire)) continue;
+    // A thread that frees a block of the heap takes a shard as one that allocates does.
+    if (__builtin_expect(own < 0, 0)) (void)ShardOf(self);
     ShardHold hold(shard, self);
     const size_t place = shard.blocks.Find(block);
     if (place != BlockTable::kMissing) {
-      found(shard, place);
+      found(shard, place, count);
       return true;
     }
   }
@@ -456,25 +504,28 @@ __attribute__((noinline)) void* malloc(size_t size) { return AllocateFor(size, _
 void free(void* pointer) {
   if (!pointer) return;
   BlockHeader* block = HeaderOf(pointer);
-  if (WithOwner(block, [block](Shard& shard, size_t at) { FreeIn(shard, block, at); })) return;
+  if (WithOwner(block,
+                [block](Shard& shard, size_t at, std::atomic<uint16_t>& count) { FreeIn(shard, block, at, &count); }))
+    return;
   // No shard knows it: a pointer this heap never gave out, freed as one of its blocks would be.
-  ThreadSlot* self = &threadSlot;
+  ThreadSlot* self = Self();
   Shard& shard = ShardOf(self);
   ShardHold hold(shard, self);
-  FreeIn(shard, block, BlockTable::kMissing);
+  FreeIn(shard, block, BlockTable::kMissing, nullptr);
 }
 
 bool IsHeapBlock(const void* pointer) {
   if (!pointer) return false;
   const void* block = static_cast<const uint8_t*>(pointer) - kBlockHeaderSize;
-  return WithOwner(block, [](Shard&, size_t) {});
+  return WithOwner(block, [](Shard&, size_t, std::atomic<uint16_t>&) {});
 }
 
 bool FreeIfHeapBlock(void* pointer) {
   if (!pointer) return false;
   // The look-up and the free in one hold of the owning shard's lock.
   BlockHeader* block = HeaderOf(pointer);
-  return WithOwner(block, [block](Shard& shard, size_t at) { FreeIn(shard, block, at); });
+  return WithOwner(
+      block, [block](Shard& shard, size_t at, std::atomic<uint16_t>& count) { FreeIn(shard, block, at, &count); });
 }
 
 __attribute__((noinline)) void* New(size_t size) {

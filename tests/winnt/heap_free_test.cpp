@@ -6,6 +6,7 @@
 #include "os/win32k/eng_memory.h"
 #include "tests/winnt/runtime_fixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -115,6 +116,70 @@ TEST_F(HeapFreeTest, BlocksFreedOnOtherThreadsAndHostMemoryKeepTheCountsWhole) {
   EXPECT_EQ(after.currentlyAllocated, before.currentlyAllocated);
   EXPECT_EQ(kmrt::LiveBlockCount(), liveBefore);
   EXPECT_EQ(EngHostLiveAllocations(), poolBefore);
+}
+
+// The presence table keeps neighbouring addresses in neighbouring buckets.  Over allocation
+// patterns that put many blocks in one kilobyte, the same page offset in many pages (large
+// blocks of their own mappings), and the host's memory between the heap's, freed in several
+// orders: every live block is found until it is freed, and neither the host's blocks nor
+// pointers into the middle of a heap block (a step or two past a block's start, in its
+// kilobyte) are ever taken for a block.
+TEST_F(HeapFreeTest, EveryPatternFindsEveryLiveBlockAndRefusesTheRest) {
+  struct Pattern {
+    const char* name;
+    size_t (*size)(int i);
+    int count;
+    bool hostBetween;
+  };
+  const Pattern patterns[] = {
+      {"small, side by side", [](int) { return size_t{12}; }, 3000, false},
+      {"mixed sizes", [](int i) { return static_cast<size_t>(1 + (i * 37) % 700); }, 2000, false},
+      {"host blocks between", [](int i) { return static_cast<size_t>(8 + i % 5 * 16); }, 2000, true},
+      {"large, one page offset", [](int) { return size_t{256 * 1024}; }, 40, true},
+  };
+  enum Order { kOldestFirst, kNewestFirst, kOddThenEven };
+  for (const Pattern& pattern : patterns) {
+    for (Order order : {kOldestFirst, kNewestFirst, kOddThenEven}) {
+      SCOPED_TRACE(::testing::Message() << pattern.name << ", order " << order);
+      const size_t liveBefore = kmrt::LiveBlockCount();
+      std::vector<uint8_t*> blocks;
+      std::vector<void*> host;
+      for (int i = 0; i < pattern.count; ++i) {
+        blocks.push_back(static_cast<uint8_t*>(kmrt::malloc(pattern.size(i))));
+        ASSERT_NE(blocks.back(), nullptr);
+        if (pattern.hostBetween) host.push_back(std::malloc(pattern.size(i)));
+      }
+      std::vector<size_t> sequence;
+      for (size_t i = 0; i < blocks.size(); ++i) sequence.push_back(i);
+      if (order == kNewestFirst) std::reverse(sequence.begin(), sequence.end());
+      if (order == kOddThenEven) {
+        std::stable_partition(sequence.begin(), sequence.end(), [](size_t i) { return i % 2 == 1; });
+      }
+      std::vector<bool> freed(blocks.size(), false);
+      int missed = 0;
+      int taken = 0;
+      for (size_t step = 0; step < sequence.size(); ++step) {
+        // Now and then, every block still live is found and nothing else is.
+        if (step % (sequence.size() / 4) == 0) {
+          for (size_t i = 0; i < blocks.size(); ++i) {
+            if (kmrt::IsHeapBlock(blocks[i]) != !freed[i]) ++missed;
+            if (kmrt::IsHeapBlock(blocks[i] + 16) || kmrt::IsHeapBlock(blocks[i] + 32)) ++taken;
+          }
+          for (void* other : host) taken += kmrt::IsHeapBlock(other) ? 1 : 0;
+        }
+        const size_t i = sequence[step];
+        if (!kmrt::FreeIfHeapBlock(blocks[i])) ++missed;
+        freed[i] = true;
+      }
+      for (void* other : host) {
+        if (kmrt::FreeIfHeapBlock(other)) ++taken;
+        std::free(other);
+      }
+      EXPECT_EQ(missed, 0);
+      EXPECT_EQ(taken, 0);
+      EXPECT_EQ(kmrt::LiveBlockCount(), liveBefore);
+    }
+  }
 }
 
 // A spooler runs each job on a thread of its own that ends with the job.  Threads that follow
