@@ -22,7 +22,9 @@ MPersistentIterator::~MPersistentIterator() = default;
 // pen, a brush, a clip, a font...), and a cast by the language's rules compares class names
 // along the chain each time.  Where a class's engine part lies within its objects is fixed, so
 // each thread learns it once per class, keyed by the class's type; a class that is no engine
-// class is learnt as such.
+// class is learnt as such.  A type may sit in any of four neighbouring places: where the type
+// records happen to lie in the library decides which classes share a place, and two classes a
+// restore meets by turns in one place would be cast again at every object.
 MPersistentObject* EngineObjectOf(RWCollectable* object) {
   if (!object) return nullptr;
   struct Learnt {
@@ -30,18 +32,26 @@ MPersistentObject* EngineObjectOf(RWCollectable* object) {
     ptrdiff_t offset = 0;  // from the whole object to its engine part
     bool engine = false;
   };
-  static thread_local Learnt learnt[32];
+  constexpr size_t kPlaces = 64;
+  constexpr size_t kWays = 4;
+  static thread_local Learnt learnt[kPlaces];
+  Learnt* const places = learnt;
   const std::type_info* type = &typeid(*object);
   char* whole = static_cast<char*>(dynamic_cast<void*>(object));
-  Learnt& slot = learnt[(reinterpret_cast<uintptr_t>(type) >> 4) % 32];
-  if (slot.type != type) {
-    MPersistentObject* engineObject = dynamic_cast<MPersistentObject*>(object);
-    slot.type = type;
-    slot.engine = engineObject != nullptr;
-    slot.offset = engineObject ? reinterpret_cast<char*>(engineObject) - whole : 0;
-    return engineObject;
+  const size_t home = (reinterpret_cast<uintptr_t>(type) >> 4) % kPlaces;
+  Learnt* free = nullptr;
+  for (size_t way = 0; way < kWays; ++way) {
+    Learnt& slot = places[(home + way) % kPlaces];
+    if (slot.type == type) return slot.engine ? reinterpret_cast<MPersistentObject*>(whole + slot.offset) : nullptr;
+    if (!slot.type && !free) free = &slot;
   }
-  return slot.engine ? reinterpret_cast<MPersistentObject*>(whole + slot.offset) : nullptr;
+  MPersistentObject* engineObject = dynamic_cast<MPersistentObject*>(object);
+  // With all four places taken, the type takes its home place from whoever held it.
+  Learnt& slot = free ? *free : places[home];
+  slot.type = type;
+  slot.engine = engineObject != nullptr;
+  slot.offset = engineObject ? reinterpret_cast<char*>(engineObject) - whole : 0;
+  return engineObject;
 }
 
 MPersistentObject::MPersistentObject() { AssignSerial(); }
