@@ -14,6 +14,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -332,6 +333,20 @@ TEST(KitFile, TypedValuesAreWrittenLittleEndianWhereverTheFileStands) {
   EXPECT_EQ(onDisk, expected);
 }
 
+namespace {
+
+// Reads one value of the type at the file's position: its bits, and whether the read succeeded.
+// The value starts other than any byte read, so a read that leaves it alone shows.
+template <typename T>
+bool ReadBits(RWFile& file, uint32_t& bits) {
+  T value = T(9);
+  const bool ok = file.Read(value);
+  bits = static_cast<uint32_t>(static_cast<std::make_unsigned_t<T>>(value));
+  return ok;
+}
+
+}  // namespace
+
 // Every typed read from memory, at every length of what is left: a value the bytes hold is read
 // little-endian; one they hold only part of answers 0, fails the file and moves nothing, and once
 // failed the file answers 0 even where the bytes are there, until its error is cleared.  A fault
@@ -346,54 +361,9 @@ TEST(KitFile, TypedReadsFromMemoryStopAtTheEndAndAfterAFailure) {
     uint32_t expected;  // the value read from the start of the bytes
   };
   const Case cases[] = {
-      {"char", 1,
-       [](RWFile& f, uint32_t& v) {
-         char c = 'x';
-         bool ok = f.Read(c);
-         v = static_cast<uint8_t>(c);
-         return ok;
-       },
-       0xF1},
-      {"unsigned char", 1,
-       [](RWFile& f, uint32_t& v) {
-         unsigned char c = 9;
-         bool ok = f.Read(c);
-         v = c;
-         return ok;
-       },
-       0xF1},
-      {"int16", 2,
-       [](RWFile& f, uint32_t& v) {
-         int16_t w = 9;
-         bool ok = f.Read(w);
-         v = static_cast<uint16_t>(w);
-         return ok;
-       },
-       0xE2F1},
-      {"uint16", 2,
-       [](RWFile& f, uint32_t& v) {
-         uint16_t w = 9;
-         bool ok = f.Read(w);
-         v = w;
-         return ok;
-       },
-       0xE2F1},
-      {"int32", 4,
-       [](RWFile& f, uint32_t& v) {
-         int32_t n = 9;
-         bool ok = f.Read(n);
-         v = static_cast<uint32_t>(n);
-         return ok;
-       },
-       0xC4D3E2F1},
-      {"uint32", 4,
-       [](RWFile& f, uint32_t& v) {
-         uint32_t n = 9;
-         bool ok = f.Read(n);
-         v = n;
-         return ok;
-       },
-       0xC4D3E2F1},
+      {"char", 1, &ReadBits<char>, 0xF1},           {"unsigned char", 1, &ReadBits<unsigned char>, 0xF1},
+      {"int16", 2, &ReadBits<int16_t>, 0xE2F1},     {"uint16", 2, &ReadBits<uint16_t>, 0xE2F1},
+      {"int32", 4, &ReadBits<int32_t>, 0xC4D3E2F1}, {"uint32", 4, &ReadBits<uint32_t>, 0xC4D3E2F1},
   };
   for (const Case& c : cases) {
     for (size_t size = 0; size <= sizeof bytes; ++size) {
