@@ -314,8 +314,9 @@ void BM_HeldAgainstInOrder(benchmark::State& state) {
   uint64_t peak = 0, printed = 0;
   for (auto _ : state) {
     // A job of a tenth of a second is mostly start-up and scheduling noise on a shared machine:
-    // jobs run in turns, in order then held, seven times each under half a second and three times
-    // under three seconds, and each side's median counts.
+    // jobs run in turns, in order then held, seven times each under half a second and five times
+    // under three seconds (one mode-3 page of text took 0.59 to 0.84 s in three runs of the same
+    // job), and each side's median counts.
     std::vector<double> inOrderRuns, heldRuns;
     int turns = 7;
     for (int turn = 0; turn < turns; ++turn) {
@@ -343,7 +344,7 @@ void BM_HeldAgainstInOrder(benchmark::State& state) {
       }
       inOrderRuns.push_back(inOrderRun);
       heldRuns.push_back(heldRun);
-      if (turn == 0) turns = inOrderRun < 0.5 ? 7 : inOrderRun < 3 ? 3 : 1;
+      if (turn == 0) turns = inOrderRun < 0.5 ? 7 : inOrderRun < 3 ? 5 : 1;
     }
     if (!inOrderRuns.empty()) {
       inOrder = Median(inOrderRuns);
