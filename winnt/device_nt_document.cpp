@@ -9,6 +9,7 @@
 #include "engine/core/page_command.h"
 #include "engine/core/string_attribute.h"
 #include "engine/core/value_attribute.h"
+#include "engine/fonts/ftdtabse.h"
 #include "engine/services/error_report.h"
 #include "os/win32k/driver_functions.h"
 #include "winnt/ddi_error.h"
