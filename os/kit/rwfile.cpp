@@ -199,11 +199,7 @@ bool RWFile::writeMemory(const void* p, size_t n) {
 
 bool RWFile::readRaw(void* p, size_t n) {
   // Objects restored from memory read many small values: this path is theirs.
-  if (memory_ == Memory::reading && !error_ && !faultHook_ && n <= size_ - position_) {
-    if (n) std::memcpy(p, data_ + position_, n);
-    position_ += n;
-    return true;
-  }
+  if (readHeld(p, n)) return true;
   if (!isValid() || error_ || injectedFault(Operation::read)) {
     std::memset(p, 0, n);
     return false;
@@ -218,7 +214,7 @@ bool RWFile::readRaw(void* p, size_t n) {
 }
 
 bool RWFile::writeRaw(const void* p, size_t n) {
-  if (memory_ == Memory::writing && !error_ && !faultHook_ && position_ == written_.size()) {
+  if (appendsInMemory()) {
     written_.append(static_cast<const char*>(p), n);
     position_ += n;
     return true;

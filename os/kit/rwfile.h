@@ -167,20 +167,26 @@ class RWFile {
 
  private:
   bool readRaw(void* p, size_t n);
+  // The quick way of a read from a file in memory that holds all `n` bytes, in good health and
+  // without a fault hook: copied and true.  False, with nothing done, otherwise.
+  bool readHeld(void* p, size_t n) {
+    if (memory_ != Memory::reading || error_ || faultHook_ || n > size_ - position_) return false;
+    if (n) std::memcpy(p, data_ + position_, n);
+    position_ += n;
+    return true;
+  }
   // A value of at most four bytes: copied here when a file in memory holds all of it, else read by
   // readRaw (which answers zeros and fails the file when the bytes are not there).
-  bool readSmall(void* p, size_t n) {
-    if (memory_ == Memory::reading && !error_ && !faultHook_ && n <= size_ - position_) {
-      std::memcpy(p, data_ + position_, n);
-      position_ += n;
-      return true;
-    }
-    return readRaw(p, n);
-  }
+  bool readSmall(void* p, size_t n) { return readHeld(p, n) || readRaw(p, n); }
   bool writeRaw(const void* p, size_t n);
+  // Whether a write goes straight to the end of a file in memory, in good health and without a
+  // fault hook (the quick way of writeRaw and writeSmall).
+  bool appendsInMemory() const {
+    return memory_ == Memory::writing && !error_ && !faultHook_ && position_ == written_.size();
+  }
   // The low `size` bytes of the value, little-endian.
   bool writeSmall(uint32_t value, size_t size) {
-    if (memory_ == Memory::writing && !error_ && !faultHook_ && position_ == written_.size()) {
+    if (appendsInMemory()) {
       for (size_t i = 0; i < size; ++i) written_.push_back(static_cast<char>((value >> (8 * i)) & 0xFFu));
       position_ += size;
       return true;
