@@ -253,17 +253,12 @@ Shard shards[kShards];
 // How many shards have been handed out (at most kShards): those past it hold no block.
 std::atomic<int> shardsInUse{0};
 
-// Changed under the lock of the count's shard, the only writer of its counts: a load and a store
-// suffice.  The store releases, so that a thread that was handed the block and reads the count
-// (acquire) sees it raised.
-void RaisePresence(std::atomic<uint16_t>& count) {
+// Raises (step 1) or lowers (step -1) a count, under the lock of the count's shard, the only
+// writer of its counts: a load and a store suffice.  The store releases, so that a thread that
+// was handed the block and reads the count (acquire) sees it raised.
+void StepPresence(std::atomic<uint16_t>& count, int step) {
   const uint16_t seen = count.load(std::memory_order_relaxed);
-  if (seen != kPresenceFull) count.store(static_cast<uint16_t>(seen + 1), std::memory_order_release);
-}
-
-void LowerPresence(std::atomic<uint16_t>& count) {
-  const uint16_t seen = count.load(std::memory_order_relaxed);
-  if (seen != kPresenceFull) count.store(static_cast<uint16_t>(seen - 1), std::memory_order_release);
+  if (seen != kPresenceFull) count.store(static_cast<uint16_t>(seen + step), std::memory_order_release);
 }
 
 HSEMAPHORE newHandlerLock = nullptr;
@@ -420,7 +415,7 @@ void* AllocateFor(size_t size, void* caller) {
       EngFreeMem(block);
       return nullptr;
     }
-    RaisePresence(presence[self->shard].count[PresenceBucket(block)]);
+    StepPresence(presence[self->shard].count[PresenceBucket(block)], 1);
     block->newer = nullptr;
     block->older = shard.tail;
     if (shard.tail) shard.tail->newer = block;
@@ -461,15 +456,15 @@ void FreeIn(Shard& shard, BlockHeader* block, size_t at, std::atomic<uint16_t>* 
   if (shard.tail == block) shard.tail = block->older;
   if (at != BlockTable::kMissing) {
     shard.blocks.EraseAt(at);
-    LowerPresence(*presenceCount);
+    StepPresence(*presenceCount, -1);
   }
   EngFreeMem(block);
 }
 
 // Runs `found` with the shard that holds the block, the block's place in its table and its
-// presence count there, under
-// that shard's lock, the thread's own shard looked in first, and answers true; false when no
-// shard holds it.  Only the shards whose presence count says they may hold it are locked.
+// presence count there, under that shard's lock, the thread's own shard looked in first, and
+// answers true; false when no shard holds it.  Only the shards whose presence count says they may
+// hold it are locked.
 template <typename Found>
 bool WithOwner(const void* block, Found found) {
   const size_t bucket = PresenceBucket(block);
@@ -502,12 +497,9 @@ int SizeClassOf(uint32_t size) { return ClassOf(size); }
 __attribute__((noinline)) void* malloc(size_t size) { return AllocateFor(size, __builtin_return_address(0)); }
 
 void free(void* pointer) {
-  if (!pointer) return;
-  BlockHeader* block = HeaderOf(pointer);
-  if (WithOwner(block,
-                [block](Shard& shard, size_t at, std::atomic<uint16_t>& count) { FreeIn(shard, block, at, &count); }))
-    return;
+  if (!pointer || FreeIfHeapBlock(pointer)) return;
   // No shard knows it: a pointer this heap never gave out, freed as one of its blocks would be.
+  BlockHeader* block = HeaderOf(pointer);
   ThreadSlot* self = Self();
   Shard& shard = ShardOf(self);
   ShardHold hold(shard, self);
