@@ -94,7 +94,7 @@ int SaveInto(GTTFontFilePool& pool, RWvostream& stream, uint32_t owner, std::vec
 }
 
 int SaveInto(GTTFontFilePool& pool, RWFile& file, uint32_t owner, std::vector<GTTFontFileForm>* forms) {
-  return forms ? pool.Save(file, owner, forms) : pool.Save(file, owner);
+  return pool.Save(file, owner, forms);
 }
 
 // Without a pool there are no TrueType files to write, and a file that lists some cannot be read.
@@ -105,13 +105,17 @@ int SaveFontFiles(Stream& stream, uint32_t owner, std::vector<GTTFontFileForm>* 
   return rwFailed(stream) ? 0 : 1;
 }
 
-// The bytes of a save whose files' forms were left out (`rest`), with the forms put in their
-// places; the forms' places become theirs in the bytes.
-std::string PutTogether(const std::string& rest, std::vector<GTTFontFileForm>& forms) {
+// The size of the bytes of a save whose files' forms were left out (`rest`), the forms put in.
+size_t SizeTogether(const std::string& rest, const std::vector<GTTFontFileForm>& forms) {
   size_t size = rest.size();
   for (const GTTFontFileForm& form : forms) size += form.bytes->size();
+  return size;
+}
+
+// Those bytes, with the forms put in their places; the forms' places become theirs in the bytes.
+std::string PutTogether(const std::string& rest, std::vector<GTTFontFileForm>& forms) {
   std::string bytes;
-  bytes.reserve(size);
+  bytes.reserve(SizeTogether(rest, forms));
   size_t from = 0;
   for (GTTFontFileForm& form : forms) {
     bytes.append(rest, from, form.offset - from);
@@ -264,9 +268,7 @@ int GFontDatabase::SaveRecords(RWFile& file) { return SaveTo(file, nullptr); }
 int GFontDatabase::SaveRecords(RWvostream& stream) { return SaveTo(stream, nullptr); }
 
 bool GFontDatabase::IsLastSave(const std::string& rest, const std::vector<GTTFontFileForm>& forms) const {
-  size_t size = rest.size();
-  for (const GTTFontFileForm& form : forms) size += form.bytes->size();
-  if (lastWritten_.empty() || size != lastBytes_.size()) return false;
+  if (lastWritten_.empty() || SizeTogether(rest, forms) != lastBytes_.size()) return false;
   const char* last = lastBytes_.data();
   size_t from = 0;
   size_t at = 0;
@@ -464,12 +466,9 @@ std::vector<GFontDatabase::WholePiece> GFontDatabase::CutLike(const std::string&
     pieces.push_back({at, end, hash});
     const auto found = byHash.find(hash);
     next = beforePieces.size();
-    if (found != byHash.end()) {
-      const WholePiece& piece = beforePieces[found->second];
-      if (piece.end - piece.begin == end - at && piece.end <= before.size() &&
-          std::memcmp(bytes.data() + at, before.data() + piece.begin, end - at) == 0) {
-        next = found->second + 1;
-      }
+    if (found != byHash.end() && beforePieces[found->second].end - beforePieces[found->second].begin == end - at &&
+        stands(at, found->second)) {
+      next = found->second + 1;
     }
     at = end;
   }
