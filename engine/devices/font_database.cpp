@@ -142,8 +142,8 @@ int RestoreFontFiles(Stream& stream, uint32_t owner) {
 
 // A font file in pieces starts with this word where a whole one starts with its count of TrueType
 // files (no font file holds 1.1 billion of them); each piece then names bytes of the database's
-// store: kind (1), offset, length, and their FNV-1a hash, low word first; or bytes of a font file
-// written whole: kind (2), that file's number, offset, length and hash.
+// store: kind (1), offset, length, and their 64-bit hash (Hash below), low word first; or bytes of
+// a font file written whole: kind (2), that file's number, offset, length and hash.
 constexpr uint32_t kInPieces = 0x52424446;
 constexpr uint32_t kStoredBytes = 1;
 constexpr uint32_t kWholeFileBytes = 2;
@@ -155,10 +155,12 @@ constexpr size_t kMostExpanded = size_t(1) << 30;
 // The store's offsets are 32-bit.
 constexpr uint64_t kMostStored = 0xFFFF0000u;
 
-// Eight bytes a step: a font file's bytes are hashed when written and when read back, and a held
-// job's first font file holds every table of its fonts.  Each step is a bijection of the state
-// for a given word and of the word for a given state, so bytes that differ within one word (one
-// changed byte, a flipped bit) always hash apart.
+// A 64-bit multiply-and-rotate hash of our own, eight bytes a step (little-endian words, the last
+// one padded with zeros, the length mixed in first), ended by a shift-and-multiply mix: a font
+// file's bytes are hashed when written and when read back, and a held job's first font file holds
+// every table of its fonts.  Each step is a bijection of the state for a given word and of the
+// word for a given state, so bytes that differ within one word (one changed byte, a flipped bit)
+// always hash apart.
 uint64_t Hash(const char* data, size_t length) {
   constexpr uint64_t kOdd1 = 0x9E3779B185EBCA87ull, kOdd2 = 0xC2B2AE3D27D4EB4Full;
   const auto step = [](uint64_t hash, uint64_t word) {
@@ -186,8 +188,9 @@ uint64_t Hash(const char* data, size_t length) {
 
 // The bytes cut where their content says, not at fixed places: a font that gained a glyph since
 // the last file changes the pieces around that glyph only, and the rest cut as before.  A piece
-// ends where a rolling hash of its last 64 bytes has its top 11 bits clear (about every 2 KB),
-// is at least 256 and at most 16 KB long.  Cut from `from` on, a place where a piece begins
+// ends where a rolling hash of its last 64 bytes (a gear hash: shifted one bit a byte, so older
+// bytes fall out) has its top 9 bits clear (about every 512 bytes), is at least 64 bytes and at
+// most 8 KB (8192 bytes) long.  Cut from `from` on, a place where a piece begins
 // (0 at the first): what comes before it plays no part.  `cut(begin, end)` is told each piece,
 // and ends the cutting by answering false.
 template <class OnCut>
