@@ -50,27 +50,89 @@ std::atomic<ULONG> fontSerial{0};
 // of one face of one file, whatever its size or transform, and another for each other face, so
 // that a driver keeps what it sends of a face apart from another face of the same family (a
 // condensed or bold one named alike).  A face is its file's bytes: files of one digest and size
-// are compared byte by byte, as a file made to match another's digest is another face.  Each
-// numbered file's bytes are kept, so that a later copy of it is compared, not trusted.
-ULONG FaceNumber(const std::shared_ptr<FontFileData>& file, ULONG faceIndex) {
+// are compared byte by byte, as a file made to match another's digest is another face.
+// A numbered file is known by its bytes while anything holds them (a realised font, the files
+// kept below) and, beyond that, while it is among the last kRememberedFaceFiles numbered (within
+// kRememberedFaceBytes beyond the newest): a later copy of it is compared, not trusted, and gets
+// its number again.  A file forgotten gets a new number when it comes back; numbers are never
+// given twice, so a driver that still knows the old one takes the face for a new one (and sends
+// it again) but never for another face.  A process that prints thousands of fonts holds only
+// these, not every font file it ever read.
+constexpr size_t kRememberedFaceFiles = 16;
+constexpr size_t kRememberedFaceBytes = 32u << 20;
+
+struct FaceNumbers {
   struct Numbered {
-    std::shared_ptr<FontFileData> file;
+    std::weak_ptr<FontFileData> file;
     ULONG number;
   };
-  static std::mutex lock;
-  static std::map<std::tuple<uint64_t, size_t, ULONG>, std::vector<Numbered>> numbers;
-  static ULONG count = 0;
-  const auto key = std::make_tuple(file->Digest(), file->size(), faceIndex);
-  std::lock_guard<std::mutex> hold(lock);
-  std::vector<Numbered>& alike = numbers[key];
-  for (const Numbered& numbered : alike) {
-    if (numbered.file == file ||
-        (file->size() == 0 || std::memcmp(numbered.file->data(), file->data(), file->size()) == 0)) {
-      return numbered.number;
+  std::mutex lock;
+  std::map<std::tuple<uint64_t, size_t, ULONG>, std::vector<Numbered>> numbers;
+  // The files last numbered or asked for, newest first: what keeps a face's number when no font
+  // of it is realised for a while.
+  std::deque<std::shared_ptr<FontFileData>> remembered;
+  size_t entries = 0;
+  size_t entriesAfterSweep = 0;
+  ULONG count = 0;
+
+  void Remember(const std::shared_ptr<FontFileData>& file) {
+    const auto found = std::find(remembered.begin(), remembered.end(), file);
+    if (found != remembered.end()) remembered.erase(found);
+    remembered.push_front(file);
+    size_t kept = 0, files = 0;
+    for (const auto& held : remembered) {
+      if (files > 0 && (files >= kRememberedFaceFiles || kept + held->size() > kRememberedFaceBytes)) break;
+      kept += held->size();
+      ++files;
     }
+    remembered.resize(files);
   }
-  alike.push_back({file, ++count});
-  return count;
+
+  // Drops the entries of files nothing holds any more: once the entries have doubled since the
+  // last sweep, so that each costs a constant share of a sweep.
+  void Sweep() {
+    if (entries < 2 * std::max<size_t>(entriesAfterSweep, 64)) return;
+    for (auto it = numbers.begin(); it != numbers.end();) {
+      auto& alike = it->second;
+      alike.erase(std::remove_if(alike.begin(), alike.end(), [](const Numbered& n) { return n.file.expired(); }),
+                  alike.end());
+      it = alike.empty() ? numbers.erase(it) : std::next(it);
+    }
+    entries = 0;
+    for (const auto& [key, alike] : numbers) entries += alike.size();
+    entriesAfterSweep = entries;
+  }
+};
+
+FaceNumbers& Faces() {
+  static FaceNumbers faces;
+  return faces;
+}
+
+ULONG FaceNumber(const std::shared_ptr<FontFileData>& file, ULONG faceIndex) {
+  FaceNumbers& faces = Faces();
+  const auto key = std::make_tuple(file->Digest(), file->size(), faceIndex);
+  std::lock_guard<std::mutex> hold(faces.lock);
+  std::vector<FaceNumbers::Numbered>& alike = faces.numbers[key];
+  for (auto it = alike.begin(); it != alike.end();) {
+    const std::shared_ptr<FontFileData> known = it->file.lock();
+    if (known == nullptr) {
+      it = alike.erase(it);
+      --faces.entries;
+      continue;
+    }
+    if (known == file || file->size() == 0 || std::memcmp(known->data(), file->data(), file->size()) == 0) {
+      faces.Remember(known);
+      return it->number;
+    }
+    ++it;
+  }
+  alike.push_back({file, ++faces.count});
+  ++faces.entries;
+  const ULONG number = faces.count;
+  faces.Remember(file);
+  faces.Sweep();
+  return number;
 }
 
 // The files of the last fonts realised by path.  A job realises the same few fonts for every

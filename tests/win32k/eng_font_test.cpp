@@ -7,11 +7,13 @@
 
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "os/win32k/eng_draw.h"
 #include "os/win32k/eng_host_objects.h"
+#include "tests/support/hostile_font.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -181,6 +183,47 @@ TEST(EngFont, FilesOfOneDigestButOtherBytesAreOtherFaces) {
   EXPECT_EQ(fromMemory->iTTUniq, fromFile->iTTUniq);
   EXPECT_NE(other->iTTUniq, fromFile->iTTUniq);
   EXPECT_EQ(otherAgain->iTTUniq, other->iTTUniq);
+}
+
+// Faces are numbered by their bytes while the bytes are known: a face realised again while a
+// font of it lives, or soon after, keeps its number; a process that goes on to read many other
+// files forgets it (holding every file it ever read would grow without end) and numbers it anew,
+// with a number no face had before.  Numbers are never given twice.
+TEST(EngFont, FaceNumbersLastWhileTheFaceIsKnownAndAreNeverGivenTwice) {
+  const auto bytes = [](int n) {
+    const std::string font = hostile_font::Make(1000, "Face" + std::to_string(n));
+    return std::vector<BYTE>(font.begin(), font.end());
+  };
+  const auto realise = [](const std::vector<BYTE>& file) {
+    return FontPtr(EngHostCreateFontFromMemory(file.data(), static_cast<ULONG>(file.size()), 20, 0));
+  };
+  const std::vector<BYTE> held = bytes(0), dropped = bytes(1);
+  FontPtr heldFont = realise(held);
+  ASSERT_NE(heldFont, nullptr);
+  const ULONG heldNumber = heldFont->iTTUniq;
+  ULONG droppedNumber = 0;
+  {
+    FontPtr font = realise(dropped);
+    ASSERT_NE(font, nullptr);
+    droppedNumber = font->iTTUniq;
+  }
+  EXPECT_NE(droppedNumber, heldNumber);
+  // Soon after, a copy of the dropped face's bytes is still that face.
+  EXPECT_EQ(realise(dropped)->iTTUniq, droppedNumber);
+
+  std::set<ULONG> given = {heldNumber, droppedNumber};
+  for (int n = 2; n < 202; ++n) {
+    FontPtr font = realise(bytes(n));
+    ASSERT_NE(font, nullptr);
+    EXPECT_TRUE(given.insert(font->iTTUniq).second) << "face " << n << " took a number given before";
+    // A face whose font lives keeps its number however many others come and go.
+    EXPECT_EQ(realise(held)->iTTUniq, heldNumber);
+  }
+  FontPtr again = realise(dropped);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(given.count(again->iTTUniq), 0u) << "a forgotten face came back under a number given before";
+  EXPECT_EQ(realise(dropped)->iTTUniq, again->iTTUniq);
+  EXPECT_EQ(heldFont->iTTUniq, heldNumber);
 }
 
 TEST(EngXform, FloatObjectFormCarriesTheSameMatrix) {
