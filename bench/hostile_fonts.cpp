@@ -7,6 +7,8 @@
 // its wall time so (a busy machine's), peak_MB the run's resident high-water mark.
 // A job that fails is reported as an error: the hostile letters print as the missing glyph or
 // as nothing, never as a job the printer rejects (the tests check what prints).
+// BM_HostileFontGroups prints a line of many groups of them, each split from the next by a
+// character the font lacks, against the same line of plain letters.
 // Each runs once (Iterations(1)): the machine may be shared, so read the figures as bounds.
 #include "bench/job_play.h"
 #include "tests/support/hostile_font.h"
@@ -111,6 +113,55 @@ void BM_HostileFontLines(benchmark::State& state) {
 BENCHMARK(BM_HostileFontLines)
     ->ArgsProduct({{0, 1, 2, 3, 4}, {1, 2, 3}, {256, 1000}})
     ->ArgNames({"model", "mode", "em"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// One line of groups of the hostile letters ("AB"), each group set apart by a space the font
+// lacks and another face prints: every group is a text call of its own, each of a box the size of
+// the page or more.  The same line of plain letters ("HH" for "AB") is played beside it:
+// extra_cpu_seconds and extra_MB are what the hostile line costs over the plain one (processor
+// time, peak resident memory), wanted within half a second and 64 MB whatever the number of
+// groups.  args: model, render mode, the font's units per em, groups.
+void BM_HostileFontGroups(benchmark::State& state) {
+  const int model = static_cast<int>(state.range(0));
+  const int mode = static_cast<int>(state.range(1));
+  const uint16_t unitsPerEm = static_cast<uint16_t>(state.range(2));
+  const int groups = static_cast<int>(state.range(3));
+  const std::string font = Folder().Path() + "/groups" + std::to_string(unitsPerEm) + ".ttf";
+  std::ofstream(font, std::ios::binary) << hostile_font::Make(unitsPerEm);
+  const std::vector<uint8_t> devMode =
+      jobplay::ChosenDevMode(Folder().Path(), {"render-mode=" + std::to_string(mode), "resolution=600"}, Model(model));
+  const std::string devModePath = Folder().Path() + "/groups.dm";
+  std::ofstream(devModePath, std::ios::binary).write(reinterpret_cast<const char*>(devMode.data()), devMode.size());
+  const auto play = [&](const std::string& group) {
+    std::string line;
+    for (int i = 0; i < groups; ++i) line += (i ? " " : "") + group;
+    const std::string script = Folder().Path() + "/groups.trv";
+    std::ofstream(script, std::ios::binary) << "start-doc name=\"Groups\"\nstart-page\ntext \"" << line
+                                            << "\" x=300 y=600 size=150 font=\"" << font << "\"\nsend-page\nend-doc\n";
+    return Measure(Quoted(TRV_HOST_PROGRAM) + " --driver " + Quoted(TRV_REND_LIBRARY) + " --data " +
+                   Quoted(Model(model)) + " --devmode " + Quoted(devModePath) + " " + Quoted(script) + " " +
+                   Quoted(Folder().Path() + "/groups.out"));
+  };
+  Run plain, hostile;
+  for (auto _ : state) {
+    plain = play("HH");
+    hostile = play("AB");
+  }
+  if (plain.seconds < 0 || hostile.seconds < 0 || devMode.empty()) {
+    state.SkipWithError("the job failed");
+    return;
+  }
+  state.counters["cpu_seconds"] = hostile.cpuSeconds;
+  state.counters["peak_MB"] = hostile.peakMegabytes;
+  state.counters["extra_cpu_seconds"] = hostile.cpuSeconds - plain.cpuSeconds;
+  state.counters["extra_MB"] = hostile.peakMegabytes - plain.peakMegabytes;
+}
+
+BENCHMARK(BM_HostileFontGroups)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {1, 2, 3}, {256, 1000}, {1, 16, 32}})
+    ->ArgNames({"model", "mode", "em", "groups"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

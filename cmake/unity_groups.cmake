@@ -1434,15 +1434,15 @@ trv_unity_group(testwin32k1
   tests/win32k/eng_clip_test.cpp
   tests/win32k/eng_font_test.cpp
   tests/win32k/eng_print_test.cpp
-  tests/win32k/float_object_test.cpp
   tests/win32k/image_test.cpp
+  tests/win32k/services_test.cpp
 )
 trv_unity_group(testwin32k2
   tests/win32k/eng_font_transform_test.cpp
   tests/win32k/eng_path_test.cpp
   tests/win32k/eng_region_test.cpp
   tests/win32k/eng_run_length_test.cpp
-  tests/win32k/services_test.cpp
+  tests/win32k/float_object_test.cpp
   tests/win32k/surface_test.cpp
 )
 trv_unity_group(testwin32k3
@@ -1504,6 +1504,7 @@ trv_unity_group(testwinnt5
 trv_unity_group(testwinnt6
   tests/winnt/font_registry_test.cpp
   tests/winnt/stdio_test.cpp
+  tests/winnt/text_ink_box_test.cpp
   tests/winnt/vdp_form_parse_test.cpp
 )
 trv_unity_group(testwinnt7

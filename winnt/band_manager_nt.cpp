@@ -168,6 +168,7 @@ int32_t GBandManagerNT::BeginPage(GRealPoint scale) {
 int32_t GBandManagerNT::NextBand(POINTL* origin, GRealPoint scale) {
   int32_t code = kBandContinue;
   textCalls_ = 0;
+  keptTextArea_ = 0;
   if (bandIndex_ == 0) {
     DropHeldParts();
     code = kBandFirstStarted;
@@ -402,6 +403,25 @@ void GBandManagerNT::SendUnder(const RECTL& callRect) {
   SendPart(part);
   RECTL erased = part;
   EngEraseSurface(bandSurface_, &erased, WhiteOf(format_));
+}
+
+bool GBandManagerNT::KeepsTextOf(const RECTL& callRect) {
+  // A page drawn in one pass keeps nothing of its texts.
+  if (!bandSurface_ || !sink_ || bandIndex_ == 0) return true;
+  if (callRect.left >= callRect.right || callRect.top >= callRect.bottom) return true;
+  const SIZEL page = bitmapSize_.cx > 0 && bitmapSize_.cy > 0 ? bitmapSize_ : pageSize_;
+  const auto within = [](double length, GReal scale, LONG most) {
+    return static_cast<uint64_t>(
+        std::clamp(length * scale.ToFloat(), 0.0, static_cast<double>(std::max<LONG>(most, 0))));
+  };
+  const uint64_t width = within(double(callRect.right) - callRect.left, GetScaleX(), page.cx);
+  const uint64_t height = within(double(callRect.bottom) - callRect.top, GetScaleY(), page.cy);
+  const uint64_t pageArea = uint64_t(std::max<LONG>(page.cx, 0)) * uint64_t(std::max<LONG>(page.cy, 0));
+  // A text larger than half the page is no word or line of it: a letter whose parts a font sets
+  // pages apart, which would bring the whole page's raster into every band again when covered.
+  if (2 * width * height > pageArea || keptTextArea_ + width * height > kKeptTextPages * pageArea) return false;
+  keptTextArea_ += width * height;
+  return true;
 }
 
 int GBandManagerNT::HoldsLastRowOf(const RECTL& callRect) const {

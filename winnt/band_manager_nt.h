@@ -88,6 +88,16 @@ class GBandManagerNT {
   // GDI plays the page's calls in the same order for every band: a text call's number among the
   // texts of this band's round names the same call in every band.
   uint32_t NextTextCall() { return textCalls_++; }
+  // Whether a text of this rectangle (its ink box, GDI's coordinates) is kept and goes to the
+  // printer as text, or is drawn into the band as the page's other drawings are.  Each text kept
+  // copies, sends and may hold the band under its whole box, so a text of more than half the
+  // page is not kept, and a page keeps texts of at most kKeptTextPages pages' area (each box
+  // counted within the page's size); the texts after go as raster.  A page's words and lines
+  // take less than one; a hostile font's letters, each of a box the size of the page, would
+  // otherwise cost a page of raster each.  It answers the same for a call in every band: GDI
+  // plays the page's calls in the same order for each.
+  bool KeepsTextOf(const RECTL& callRect);
+  static constexpr uint64_t kKeptTextPages = 1;
   // The text (by its number) has just gone to the printer, in the band that holds its last row.
   // Its covered parts in the bands above went out before it, and it printed over them: they go
   // again, opaque, as those bands held them when they were sent.
@@ -184,6 +194,8 @@ class GBandManagerNT {
   };
   std::vector<HeldPart> heldParts_;
   uint32_t textCalls_ = 0;
+  // The area of the texts kept so far in this band's round (KeepsTextOf).
+  uint64_t keptTextArea_ = 0;
   GBandSink* sink_ = nullptr;
   HDEV hdev_ = nullptr;
   HSURF bandBitmap_ = nullptr;

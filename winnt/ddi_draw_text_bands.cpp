@@ -31,11 +31,8 @@ void Include(RECTL* into, const RECTL& r) {
   into->bottom = std::max(into->bottom, r.bottom);
 }
 
-// Everything the call may paint: the glyphs (which may reach past the string's box), its opaque
-// box and its bars, within the clip.
-RECTL TextReach(STROBJ* pstro, FONTOBJ* pfo, RECTL* prclExtra, const RECTL* prclOpaque, const CLIPOBJ* pco) {
-  RECTL reach = StringInkBox(pstro, pfo, prclExtra);
-  if (prclOpaque) Include(&reach, *prclOpaque);
+// The part of the box within the clip.
+RECTL WithinClip(RECTL reach, const CLIPOBJ* pco) {
   if (pco && pco->iDComplexity != DC_TRIVIAL) {
     reach.left = std::max(reach.left, pco->rclBounds.left);
     reach.top = std::max(reach.top, pco->rclBounds.top);
@@ -130,9 +127,19 @@ BOOL TextOutOverBands(GDeviceNT& device, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* p
       !DrvBitBlt(pso, nullptr, nullptr, pco, nullptr, prclOpaque, nullptr, nullptr, pboOpaque, pptlOrg, kPatternCopy)) {
     return FALSE;
   }
-  const RECTL reach = TextReach(pstro, pfo, prclExtra, prclOpaque, pco);
+  RECTL reach = StringInkBox(pstro, pfo, prclExtra);
+  if (prclOpaque) Include(&reach, *prclOpaque);
+  const bool kept = bands.KeepsTextOf(reach);
+  reach = WithinClip(reach, pco);
   // Text over text kept before it covers that one as any later drawing does.
   bands.CoverTexts(reach);
+  if (!kept) {
+    // Beyond what a page keeps of its texts: the text is drawn into the band with the page's
+    // other drawings, as the raster modes print it.
+    TextBlackScope black(device.IsTextBlack(), pboFore);
+    return TextOutInBand(device, bands.GetBandSurface(), pstro, pfo, pco, prclExtra, nullptr, pboFore, pboOpaque,
+                         pptlOrg, mix);
+  }
   bands.KeepTextBox(reach, text, [&] {
     TextBlackScope black(device.IsTextBlack(), pboFore);
     return TextOutInBand(device, bands.GetBandSurface(), pstro, pfo, pco, prclExtra, nullptr, pboFore, pboOpaque,

@@ -21,19 +21,17 @@ void Widen(RECTL* into, const RECTL& r) {
   into->bottom = std::max(into->bottom, r.bottom);
 }
 
-// The glyph's image at its origin: the bits GDI draws, or, for a glyph it gives no image of, its
-// ink box from the metrics.
+// The glyph's image at its origin: the bits GDI draws.  A glyph it gives no image of (a space,
+// or one larger than any page, which it leaves undrawn) inks nothing here.  Its metrics are not
+// taken in its place: a composite whose parts a font sets the coordinate range apart has a box
+// of the whole page, and every string of it would copy, send and keep the page's raster.
 RECTL GlyphBox(FONTOBJ* pfo, HGLYPH hg, POINTL at) {
   PVOID answer = nullptr;
   if (FONTOBJ_cGetGlyphs(pfo, FO_GLYPHBITS, 1, &hg, &answer) != 1 || answer == nullptr) return RECTL{0, 0, 0, 0};
-  const auto* data = static_cast<const GLYPHDATA*>(answer);
-  const GLYPHBITS* bits = data->gdf.pgb;
-  if (bits != nullptr && bits->sizlBitmap.cx > 0 && bits->sizlBitmap.cy > 0) {
-    const LONG left = at.x + bits->ptlOrigin.x, top = at.y + bits->ptlOrigin.y;
-    return RECTL{left, top, left + bits->sizlBitmap.cx, top + bits->sizlBitmap.cy};
-  }
-  const RECTL& ink = data->rclInk;
-  return RECTL{at.x + ink.left, at.y + ink.top, at.x + ink.right, at.y + ink.bottom};
+  const GLYPHBITS* bits = static_cast<const GLYPHDATA*>(answer)->gdf.pgb;
+  if (bits == nullptr || bits->sizlBitmap.cx <= 0 || bits->sizlBitmap.cy <= 0) return RECTL{0, 0, 0, 0};
+  const LONG left = at.x + bits->ptlOrigin.x, top = at.y + bits->ptlOrigin.y;
+  return RECTL{left, top, left + bits->sizlBitmap.cx, top + bits->sizlBitmap.cy};
 }
 
 // With a fixed advance only the first position is given; the others follow along the axis.

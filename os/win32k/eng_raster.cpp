@@ -282,12 +282,53 @@ size_t RopWords(BYTE* row, const BYTE* pat, const BYTE* src, size_t from, size_t
   return i;
 }
 
+bool MaskBit(const BYTE* mask, LONG bit) { return ((mask[bit >> 3] >> (7 - (bit & 7))) & 1) != 0; }
+
+// The span [x0, x1) narrowed to its first and last pixels whose mask bit (from maskBit0 at x0)
+// is set, maskBit0 moved with x0; false when none is.  Whole bytes of mask are passed a byte at
+// a time: a glyph's image is mostly blank, and that of a letter whose parts lie a page apart is
+// a page of blank bytes with a few boxes in it.
+bool NarrowToMask(const BYTE* mask, LONG* x0, LONG* x1, LONG* maskBit0) {
+  const LONG begin = *maskBit0, end = *maskBit0 + (*x1 - *x0);
+  LONG first = begin;
+  while (first < end) {
+    if ((first & 7) == 0 && end - first >= 8) {
+      if (mask[first >> 3] == 0) {
+        first += 8;
+        continue;
+      }
+    }
+    if (MaskBit(mask, first)) break;
+    ++first;
+  }
+  if (first == end) return false;
+  LONG last = end - 1;
+  while (last > first) {
+    if ((last & 7) == 7 && last - first >= 8 && mask[last >> 3] == 0) {
+      last -= 8;
+      continue;
+    }
+    if (MaskBit(mask, last)) break;
+    --last;
+  }
+  *x1 = *x0 + (last + 1 - begin);
+  *x0 += first - begin;
+  *maskBit0 = first;
+  return true;
+}
+
 }  // namespace
 
 void RowPainter::Paint(LONG y, LONG x0, LONG x1, const ULONG* source, const BYTE* mask, LONG maskBit0) {
   x0 = std::max<LONG>(x0, 0);
   x1 = std::min(x1, target_.cx);
   if (x0 >= x1 || y < 0 || y >= target_.cy) return;
+  if (mask != nullptr && bg_ == 0xAA) {
+    // Where the mask is clear the target stays as it is: only the span of its set bits is painted.
+    const LONG from = x0;
+    if (!NarrowToMask(mask, &x0, &x1, &maskBit0)) return;
+    if (source != nullptr) source += x0 - from;
+  }
   if (mask != nullptr && solidThroughMask_) {
     PaintSolidThroughMask(target_.Row(y), x0, x1, mask, maskBit0);
     return;
@@ -307,6 +348,7 @@ void RowPainter::PaintLaid(LONG y, LONG x0, LONG x1, const BYTE* mask, LONG mask
   x0 = std::max<LONG>(x0, 0);
   x1 = std::min(x1, target_.cx);
   if (x0 >= x1 || y < 0 || y >= target_.cy) return;
+  if (mask != nullptr && bg_ == 0xAA && !NarrowToMask(mask, &x0, &x1, &maskBit0)) return;
   if (mask != nullptr && solidThroughMask_) {
     PaintSolidThroughMask(target_.Row(y), x0, x1, mask, maskBit0);
     return;

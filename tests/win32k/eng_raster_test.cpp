@@ -225,40 +225,49 @@ TEST(EngBitBlt, WideMaskedSpansAsThePlainRule) {
   const LONG cx = 150;
   for (const Format& f : formats) {
     for (ROP4 rop4 : rops) {
-      for (LONG maskX : {0, 3, 8, 13}) {
-        Bitmap target(cx, 1, f.format, f.bpp);
-        Bitmap source(cx, 1, f.format, f.bpp);
-        Bitmap mask(cx + 16, 1, BMF_1BPP, 1);
-        const size_t pixelBytes = (static_cast<size_t>(cx) * f.bpp + 7) / 8;
-        for (size_t i = 0; i < pixelBytes; ++i) {
-          target.Row(0)[i] = static_cast<BYTE>(i * 37 + 11);
-          source.Row(0)[i] = static_cast<BYTE>(i * 91 + 5);
-        }
-        for (size_t i = 0; i < (cx + 16 + 7) / 8; ++i) mask.Row(0)[i] = static_cast<BYTE>(i * 53 + 7);
-        const std::vector<BYTE> before(target.Row(0), target.Row(0) + pixelBytes);
-        // Pixels 5 to 145: the span starts and ends inside bytes of the packed formats.
-        RECTL rcl = {5, 0, cx - 5, 1};
-        POINTL sourceAt = {5, 0};
-        POINTL maskAt = {maskX, 0};
-        ASSERT_TRUE(EngBitBlt(&target.so, &source.so, &mask.so, nullptr, nullptr, &rcl, &sourceAt, &maskAt, nullptr,
-                              nullptr, rop4));
-        std::vector<BYTE> expected = before;
-        for (size_t bit = 5 * f.bpp; bit < (cx - 5) * size_t{f.bpp}; ++bit) {
-          const size_t x = bit / f.bpp;
-          const size_t m = static_cast<size_t>(maskX) + (x - 5);
-          const bool set = (mask.Row(0)[m / 8] >> (7 - m % 8)) & 1;
-          const BYTE rop = static_cast<BYTE>(set ? rop4 : rop4 >> 8);
-          const int s = (source.Row(0)[bit / 8] >> (7 - bit % 8)) & 1;
-          const int d = (before[bit / 8] >> (7 - bit % 8)) & 1;
-          const BYTE one = static_cast<BYTE>(0x80 >> (bit % 8));
-          if ((rop >> (s * 2 + d)) & 1) {
-            expected[bit / 8] |= one;
-          } else {
-            expected[bit / 8] &= static_cast<BYTE>(~one);
+      // Masks of mixed bits; of two bits (the span's second pixel and its fourth from the end, with
+      // blank bytes between: a glyph's image of parts far apart); blank.
+      for (int kind = 0; kind < 3; ++kind) {
+        for (LONG maskX : {0, 3, 8, 13}) {
+          Bitmap target(cx, 1, f.format, f.bpp);
+          Bitmap source(cx, 1, f.format, f.bpp);
+          Bitmap mask(cx + 16, 1, BMF_1BPP, 1);
+          const size_t pixelBytes = (static_cast<size_t>(cx) * f.bpp + 7) / 8;
+          for (size_t i = 0; i < pixelBytes; ++i) {
+            target.Row(0)[i] = static_cast<BYTE>(i * 37 + 11);
+            source.Row(0)[i] = static_cast<BYTE>(i * 91 + 5);
           }
+          for (size_t i = 0; i < (cx + 16 + 7) / 8; ++i) mask.Row(0)[i] = kind == 0 ? static_cast<BYTE>(i * 53 + 7) : 0;
+          if (kind == 1) {
+            for (const LONG m : {maskX + 1, maskX + (cx - 10) - 4})
+              mask.Row(0)[m / 8] |= static_cast<BYTE>(0x80 >> (m % 8));
+          }
+          const std::vector<BYTE> before(target.Row(0), target.Row(0) + pixelBytes);
+          // Pixels 5 to 145: the span starts and ends inside bytes of the packed formats.
+          RECTL rcl = {5, 0, cx - 5, 1};
+          POINTL sourceAt = {5, 0};
+          POINTL maskAt = {maskX, 0};
+          ASSERT_TRUE(EngBitBlt(&target.so, &source.so, &mask.so, nullptr, nullptr, &rcl, &sourceAt, &maskAt, nullptr,
+                                nullptr, rop4));
+          std::vector<BYTE> expected = before;
+          for (size_t bit = 5 * f.bpp; bit < (cx - 5) * size_t{f.bpp}; ++bit) {
+            const size_t x = bit / f.bpp;
+            const size_t m = static_cast<size_t>(maskX) + (x - 5);
+            const bool set = (mask.Row(0)[m / 8] >> (7 - m % 8)) & 1;
+            const BYTE rop = static_cast<BYTE>(set ? rop4 : rop4 >> 8);
+            const int s = (source.Row(0)[bit / 8] >> (7 - bit % 8)) & 1;
+            const int d = (before[bit / 8] >> (7 - bit % 8)) & 1;
+            const BYTE one = static_cast<BYTE>(0x80 >> (bit % 8));
+            if ((rop >> (s * 2 + d)) & 1) {
+              expected[bit / 8] |= one;
+            } else {
+              expected[bit / 8] &= static_cast<BYTE>(~one);
+            }
+          }
+          EXPECT_EQ(std::vector<BYTE>(target.Row(0), target.Row(0) + pixelBytes), expected)
+              << "bpp " << f.bpp << ", rop " << std::hex << rop4 << std::dec << ", mask at " << maskX << ", kind "
+              << kind;
         }
-        EXPECT_EQ(std::vector<BYTE>(target.Row(0), target.Row(0) + pixelBytes), expected)
-            << "bpp " << f.bpp << ", rop " << std::hex << rop4 << std::dec << ", mask at " << maskX;
       }
     }
   }

@@ -247,6 +247,41 @@ TEST(BandManager, TextTakesTheRasterBeneathItFirstAndGoesOnTheBandOfItsLastRow) 
   }
 }
 
+// Texts kept over the bands: none larger than half the page, and at most a page's area of them on
+// a page (each counted within the page); the calls after go into the band as raster.  Each band's
+// round answers alike for the same calls, as GDI plays them again for every band.
+TEST(BandManager, APageKeepsTextsOfAtMostItsAreaAndNoneOfMoreThanHalfOfIt) {
+  RecordingSink sink;
+  GBandManagerNT bands;
+  bands.Init(&sink, kDevice, SIZEL{64, 96}, BMF_8BPP, 0);  // 6,144 pixels
+  ASSERT_EQ(bands.GetBandCount(), 3u);
+  bands.BeginPage(kUnscaled);
+  struct Call {
+    RECTL text;
+    bool kept;
+  };
+  const Call calls[] = {
+      {{0, 0, 64, 40}, true},           // 2,560
+      {{0, 0, 64, 60}, false},          // 3,840: more than half the page
+      {{-500, -500, 500, 500}, false},  // the whole page, counted within it
+      {{0, 50, 64, 98}, true},          // 3,072, half the page: 5,632 kept
+      {{0, 0, 32, 32}, false},          // 1,024 more would pass the page's area
+      {{10, 10, 10, 40}, true},         // empty
+      {{0, 0, 8, 64}, true},            // 512: 6,144, the page's area
+      {{0, 0, 1, 1}, false},
+  };
+  POINTL origin;
+  for (int band = 1; band <= 3; ++band) {
+    SCOPED_TRACE(band);
+    bands.NextBand(&origin, kUnscaled);
+    // The same rectangles as GDI moves them into this band.
+    for (const Call& call : calls) {
+      const RECTL moved = {call.text.left, call.text.top - origin.y, call.text.right, call.text.bottom - origin.y};
+      EXPECT_EQ(bands.KeepsTextOf(moved), call.kept) << call.text.right << " x " << call.text.bottom;
+    }
+  }
+}
+
 TEST(BandManager, HalfScaleHalvesTheBitmapAndScalesOriginsBack) {
   RecordingSink sink;
   GBandManagerNT bands;
