@@ -331,14 +331,15 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
   GBrush* MakeTextBrush(BRUSHOBJ* pbo);
   // Whether the job prints hatches at the printer's pattern size (Scale Patterns).
   bool ScalesPatterns();
-  // The passes a fill with this brush and mix takes: GDI's mix alone (lines = its foreground,
-  // no clearing pass) unless the brush is a see-through hatch that is not black on a printer that
-  // lets a pattern's white show through (not PostScript, not under the watermark).
-  SeeThroughHatchPasses HatchPassesFor(BRUSHOBJ* pbo, MIX mix);
-  // The bundle of a see-through hatch's pass over its lines in black with the given ROP2 (the
-  // fill's clip, its brush origin).  Null when the brush is no hatch, its lines are black, for
-  // ROP2 0, and without memory.
-  GGraphicBundle* MakeHatchKnockOutBundle(CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, ULONG rop2);
+  // The passes a fill with this brush and mix takes (PlanHatchPasses): GDI's mix alone unless
+  // the brush is a hatch on a printer that applies one ROP3 to a pattern (not PostScript, not
+  // under the watermark).
+  HatchPlan HatchPlanFor(BRUSHOBJ* pbo, MIX mix);
+  // Whether a plan is GDI's brush under GDI's mix, in one pass.
+  static bool IsGdiMix(const HatchPlan& plan, MIX mix);
+  // The bundle of one pass of a hatch fill (the fill's clip, its brush origin).  Null without
+  // memory.
+  GGraphicBundle* MakeHatchPassBundle(CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, const HatchPass& pass);
   GPen* MakePen(BRUSHOBJ* pbo, LINEATTRS* plineattrs, XFORMOBJ* pxo);
   GJoint* MakeJoin(LINEATTRS* plineattrs);
   GCap* MakeCap(LINEATTRS* plineattrs);

@@ -174,34 +174,43 @@ bool GDeviceNT::ScalesPatterns() {
 }
 
 // GDI inks a hatch's lines with the foreground mix and the lines' colour on every pixel under
-// them, whatever the background mode.  The PCL printers print a see-through pattern by letting
-// every white pixel of it through, the white dots of a grey halftone with the gaps: a grey line
-// would leave the page showing between its dots.  Such a hatch goes in the passes
-// PlanSeeThroughHatchPasses works out.  PostScript prints the lines as a mask in their colour and
-// copies only; a black hatch has no white dots.
-SeeThroughHatchPasses GDeviceNT::HatchPassesFor(BRUSHOBJ* pbo, MIX mix) {
-  SeeThroughHatchPasses passes;
-  passes.lines = mix & 0xFF;
-  if (!pbo || IsPostScript() || GetWatermarkMode() || ((mix >> 8) & 0xFF) != R2_NOP) return passes;
+// them, and its gaps with the background mix and the background colour (R2_NOP: left alone).
+// The PCL printers apply one ROP3 to the whole pattern, and print a see-through pattern by
+// letting every white pixel of it through, the white dots of a grey halftone with the gaps, and
+// only where the ROP3 reads the pattern at all.  Such a hatch goes in the passes PlanHatchPasses
+// works out.  PostScript prints the lines as a mask in their colour and copies only.
+HatchPlan GDeviceNT::HatchPlanFor(BRUSHOBJ* pbo, MIX mix) {
+  HatchPlan plan;
+  plan.pass[0] = HatchPass{HatchInk::kAsRealised, ULONG(mix & 0xFF), ULONG((mix >> 8) & 0xFF)};
+  plan.count = 1;
+  if (!pbo || IsPostScript() || GetWatermarkMode()) return plan;
   BRUSHOBJ scratch;
-  if (!IsColouredHatch(WithSolidColour(*this, pbo, &scratch))) return passes;
-  return PlanSeeThroughHatchPasses(mix & 0xFF);
+  ULONG lines = 0, gaps = 0;
+  if (!HatchColoursOf(WithSolidColour(*this, pbo, &scratch), &lines, &gaps)) return plan;
+  return PlanHatchPasses(mix & 0xFF, (mix >> 8) & 0xFF, lines, gaps);
 }
 
-// The pass over a hatch's lines in black with the given ROP2, the gaps see-through.
-GGraphicBundle* GDeviceNT::MakeHatchKnockOutBundle(CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, ULONG rop2) {
-  if (!pbo || rop2 == 0) return nullptr;
+bool GDeviceNT::IsGdiMix(const HatchPlan& plan, MIX mix) {
+  return plan.count == 1 && plan.pass[0].ink == HatchInk::kAsRealised && plan.pass[0].rop2 == (mix & 0xFFu) &&
+         plan.pass[0].background == ((mix >> 8) & 0xFFu);
+}
+
+GGraphicBundle* GDeviceNT::MakeHatchPassBundle(CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
+                                               const HatchPass& pass) {
+  const MIX mix = MIX((pass.background << 8) | pass.rop2);
+  if (pass.ink == HatchInk::kAsRealised) {
+    return MakeGraphicBundle(pco, pbo, pptlBrushOrg, nullptr, nullptr, nullptr, nullptr, mix);
+  }
   BRUSHOBJ scratch;
-  GBrush* knockOut = MakeHatchKnockOutBrush(WithSolidColour(*this, pbo, &scratch), ScalesPatterns());
-  if (!knockOut) return nullptr;
-  GGraphicBundle* bundle =
-      MakeGraphicBundle(pco, nullptr, pptlBrushOrg, nullptr, nullptr, nullptr, nullptr, MIX((R2_NOP << 8) | rop2));
+  GBrush* ink = MakeHatchInkBrush(WithSolidColour(*this, pbo, &scratch), pass.ink, ScalesPatterns());
+  if (!ink) return nullptr;
+  GGraphicBundle* bundle = MakeGraphicBundle(pco, nullptr, pptlBrushOrg, nullptr, nullptr, nullptr, nullptr, mix);
   if (!bundle) {
-    delete knockOut;
+    delete ink;
     return nullptr;
   }
   delete bundle->TakeBrush();
-  bundle->SetBrush(knockOut);
+  bundle->SetBrush(ink);
   return bundle;
 }
 
@@ -245,20 +254,24 @@ int GDeviceNT::DrawPath(PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo
     const int drawn = DrawCosmeticDashes(ppo, pco, pxo, pboPen, plineattrs, pboFill, pptlBrushOrg, mix, flOptions);
     if (drawn != kNotCut) return drawn;
   }
-  // A see-through hatch that is not black may take other passes than the one GDI asks for: the
-  // fill is drawn apart from the pen, whose mix stays GDI's.
-  const SeeThroughHatchPasses passes =
-      !inBracket && pboFill ? HatchPassesFor(pboFill, mix) : SeeThroughHatchPasses{0, mix & 0xFF, true};
-  const bool hatchPasses = passes.clear != 0 || passes.lines != (mix & 0xFF);
+  // A hatch may take other passes than the one GDI asks for: the fill is drawn apart from the
+  // pen, whose mix stays GDI's.
+  HatchPlan plan;
+  plan.pass[0] = HatchPass{HatchInk::kAsRealised, ULONG(mix & 0xFF), ULONG((mix >> 8) & 0xFF)};
+  plan.count = 1;
+  if (!inBracket && pboFill) plan = HatchPlanFor(pboFill, mix);
+  const bool hatchPasses = !IsGdiMix(plan, mix);
   if (hatchPasses && pboPen) {
     int drawn = DrawPath(ppo, pco, pxo, nullptr, nullptr, pboFill, pptlBrushOrg, mix, flOptions);
     if (drawn == 1) drawn = DrawPath(ppo, pco, pxo, pboPen, plineattrs, nullptr, pptlBrushOrg, mix, 0);
     return drawn;
   }
   // Nothing to draw: the mix leaves the page as it is under the lines and the gaps.
-  if (hatchPasses && passes.clear == 0 && passes.lines == 0) return 1;
+  if (plan.count == 0) return 1;
   GCountedHandle bundle;
-  GCountedHandle knockOut;
+  // The passes before the last, drawn first.
+  GCountedHandle before[3];
+  int beforeCount = 0;
   auto setFillMode = [flOptions](GGraphicBundle* made) {
     if (flOptions & FP_ALTERNATEMODE) {
       made->SetFillMode(new (std::nothrow) GFillMode(kFillAlternate, 0));
@@ -268,21 +281,21 @@ int GDeviceNT::DrawPath(PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo
   };
   if (!inBracket) {
     if (ppo && ClippedAway(pco, PathReach(ppo, plineattrs, pboPen != nullptr))) return 1;
-    // Only the clearing pass left: it is the figure's one fill.
-    GGraphicBundle* made = hatchPasses && passes.lines == 0
-                               ? MakeHatchKnockOutBundle(pco, pboFill, pptlBrushOrg, passes.clear)
-                               : MakeGraphicBundle(pco, pboFill, pptlBrushOrg, pboPen, nullptr, plineattrs, pxo,
-                                                   hatchPasses ? MIX((mix & 0xFF00) | passes.lines) : mix);
+    const HatchPass& last = plan.pass[plan.count - 1];
+    GGraphicBundle* made = hatchPasses
+                               ? MakeHatchPassBundle(pco, pboFill, pptlBrushOrg, last)
+                               : MakeGraphicBundle(pco, pboFill, pptlBrushOrg, pboPen, nullptr, plineattrs, pxo, mix);
+    if (hatchPasses && !made) return FailForMemory();
     if (made) {
       bundle = GCountedHandle(made);
-      if (LostPaint(*made, pboFill, pboPen)) return RefuseDrawing();
+      if (LostPaint(*made, last.ink == HatchInk::kAsRealised ? pboFill : nullptr, pboPen)) return RefuseDrawing();
       setFillMode(made);
-      if (passes.lines != 0 && passes.clear != 0) {
-        if (GGraphicBundle* clearing = MakeHatchKnockOutBundle(pco, pboFill, pptlBrushOrg, passes.clear)) {
-          knockOut = GCountedHandle(clearing);
-          setFillMode(clearing);
-        }
-      }
+    }
+    for (int i = 0; i + 1 < plan.count; ++i) {
+      GGraphicBundle* pass = MakeHatchPassBundle(pco, pboFill, pptlBrushOrg, plan.pass[i]);
+      if (!pass) return FailForMemory();
+      before[beforeCount++] = GCountedHandle(pass);
+      setFillMode(pass);
     }
   }
   PATHOBJ* cut = nullptr;
@@ -295,17 +308,22 @@ int GDeviceNT::DrawPath(PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo
     cut = PathWithinReach(ppo, CutReach(GetSurfaceSize(), plineattrs), &failed, dashPeriod);
     if (failed) return FailForMemory();
   }
-  GGraphic* clearing = knockOut.Get() ? GdiPathToGraphic(cut ? cut : ppo, knockOut.Get(), false) : nullptr;
+  GGraphic* passes[3] = {};
+  for (int i = 0; i < beforeCount; ++i) passes[i] = GdiPathToGraphic(cut ? cut : ppo, before[i].Get(), false);
   GGraphic* graphic = GdiPathToGraphic(cut ? cut : ppo, bundle.Get(), dashPeriod > 0);
   if (cut) EngDeletePath(cut);
-  if (!graphic) {
-    delete clearing;
-    return 1;
+  for (int i = 0; i < beforeCount; ++i) {
+    if (!graphic || !passes[i]) continue;
+    GGraphic* pass = passes[i];
+    passes[i] = nullptr;
+    if (ExecuteGraphic(pass) != 1) {
+      for (GGraphic* left : passes) delete left;
+      delete graphic;
+      return -1;
+    }
   }
-  if (clearing && ExecuteGraphic(clearing) != 1) {
-    delete graphic;
-    return -1;
-  }
+  for (GGraphic* left : passes) delete left;
+  if (!graphic) return 1;
   if (inBracket) {
     GPathGraphic* open = GetOpenPath();
     if (!open) {
@@ -521,19 +539,18 @@ BOOL GDeviceNT::BitBlt(SURFOBJ* psoSrc, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ* pxlo, 
   // ROP2, when its ROP3 is one of pattern and page alone.
   ULONG rop2 = 0;
   if (gapsKept && !Rop3ToRop2(rop4 & 0xFF, &rop2)) rop2 = 0;
-  const SeeThroughHatchPasses passes =
-      rop2 ? HatchPassesFor(pbo, MIX((R2_NOP << 8) | rop2)) : SeeThroughHatchPasses{0, rop2, true};
-  if (passes.clear != 0) {
-    if (GGraphicBundle* clearing = MakeHatchKnockOutBundle(pco, pbo, pptlBrush, passes.clear)) {
-      GCountedHandle heldClearing(clearing);
-      GRectangleGraphic* cleared = new (std::nothrow) GRectangleGraphic(destination, clearing);
-      if (!cleared) return FailForMemory();
-      if (ExecuteGraphic(cleared) != 1) return FALSE;
+  const MIX hatchMix = MIX((R2_NOP << 8) | rop2);
+  const HatchPlan plan = rop2 ? HatchPlanFor(pbo, hatchMix) : HatchPlan{};
+  if (rop2 != 0 && !IsGdiMix(plan, hatchMix)) {
+    for (int i = 0; i < plan.count; ++i) {
+      GGraphicBundle* pass = MakeHatchPassBundle(pco, pbo, pptlBrush, plan.pass[i]);
+      if (!pass) return FailForMemory();
+      GCountedHandle heldPass(pass);
+      GRectangleGraphic* drawn = new (std::nothrow) GRectangleGraphic(destination, pass);
+      if (!drawn) return FailForMemory();
+      if (ExecuteGraphic(drawn) != 1) return FALSE;
     }
-  }
-  if (rop2 != 0 && passes.lines != rop2) {
-    if (passes.lines == 0) return TRUE;
-    bundle->SetRasterOperation(MakeRop3Operation(uint16_t((rop4 & 0xFF00) | Rop2ToRop3(passes.lines))));
+    return TRUE;
   }
   GRectangleGraphic* rectangle = new (std::nothrow) GRectangleGraphic(destination, bundle);
   if (!rectangle) return FailForMemory();

@@ -200,11 +200,10 @@ GPaint* RealizedBrushToPaint(const void* data) {
 
 namespace {
 
-// The see-through hatch brush of a hatch's record with its lines in the given colour.
-GBrush* SeeThroughHatchBrush(int32_t style, ULONG lines, bool scalePatterns) {
-  // The gaps are white whatever the background colour: white is what the paint's see-through
-  // value lets the page show through.
-  GHatchPattern hatch(style, RGBOf(lines), RGBOf(kWhite));
+// The see-through hatch brush of a hatch's record with its lines and its gaps in the given
+// colours; white is what the paint's see-through value lets the page show through.
+GBrush* SeeThroughHatchBrush(int32_t style, ULONG lines, ULONG gaps, bool scalePatterns) {
+  GHatchPattern hatch(style, RGBOf(lines), RGBOf(gaps));
   if (hatch.IsNull()) return nullptr;
   // A see-through paint is printed at its pixels' size unless its first value asks for the
   // printer's pattern size, which Scale Patterns gives a hatch.
@@ -235,15 +234,34 @@ GBrush* MakeSeeThroughHatchBrush(BRUSHOBJ* brush, bool scalePatterns) {
   int32_t style = 0;
   ULONG lines = 0, background = 0;
   if (!record || !RealizedHatchOf(record, &style, &lines, &background)) return nullptr;
-  return SeeThroughHatchBrush(style, lines, scalePatterns);
+  // The gaps are white whatever the background colour.
+  return SeeThroughHatchBrush(style, lines, kWhite, scalePatterns);
 }
 
-GBrush* MakeHatchKnockOutBrush(BRUSHOBJ* brush, bool scalePatterns) {
+GBrush* MakeHatchInkBrush(BRUSHOBJ* brush, HatchInk ink, bool scalePatterns) {
   const void* record = HatchRecordOf(brush);
   int32_t style = 0;
   ULONG lines = 0, background = 0;
-  if (!record || !RealizedHatchOf(record, &style, &lines, &background) || lines == 0) return nullptr;
-  return SeeThroughHatchBrush(style, 0, scalePatterns);
+  if (!record || !RealizedHatchOf(record, &style, &lines, &background)) return nullptr;
+  switch (ink) {
+    case HatchInk::kLinesBlack:
+      return SeeThroughHatchBrush(style, 0, kWhite, scalePatterns);
+    case HatchInk::kLinesColour:
+      return SeeThroughHatchBrush(style, lines, kWhite, scalePatterns);
+    case HatchInk::kGapsBlack:
+      return SeeThroughHatchBrush(style, kWhite, 0, scalePatterns);
+    case HatchInk::kGapsColour:
+      return SeeThroughHatchBrush(style, kWhite, background, scalePatterns);
+    case HatchInk::kAsRealised:
+      break;
+  }
+  return nullptr;
+}
+
+bool HatchColoursOf(BRUSHOBJ* brush, ULONG* lines, ULONG* gaps) {
+  const void* record = HatchRecordOf(brush);
+  int32_t style = 0;
+  return record && RealizedHatchOf(record, &style, lines, gaps);
 }
 
 namespace {
@@ -294,11 +312,70 @@ SeeThroughHatchPasses PlanSeeThroughHatchPasses(ULONG rop2) {
   return passes;
 }
 
-bool IsColouredHatch(BRUSHOBJ* brush) {
-  const void* record = HatchRecordOf(brush);
-  int32_t style = 0;
-  ULONG lines = 0, background = 0;
-  return record && RealizedHatchOf(record, &style, &lines, &background) && lines != 0;
+namespace {
+
+// What a ROP2 does to the page bit under a pen bit: its map under black or under white.
+ULONG MapUnder(ULONG rop2, int penBit) { return penBit ? ((rop2 - 1) >> 2) & 3 : (rop2 - 1) & 3; }
+
+// The bit every channel of a colour holds when it is black (0) or white (1); -1 for any other.
+int PureBit(ULONG colour) {
+  colour &= kWhite;
+  return colour == 0 ? 0 : colour == kWhite ? 1 : -1;
+}
+
+void AddPass(HatchPlan* plan, HatchInk ink, ULONG rop2) {
+  if (plan->count < int(sizeof plan->pass / sizeof plan->pass[0])) {
+    plan->pass[plan->count++] = HatchPass{ink, rop2, R2_NOP};
+  }
+}
+
+// The passes that do what `rop2` does with `colour` to one part of a hatch (its lines, or its
+// gaps) and leave the other part alone: through that part in black, and in its colour where
+// the colour is neither black nor white.
+void AddPartPasses(HatchPlan* plan, ULONG rop2, ULONG colour, HatchInk black, HatchInk coloured) {
+  const int bit = PureBit(colour);
+  if (bit >= 0) {
+    const ULONG map = MapUnder(rop2, bit);
+    if (map != kPageMap) AddPass(plan, black, UnderBlackOnly(map));
+    return;
+  }
+  const SeeThroughHatchPasses passes = PlanSeeThroughHatchPasses(rop2);
+  if (passes.clear != 0) AddPass(plan, black, passes.clear);
+  if (passes.lines != 0) AddPass(plan, coloured, passes.lines);
+  if (!passes.exact) plan->exact = false;
+}
+
+}  // namespace
+
+HatchPlan PlanHatchPasses(ULONG foreground, ULONG background, ULONG lines, ULONG gaps) {
+  HatchPlan plan;
+  plan.pass[0] = HatchPass{HatchInk::kAsRealised, foreground, background};
+  plan.count = 1;
+  if (foreground < 1 || foreground > 16 || background < 1 || background > 16) return plan;
+  const bool kept = background == R2_NOP;
+  const int lineBit = PureBit(lines), gapBit = PureBit(gaps);
+  if (kept) {
+    // Black lines under a ROP2 that reads the pen: the see-through hatch as it is, its white
+    // gaps left alone wherever the operation reads the pattern.
+    if (lineBit == 0 && MapUnder(foreground, 0) != MapUnder(foreground, 1)) return plan;
+  } else {
+    if (foreground == background) return plan;
+    // Lines and gaps of two different bits: one ROP2 that does the foreground's map under the
+    // lines' bit and the background's under the gaps'.
+    if (lineBit >= 0 && gapBit >= 0 && lineBit != gapBit) {
+      ULONG maps[2];
+      maps[lineBit] = MapUnder(foreground, lineBit);
+      maps[gapBit] = MapUnder(background, gapBit);
+      // Over an opaque pattern: a background ROP2 that keeps the page under white would make
+      // it see-through, and white lines would keep the page too.
+      plan.pass[0] = HatchPass{HatchInk::kAsRealised, ((maps[1] << 2) | maps[0]) + 1, R2_COPYPEN};
+      return plan;
+    }
+  }
+  plan.count = 0;
+  if (!kept) AddPartPasses(&plan, background, gaps, HatchInk::kGapsBlack, HatchInk::kGapsColour);
+  AddPartPasses(&plan, foreground, lines, HatchInk::kLinesBlack, HatchInk::kLinesColour);
+  return plan;
 }
 
 GColor* DeviceColorToEngine(ULONG color) { return new (std::nothrow) GRGBColor(RGBOf(color)); }

@@ -48,11 +48,6 @@ GBrush* MakeGdiBrush(BRUSHOBJ* brush, int textBlack);
 // see-through, at the printer's pattern size when scalePatterns is set.  Null when the brush
 // is no hatch (or without memory): such a brush is made as any other.
 GBrush* MakeSeeThroughHatchBrush(BRUSHOBJ* brush, bool scalePatterns);
-// The same hatch with black lines, for a hatch whose lines are not black: the stencil that
-// clears the lines' place before a printer that lets a pattern's white see through (the white
-// dots of a grey halftone with the gaps) inks them.  Null when the brush is no hatch, its lines
-// are black (no white in them to show through), or without memory.
-GBrush* MakeHatchKnockOutBrush(BRUSHOBJ* brush, bool scalePatterns);
 // How a printer that lets a pattern's white through prints a see-through hatch whose lines are
 // not black under the foreground ROP2 GDI gives.  GDI works the ROP2 out with the lines'
 // colour on every pixel under a line; such a printer applies it only at the pattern's dark dots
@@ -72,7 +67,42 @@ struct SeeThroughHatchPasses {
   bool exact = true;
 };
 SeeThroughHatchPasses PlanSeeThroughHatchPasses(ULONG rop2);
-// Whether the brush is a hatch whose lines are not black.
-bool IsColouredHatch(BRUSHOBJ* brush);
+// Which pixels of a hatch one pass over its figure inks, and in what.  Every kind but
+// kAsRealised is see-through: its white lets the page through.
+enum class HatchInk : uint8_t {
+  kAsRealised,   // the hatch as GDI realised it, lines and gaps in their colours
+  kLinesBlack,   // the lines in black
+  kLinesColour,  // the lines in their colour
+  kGapsBlack,    // the gaps in black
+  kGapsColour,   // the gaps in the background colour
+};
+// A pass: its ink, the ROP2 it is drawn with, and the background ROP2 it goes with, which says
+// whether its pattern is see-through (R2_NOP) or opaque.
+struct HatchPass {
+  HatchInk ink;
+  ULONG rop2;
+  ULONG background;
+};
+// The passes that print a hatch as GDI fills it with the mix's foreground ROP2 on its lines and
+// its background ROP2 on its gaps (R2_NOP: the gaps kept), on a printer that applies one ROP3
+// to the pattern and lets a see-through pattern's white dots through only where that ROP3
+// reads the pattern.  One kAsRealised pass with the mix's own two ROP2s is GDI's mix as it
+// stands; one with another ROP2 over an opaque pattern carries a painted hatch of black and
+// white whose two ROP2s one ROP2 of the pattern can do.  Otherwise the passes run in order: each part
+// (the gaps when painted, then the lines) through that part in black with a ROP2 that does to
+// it what the part's ROP2 does under the part's colour and keeps the page under white, and, for
+// a colour neither black nor white, the passes of PlanSeeThroughHatchPasses.  No pass: nothing
+// to draw.  `exact` is false where PlanSeeThroughHatchPasses is.
+struct HatchPlan {
+  HatchPass pass[4] = {};
+  int count = 0;
+  bool exact = true;
+};
+HatchPlan PlanHatchPasses(ULONG foreground, ULONG background, ULONG lines, ULONG gaps);
+// The see-through brush of one HatchInk of a hatch brush (not kAsRealised); null when the brush
+// is no hatch, and without memory.
+GBrush* MakeHatchInkBrush(BRUSHOBJ* brush, HatchInk ink, bool scalePatterns);
+// The colours of a hatch brush's lines and gaps; false when the brush is no hatch.
+bool HatchColoursOf(BRUSHOBJ* brush, ULONG* lines, ULONG* gaps);
 // The brush of the watermark: the one-bit grey pattern of the watermark's COLORREF 0x00BBGGRR.
 GBrush* MakeWatermarkBrush(ULONG colorRef);

@@ -5,7 +5,8 @@
 // colour), a shape filled and stroked with greys and colours, pen widths, dashes, hatches and
 // raster operations, a grey pen over black, a box over text, text over grey, a figure filled and
 // stroked, a picture stretched, a clipped fill or clipped text, an open box, a vertex far off the
-// page, dashes from far off, a fill past the printable area's edge - and the job's page settings
+// page, dashes from far off, a fill past the printable area's edge, a hatch under any mix with its
+// gaps kept or painted - and the job's page settings
 // (resolution, paper, orientation, pages per sheet, reverse order, scale, copies).  The job is
 // printed in render modes 1 (vectors) and 2 (graphics as raster) and held against mode 3 (page
 // as raster, where the driver draws every pixel itself): each sheet is read back by the
@@ -71,9 +72,9 @@ struct Case {
 // Every kind of cell; each case holds each at least once.
 inline const std::vector<std::string>& Kinds() {
   static const std::vector<std::string> kinds = {
-      "text",          "shape",          "hatch",       "mix",        "grey-over-black",
-      "box-over-text", "text-over-grey", "fill-stroke", "picture",    "clipped-fill",
-      "clipped-text",  "open-box",       "far-vertex",  "far-dashes", "past-the-edge"};
+      "text",           "shape",       "hatch",         "mix",          "grey-over-black", "box-over-text",
+      "text-over-grey", "fill-stroke", "picture",       "clipped-fill", "clipped-text",    "open-box",
+      "far-vertex",     "far-dashes",  "past-the-edge", "hatch-mix"};
   return kinds;
 }
 
@@ -262,7 +263,8 @@ inline Case MakeCase(unsigned seed, const std::vector<Place>& leftOut = {}) {
   // drawn with a raster operation, which differ by design on a model (below).
   std::vector<std::string> kinds;
   for (const std::string& kind : Kinds()) {
-    if (!(c.tiled && (kind == "clipped-text" || kind == "hatch" || kind == "mix"))) kinds.push_back(kind);
+    if (!(c.tiled && (kind == "clipped-text" || kind == "hatch" || kind == "mix" || kind == "hatch-mix")))
+      kinds.push_back(kind);
   }
   const std::vector<std::string> all = kinds;
   while (kinds.size() < size_t(2 * columns * rows)) kinds.push_back(random.Pick(all));
@@ -346,6 +348,26 @@ inline Case MakeCase(unsigned seed, const std::vector<Place>& leftOut = {}) {
           }
           w << args;
           cell.what = "shape" + args;
+        } else if (kind == "hatch-mix") {
+          // A hatch under any foreground mix, its gaps kept or painted white, half over black.  A
+          // grey or coloured line under the four mixes that keep the page under black and set it
+          // under white prints as the printer combines it (the README says so): not drawn here.
+          const unsigned colour = random.Pick(std::vector<unsigned>{0x000000, 0x808080, 0x2060C0});
+          int foreground = random.Between(1, 16);
+          if (colour != 0 && (foreground == 2 || foreground == 3 || foreground == 14 || foreground == 15)) {
+            foreground = 13;
+          }
+          char mix[8];
+          std::snprintf(mix, sizeof mix, "0x%02X%02X", random.Chance(50) ? 0x0B : 0x0D, foreground);
+          const int style = random.Between(0, 5);
+          w << "path ";
+          box(x0, y0, mx, y1);
+          w << " close fill=0\npath ";
+          box(x0 + 20 * k, y0 + 20 * k, x1 - 20 * k, y1 - 20 * k);
+          w << " close fill=" << Hex(colour) << " hatch=" << style << " mix=" << mix;
+          cell.what = "a hatch " + std::to_string(style) + " in " + Hex(colour) + " under mix " + mix;
+          cell.hatched = true;
+          cell.mixed = true;
         } else if (kind == "grey-over-black") {
           w << "path ";
           box(x0, y0, mx, y1);

@@ -133,7 +133,7 @@ TEST_P(CrossingPagesTest, ModesOneAndTwoPrintAsThePageAsRaster) {
   }
   for (const std::string& kind : crossing::Kinds()) {
     if (kind == "past-the-edge") continue;  // only at the page's right or bottom edge
-    if ((kind == "clipped-text" || kind == "hatch" || kind == "mix") && c.tiled) continue;
+    if ((kind == "clipped-text" || kind == "hatch" || kind == "mix" || kind == "hatch-mix") && c.tiled) continue;
     EXPECT_EQ(kinds.count(kind), 1u) << kind;
   }
   for (const crossing::Picture& picture : c.pictures) {

@@ -20,6 +20,7 @@
 #include "tests/support/ghostscript.h"
 #include "tests/support/pclxl_decoder.h"
 #include "tests/support/pclxl_render.h"
+#include "tests/support/rgb_png.h"
 
 #include <gtest/gtest.h>
 
@@ -927,66 +928,88 @@ TEST_F(PensFillsClipsTest, GreyAndColourHatchLinesCoverTheInkBeneath) {
   }
 }
 
-// A see-through hatch under each of the sixteen foreground mixes, in grey, colour and black,
-// half over a black box and half over paper.  GDI works the mix out with the lines' colour on
-// every pixel under a line and leaves the gaps; the PCL printers let a pattern's white through,
-// the light dots of a grey line's halftone with the gaps.  Worked by hand (page bit d, pen bit
-// p), what the lines must leave, black box / paper, for grey 0x80 lines: R2_BLACK 0/0,
-// R2_NOTCOPYPEN and R2_NOTMASKPEN grey 0x7F/0x7F and 0xFF/0x7F, R2_MASKPENNOT grey/0,
-// R2_NOT 0xFF/0, R2_XORPEN grey/0x7F, R2_MASKPEN 0/grey, R2_NOTXORPEN 0x7F/grey, R2_NOP 0/0xFF,
-// R2_MERGENOTPEN 0x7F/0xFF, R2_COPYPEN grey, R2_WHITE 0xFF; the gaps keep the box and the paper.
+// A hatch under each of the sixteen foreground mixes, its gaps kept (background R2_NOP) or
+// painted white (R2_COPYPEN), in black, grey and colour lines, over a black box, a picture and
+// paper.  GDI works the foreground mix out with the lines' colour on every pixel under a line and
+// the background mix with white on every gap.  The PCL printers apply one ROP3 to the whole
+// pattern, let a see-through pattern's white through (the light dots of a grey line's halftone
+// with the gaps) only where the ROP3 reads the pattern, and a ROP3 of the page alone (R2_BLACK,
+// R2_NOT, R2_WHITE) covers the whole figure.  Worked by hand (page bit d, pen bit p), what the
+// lines must leave, black box / paper, for grey 0x80 lines: R2_BLACK 0/0, R2_NOTCOPYPEN and
+// R2_NOTMASKPEN grey 0x7F/0x7F and 0xFF/0x7F, R2_MASKPENNOT grey/0, R2_NOT 0xFF/0, R2_XORPEN
+// grey/0x7F, R2_MASKPEN 0/grey, R2_NOTXORPEN 0x7F/grey, R2_NOP 0/0xFF, R2_MERGENOTPEN 0x7F/0xFF,
+// R2_COPYPEN grey, R2_WHITE 0xFF; kept gaps keep the box and the paper, painted ones turn white.
 // Four mixes turn the page constant under a white pen but keep it (or its inverse) under black:
 // R2_NOTMERGEPEN, R2_MASKNOTPEN, R2_MERGEPENNOT, R2_MERGEPEN.  Their light dots must be set
 // without touching their dark dots' page, and such a printer tells a light dot from a gap by
-// nothing; they are held only in black, where the pattern is exact.
-TEST_F(PensFillsClipsTest, SeeThroughHatchesOfEveryMixPrintWhatGdiPaints) {
+// nothing; they are held only in black, where the pattern is exact.  Over the picture a grey or
+// coloured line under a mix that combines pen and page bit by bit is combined by the printer dot
+// by dot after screening; only the mixes that do not combine them are held there.
+TEST_F(PensFillsClipsTest, HatchesOfEveryMixAndBackgroundPrintWhatGdiPaints) {
   struct Lines {
     const char* colour;
     bool black;
   };
   const Lines kLines[] = {{"0x808080", false}, {"0x2060C0", false}, {"0x000000", true}};
   const int kInexact[] = {2, 3, 14, 15};
+  // The mixes that take the page or the pen alone.
+  const int kWholeOverPictures[] = {1, 4, 6, 11, 13, 16};
   const Model* const kPclModels[] = {&kModels[0], &kModels[1], &kModels[3]};
-  constexpr int kRowHeight = 160;
+  // One page: a column for each colour of lines, a row for each mix.  The areas hold whole
+  // repeats of the hatch (16 dots at 300 dpi).
+  constexpr int kColumnWidth = 1600, kRowHeight = 192;
   constexpr double kMeanTolerance = 12;
-  std::string pages;
-  std::vector<Area> areas;
-  std::vector<int> pageOf;
-  int page = 0;
-  for (const Lines& lines : kLines) {
-    pages += "start-page\n";
-    int top = 64;
-    for (int rop2 = 1; rop2 <= 16; ++rop2) {
-      const bool inexact = std::find(std::begin(kInexact), std::end(kInexact), rop2) != std::end(kInexact);
-      char mix[8];
-      std::snprintf(mix, sizeof mix, "0x0B%02X", rop2);
-      pages += "path points=\"" + Quad(192, top, 1408, top + 144) + "\" close fill=0\n";
-      pages += "path points=\"" + Quad(576, top + 16, 2624, top + 128) + "\" close fill=" + lines.colour +
-               " hatch=" + std::to_string(rop2 % 6) + " mix=" + mix + "\n";
-      if (!inexact || lines.black) {
-        const std::string name = std::string(lines.colour) + " mix " + mix;
-        const int y0 = top + 32 + kMargin, y1 = top + 96 + kMargin;
-        areas.push_back({name + " over ink", 704 + kMargin, y0, 1312 + kMargin, y1, false, true, true});
-        areas.push_back({name + " over paper", 1504 + kMargin, y0, 2496 + kMargin, y1, false, true, true});
-        pageOf.push_back(page);
-        pageOf.push_back(page);
-      }
-      top += kRowHeight;
+  // The picture: a colour ramp, 256 x 88 pixels at the job's 300 dpi.
+  constexpr int kPictureWidth = 256, kPictureHeight = 88;
+  std::vector<uint8_t> rgb(size_t(kPictureWidth) * kPictureHeight * 3);
+  for (int y = 0; y < kPictureHeight; ++y) {
+    for (int x = 0; x < kPictureWidth; ++x) {
+      uint8_t* at = &rgb[(size_t(y) * kPictureWidth + size_t(x)) * 3];
+      at[0] = uint8_t(40 + x * 180 / kPictureWidth), at[1] = 0x80, at[2] = uint8_t(220 - x * 180 / kPictureWidth);
     }
-    pages += "send-page\n";
-    ++page;
   }
+  const std::string picture = dir_.File("ramp.png");
+  ASSERT_TRUE(rgbpng::WriteRgbPng(picture, kPictureWidth, kPictureHeight, rgb));
+  std::string page = "start-page\n";
+  std::vector<Area> areas;
+  int left = 64;
+  for (const Lines& lines : kLines) {
+    int top = 64;
+    for (const char* background : {"0B", "0D"}) {
+      for (int rop2 = 1; rop2 <= 16; ++rop2) {
+        const bool inexact = std::find(std::begin(kInexact), std::end(kInexact), rop2) != std::end(kInexact);
+        const bool whole = std::find(std::begin(kWholeOverPictures), std::end(kWholeOverPictures), rop2) !=
+                           std::end(kWholeOverPictures);
+        char mix[8];
+        std::snprintf(mix, sizeof mix, "0x%s%02X", background, rop2);
+        page += "path points=\"" + Quad(left, top, left + 512, top + 176) + "\" close fill=0\n";
+        // The picture's place is given at the job's resolution.
+        page += "bitmap file=\"" + picture + "\" x=" + std::to_string((left + 512) / 2) +
+                " y=" + std::to_string(top / 2) + "\n";
+        page += "path points=\"" + Quad(left + 64, top + 16, left + 1472, top + 160) + "\" close fill=" + lines.colour +
+                " hatch=" + std::to_string(rop2 % 6) + " mix=" + mix + "\n";
+        // The printable area starts a margin into the paper.
+        const std::string name = std::string(lines.colour) + " mix " + mix;
+        const int x = left + kMargin, y0 = top + 48 + kMargin, y1 = top + 112 + kMargin;
+        if (!inexact || lines.black) {
+          areas.push_back({name + " over ink", x + 128, y0, x + 448, y1, false, true, true});
+          areas.push_back({name + " over paper", x + 1088, y0, x + 1408, y1, false, true, true});
+        }
+        if (lines.black || whole)
+          areas.push_back({name + " over the picture", x + 576, y0, x + 896, y1, false, true, true});
+        top += kRowHeight;
+      }
+    }
+    left += kColumnWidth;
+  }
+  page += "send-page\n";
   for (const Model* model : kPclModels) {
     SCOPED_TRACE(model->name);
-    const std::vector<Picture> vector = Pictures(*model, Job(*model, 1, pages));
-    const std::vector<Picture> raster = Pictures(*model, Job(*model, 3, pages));
-    ASSERT_EQ(vector.size(), size_t(page));
-    ASSERT_EQ(raster.size(), size_t(page));
-    for (size_t i = 0; i < areas.size(); ++i) {
-      const Area& a = areas[i];
-      EXPECT_NEAR(MeanGrey(vector[size_t(pageOf[i])], a), MeanGrey(raster[size_t(pageOf[i])], a), kMeanTolerance)
-          << a.name;
-    }
+    const std::vector<Picture> vector = Pictures(*model, Job(*model, 1, page));
+    const std::vector<Picture> raster = Pictures(*model, Job(*model, 3, page));
+    ASSERT_EQ(vector.size(), 1u);
+    ASSERT_EQ(raster.size(), 1u);
+    for (const Area& a : areas) EXPECT_NEAR(MeanGrey(vector[0], a), MeanGrey(raster[0], a), kMeanTolerance) << a.name;
   }
 }
 

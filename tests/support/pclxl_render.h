@@ -360,12 +360,19 @@ class Renderer {
     return c;
   }
 
-  // One pixel through the transparency modes and the ROP3 code.  (Plain pointers: the tests
-  // run unoptimised, and a page holds millions of pixels.)
+  // Whether the ROP3's result depends on the pattern: the minterms with the pattern set differ
+  // from those with it clear.
+  static bool ReadsPattern(int rop) { return ((rop >> 4) & 0x0F) != (rop & 0x0F); }
+
+  // One pixel through the transparency modes and the ROP3 code.  A see-through pattern keeps the
+  // page at its white pixels only where the operation reads the pattern at all: an operation of
+  // the page alone (0x00, 0x55, 0xFF) covers the whole figure, its white pixels too.  (Plain
+  // pointers: the tests run unoptimised, and a page holds millions of pixels.)
   void Blend(uint8_t* d, const uint8_t* source, const uint8_t* pattern) const {
     const bool sourceWhite = source[0] == 255 && source[1] == 255 && source[2] == 255;
     if (state_.sourceTransparent && sourceWhite) return;
-    if (state_.patternTransparent && !sourceWhite && pattern[0] == 255 && pattern[1] == 255 && pattern[2] == 255) {
+    if (state_.patternTransparent && !sourceWhite && pattern[0] == 255 && pattern[1] == 255 && pattern[2] == 255 &&
+        ReadsPattern(state_.rop)) {
       return;
     }
     switch (state_.rop) {

@@ -868,3 +868,95 @@ TEST_F(GdiDrawTest, EscapeClipPathReplacesGdiClipsAsACopy) {
 }
 
 }  // namespace
+
+// What a PCL printer makes of a hatch's passes, dot by dot: each pass lays its pattern bit (0
+// black, 1 white) through one ROP2, and a see-through pattern (its background R2_NOP) keeps the
+// page at a white bit wherever the ROP2 reads the pattern at all.  A colour is black (every dot
+// dark), white (every dot light) or a grey, screened into dark and light dots.  GDI inks a line's
+// dot with the foreground ROP2 of the dot's bit, a gap's with the background's (R2_NOP: kept).
+// Every plan called exact must print GDI's bit at every dot over both page bits, for all 256
+// pairs of ROP2s and the nine pairs of line and gap colours; only a grey under the four ROP2s
+// that set the page under white and keep it under black may be inexact.
+TEST(HatchPlan, EveryExactPlanPrintsGdisBitAtEveryDot) {
+  enum Colour { kBlack, kWhite, kGrey };
+  auto bitOf = [](ULONG rop2, int pen, int page) {
+    const ULONG map = pen ? ((rop2 - 1) >> 2) & 3 : (rop2 - 1) & 3;
+    return int((map >> page) & 1);
+  };
+  auto readsPattern = [](ULONG rop2) { return ((rop2 - 1) & 3) != (((rop2 - 1) >> 2) & 3); };
+  auto device = [](Colour c) -> ULONG { return c == kBlack ? 0 : c == kWhite ? 0xFFFFFF : 0x808080; };
+  const ULONG kInexact[] = {R2_NOTMERGEPEN, R2_MASKNOTPEN, R2_MERGEPENNOT, R2_MERGEPEN};
+  auto inexact = [&](ULONG rop2) {
+    return std::find(std::begin(kInexact), std::end(kInexact), rop2) != std::end(kInexact);
+  };
+  int plans = 0, inexactPlans = 0;
+  for (ULONG background = 1; background <= 16; ++background) {
+    for (ULONG foreground = 1; foreground <= 16; ++foreground) {
+      for (Colour lines : {kBlack, kWhite, kGrey}) {
+        for (Colour gaps : {kBlack, kWhite, kGrey}) {
+          const HatchPlan plan = PlanHatchPasses(foreground, background, device(lines), device(gaps));
+          const std::string what = "foreground " + std::to_string(foreground) + ", background " +
+                                   std::to_string(background) + ", lines " + std::to_string(lines) + ", gaps " +
+                                   std::to_string(gaps);
+          ASSERT_GE(plan.count, 0) << what;
+          ASSERT_LE(plan.count, 4) << what;
+          ++plans;
+          const bool kept = background == R2_NOP;
+          const bool mayMiss =
+              (lines == kGrey && inexact(foreground)) || (!kept && gaps == kGrey && inexact(background));
+          if (!plan.exact) {
+            EXPECT_TRUE(mayMiss) << what;
+            ++inexactPlans;
+            continue;
+          }
+          // GDI's own mix is kept wherever it already prints right: a see-through black hatch
+          // under a ROP2 that reads the pen, and a painted one whose two ROP2s are one.
+          if ((kept && lines == kBlack && readsPattern(foreground)) || (!kept && foreground == background)) {
+            ASSERT_EQ(plan.count, 1) << what;
+            EXPECT_EQ(plan.pass[0].ink, HatchInk::kAsRealised) << what;
+            EXPECT_EQ(plan.pass[0].rop2, foreground) << what;
+            EXPECT_EQ(plan.pass[0].background, background) << what;
+          }
+          for (int line = 0; line <= 1; ++line) {
+            const Colour colour = line ? lines : gaps;
+            for (int dot = 0; dot <= 1; ++dot) {
+              if ((colour == kBlack && dot == 1) || (colour == kWhite && dot == 0)) continue;
+              for (int page = 0; page <= 1; ++page) {
+                const int gdi = line ? bitOf(foreground, dot, page) : kept ? page : bitOf(background, dot, page);
+                int printed = page;
+                for (int i = 0; i < plan.count; ++i) {
+                  const HatchPass& pass = plan.pass[i];
+                  int pattern = 1;
+                  switch (pass.ink) {
+                    case HatchInk::kAsRealised:
+                      pattern = line ? dot : pass.background == R2_NOP ? 1 : dot;
+                      break;
+                    case HatchInk::kLinesBlack:
+                      pattern = line ? 0 : 1;
+                      break;
+                    case HatchInk::kLinesColour:
+                      pattern = line ? dot : 1;
+                      break;
+                    case HatchInk::kGapsBlack:
+                      pattern = line ? 1 : 0;
+                      break;
+                    case HatchInk::kGapsColour:
+                      pattern = line ? 1 : dot;
+                      break;
+                  }
+                  const bool seeThrough = ((pass.background - 1) >> 2 & 3) == 2;
+                  if (seeThrough && pattern == 1 && readsPattern(pass.rop2)) continue;
+                  printed = bitOf(pass.rop2, pattern, printed);
+                }
+                EXPECT_EQ(printed, gdi) << what << ": " << (line ? "line" : "gap") << " dot " << dot << " page "
+                                        << page;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(plans, 16 * 16 * 9);
+  EXPECT_GT(inexactPlans, 0);
+}
