@@ -327,6 +327,11 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
   GClip* GetClip(CLIPOBJ* pco);
   // A copy of the escapes' clip for a drawing the device makes, moved as GDI's clips are.
   GClip* CopyEscapeClip(GClip& escapeClip);
+  // The escapes' clip path cut to GDI's clip and the page's printable area, moved as GDI's
+  // clips are; null when the escapes' clip is no path (GDI's clip alone then holds).
+  GClip* EscapeClipWithin(GClip& escapeClip, CLIPOBJ* pco);
+  // The printable area of the job's paper, from the surface's top left, known once a page.
+  SIZEL PagePrintableSize();
   GBrush* MakeBrush(BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix);
   GBrush* MakeTextBrush(BRUSHOBJ* pbo);
   // Whether the job prints hatches at the printer's pattern size (Scale Patterns).

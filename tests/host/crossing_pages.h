@@ -5,8 +5,9 @@
 // colour), a shape filled and stroked with greys and colours, pen widths, dashes, hatches and
 // raster operations, a grey pen over black, a box over text, text over grey, a figure filled and
 // stroked, a picture stretched, a clipped fill or clipped text, an open box, a vertex far off the
-// page, dashes from far off, a fill past the printable area's edge - and the job's page settings
-// (resolution, paper, orientation, pages per sheet, reverse order, scale, copies).  The job is
+// page, dashes from far off, a fill past the printable area's edge, a fill under an
+// application's clip path (the PostScript escapes) - and the job's page settings (resolution,
+// paper, orientation, pages per sheet, reverse order, scale, copies).  The job is
 // printed in render modes 1 (vectors) and 2 (graphics as raster) and held against mode 3 (page
 // as raster, where the driver draws every pixel itself): each sheet is read back by the
 // language's interpreter (the tests' PCL 5e and PCL XL readers, Ghostscript for PostScript),
@@ -71,9 +72,9 @@ struct Case {
 // Every kind of cell; each case holds each at least once.
 inline const std::vector<std::string>& Kinds() {
   static const std::vector<std::string> kinds = {
-      "text",          "shape",          "hatch",       "mix",        "grey-over-black",
-      "box-over-text", "text-over-grey", "fill-stroke", "picture",    "clipped-fill",
-      "clipped-text",  "open-box",       "far-vertex",  "far-dashes", "past-the-edge"};
+      "text",           "shape",       "hatch",         "mix",          "grey-over-black", "box-over-text",
+      "text-over-grey", "fill-stroke", "picture",       "clipped-fill", "clipped-text",    "open-box",
+      "far-vertex",     "far-dashes",  "past-the-edge", "escape-clip"};
   return kinds;
 }
 
@@ -396,6 +397,20 @@ inline Case MakeCase(unsigned seed, const std::vector<Place>& leftOut = {}) {
               << clip.str();
             cell.what = "text through two clip rectangles";
           }
+        } else if (kind == "escape-clip") {
+          // An application's clip path (the PostScript escapes: save, path, clip, restore) around a
+          // fill under GDI's own clip, past the page's edge in the last column or row; the PCL
+          // models refuse the escapes and print the fill under GDI's clip alone.
+          const int ex = col == columns - 1 ? x1 + 1500 * k : x1, ey = r == rows - 1 ? y1 + 1500 * k : y1;
+          const unsigned colour = random.Pick(Colours());
+          w << "escape code=4097 data=\"\\x00\\x00\"\nescape code=4096\npath points=\"" << x0 + 30 * k << ","
+            << y0 + 30 * k << " " << ex << "," << my << " " << mx << "," << ey << "\" close fill=0\nescape code=4097\n"
+            << "escape code=4098\npath ";
+          box(x0, y0, ex, ey);
+          w << " close fill=" << Hex(colour) << " clip=\"" << x0 << "," << y0 << "," << (x0 + ex) / 2 << "," << ey
+            << "\"\nescape code=4097 data=\"\\x01\\x00\"";
+          cell.what = "a fill of " + Hex(colour) + " under an escapes' clip path and GDI's clip" +
+                      (ex != x1 || ey != y1 ? ", past the edge" : "");
         } else if (kind == "open-box") {
           w << "path ";
           box(x0, y0, x1, y1);

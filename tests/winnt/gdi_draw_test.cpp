@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -845,7 +846,9 @@ TEST_F(GdiDrawTest, DrawingOutsideAPageIsRefusedWithAnErrorAndSendsNothing) {
 
 namespace {
 
-TEST_F(GdiDrawTest, EscapeClipPathReplacesGdiClipsAsACopy) {
+// The escapes' clip path clips a drawing within GDI's own clip: the drawing goes out under a
+// new path, the triangle cut to GDI's rectangle, and the escapes' clip stays as it was.
+TEST_F(GdiDrawTest, EscapeClipPathIsCutToGdisClip) {
   BrushPtr black(EngHostCreateSolidBrush(0));
   const int16_t close = 2;
   ASSERT_EQ(device_->BeginPath(), 1);
@@ -855,6 +858,7 @@ TEST_F(GdiDrawTest, EscapeClipPathReplacesGdiClipsAsACopy) {
   ASSERT_EQ(device_->SetClipPath(1, 2), 1);
   GAttribute* escapeClip = device_->GetClipAttribute();
   ASSERT_TRUE(IsA<GClipToPath>(escapeClip));
+  std::unique_ptr<MPersistentObject> before(escapeClip->DeepCopy());
 
   ClipPtr region = GdiRegion({{10, 10, 20, 20}});
   PathPtr rect = PolygonPath({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
@@ -864,7 +868,16 @@ TEST_F(GdiDrawTest, EscapeClipPathReplacesGdiClipsAsACopy) {
   GClip* clip = BundleOf(drawn[0])->GetClip();
   ASSERT_TRUE(IsA<GClipToPath>(clip));
   EXPECT_NE(clip, escapeClip);
-  EXPECT_TRUE(clip->IsEqualTo(escapeClip));
+  EXPECT_EQ(clip->GetClipRegion(), kClipInside);
+  // The triangle's left edge (x = 5y/8) crosses the square: the cut runs from (10,10) along the
+  // top to (20,10), down to (20,20), left to (12.5,20) and up the edge to (10,16).
+  GRect bounds;
+  ASSERT_TRUE(clip->GetBounds(bounds));
+  EXPECT_EQ(bounds.left, 10);
+  EXPECT_EQ(bounds.top, 10);
+  EXPECT_EQ(bounds.right, 20);
+  EXPECT_EQ(bounds.bottom, 20);
+  EXPECT_TRUE(escapeClip->IsEqualTo(before.get())) << "the escapes' clip is kept for the next drawing";
 }
 
 }  // namespace
