@@ -113,11 +113,12 @@ std::string Cell(Drawing drawing, PathCase path, int x0, int y0) {
       s = kSave + ClipPath(figure, kExclusiveClip) + Draw(drawing, x0, y0, x1, y1, gdi) + kRestore;
       break;
     case kSaveRestore:
-      // The outer clip holds the cell's top part; inside it a narrower one for the first drawing,
-      // whose restore brings back the outer clip for the second; after the outer restore the
-      // third drawing keeps to GDI's clip alone.
+      // The outer clip holds the cell's top part; inside it the figure, which reaches below it,
+      // clips the first drawing within the outer clip, and its restore brings back the outer
+      // clip for the second; after the outer restore the third drawing keeps to GDI's clip
+      // alone.
       s = kSave + ClipPath(Box(x0 + 10, y0 + 10, x1 - 10, y0 + 250), kInclusive) + kSave +
-          ClipPath(figure, kInclusive) + Draw(drawing, x0, y0, x1, y0 + 125, gdi) + kRestore +
+          ClipPath(figure, kInclusive) + Draw(drawing, x0, y0, x1, y0 + 300, gdi) + kRestore +
           Draw(drawing, x0, y0 + 125, x1, y0 + 300, gdi) + kRestore + Draw(drawing, x0, y0 + 310, x1, y1, gdi);
       break;
     case kPastTheEdge: {
@@ -261,11 +262,13 @@ TEST_P(EscapeClipPagesTest, EveryModePrintsThePageAsTheRasterPage) {
     EXPECT_FALSE(inked(x0 + 125, y0 + 150)) << "inside the exclusive path";
     EXPECT_TRUE(inked(x0 + 150, y0 + 300)) << "outside the exclusive path, inside GDI's clip";
     EXPECT_FALSE(inked(x0 + 250, y0 + 350)) << "outside the exclusive path, right of GDI's clip";
-    // Save and restore: the figure for the first drawing (y < 125), the outer box (10..290,
-    // 10..250) again for the second (y 125..300), GDI's clip alone for the third (y from 310).
+    // Save and restore: the figure within the outer box (10..290, 10..250) for the first drawing
+    // (y < 300), the outer box alone for the second (y 125..300), GDI's clip alone for the
+    // third (y from 310).
     y0 = Top(kSaveRestore);
     EXPECT_TRUE(inked(x0 + 75, y0 + 75)) << "the first drawing inside the inner path";
     EXPECT_FALSE(inked(x0 + 15, y0 + 100)) << "the first drawing outside the inner path";
+    EXPECT_FALSE(inked(x0 + 50, y0 + 280)) << "the first drawing in the figure's foot below the outer path";
     EXPECT_TRUE(inked(x0 + 15, y0 + 225)) << "the second drawing under the outer path again";
     EXPECT_FALSE(inked(x0 + 150, y0 + 280)) << "the second drawing below the outer path";
     EXPECT_TRUE(inked(x0 + 150, y0 + 350)) << "the third drawing after the last restore";

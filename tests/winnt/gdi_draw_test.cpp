@@ -880,4 +880,43 @@ TEST_F(GdiDrawTest, EscapeClipPathIsCutToGdisClip) {
   EXPECT_TRUE(escapeClip->IsEqualTo(before.get())) << "the escapes' clip is kept for the next drawing";
 }
 
+// A clip escape clips within the escapes' clip before it until a restore, as the printer's clip
+// does: the second path, which reaches past the first, goes out cut to both; after the restore
+// the drawing keeps to the first alone.
+TEST_F(GdiDrawTest, EscapeClipPathsNestUntilTheirRestore) {
+  BrushPtr black(EngHostCreateSolidBrush(0));
+  const int16_t close = 2;
+  auto clipTo = [&](std::vector<POINTL> points) {
+    ASSERT_EQ(device_->BeginPath(), 1);
+    PathPtr figure = PolygonPath(points);
+    EXPECT_EQ(device_->FillPath(figure.get(), nullptr, black.get(), nullptr, 0x0D0D, 0), 1);
+    EXPECT_EQ(device_->EndPath(&close), 0);
+    ASSERT_EQ(device_->ClipToPathEscape(2), 1);
+  };
+  auto boundsOfNextDrawing = [&]() {
+    PathPtr rect = PolygonPath({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    EXPECT_EQ(device_->FillPath(rect.get(), nullptr, black.get(), nullptr, 0x0D0D, 0), 1);
+    std::vector<GGraphic*> drawn = Drawn();
+    GRect bounds{0, 0, 0, 0};
+    if (drawn.empty()) return bounds;
+    GClip* clip = BundleOf(drawn.back())->GetClip();
+    EXPECT_TRUE(clip && clip->GetBounds(bounds));
+    return bounds;
+  };
+  clipTo({{0, 0}, {100, 0}, {100, 50}, {0, 50}});
+  ASSERT_EQ(device_->ClipToPathEscape(0), 1);  // save
+  clipTo({{50, 20}, {200, 20}, {200, 120}, {50, 120}});
+  GRect both = boundsOfNextDrawing();
+  EXPECT_EQ(both.left, 50);
+  EXPECT_EQ(both.top, 20);
+  EXPECT_EQ(both.right, 100);
+  EXPECT_EQ(both.bottom, 50);
+  ASSERT_EQ(device_->ClipToPathEscape(1), 1);  // restore
+  GRect first = boundsOfNextDrawing();
+  EXPECT_EQ(first.left, 0);
+  EXPECT_EQ(first.top, 0);
+  EXPECT_EQ(first.right, 100);
+  EXPECT_EQ(first.bottom, 50);
+}
+
 }  // namespace
