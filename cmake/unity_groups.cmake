@@ -1049,13 +1049,13 @@ trv_unity_group(testhost4
 )
 trv_unity_group(testhost5
   tests/host/crossing_pages_test.cpp
+  tests/host/escape_clip_pages_test.cpp
   tests/host/faces_and_glyphs_test.cpp
   tests/host/failed_write_test.cpp
   tests/host/font_file_change_test.cpp
   tests/host/kept_fonts_test.cpp
   tests/host/manual_duplex_test.cpp
   tests/host/one_sided_job_test.cpp
-  tests/host/page_margins_test.cpp
 )
 trv_unity_group(testhost6
   tests/host/ddi_font_test.cpp
@@ -1074,8 +1074,9 @@ trv_unity_group(testhost7
 trv_unity_group(testhost8
   tests/host/every_character_test.cpp
   tests/host/held_colour_test.cpp
-  tests/host/render_modes_pcl5e_test.cpp
+  tests/host/page_margins_test.cpp
   tests/host/sheets_side_by_side_test.cpp
+  tests/host/text_colour_test.cpp
   tests/host/text_resolution_test.cpp
   tests/host/trvhost_ps_test.cpp
   tests/host/trvhost_test.cpp
@@ -1099,9 +1100,9 @@ trv_unity_group(testhost12
 )
 trv_unity_group(testhost13
   tests/host/nup_test.cpp
-  tests/host/render_modes_test.cpp
-  tests/host/text_colour_test.cpp
+  tests/host/render_modes_pcl5e_test.cpp
   tests/host/trvuihost_test.cpp
+  tests/host/watermark_job_test.cpp
 )
 trv_unity_group(testhost14
   tests/host/page_edges_test.cpp
@@ -1111,38 +1112,40 @@ trv_unity_group(testhost15
 )
 trv_unity_group(testhost16
   tests/host/postscript_text_test.cpp
-  tests/host/watermark_job_test.cpp
 )
 trv_unity_group(testhost17
   tests/host/render_modes_pclxl_test.cpp
   tests/host/settings_round_trip_test.cpp
 )
 trv_unity_group(testhost18
-  tests/host/scaled_bands_test.cpp
+  tests/host/render_modes_test.cpp
 )
 trv_unity_group(testhost19
-  tests/host/scaled_pictures_test.cpp
+  tests/host/scaled_bands_test.cpp
 )
 trv_unity_group(testhost20
+  tests/host/scaled_pictures_test.cpp
+)
+trv_unity_group(testhost21
   tests/host/settings_text_test.cpp
   tests/host/transparent_picture_test.cpp
 )
-trv_unity_group(testhost21
+trv_unity_group(testhost22
   tests/host/text_bars_test.cpp
 )
-trv_unity_group(testhost22
+trv_unity_group(testhost23
   tests/host/tool_mistakes_test.cpp
 )
-trv_unity_group(testhost23
+trv_unity_group(testhost24
   tests/host/tool_outputs_test.cpp
 )
-trv_unity_group(testhost24
+trv_unity_group(testhost25
   tests/host/trvhost_esc_test.cpp
 )
-trv_unity_group(testhost25
+trv_unity_group(testhost26
   tests/host/trvhost_ui_test.cpp
 )
-trv_unity_group(testhost26
+trv_unity_group(testhost27
   tests/host/trvsettings_test.cpp
 )
 trv_unity_group(testkit1

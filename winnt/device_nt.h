@@ -327,6 +327,11 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
   GClip* GetClip(CLIPOBJ* pco);
   // A copy of the escapes' clip for a drawing the device makes, moved as GDI's clips are.
   GClip* CopyEscapeClip(GClip& escapeClip);
+  // The escapes' clip path cut to GDI's clip and the page's printable area, moved as GDI's
+  // clips are; null when the escapes' clip is no path (GDI's clip alone then holds).
+  GClip* EscapeClipWithin(GClip& escapeClip, CLIPOBJ* pco);
+  // The printable area of the job's paper, from the surface's top left, known once a page.
+  SIZEL PagePrintableSize();
   GBrush* MakeBrush(BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix);
   GBrush* MakeTextBrush(BRUSHOBJ* pbo);
   // Whether the job prints hatches at the printer's pattern size (Scale Patterns).
@@ -398,8 +403,15 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
   // the band's coordinates, and its clip is moved by the band's origin.
   void SetClipShift(POINTL shift) { clipShift_ = shift; }
   // Hands the PostScript escapes' clip path to the band manager for what GDI draws into the
-  // band: the escapes replace GDI's clip for everything the page draws, banded or not.
+  // band: the escapes clip everything the page draws within GDI's clip, banded or not.
   void UpdateBandEscapeClip();
+  // The clip escape of the given kind (0 save, 1 restore, 2 inclusive, 3 exclusive): the
+  // device's clip and, besides it, the escapes' clips still in force under it.  1 when the kind
+  // is known.
+  int ClipToPathEscape(uint16_t kind);
+  // The escapes' clips kept for the bands, as the path escapes' state is.
+  void KeepOuterEscapeClips();
+  void RestoreOuterEscapeClips();
   // Keeps every page in one band (the band manager then never asks GDI to band).
   void SetSingleBand(int value) { singleBand_ = value; }
   // The surface size of the DEVMODE's resolution on the job's paper, in pixels.
@@ -483,6 +495,13 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
   GCountedHandle pendingEps_;
   int ignoreDrawing_ = 0;
   POINTL clipShift_ = {0, 0};
+  // A clip escape clips within the escapes' clips before it, until a restore: those still in
+  // force under the device's clip, oldest first, the lists each save kept, and both kept for
+  // the bands of a page.
+  std::vector<GCountedHandle> outerEscapeClips_;
+  std::vector<std::vector<GCountedHandle>> savedOuterEscapeClips_;
+  std::vector<GCountedHandle> keptOuterEscapeClips_;
+  std::vector<std::vector<GCountedHandle>> keptSavedOuterEscapeClips_;
   int channelMode_ = 0;
   // The variable-data forms: the table by name (two names never share an entry), the form being
   // recorded with the name its begin was given, the counter of generated names and the

@@ -212,6 +212,7 @@ BOOL GDeviceNT::StartBanding(POINTL* pptl) {
   // GDI plays the page's path escapes in every band with the drawing they bracket and clip:
   // each band starts from the state the page started with.
   KeepPathEscapeState();
+  KeepOuterEscapeClips();
   UpdateBandEscapeClip();
   return bandSent(*this, failedBefore);
 }
@@ -223,6 +224,7 @@ BOOL GDeviceNT::NextBand(POINTL* pptl) {
   if (GetJobState() == kJobFailed) return bandSent(*this, failedBefore);
   if (code != kBandLastDone) {
     RestorePathEscapeState();
+    RestoreOuterEscapeClips();
     UpdateBandEscapeClip();
     return TRUE;
   }

@@ -125,13 +125,24 @@ void GDeviceNT::GetDrawingResolution(LONG* x, LONG* y) {
   *y = devmode::GetSetting(settings, keys::resolution::kY, sy) ? sy : 0;
 }
 
+SIZEL GDeviceNT::PagePrintableSize() {
+  if (!pagePrintableSizeKnown_) {
+    pagePrintableSize_ = GetPrintableSurfaceSize();
+    pagePrintableSizeKnown_ = true;
+  }
+  return pagePrintableSize_;
+}
+
 GClip* GDeviceNT::GetClip(CLIPOBJ* pco) {
-  // A clip the PostScript escapes set replaces GDI's while it lasts, for what the device draws.
-  // A band is not such a drawing: its pixels were each drawn under GDI's own clip, those made
-  // before the escapes too, and its figures never reached the escapes' path.  Under that clip
-  // (empty, or made of other figures) the band would lose what it holds.
+  // A clip the PostScript escapes set clips what the device draws while it lasts, within GDI's
+  // own clip: the drawing keeps to both, as it does on a banded page.  A band is not such a
+  // drawing: its pixels were each drawn under GDI's own clip, those made before the escapes
+  // too, and its figures never reached the escapes' path.  Under that clip (empty, or made of
+  // other figures) the band would lose what it holds.
   GClip* escapeClip = sendingBand_ ? nullptr : DynCast<GClip>(GetClipAttribute());
-  if (escapeClip) return CopyEscapeClip(*escapeClip);
+  if (escapeClip) {
+    if (GClip* within = EscapeClipWithin(*escapeClip, pco)) return within;
+  }
   GClip* clip = MakeGdiClip(pco, GetComplexClipFlag(), clipShift_);
   const GRealPoint scale = GetPageScale();
   if (IsA<GClipToPage>(clip) && IsPageScaled() && scale.GetX() < GReal(1) && scale.GetY() < GReal(1)) {
@@ -140,11 +151,7 @@ GClip* GDeviceNT::GetClip(CLIPOBJ* pco) {
     // where the page stops.  The clip is the printable area's rectangle instead, the device's
     // bounds GDI clips a DC to.  An enlarged page reaches past the sheet, whose own printable
     // area is the tighter clip.
-    if (!pagePrintableSizeKnown_) {
-      pagePrintableSize_ = GetPrintableSurfaceSize();
-      pagePrintableSizeKnown_ = true;
-    }
-    const SIZEL size = pagePrintableSize_;
+    const SIZEL size = PagePrintableSize();
     GClip* surface = new (std::nothrow) GClipToRectangle(OrderedDeviceRect(RECTL{0, 0, size.cx, size.cy}), kClipInside,
                                                          kClipFillEvenOdd, keys::bundle::kClip);
     if (surface) {

@@ -339,7 +339,7 @@ ULONG GDeviceNT::PrivateEscape(ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, 
     case kEscapeClipToPath: {
       uint16_t kind = 2;
       if (pvIn && cjIn >= 2) (void)ReadEscapeWord16(pvIn, cjIn, &kind);
-      const int answer = SetClipPath(1, kind);
+      const int answer = ClipToPathEscape(kind);
       UpdateBandEscapeClip();
       return static_cast<ULONG>(answer);
     }

@@ -1,15 +1,133 @@
 // The PostScript path escapes' clip on banded pages.  The path the escapes bracket is made of
 // GDI's drawing calls in the coordinates GDI draws the band with; the device sends it as the
 // clip of what it draws itself, and the band manager keeps what GDI draws into the band to it.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
 #include <new>
 #include <vector>
 
 #include "engine/graphics/clip_path.h"
+#include "engine/graphics/clip_rectangle.h"
 #include "engine/graphics/path_cut.h"
 #include "engine/graphics/path_graphic.h"
 #include "winnt/band_manager_nt.h"
 #include "winnt/band_path_region.h"
 #include "winnt/device_nt.h"
+#include "winnt/gdi_clip.h"
+#include "winnt/gdi_path.h"
+
+namespace {
+
+// Point steps a cut of the escapes' path to GDI's rectangles may take; a region of more
+// rectangles than that allows is taken as its bounds.
+constexpr size_t kCutBudget = size_t(1) << 22;
+
+// GDI's clip region as rectangles in page pixels, each cut to the page's printable area; those
+// left empty are dropped.
+std::vector<GRect> GdiAreas(CLIPOBJ* pco, POINTL shift, const GRect& page) {
+  std::vector<GRect> rectangles;
+  if (!pco || pco->iDComplexity == DC_TRIVIAL) {
+    rectangles.push_back(page);
+  } else if (pco->iDComplexity == DC_RECT) {
+    const RECTL& b = pco->rclBounds;
+    rectangles.push_back(
+        OrderedDeviceRect(RECTL{b.left + shift.x, b.top + shift.y, b.right + shift.x, b.bottom + shift.y}));
+  } else {
+    std::unique_ptr<GClip> all(MakeGdiRectangleClip(pco, 0, shift));
+    if (const auto* list = DynCast<GClipToRectangle>(all.get())) rectangles = list->GetRectangles();
+  }
+  std::vector<GRect> areas;
+  areas.reserve(rectangles.size());
+  for (const GRect& r : rectangles) {
+    const GRect cut{std::max(r.left, page.left), std::max(r.top, page.top), std::min(r.right, page.right),
+                    std::min(r.bottom, page.bottom)};
+    if (cut.left < cut.right && cut.top < cut.bottom) areas.push_back(cut);
+  }
+  return areas;
+}
+
+// The parts of `areas` inside `region`, whose rectangles lie in rows top down that do not
+// overlap (as a band path region gives them).
+std::vector<GRect> IntersectRectangles(const std::vector<GRect>& areas, const std::vector<RECTL>& region) {
+  std::vector<GRect> both;
+  for (const GRect& a : areas) {
+    auto first = std::partition_point(region.begin(), region.end(), [&a](const RECTL& r) { return r.bottom <= a.top; });
+    for (auto r = first; r != region.end() && r->top < a.bottom; ++r) {
+      const GRect cut{int16_t(std::max<LONG>(a.left, r->left)), int16_t(std::max<LONG>(a.top, r->top)),
+                      int16_t(std::min<LONG>(a.right, r->right)), int16_t(std::min<LONG>(a.bottom, r->bottom))};
+      if (cut.left < cut.right && cut.top < cut.bottom) both.push_back(cut);
+    }
+  }
+  return both;
+}
+
+std::vector<RECTL> IntersectRectangles(const std::vector<RECTL>& areas, const std::vector<RECTL>& region) {
+  std::vector<RECTL> both;
+  for (const RECTL& a : areas) {
+    auto first = std::partition_point(region.begin(), region.end(), [&a](const RECTL& r) { return r.bottom <= a.top; });
+    for (auto r = first; r != region.end() && r->top < a.bottom; ++r) {
+      const RECTL cut{std::max(a.left, r->left), std::max(a.top, r->top), std::min(a.right, r->right),
+                      std::min(a.bottom, r->bottom)};
+      if (cut.left < cut.right && cut.top < cut.bottom) both.push_back(cut);
+    }
+  }
+  return both;
+}
+
+GRect BoundsOf(const std::vector<GRect>& areas) {
+  GRect bounds = areas.front();
+  for (const GRect& r : areas) {
+    bounds.left = std::min(bounds.left, r.left);
+    bounds.top = std::min(bounds.top, r.top);
+    bounds.right = std::max(bounds.right, r.right);
+    bounds.bottom = std::max(bounds.bottom, r.bottom);
+  }
+  return bounds;
+}
+
+// The rectangles of `areas` within the region of a clip path moved by shift: the pixels whose
+// centres its fill covers, or with an exclusive clip those it leaves out.  False when the path
+// has a member the walk does not know.
+bool KeepToRegion(const GClipToPath& clip, POINTL shift, std::vector<GRect>* areas) {
+  if (areas->empty()) return true;
+  std::vector<PathFigure> figures;
+  if (clip.GetPath() && !FlattenPath(*clip.GetPath(), &figures)) return false;
+  for (PathFigure& figure : figures) {
+    for (PathPoint& p : figure) {
+      p.x += shift.x;
+      p.y += shift.y;
+    }
+  }
+  GRect b = BoundsOf(*areas);
+  if (clip.GetClipRegion() != kClipOutside) {
+    // Only the rows and columns the figures reach can let anything through.
+    double left = b.right, top = b.bottom, right = b.left, bottom = b.top;
+    for (const PathFigure& figure : figures) {
+      for (const PathPoint& p : figure) {
+        left = std::min(left, p.x);
+        top = std::min(top, p.y);
+        right = std::max(right, p.x);
+        bottom = std::max(bottom, p.y);
+      }
+    }
+    b = GRect{int16_t(std::max<double>(b.left, std::floor(left))), int16_t(std::max<double>(b.top, std::floor(top))),
+              int16_t(std::min<double>(b.right, std::ceil(right))),
+              int16_t(std::min<double>(b.bottom, std::ceil(bottom)))};
+    if (b.left >= b.right || b.top >= b.bottom) {
+      areas->clear();
+      return true;
+    }
+  }
+  const std::vector<RECTL> region =
+      BandPathRegion(figures, 1.0, 1.0, clip.GetFillRule() == kClipFillWinding, clip.GetClipRegion() == kClipOutside,
+                     RECTL{b.left, b.top, b.right, b.bottom});
+  *areas = IntersectRectangles(*areas, region);
+  return true;
+}
+
+}  // namespace
 
 GClip* GDeviceNT::CopyEscapeClip(GClip& escapeClip) {
   auto* pathClip = DynCast<GClipToPath>(&escapeClip);
@@ -28,6 +146,55 @@ GClip* GDeviceNT::CopyEscapeClip(GClip& escapeClip) {
   return clip;
 }
 
+// The printer clips to the application's path within what GDI clipped the drawing to, as a
+// banded page does: the path alone would let a drawing out of its own clip, and a path reaching
+// past the page's edge would paint over the next page of the sheet and into the margins.  So
+// the path goes out cut to GDI's rectangles and the printable area; an exclusive path goes as
+// those rectangles with the path's pieces inside them, which the even-odd rule leaves out.
+GClip* GDeviceNT::EscapeClipWithin(GClip& escapeClip, CLIPOBJ* pco) {
+  auto* pathClip = DynCast<GClipToPath>(&escapeClip);
+  if (!pathClip || !pathClip->GetPath()) return nullptr;
+  const bool outside = escapeClip.GetClipRegion() == kClipOutside;
+  // An exclusive path only turns inside out under the even-odd rule.
+  if (outside && escapeClip.GetFillRule() != kClipFillEvenOdd) return CopyEscapeClip(escapeClip);
+  // Without a medium (a device not yet given a job) nothing but GDI's clip bounds the page.
+  const SIZEL size = PagePrintableSize();
+  const GRect page = size.cx > 0 && size.cy > 0 ? OrderedDeviceRect(RECTL{0, 0, size.cx, size.cy})
+                                                : GRect{INT16_MIN, INT16_MIN, INT16_MAX, INT16_MAX};
+  std::vector<GRect> areas;
+  try {
+    areas = GdiAreas(pco, clipShift_, page);
+    // Within the escapes' clips the latest was set under.
+    for (const GCountedHandle& outer : outerEscapeClips_) {
+      const auto* outerClip = DynCast<GClipToPath>(outer.Get());
+      if (outerClip && !KeepToRegion(*outerClip, clipShift_, &areas)) return CopyEscapeClip(escapeClip);
+    }
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  GPathGraphic* cut = nullptr;
+  bool made = false;
+  try {
+    made = CutPathToAreas(*pathClip->GetPath(), clipShift_.x, clipShift_.y, areas, outside, kCutBudget, &cut);
+    if (!made && !areas.empty()) {
+      made = CutPathToAreas(*pathClip->GetPath(), clipShift_.x, clipShift_.y, {BoundsOf(areas)}, outside, kCutBudget,
+                            &cut);
+    }
+  } catch (const std::bad_alloc&) {
+    made = false;
+  }
+  if (!made) return CopyEscapeClip(escapeClip);
+  if (!cut) {
+    // Nothing is left to draw into: an empty rectangle lets nothing through.
+    return new (std::nothrow) GClipToRectangle(GRect{page.left, page.top, page.left, page.top}, kClipInside,
+                                               kClipFillEvenOdd, escapeClip.GetKey());
+  }
+  GClip* clip = new (std::nothrow)
+      GClipToPath(cut, kClipInside, outside ? kClipFillEvenOdd : escapeClip.GetFillRule(), escapeClip.GetKey());
+  if (!clip) delete cut;
+  return clip;
+}
+
 void GDeviceNT::UpdateBandEscapeClip() {
   if (!IsBanding(0)) return;
   GBandManagerNT& bands = GetBandManager();
@@ -39,11 +206,65 @@ void GDeviceNT::UpdateBandEscapeClip() {
     return;
   }
   try {
-    bands.SetFurtherClip(BandPathRegion(figures, bands.GetScaleX().ToFloat(), bands.GetScaleY().ToFloat(),
-                                        clip->GetFillRule() == kClipFillWinding, clip->GetClipRegion() == kClipOutside,
-                                        bands.GetBandRect()));
+    std::vector<RECTL> further = BandPathRegion(figures, bands.GetScaleX().ToFloat(), bands.GetScaleY().ToFloat(),
+                                                clip->GetFillRule() == kClipFillWinding,
+                                                clip->GetClipRegion() == kClipOutside, bands.GetBandRect());
+    // Within the escapes' clips the latest was set under.
+    for (const GCountedHandle& outer : outerEscapeClips_) {
+      const auto* outerClip = DynCast<GClipToPath>(outer.Get());
+      std::vector<PathFigure> outerFigures;
+      if (!outerClip || (outerClip->GetPath() && !FlattenPath(*outerClip->GetPath(), &outerFigures))) continue;
+      const std::vector<RECTL> region =
+          BandPathRegion(outerFigures, bands.GetScaleX().ToFloat(), bands.GetScaleY().ToFloat(),
+                         outerClip->GetFillRule() == kClipFillWinding, outerClip->GetClipRegion() == kClipOutside,
+                         bands.GetBandRect());
+      further = IntersectRectangles(further, region);
+    }
+    bands.SetFurtherClip(std::move(further));
   } catch (const std::bad_alloc&) {
     // Without room for the rectangles nothing is drawn rather than drawn past the clip.
     bands.SetFurtherClip({});
   }
+}
+
+int GDeviceNT::ClipToPathEscape(uint16_t kind) {
+  // A page end forgets the saved states and the clip: the lists go with them.
+  const size_t saved = GetSavedStateCount();
+  if (savedOuterEscapeClips_.size() > saved) savedOuterEscapeClips_.resize(saved);
+  if (!GetClipAttribute()) outerEscapeClips_.clear();
+  const GCountedHandle previous(GetClipAttribute());
+  const int answer = SetClipPath(1, kind);
+  if (answer != 1) return answer;
+  switch (kind) {
+    case 0:
+      savedOuterEscapeClips_.push_back(outerEscapeClips_);
+      break;
+    case 1:
+      if (saved > 0 && !savedOuterEscapeClips_.empty()) {
+        outerEscapeClips_ = std::move(savedOuterEscapeClips_.back());
+        savedOuterEscapeClips_.pop_back();
+      }
+      break;
+    default: {
+      // A clip to a path clips within the path clip before it; a clip to the page starts over.
+      const auto* before = DynCast<GClipToPath>(previous.Get());
+      if (before && before->GetPath() && IsA<GClipToPath>(GetClipAttribute())) {
+        outerEscapeClips_.push_back(previous);
+      } else {
+        outerEscapeClips_.clear();
+      }
+      break;
+    }
+  }
+  return answer;
+}
+
+void GDeviceNT::KeepOuterEscapeClips() {
+  keptOuterEscapeClips_ = outerEscapeClips_;
+  keptSavedOuterEscapeClips_ = savedOuterEscapeClips_;
+}
+
+void GDeviceNT::RestoreOuterEscapeClips() {
+  outerEscapeClips_ = keptOuterEscapeClips_;
+  savedOuterEscapeClips_ = keptSavedOuterEscapeClips_;
 }

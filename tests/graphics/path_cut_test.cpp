@@ -188,4 +188,58 @@ TEST(PathCut, WithinOutsideAndUnknownFigures) {
   EXPECT_EQ(cut, nullptr);
 }
 
+// Even-odd membership: the parity of the crossings of a ray to the right.
+bool EvenOddInside(const std::vector<Ring>& rings, double x, double y) {
+  int crossings = 0;
+  for (const Ring& r : rings) {
+    for (size_t i = 0; i < r.size(); ++i) {
+      const GPoint16 a = r[i], b = r[(i + 1) % r.size()];
+      if ((a.y <= y) != (b.y <= y) && a.x + (y - a.y) * (b.x - a.x) / double(b.y - a.y) > x) ++crossings;
+    }
+  }
+  return crossings % 2 == 1;
+}
+
+// A clip path cut to several rectangles that do not overlap, moved first: inside, each grid
+// point keeps the path's winding number where a rectangle holds it and has none elsewhere;
+// turned inside out (the rectangles' outlines beside the cut figures), the even-odd rule lets
+// through the rectangles' points the path leaves out.  A cut that would take more steps than
+// its budget is refused, and one that leaves nothing gives no path.
+TEST(PathCut, ACutToSeveralAreasKeepsToTheirUnion) {
+  std::unique_ptr<GPathGraphic> path(new GPathGraphic);
+  path->AddChild(Figure(Line({{100, 100}, {1900, 300}, {500, 1700}})));
+  const int dx = 50, dy = -20;
+  std::vector<Ring> whole{{{150, 80}, {1950, 280}, {550, 1680}}};
+  const std::vector<GRect> areas{{0, 0, 700, 600}, {900, 0, 1600, 600}, {0, 800, 1000, 1400}};
+  auto within = [&areas](double x, double y) {
+    return std::any_of(areas.begin(), areas.end(),
+                       [x, y](const GRect& r) { return x > r.left && x < r.right && y > r.top && y < r.bottom; });
+  };
+  for (bool outside : {false, true}) {
+    SCOPED_TRACE(outside ? "outside" : "inside");
+    GPathGraphic* cut = nullptr;
+    ASSERT_TRUE(CutPathToAreas(*path, dx, dy, areas, outside, size_t(1) << 20, &cut));
+    ASSERT_NE(cut, nullptr);
+    std::unique_ptr<GPathGraphic> owned(cut);
+    const std::vector<Ring> rings = Rings(*cut);
+    for (double y = 10.5; y < 1800; y += 40) {
+      for (double x = 10.5; x < 2000; x += 40) {
+        const bool enclosed = Winding(whole, x, y) != 0;
+        if (!outside) {
+          EXPECT_EQ(Winding(rings, x, y), within(x, y) ? Winding(whole, x, y) : 0) << x << "," << y;
+        } else {
+          EXPECT_EQ(EvenOddInside(rings, x, y), within(x, y) && !enclosed) << x << "," << y;
+        }
+      }
+    }
+  }
+  GPathGraphic* cut = nullptr;
+  EXPECT_FALSE(CutPathToAreas(*path, dx, dy, areas, false, 10, &cut));
+  EXPECT_EQ(cut, nullptr);
+  EXPECT_TRUE(CutPathToAreas(*path, dx, dy, {GRect{1700, 1500, 2000, 1800}}, false, size_t(1) << 20, &cut));
+  EXPECT_EQ(cut, nullptr) << "nothing of the path lies there";
+  EXPECT_TRUE(CutPathToAreas(*path, dx, dy, {}, true, size_t(1) << 20, &cut));
+  EXPECT_EQ(cut, nullptr) << "no area, nothing to let through";
+}
+
 }  // namespace

@@ -6,13 +6,13 @@
 // raster operations, a grey pen over black, a box over text, text over grey, a figure filled and
 // stroked, a picture stretched, a clipped fill or clipped text, an open box, a vertex far off the
 // page, dashes from far off, a fill past the printable area's edge, a hatch under any mix with its
-// gaps kept or painted - and the job's page settings
-// (resolution, paper, orientation, pages per sheet, reverse order, scale, copies).  The job is
-// printed in render modes 1 (vectors) and 2 (graphics as raster) and held against mode 3 (page
-// as raster, where the driver draws every pixel itself): each sheet is read back by the
-// language's interpreter (the tests' PCL 5e and PCL XL readers, Ghostscript for PostScript),
-// averaged to 150 dpi and compared pixel by pixel, a pixel of tolerance for where an edge
-// falls.  Every cell of an unscaled page is judged on its own; the sheets of a layout that moves
+// gaps kept or painted, a fill under an application's clip path (the PostScript escapes) - and the
+// job's page settings (resolution, paper, orientation, pages per sheet, reverse order, scale,
+// copies).  The job is printed in render modes 1 (vectors) and 2 (graphics as raster) and held
+// against mode 3 (page as raster, where the driver draws every pixel itself): each sheet is read
+// back by the language's interpreter (the tests' PCL 5e and PCL XL readers, Ghostscript for
+// PostScript), averaged to 150 dpi and compared pixel by pixel, a pixel of tolerance for where an
+// edge falls.  Every cell of an unscaled page is judged on its own; the sheets of a layout that moves
 // the page (landscape, pages per sheet, scale) are judged in tiles.
 //
 // What differs by design is not compared: raster operations other than copy on PostScript (it
@@ -74,7 +74,7 @@ inline const std::vector<std::string>& Kinds() {
   static const std::vector<std::string> kinds = {
       "text",           "shape",       "hatch",         "mix",          "grey-over-black", "box-over-text",
       "text-over-grey", "fill-stroke", "picture",       "clipped-fill", "clipped-text",    "open-box",
-      "far-vertex",     "far-dashes",  "past-the-edge", "hatch-mix"};
+      "far-vertex",     "far-dashes",  "past-the-edge", "hatch-mix",    "escape-clip"};
   return kinds;
 }
 
@@ -418,6 +418,20 @@ inline Case MakeCase(unsigned seed, const std::vector<Place>& leftOut = {}) {
               << clip.str();
             cell.what = "text through two clip rectangles";
           }
+        } else if (kind == "escape-clip") {
+          // An application's clip path (the PostScript escapes: save, path, clip, restore) around a
+          // fill under GDI's own clip, past the page's edge in the last column or row; the PCL
+          // models refuse the escapes and print the fill under GDI's clip alone.
+          const int ex = col == columns - 1 ? x1 + 1500 * k : x1, ey = r == rows - 1 ? y1 + 1500 * k : y1;
+          const unsigned colour = random.Pick(Colours());
+          w << "escape code=4097 data=\"\\x00\\x00\"\nescape code=4096\npath points=\"" << x0 + 30 * k << ","
+            << y0 + 30 * k << " " << ex << "," << my << " " << mx << "," << ey << "\" close fill=0\nescape code=4097\n"
+            << "escape code=4098\npath ";
+          box(x0, y0, ex, ey);
+          w << " close fill=" << Hex(colour) << " clip=\"" << x0 << "," << y0 << "," << (x0 + ex) / 2 << "," << ey
+            << "\"\nescape code=4097 data=\"\\x01\\x00\"";
+          cell.what = "a fill of " + Hex(colour) + " under an escapes' clip path and GDI's clip" +
+                      (ex != x1 || ey != y1 ? ", past the edge" : "");
         } else if (kind == "open-box") {
           w << "path ";
           box(x0, y0, x1, y1);

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -845,7 +846,9 @@ TEST_F(GdiDrawTest, DrawingOutsideAPageIsRefusedWithAnErrorAndSendsNothing) {
 
 namespace {
 
-TEST_F(GdiDrawTest, EscapeClipPathReplacesGdiClipsAsACopy) {
+// The escapes' clip path clips a drawing within GDI's own clip: the drawing goes out under a
+// new path, the triangle cut to GDI's rectangle, and the escapes' clip stays as it was.
+TEST_F(GdiDrawTest, EscapeClipPathIsCutToGdisClip) {
   BrushPtr black(EngHostCreateSolidBrush(0));
   const int16_t close = 2;
   ASSERT_EQ(device_->BeginPath(), 1);
@@ -855,6 +858,7 @@ TEST_F(GdiDrawTest, EscapeClipPathReplacesGdiClipsAsACopy) {
   ASSERT_EQ(device_->SetClipPath(1, 2), 1);
   GAttribute* escapeClip = device_->GetClipAttribute();
   ASSERT_TRUE(IsA<GClipToPath>(escapeClip));
+  std::unique_ptr<MPersistentObject> before(escapeClip->DeepCopy());
 
   ClipPtr region = GdiRegion({{10, 10, 20, 20}});
   PathPtr rect = PolygonPath({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
@@ -864,7 +868,55 @@ TEST_F(GdiDrawTest, EscapeClipPathReplacesGdiClipsAsACopy) {
   GClip* clip = BundleOf(drawn[0])->GetClip();
   ASSERT_TRUE(IsA<GClipToPath>(clip));
   EXPECT_NE(clip, escapeClip);
-  EXPECT_TRUE(clip->IsEqualTo(escapeClip));
+  EXPECT_EQ(clip->GetClipRegion(), kClipInside);
+  // The triangle's left edge (x = 5y/8) crosses the square: the cut runs from (10,10) along the
+  // top to (20,10), down to (20,20), left to (12.5,20) and up the edge to (10,16).
+  GRect bounds;
+  ASSERT_TRUE(clip->GetBounds(bounds));
+  EXPECT_EQ(bounds.left, 10);
+  EXPECT_EQ(bounds.top, 10);
+  EXPECT_EQ(bounds.right, 20);
+  EXPECT_EQ(bounds.bottom, 20);
+  EXPECT_TRUE(escapeClip->IsEqualTo(before.get())) << "the escapes' clip is kept for the next drawing";
+}
+
+// A clip escape clips within the escapes' clip before it until a restore, as the printer's clip
+// does: the second path, which reaches past the first, goes out cut to both; after the restore
+// the drawing keeps to the first alone.
+TEST_F(GdiDrawTest, EscapeClipPathsNestUntilTheirRestore) {
+  BrushPtr black(EngHostCreateSolidBrush(0));
+  const int16_t close = 2;
+  auto clipTo = [&](std::vector<POINTL> points) {
+    ASSERT_EQ(device_->BeginPath(), 1);
+    PathPtr figure = PolygonPath(points);
+    EXPECT_EQ(device_->FillPath(figure.get(), nullptr, black.get(), nullptr, 0x0D0D, 0), 1);
+    EXPECT_EQ(device_->EndPath(&close), 0);
+    ASSERT_EQ(device_->ClipToPathEscape(2), 1);
+  };
+  auto boundsOfNextDrawing = [&]() {
+    PathPtr rect = PolygonPath({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    EXPECT_EQ(device_->FillPath(rect.get(), nullptr, black.get(), nullptr, 0x0D0D, 0), 1);
+    std::vector<GGraphic*> drawn = Drawn();
+    GRect bounds{0, 0, 0, 0};
+    if (drawn.empty()) return bounds;
+    GClip* clip = BundleOf(drawn.back())->GetClip();
+    EXPECT_TRUE(clip && clip->GetBounds(bounds));
+    return bounds;
+  };
+  clipTo({{0, 0}, {100, 0}, {100, 50}, {0, 50}});
+  ASSERT_EQ(device_->ClipToPathEscape(0), 1);  // save
+  clipTo({{50, 20}, {200, 20}, {200, 120}, {50, 120}});
+  GRect both = boundsOfNextDrawing();
+  EXPECT_EQ(both.left, 50);
+  EXPECT_EQ(both.top, 20);
+  EXPECT_EQ(both.right, 100);
+  EXPECT_EQ(both.bottom, 50);
+  ASSERT_EQ(device_->ClipToPathEscape(1), 1);  // restore
+  GRect first = boundsOfNextDrawing();
+  EXPECT_EQ(first.left, 0);
+  EXPECT_EQ(first.top, 0);
+  EXPECT_EQ(first.right, 100);
+  EXPECT_EQ(first.bottom, 50);
 }
 
 }  // namespace

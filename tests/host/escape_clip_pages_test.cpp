@@ -1,0 +1,298 @@
+// An application's clip path set through the PostScript escapes (save, begin path, a figure,
+// clip, end path, the drawing, restore) on the PostScript models: every drawing under it - a
+// fill, text, a pen and a picture - keeps to the path, to GDI's own clip, to its page's place on
+// the sheet and to the printable area, in every render mode.  The page is a table: a column for
+// each drawing, a row for each path (inside the cell, an exclusive one, a save and restore
+// around two clips, one running past the page's bottom edge), and a second page beside it on a
+// sheet of two or four, which a fill running past its own page's edge would paint over.  Each
+// layout (plain, two and four a sheet, a booklet, scale 150, emulated margins, reverse order)
+// prints on one of the two PostScript models, crossed so that each model meets the layouts that
+// move the page and those that do not; modes 1 and 2 are held against mode 3 (the driver's own
+// raster of the page) through Ghostscript, and the plain page's mode 3 against the clips worked
+// out by hand.
+#include "tests/host/chosen_job.h"
+#include "tests/support/ghostscript.h"
+#include "tests/support/rgb_png.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace escapeclips {
+
+// The job at 300 dpi, Letter; rendered at 150 to keep the pictures small.  Script coordinates are
+// printable-area pixels of the job.
+constexpr int kJobResolution = 300;
+constexpr int kRendered = 150;
+constexpr int kMargin = 50;  // the printable area's offset on the paper, job pixels
+constexpr int kCellWidth = 300, kCellHeight = 390, kGap = 10;
+constexpr int kPrintableWidth = 2450, kPrintableHeight = 3200;
+constexpr int kColumns = 4, kRows = 4;
+
+enum Drawing { kFill, kText, kPen, kPicture };
+enum PathCase { kInside, kExclusive, kSaveRestore, kPastTheEdge };
+
+// The cells of the last row lie along the page's bottom edge, which their paths run past.
+int Left(int column) { return kGap / 2 + column * (kCellWidth + kGap); }
+int Top(int row) {
+  return row == kRows - 1 ? kPrintableHeight - kGap / 2 - kCellHeight : kGap / 2 + row * (kCellHeight + kGap);
+}
+
+std::string Box(int left, int top, int right, int bottom) {
+  std::ostringstream s;
+  s << "points=\"" << left << "," << top << " " << right << "," << top << " " << right << "," << bottom << " " << left
+    << "," << bottom << "\"";
+  return s.str();
+}
+
+std::string ClipOf(int left, int top, int right, int bottom) {
+  std::ostringstream s;
+  s << " clip=\"" << left << "," << top << "," << right << "," << bottom << "\"";
+  return s.str();
+}
+
+const char kSave[] = "escape code=4097 data=\"\\x00\\x00\"\n";
+const char kRestore[] = "escape code=4097 data=\"\\x01\\x00\"\n";
+const char kInclusive[] = "escape code=4097\n";
+const char kExclusiveClip[] = "escape code=4097 data=\"\\x03\\x00\"\n";
+
+// The bracket that makes the clip path of a figure, closed with the given clip escape.
+std::string ClipPath(const std::string& points, const char* clip) {
+  return std::string("escape code=4096\npath ") + points + " close fill=0\n" + clip + "escape code=4098\n";
+}
+
+// The drawing of a column over the box, under GDI's clip (empty: none).
+std::string Draw(Drawing drawing, int left, int top, int right, int bottom, const std::string& clip) {
+  std::ostringstream s;
+  switch (drawing) {
+    case kFill:
+      s << "path " << Box(left, top, right, bottom) << " close fill=0" << clip << "\n";
+      break;
+    case kText:
+      for (int y = top + 80; y + 10 < bottom; y += 90) {
+        s << "text \"WMWMW\" x=" << left << " y=" << y << " size=80 font=\"DejaVu Sans:bold\"" << clip << "\n";
+      }
+      break;
+    case kPen:
+      s << "path points=\"" << left << "," << top << " " << right << "," << (top + bottom) / 2 << " " << left << ","
+        << bottom << " " << right << "," << bottom << "\" pen=0 width=30" << clip << "\n";
+      break;
+    case kPicture:
+      s << "bitmap file=\"checker.png\" x=" << left << " y=" << top << " w=" << right - left << " h=" << bottom - top
+        << clip << "\n";
+      break;
+  }
+  return s.str();
+}
+
+// A cell: its path case drawn with its column's drawing.
+std::string Cell(Drawing drawing, PathCase path, int x0, int y0) {
+  const int x1 = x0 + kCellWidth, y1 = y0 + kCellHeight;
+  // GDI's own clip keeps the drawing to the cell's left two thirds.
+  const std::string gdi = ClipOf(x0, y0, x0 + 200, y1);
+  // The clip path: under a slanted top edge, the cell's width down to y 200, then a foot at the
+  // left down to the bottom (few slanted rows: a banded page clips to it row by row).
+  std::ostringstream shape;
+  shape << "points=\"" << x0 + 20 << "," << y0 + 20 << " " << x1 - 20 << "," << y0 + 60 << " " << x1 - 20 << ","
+        << y0 + 200 << " " << x0 + 100 << "," << y0 + 200 << " " << x0 + 100 << "," << y1 - 20 << " " << x0 + 20 << ","
+        << y1 - 20 << "\"";
+  const std::string figure = shape.str();
+  std::string s;
+  switch (path) {
+    case kInside:
+      s = kSave + ClipPath(figure, kInclusive) + Draw(drawing, x0, y0, x1, y1, gdi) + kRestore;
+      break;
+    case kExclusive:
+      s = kSave + ClipPath(figure, kExclusiveClip) + Draw(drawing, x0, y0, x1, y1, gdi) + kRestore;
+      break;
+    case kSaveRestore:
+      // The outer clip holds the cell's top part; inside it the figure, which reaches below it,
+      // clips the first drawing within the outer clip, and its restore brings back the outer
+      // clip for the second; after the outer restore the third drawing keeps to GDI's clip
+      // alone.
+      s = kSave + ClipPath(Box(x0 + 10, y0 + 10, x1 - 10, y0 + 250), kInclusive) + kSave +
+          ClipPath(figure, kInclusive) + Draw(drawing, x0, y0, x1, y0 + 300, gdi) + kRestore +
+          Draw(drawing, x0, y0 + 125, x1, y0 + 300, gdi) + kRestore + Draw(drawing, x0, y0 + 310, x1, y1, gdi);
+      break;
+    case kPastTheEdge: {
+      // The path and the drawing run past the page's bottom edge (and its right edge in the
+      // last column); no GDI clip: the page's edge is what stops them.
+      const int ex = x0 == Left(kColumns - 1) ? kPrintableWidth + 400 : x1, ey = y1 + 400;
+      const std::string far = "points=\"" + std::to_string(x0 + 20) + "," + std::to_string(y0 + 20) + " " +
+                              std::to_string(ex) + "," + std::to_string(y0 + 60) + " " + std::to_string(ex) + "," +
+                              std::to_string(ey) + " " + std::to_string(x0 + 20) + "," + std::to_string(ey) + "\"";
+      s = kSave + ClipPath(far, kInclusive) +
+          (drawing == kText ? Draw(drawing, x0, y0, x1, y1, "") : Draw(drawing, x0, y0, ex, ey, "")) + kRestore;
+      break;
+    }
+  }
+  return s;
+}
+
+std::string TableJob() {
+  std::string s = "start-doc name=\"Escape clips\"\nstart-page\n";
+  for (int row = 0; row < kRows; ++row) {
+    for (int column = 0; column < kColumns; ++column) {
+      s += Cell(Drawing(column), PathCase(row), Left(column), Top(row));
+    }
+  }
+  // The second page: a box in each corner, which a drawing of the first page running past its
+  // edges would cover on a sheet of two or four.
+  s += "send-page\nstart-page\n";
+  for (int x : {0, kPrintableWidth - 400})
+    for (int y : {0, kPrintableHeight - 400}) s += "path " + Box(x, y, x + 400, y + 400) + " close fill=0\n";
+  s += "send-page\nend-doc\n";
+  return s;
+}
+
+// A sheet's ink, 1 where the grey is below half.
+struct Ink {
+  int width = 0, height = 0;
+  std::vector<uint8_t> on;
+  bool At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return false;
+    return on[size_t(y) * size_t(width) + size_t(x)] != 0;
+  }
+  bool Near(int x, int y) const {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (At(x + dx, y + dy)) return true;
+    return false;
+  }
+};
+
+Ink InkOf(const ghostscript::Page& page) {
+  Ink ink{page.width, page.height, std::vector<uint8_t>(size_t(page.width) * size_t(page.height))};
+  for (int y = 0; y < page.height; ++y)
+    for (int x = 0; x < page.width; ++x) ink.on[size_t(y) * size_t(page.width) + size_t(x)] = page.Gray(x, y) < 128;
+  return ink;
+}
+
+// Pixels inked in one and not within a pixel of ink in the other, both ways.
+int Differences(const Ink& a, const Ink& b) {
+  int count = 0;
+  for (int y = 0; y < std::max(a.height, b.height); ++y) {
+    for (int x = 0; x < std::max(a.width, b.width); ++x) {
+      if (a.At(x, y) && !b.Near(x, y)) ++count;
+      if (b.At(x, y) && !a.Near(x, y)) ++count;
+    }
+  }
+  return count;
+}
+
+struct Layout {
+  const char* name;
+  std::vector<std::string> choices;
+  const char* data;
+};
+
+class EscapeClipPagesTest : public ChosenJobTest, public ::testing::WithParamInterface<Layout> {
+ protected:
+  void SetUp() override {
+    // Large squares of black and white: a picture whose edges fall alike in every mode.
+    std::vector<uint8_t> rgb;
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 6; ++x)
+        for (int c = 0; c < 3; ++c) rgb.push_back((x + y) % 2 ? 255 : 0);
+    ASSERT_TRUE(rgbpng::WriteRgbPng(dir_.File("checker.png"), 6, 6, rgb));
+  }
+
+  std::vector<Ink> Sheets(const char* data, int mode, const std::vector<std::string>& layout) {
+    settingsData_ = data;
+    std::vector<std::string> choices = {"render-mode=" + std::to_string(mode),
+                                        "resolution=" + std::to_string(kJobResolution), "paper=Letter"};
+    choices.insert(choices.end(), layout.begin(), layout.end());
+    const std::string devmode = ChosenDevMode(choices);
+    ProgramRun run = Print(devmode, TableJob(), data);
+    if (const char* keep = std::getenv("TRV_ESCAPE_CLIP_KEEP")) {
+      // The script, its picture and each job, for a look at a difference.
+      std::ofstream(std::string(keep) + "/table.trv") << TableJob();
+      std::ofstream(std::string(keep) + "/mode" + std::to_string(mode) + ".prn", std::ios::binary) << run.output;
+      std::filesystem::copy_file(dir_.File("checker.png"), std::string(keep) + "/checker.png",
+                                 std::filesystem::copy_options::skip_existing);
+    }
+    EXPECT_EQ(run.status, 0) << run.stderrText;
+    ghostscript::Options options;
+    options.resolution = kRendered;
+    const ghostscript::Result rendered = ghostscript::Run(run.output, options);
+    EXPECT_TRUE(rendered.Ok()) << rendered.output;
+    std::vector<Ink> sheets;
+    for (const ghostscript::Page& page : rendered.pages) sheets.push_back(InkOf(page));
+    return sheets;
+  }
+};
+
+TEST_P(EscapeClipPagesTest, EveryModePrintsThePageAsTheRasterPage) {
+  const Layout& layout = GetParam();
+  std::vector<std::vector<Ink>> modes;
+  for (int mode : {1, 2, 3}) modes.push_back(Sheets(layout.data, mode, layout.choices));
+  ASSERT_FALSE(modes[2].empty());
+  for (int mode : {1, 2}) {
+    SCOPED_TRACE(testing::Message() << "mode " << mode);
+    ASSERT_EQ(modes[size_t(mode - 1)].size(), modes[2].size());
+    for (size_t sheet = 0; sheet < modes[2].size(); ++sheet) {
+      // Edges of text and of slanted cuts may fall a pixel apart; a drawing let out of a clip
+      // differs by thousands.
+      EXPECT_LE(Differences(modes[size_t(mode - 1)][sheet], modes[2][sheet]), 800) << "sheet " << sheet + 1;
+    }
+  }
+  if (layout.choices.empty()) {
+    // The plain page's mode 3, worked out by hand: probes in the fill column (job pixels from the
+    // printable area's corner, read at the rendered resolution).
+    const Ink& page = modes[2][0];
+    auto inked = [&page](int x, int y) {
+      return page.At((kMargin + x) * kRendered / kJobResolution, (kMargin + y) * kRendered / kJobResolution);
+    };
+    const int x0 = Left(0);
+    // Inside: the figure (20,20) (280,60) (280,200) (100,200) (100,370) (20,370) of the cell
+    // under GDI's x < 200.
+    int y0 = Top(kInside);
+    EXPECT_TRUE(inked(x0 + 125, y0 + 150)) << "inside the path and GDI's clip";
+    EXPECT_FALSE(inked(x0 + 225, y0 + 125)) << "inside the path, right of GDI's clip";
+    EXPECT_FALSE(inked(x0 + 150, y0 + 300)) << "inside GDI's clip, right of the path's foot";
+    // Exclusive: the same figure left out, GDI's clip kept.
+    y0 = Top(kExclusive);
+    EXPECT_FALSE(inked(x0 + 125, y0 + 150)) << "inside the exclusive path";
+    EXPECT_TRUE(inked(x0 + 150, y0 + 300)) << "outside the exclusive path, inside GDI's clip";
+    EXPECT_FALSE(inked(x0 + 250, y0 + 350)) << "outside the exclusive path, right of GDI's clip";
+    // Save and restore: the figure within the outer box (10..290, 10..250) for the first drawing
+    // (y < 300), the outer box alone for the second (y 125..300), GDI's clip alone for the
+    // third (y from 310).
+    y0 = Top(kSaveRestore);
+    EXPECT_TRUE(inked(x0 + 75, y0 + 75)) << "the first drawing inside the inner path";
+    EXPECT_FALSE(inked(x0 + 15, y0 + 100)) << "the first drawing outside the inner path";
+    EXPECT_FALSE(inked(x0 + 50, y0 + 280)) << "the first drawing in the figure's foot below the outer path";
+    EXPECT_TRUE(inked(x0 + 15, y0 + 225)) << "the second drawing under the outer path again";
+    EXPECT_FALSE(inked(x0 + 150, y0 + 280)) << "the second drawing below the outer path";
+    EXPECT_TRUE(inked(x0 + 150, y0 + 350)) << "the third drawing after the last restore";
+    EXPECT_FALSE(inked(x0 + 250, y0 + 350)) << "the third drawing right of GDI's clip";
+    // Past the edge: the drawings stop at the printable area's bottom and right edges.
+    const int right = (kMargin + kPrintableWidth) * kRendered / kJobResolution + 1;
+    const int bottom = (kMargin + kPrintableHeight) * kRendered / kJobResolution + 1;
+    int margin = 0;
+    for (int y = 0; y < page.height; ++y)
+      for (int x = 0; x < page.width; ++x) margin += (x >= right || y >= bottom) && page.At(x, y) ? 1 : 0;
+    EXPECT_EQ(margin, 0) << "ink in the right or bottom margin";
+  }
+}
+
+// Each layout on one model, the two models alternating along the layouts.
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, EscapeClipPagesTest,
+    ::testing::Values(Layout{"plain", {}, TRV_DRIVER_DATA_FILE_PS},
+                      Layout{"two_a_sheet", {"pages-per-sheet=2"}, TRV_DRIVER_DATA_FILE_PS_COLOUR},
+                      Layout{"four_a_sheet", {"pages-per-sheet=4"}, TRV_DRIVER_DATA_FILE_PS},
+                      Layout{"booklet", {"duplex=long", "booklet=left-binding"}, TRV_DRIVER_DATA_FILE_PS_COLOUR},
+                      Layout{"scale_150", {"scale=150"}, TRV_DRIVER_DATA_FILE_PS},
+                      Layout{"emulated_margins", {"emulate-margins=on"}, TRV_DRIVER_DATA_FILE_PS_COLOUR},
+                      Layout{"reverse_order", {"reverse-order=1", "pages-per-sheet=2"}, TRV_DRIVER_DATA_FILE_PS}),
+    [](const testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
+
+}  // namespace escapeclips
