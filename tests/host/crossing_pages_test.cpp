@@ -50,8 +50,8 @@ struct Known {
 // prints these cells in mode 1 as in mode 3.
 constexpr char kThinPen[] = "a lone 1-pixel pen on PCL 5e, a dot wider in the tests' GL/2 reader";
 const Known kKnown[] = {
-    {1, {1, 3}, kThinPen},
-    {5, {1, 3}, kThinPen},
+    {4, {1, 7}, kThinPen},
+    {5, {1, 2}, kThinPen},
 };
 
 std::vector<crossing::Place> LeftOut(unsigned seed) {
