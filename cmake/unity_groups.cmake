@@ -1134,18 +1134,21 @@ trv_unity_group(testhost22
   tests/host/text_bars_test.cpp
 )
 trv_unity_group(testhost23
-  tests/host/tool_mistakes_test.cpp
+  tests/host/text_line_ends_test.cpp
 )
 trv_unity_group(testhost24
-  tests/host/tool_outputs_test.cpp
+  tests/host/tool_mistakes_test.cpp
 )
 trv_unity_group(testhost25
-  tests/host/trvhost_esc_test.cpp
+  tests/host/tool_outputs_test.cpp
 )
 trv_unity_group(testhost26
-  tests/host/trvhost_ui_test.cpp
+  tests/host/trvhost_esc_test.cpp
 )
 trv_unity_group(testhost27
+  tests/host/trvhost_ui_test.cpp
+)
+trv_unity_group(testhost28
   tests/host/trvsettings_test.cpp
 )
 trv_unity_group(testkit1

@@ -24,6 +24,14 @@ double GPclFontAdvances::Scale(int32_t centipoints, int32_t unitsPerInch) const 
   return double(centipoints) * double(unitsPerInch) / (7200.0 * double(unitsPerEm));
 }
 
+int32_t GPclFontAdvances::WholeDotAdvance(uint16_t glyph, int32_t centipoints, int32_t unitsPerInch) const {
+  if (unitsPerEm == 0 || centipoints <= 0 || unitsPerInch <= 0) return 0;
+  // Dots to the em: centipoints x unitsPerInch / 7200, rounded; 64 bits, as a page of 32767
+  // dots an inch at the largest height would overflow 32.
+  const int64_t em = (2 * int64_t(centipoints) * unitsPerInch + 7200) / 14400;
+  return int32_t((2 * int64_t(Width(glyph)) * em + unitsPerEm) / (2 * int64_t(unitsPerEm)));
+}
+
 const GPclFontAdvances* GPclPrinterAdvances::Find(int32_t fontId, GTTFont& font) {
   auto found = fonts_.find(fontId);
   if (found != fonts_.end()) return found->second.widths.empty() ? nullptr : &found->second;

@@ -1,7 +1,13 @@
 // Where the printer leaves its cursor after a character of a downloaded TrueType font.  The font's
 // hmtx table goes to the printer with the header, and the printer advances by the glyph's width
 // there, scaled to the point size it was selected at; where that lands on the dot the next
-// character is placed at, the text path needs no cursor move.
+// character is placed at, the text path needs no cursor move.  The header calls every such font
+// proportional, so a fixed-pitch face moves by its widths too, not by the pitch it was selected at.
+//
+// Printers differ in how they add the widths up: some keep the cursor to a fraction of a dot,
+// others fit each character to the dot grid as a hinted font is fitted (a whole number of dots to
+// the em, the width rounded to a whole dot).  A character goes without a move only where both
+// leave the cursor on its dot.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +29,10 @@ struct GPclFontAdvances {
   double Advance(uint16_t glyph, int32_t centipoints, int32_t unitsPerInch) const {
     return double(Width(glyph)) * Scale(centipoints, unitsPerInch);
   }
+  // The glyph's advance in whole dots of `unitsPerInch` on a printer that fits its characters to
+  // the grid: the em is the whole number of dots nearest to `centipoints`, and the width scaled to
+  // it is rounded to the nearest dot (halves up, both times).
+  int32_t WholeDotAdvance(uint16_t glyph, int32_t centipoints, int32_t unitsPerInch) const;
 };
 
 // The advance widths of the fonts on the printer, by font ID: read once per font, forgotten

@@ -259,9 +259,17 @@ void GPcl5e::DrawText(GPcl5eDownloadedFontProxy& record, GPoint16 start, const G
   const int32_t fixedPitch = font.IsFixedPitch();
   const int32_t transparentRun = NeedsTransparentRun(codes, fixedPitch, firstClass);
 
+  const GPclFontAdvances* advances = PrinterAdvancesFor(record, font);
+  // A fixed-pitch string that fits goes as one run only where the printer spaces it by the pitch
+  // it was selected at: in a printer-resident font, or in the font the printer picks by the
+  // selection's attributes when a TrueType soft font's header never reached it.  A header that did
+  // calls the face proportional: the printer moves by its widths at the quarter point it was
+  // selected at, which miss GDI's advances at any other height, so its characters go one by one,
+  // moved where the printer's advance would leave them off their dots.
+  const bool spacedByPitch =
+      kind == GDownloadedFont::kDeviceFont || (kind == GDownloadedFont::kTrueTypeSoftFont && record.GetCapacity() == 0);
   bool positioned = true;
-  if (fixedPitch && kind != GDownloadedFont::kBitmapSoftFont && firstClass == 0 && font.IsVertical() != 1 &&
-      escapements.GetXAdvances()) {
+  if (fixedPitch && spacedByPitch && firstClass == 0 && font.IsVertical() != 1 && escapements.GetXAdvances()) {
     int32_t sumX = 0;
     bool moves = false;
     for (uint32_t i = 0; i < escapements.GetCharacterCount(); ++i) {
@@ -281,12 +289,13 @@ void GPcl5e::DrawText(GPcl5eDownloadedFontProxy& record, GPoint16 start, const G
 
   const int32_t printableOffset = logicalPage_ || !currentMedia_ ? 0 : currentMedia_->GetPrintableOrigin().x;
   const bool rotatedLabels = kind != GDownloadedFont::kBitmapSoftFont;
-  const GPclFontAdvances* advances = PrinterAdvancesFor(record, font);
-  // Dots per font unit at the point size the printer scales to.
-  const double dotsPerUnit =
-      advances ? advances->Scale(QuarterPointCentipoints(HeightInCentipoints(font.GetHeight())), resolutionY_) : 0.0;
-  // Where the printer's cursor stands after the last character, in PCL units, while it is known.
+  // The point size the printer scales to, and dots per font unit there.
+  const int32_t printerCentipoints = advances ? QuarterPointCentipoints(HeightInCentipoints(font.GetHeight())) : 0;
+  const double dotsPerUnit = advances ? advances->Scale(printerCentipoints, resolutionY_) : 0.0;
+  // Where the printer's cursor stands after the last character, in PCL units, while it is known:
+  // kept to a fraction of a dot, and fitted to whole dots a character.
   double printerX = 0.0;
+  int32_t wholeDotX = 0;
   bool printerXKnown = false;
   bool pclSetUpNeeded = true;
   bool directionReset = false;
@@ -323,8 +332,10 @@ void GPcl5e::DrawText(GPcl5eDownloadedFontProxy& record, GPoint16 start, const G
     }
     // The printer's own advance brings the cursor onto the dot the character is placed at: no
     // move.  Its position is followed to a fraction of a dot, so the glyphs never drift from
-    // their places by half a dot or more.
-    const bool landed = followed && textPath_ == 0 && std::fabs(printerX - double(position.x)) < 0.5;
+    // their places by half a dot or more, and as a printer that fits each advance to whole dots
+    // leaves it, so that such a printer puts them on their dots too.
+    const bool landed = followed && textPath_ == 0 && std::fabs(printerX - double(position.x)) < 0.5 &&
+                        wholeDotX == int32_t(position.x);
     if (landed) {
       cursorXUnknown_ = 0;
       cursorX_ = position.x;
@@ -333,6 +344,7 @@ void GPcl5e::DrawText(GPcl5eDownloadedFontProxy& record, GPoint16 start, const G
     // A code of two bytes read one byte at a time is two characters to the printer: not followed.
     if (advances && textPath_ == 0 && (code < 256 || twoByteParsing)) {
       printerX = (landed ? printerX : double(position.x)) + double(advances->Width(glyph)) * dotsPerUnit;
+      wholeDotX = int32_t(position.x) + advances->WholeDotAdvance(glyph, printerCentipoints, resolutionY_);
       printerXKnown = true;
     }
     // The printer moves the cursor along the text path: the next move must say where to go.
@@ -382,11 +394,11 @@ void GPcl5e::DrawText(GPcl5eDownloadedFontProxy& record, GPoint16 start, const G
 
 const GPclFontAdvances* GPcl5e::PrinterAdvancesFor(GPcl5eDownloadedFontProxy& record, GFont& font) {
   // Only a TrueType soft font whose header reached the printer moves by its own widths, and only
-  // along a horizontal path, without the simulated styles, and proportionally: a fixed-pitch
-  // selection may space characters by its pitch.
+  // along a horizontal path and without the simulated styles.  A fixed-pitch face too: its header
+  // calls it proportional, so the pitch it is selected with does not space it.
   if (record.GetKind() != GDownloadedFont::kTrueTypeSoftFont || record.GetCapacity() == 0) return nullptr;
-  if (textPath_ != 0 || font.IsVertical() == 1 || font.IsFixedPitch() || simulatedBold_ || simulatedItalic_ ||
-      labelAngle_ != GReal(0.0f) || resolutionY_ == 0)
+  if (textPath_ != 0 || font.IsVertical() == 1 || simulatedBold_ || simulatedItalic_ || labelAngle_ != GReal(0.0f) ||
+      resolutionY_ == 0)
     return nullptr;
   GTTFont* trueType = DynCast<GTTFont>(&font);
   return trueType ? printerAdvances_.Find(record.GetFontId(), *trueType) : nullptr;

@@ -6,13 +6,14 @@
 // raster operations, a grey pen over black, a box over text, text over grey, a figure filled and
 // stroked, a picture stretched, a clipped fill or clipped text, an open box, a vertex far off the
 // page, dashes from far off, a fill past the printable area's edge, a hatch under any mix with its
-// gaps kept or painted, a fill under an application's clip path (the PostScript escapes) - and the
-// job's page settings (resolution, paper, orientation, pages per sheet, reverse order, scale,
-// copies).  The job is printed in render modes 1 (vectors) and 2 (graphics as raster) and held
-// against mode 3 (page as raster, where the driver draws every pixel itself): each sheet is read
-// back by the language's interpreter (the tests' PCL 5e and PCL XL readers, Ghostscript for
-// PostScript), averaged to 150 dpi and compared pixel by pixel, a pixel of tolerance for where an
-// edge falls.  Every cell of an unscaled page is judged on its own; the sheets of a layout that moves
+// gaps kept or painted, a fill under an application's clip path (the PostScript escapes), a line in
+// a fixed-pitch face at a height off the quarter point - and the job's page settings (resolution,
+// paper, orientation, pages per sheet, reverse order, scale, copies).  The job is printed in render
+// modes 1 (vectors) and 2 (graphics as raster) and held against mode 3 (page as raster, where the
+// driver draws every pixel itself): each sheet is read back by the language's interpreter (the
+// tests' PCL 5e and PCL XL readers, Ghostscript for PostScript), averaged to 150 dpi and compared
+// pixel by pixel, a pixel of tolerance for where an edge falls.  Every cell of an unscaled page is
+// judged on its own; the sheets of a layout that moves
 // the page (landscape, pages per sheet, scale) are judged in tiles.
 //
 // What differs by design is not compared: raster operations other than copy on PostScript (it
@@ -74,7 +75,7 @@ inline const std::vector<std::string>& Kinds() {
   static const std::vector<std::string> kinds = {
       "text",           "shape",       "hatch",         "mix",          "grey-over-black", "box-over-text",
       "text-over-grey", "fill-stroke", "picture",       "clipped-fill", "clipped-text",    "open-box",
-      "far-vertex",     "far-dashes",  "past-the-edge", "hatch-mix",    "escape-clip"};
+      "far-vertex",     "far-dashes",  "past-the-edge", "hatch-mix",    "escape-clip",     "mono"};
   return kinds;
 }
 
@@ -313,6 +314,18 @@ inline Case MakeCase(unsigned seed, const std::vector<Place>& leftOut = {}) {
             << " font=" << Quote(face) << extra;
           cell.what = std::string(sample.script) + " text in " + face + " at " + std::to_string(size) + extra;
           cell.resident = face == "DejaVu Sans Mono";
+        } else if (kind == "mono") {
+          // A fixed-pitch face sent as a soft font (DejaVu Sans Mono is the printer's Courier
+          // unless the line holds a character Courier lacks) at a height off the quarter point,
+          // where the printer's advance is not GDI's.
+          const bool arrow = random.Chance(50);
+          const std::string face = arrow ? "DejaVu Sans Mono" : "Liberation Mono";
+          const int size = random.Pick(std::vector<int>{29, 35, 43, 58}) * k;
+          const std::string line = Characters(std::string(arrow ? "a \u2192 " : "") + "0123456789012345678901234567|",
+                                              std::max(3, int((x1 - x0) / (size * 0.62))));
+          w << "text " << Quote(line) << " x=" << x0 + 10 * k << " y=" << y0 + size + 30 * k << " size=" << size
+            << " font=" << Quote(face);
+          cell.what = "fixed-pitch text in " + face + " at " + std::to_string(size);
         } else if (kind == "shape" || kind == "hatch" || kind == "mix") {
           // A shape, or one sure to be hatched or stroked through a raster operation.
           w << "path points=\"";

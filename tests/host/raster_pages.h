@@ -124,6 +124,9 @@ struct Geometry {
   // Draws the GL/2 passages too (with the raster), at the job's resolution in dots an inch.
   bool vectors = false;
   int resolution = 600;
+  // TrueType soft fonts advance as a printer that fits each character to the dot grid moves
+  // them, a whole number of dots a character, rather than by their widths in fractions of a dot.
+  bool wholeDotAdvances = false;
 };
 
 namespace detail {
@@ -288,7 +291,13 @@ class Reader {
         font->second.Outlines(code, textX_ + geometry_.originX, cursorY_ + geometry_.originY, em, &outlines);
     gl2pages::FillOutlines(outlines, true, 0, 0, Current().Width(), Current().Height(),
                            [this](int x, int y) { PaintText(x, y); });
-    // The cursor moves in whole dots; the escapement adds up in fractions.
+    // The cursor moves in whole dots; the escapement adds up in fractions, or in whole dots on a
+    // printer that fits its characters to the grid.
+    if (geometry_.wholeDotAdvances) {
+      cursorX_ = int(std::lround(textX_)) + int(font->second.WholeDotAdvance(code, em));
+      textX_ = cursorX_;
+      return true;
+    }
     textX_ += advance;
     cursorX_ = int(std::lround(textX_));
     return true;

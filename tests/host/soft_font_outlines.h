@@ -7,6 +7,7 @@
 
 #include "tests/host/gl2_pages.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -58,6 +59,14 @@ class TrueTypeFont {
     const double scale = em / unitsPerEm_;
     Glyph(found->second, x, y, scale, 0, out);
     return Advance(found->second) * scale;
+  }
+  // The character's advance on a printer that fits each character to the dot grid: the em made a
+  // whole number of dots, the width scaled to it rounded to a whole dot (halves up, both times).
+  long WholeDotAdvance(long code, double em) const {
+    const auto found = codes_.find(code);
+    if (found == codes_.end() || unitsPerEm_ <= 0) return 0;
+    const double wholeEm = std::floor(em + 0.5);
+    return long(std::floor(Advance(found->second) * wholeEm / unitsPerEm_ + 0.5));
   }
 
  private:

@@ -121,15 +121,35 @@ TEST_F(PclTextAdvance, ThePrinterScalesAtTheQuarterPointItWasSelectedAt) {
 }
 
 TEST_F(PclTextAdvance, WhereThePrinterMayMoveOtherwiseEveryCharacterIsMoved) {
-  // A fixed-pitch selection may space by its pitch: past the right edge (50 + 51 dots from 4900
-  // reach past the printable 5000) its characters are positioned, each with its move.
+  // A fixed-pitch face moves by its widths as well (its header calls it proportional), never as
+  // one unpositioned run: where its width lands on the dot there is no move, and at a height
+  // off the quarter point (101 dots, 12.12 points, selected as 12.00: 'A' advances 50 dots where
+  // GDI's advances are 51) every character gets its own.
   generator_ = Start();
-  EXPECT_EQ(Draw(Font(100, 1), u"AA", {4900, 2000}, {50, 51}), "\x1b*p4800x2000YA\x1b*p4850XA");
+  EXPECT_EQ(Draw(Font(100, 1), u"AA", {4900, 2000}, {50, 51}), "\x1b*p4800x2000YAA");
+  EXPECT_EQ(Draw(Font(101, 1), u"AAA", {1000, 2100}, {51, 51, 51}), "\x1b*p900x2100YA\x1b*p951XA\x1b*p1002XA");
   // Simulated bold (with 16-bit soft fonts, which keep the font whole) may widen the printer's
   // characters.
   generator_ = Start(WithCapabilities({0}));
   const std::string bytes = Draw(Font(100, 0, 700), u"AA", {1000, 2000}, {50, 50});
   EXPECT_NE(bytes.find("A\x1b*p950XA"), std::string::npos) << bytes;
+}
+
+TEST(PclPrinterAdvance, WholeDotAdvancesRoundTheEmThenTheWidth) {
+  GPclFontAdvances advances;
+  advances.unitsPerEm = 2048;
+  advances.widths = {0, 1229, 455};
+  // 14.50 points at 600 dpi: an em of 120.83 dots, fitted to 121; 1229 units are 72.61, 73 dots.
+  EXPECT_EQ(advances.WholeDotAdvance(1, 1450, 600), 73);
+  // 14.25 points: 118.75 dots, 119; 71.42, 71 dots.
+  EXPECT_EQ(advances.WholeDotAdvance(1, 1425, 600), 71);
+  // 10.25 points: 85.42 dots, 85; 455 units are 18.88, 19 dots (47.50 unfitted).
+  EXPECT_EQ(advances.WholeDotAdvance(2, 1025, 600), 19);
+  // 10.50 points: 87.5 dots, a half: 88; 19.55, 20 dots.
+  EXPECT_EQ(advances.WholeDotAdvance(2, 1050, 600), 20);
+  EXPECT_EQ(advances.WholeDotAdvance(1, 0, 600), 0);
+  GPclFontAdvances empty;
+  EXPECT_EQ(empty.WholeDotAdvance(1, 1200, 600), 0);
 }
 
 TEST(PclPrinterAdvance, WidthsScaleToThePointSizeAndTheUnit) {
