@@ -308,8 +308,8 @@ std::string retentionLines(const JobSettings& job, int16_t mode, const std::stri
   // empty, the job still private.
   std::string pin = job.TextOf(document::kHoldPin);
   if (PjlString(pin) != pin) pin.clear();
-  // A PIN too long for its line keeps its first characters: the job stays private, released by
-  // the PIN the warning names the length of.
+  // A PIN too long for its line keeps the first characters that fit (the warning says how many):
+  // the job stays private, under a PIN still no panel user guesses.
   const std::string pinHead = std::string(kPjlPrefix) + "SET HOLDKEY=";
   pin = fit.Fit(pin, pinHead.size() + 2 + kLineEndBytes, document::kHoldPin);
   const bool privateAsked = mode == 4 || (mode == 3 && job.ValueOf(document::kPrivateJob));
