@@ -1157,6 +1157,7 @@ trv_unity_group(testkit1
   tests/kit/damaged_store_test.cpp
   tests/kit/file_cache_full_disk_test.cpp
   tests/kit/hash_dictionary_test.cpp
+  tests/kit/held_folders_test.cpp
   tests/kit/kit_file_test.cpp
   tests/kit/strings_test.cpp
 )

@@ -16,6 +16,10 @@
 #include "engine/services/osfactry.h"
 #include "engine/services/output_channel.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 TRV_DEFINE_CLASS(GPJL, GPeripheralComposite);
 
 namespace {
@@ -26,6 +30,8 @@ constexpr const char* kPjlSource = "pjl";
 using namespace keys;
 
 const char kNoContext[] = "Context data is not available";
+// "\r\n", which ends every line.
+constexpr size_t kLineEndBytes = 2;
 
 // The settings of one job as the writer reads them.
 class JobSettings {
@@ -74,6 +80,66 @@ std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 std::string jobAttribute(const char* name, const std::string& value) {
   return std::string(kPjlJobAttribute) + quoted(std::string(name) + value) + kPjlLineEnd;
 }
+
+// What a settings text is called in a warning: its name and its key path.
+const char* settingName(int32_t key) {
+  switch (key) {
+    case document::kJobContext:
+      return "the job context (362/956)";
+    case document::kUserName:
+      return "the user name (362/975)";
+    case document::kComputerName:
+      return "the computer name (362/1000)";
+    case document::kDomainName:
+      return "the domain name (362/999)";
+    case document::kPanelMessage:
+      return "the panel message (362/800)";
+    case document::kDateTemplates:
+      return "a date and time line (362/596)";
+    case document::kHoldUser:
+      return "the held job's user name (362/440)";
+    case document::kHoldJobName:
+      return "the held job's name (362/282)";
+    case document::kHoldPin:
+      return "the held job's PIN (362/284)";
+    case document::kLiteralPjl:
+      return "a literal PJL line (362/240)";
+    case document::kPjlLines:
+      return "an extension's PJL line (362/985)";
+    default:
+      return "the document name";
+  }
+}
+
+// The texts of one job's header fitted to its lines: a settings text comes from the DEVMODE,
+// of any length, and one line too long for the printer or interpreter loses the whole job
+// there.  A text is cut to what its line leaves (it is already PJL-safe, one byte a character,
+// so a cut never opens a quote or splits a character), and each setting cut is named once.
+class HeaderFit {
+ public:
+  // The text, cut when a line whose other bytes are `others` cannot take it whole.
+  std::string Fit(const std::string& text, size_t others, int32_t key) {
+    const size_t room = PjlTextRoom(others);
+    if (text.size() <= room) return text;
+    Warn(key, "is " + std::to_string(text.size()) + " characters, more than its PJL line takes (" +
+                  std::to_string(kPjlLineLimit) + " bytes); the job header carries its first " + std::to_string(room));
+    return text.substr(0, room);
+  }
+  // head, the text quoted and fitted, tail and the line end.
+  std::string QuotedLine(const std::string& head, const std::string& text, int32_t key, const std::string& tail = "") {
+    const size_t others = head.size() + tail.size() + 2 + kLineEndBytes;
+    return head + quoted(Fit(text, others, key) + tail) + kPjlLineEnd;
+  }
+  void Warn(int32_t key, const std::string& what) {
+    if (std::find(warned_.begin(), warned_.end(), key) != warned_.end()) return;
+    warned_.push_back(key);
+    const std::string message = std::string(settingName(key)) + " " + what;
+    ReportError(kSeverityWarning, kErrorPjlTextCut, kPjlSource, __LINE__, message.c_str());
+  }
+
+ private:
+  std::vector<int32_t> warned_;
+};
 
 bool localClock(PjlClock& clock) {
   GOSFactory* factory = GOSFactory::Instance();
@@ -223,9 +289,13 @@ std::string temperatureLines(const JobSettings& job) {
 // private stays private whatever its PIN: a DEVMODE from another program or machine may carry a
 // PIN the sheets would not let a user type, and holding such a job publicly would let anyone at
 // the printer release a confidential document.
-std::string retentionLines(const JobSettings& job, int16_t mode, const std::string& documentName) {
+std::string retentionLines(const JobSettings& job, int16_t mode, const std::string& documentName, HeaderFit& fit) {
   std::string user = PrintableName(job.TextOf(document::kHoldUser));
-  if (user.empty()) user = PrintableName(job.TextOf(document::kUserName));
+  int32_t userKey = document::kHoldUser;
+  if (user.empty()) {
+    user = PrintableName(job.TextOf(document::kUserName));
+    userKey = document::kUserName;
+  }
   user = PjlSafe(user);
   if (user.empty()) user = "?";
   // The job name can come from a DEVMODE: like the PIN it passes only when PJL-safe, and then
@@ -238,14 +308,20 @@ std::string retentionLines(const JobSettings& job, int16_t mode, const std::stri
   // empty, the job still private.
   std::string pin = job.TextOf(document::kHoldPin);
   if (PjlString(pin) != pin) pin.clear();
+  // A PIN too long for its line keeps the first characters that fit (the warning says how many):
+  // the job stays private, under a PIN still no panel user guesses.
+  const std::string pinHead = std::string(kPjlPrefix) + "SET HOLDKEY=";
+  pin = fit.Fit(pin, pinHead.size() + 2 + kLineEndBytes, document::kHoldPin);
   const bool privateAsked = mode == 4 || (mode == 3 && job.ValueOf(document::kPrivateJob));
   if (privateAsked && pin.empty()) {
     ReportError(kSeverityWarning, kErrorPrivateJobWithoutPin, kPjlSource, __LINE__,
                 "the job is to be held as a private job but has no PIN (362/284) the job header can carry; it is "
                 "held private with an empty PIN");
   }
-  const std::string privateLines = PjlSetLine("HOLDTYPE=PRIVATE") + PjlSetLine("HOLDKEY=" + quoted(pin));
-  std::string identification = PjlSetLine("USERNAME=" + quoted(user)) + PjlSetLine("JOBNAME=" + quoted(jobName));
+  const std::string privateLines = PjlSetLine("HOLDTYPE=PRIVATE") + pinHead + quoted(pin) + kPjlLineEnd;
+  const int32_t nameKey = jobName == documentName ? 0 : document::kHoldJobName;
+  std::string identification = fit.QuotedLine(std::string(kPjlPrefix) + "SET USERNAME=", user, userKey) +
+                               fit.QuotedLine(std::string(kPjlPrefix) + "SET JOBNAME=", jobName, nameKey);
   switch (mode) {
     case 1:
       return PjlSetLine("HOLD=ON") + PjlSetLine("HOLDTYPE=PUBLIC") + identification;
@@ -286,14 +362,23 @@ std::string resolutionLines(const JobSettings& job) {
   return lines;
 }
 
-std::string extraLines(const JobSettings& job) {
+// The extension's lines; one too long for a PJL line is left out (named in a warning when a
+// fit is given: the header's, not the trailer's).
+std::string extraLines(const JobSettings& job, HeaderFit* fit) {
   MPersistentObject* extra = job.Find(document::kPjlLines);
   if (!extra) return std::string();
   std::string lines;
   std::unique_ptr<MPersistentIterator> it(extra->CreateIterator());
   while (it->Next()) {
     GStringAttribute* line = DynCast<GStringAttribute>(it->Current());
-    if (line) lines += line->GetValue().std() + kPjlLineEnd;
+    if (!line) continue;
+    const std::string& text = line->GetValue().std();
+    if (text.size() <= PjlTextRoom(kLineEndBytes)) {
+      lines += text + kPjlLineEnd;
+    } else if (fit) {
+      fit->Warn(document::kPjlLines, "of " + std::to_string(text.size()) + " bytes is longer than a PJL line takes (" +
+                                         std::to_string(kPjlLineLimit) + " bytes) and is left out");
+    }
   }
   return lines;
 }
@@ -436,24 +521,42 @@ std::string GPJL::ComposeHeader(GDocumentStart* command, GStatus* childFailure) 
   PjlClock clock{};
   bool haveClock = localClock(clock);
   std::string header = kPjlUel;
-
-  jobName_ = RWCString(PjlSafe(PrintableJobName(command->GetDocumentName())));
-  header += std::string(kPjlPrefix) + "JOB NAME=" + quoted(jobName_.std()) + kPjlLineEnd;
+  // Every text the settings put into a line is fitted to it; the job name is fitted once, for
+  // the trailer's line too, which is as long.
+  HeaderFit fit;
+  const std::string jobHead = std::string(kPjlPrefix) + "JOB NAME=";
+  jobName_ =
+      RWCString(fit.Fit(PjlSafe(PrintableJobName(command->GetDocumentName())), jobHead.size() + 2 + kLineEndBytes, 0));
+  header += jobHead + quoted(jobName_.std()) + kPjlLineEnd;
 
   // The context can come from a DEVMODE: like every PJL string it takes the one rule.
-  std::string context =
-      job.Text(document::kJobContext) ? job.StringOf(document::kJobContext) + systemSuffix() : std::string(kNoContext);
-  header += kPjlCommentPrefix + quoted(context) + kPjlLineEnd;
-  if (job.Text(document::kUserName)) {
-    header += kPjlCommentPrefix + quoted("Username: " + job.StringOf(document::kUserName)) + kPjlLineEnd;
-    header += jobAttribute("JobAcct1=", job.StringOf(document::kUserName));
+  if (job.Text(document::kJobContext)) {
+    header +=
+        fit.QuotedLine(kPjlCommentPrefix, job.StringOf(document::kJobContext), document::kJobContext, systemSuffix());
+  } else {
+    header += kPjlCommentPrefix + quoted(kNoContext) + kPjlLineEnd;
   }
-  if (job.Text(document::kComputerName)) header += jobAttribute("JobAcct2=", job.StringOf(document::kComputerName));
-  if (job.Text(document::kDomainName)) header += jobAttribute("JobAcct3=", job.StringOf(document::kDomainName));
+  const std::string accounting = std::string(kPjlJobAttribute) + "\"JobAcct1=";
+  if (job.Text(document::kUserName)) {
+    // One cut for both lines, to the shorter room, so that they name the same user.
+    const std::string user =
+        fit.Fit(job.StringOf(document::kUserName), accounting.size() + 1 + kLineEndBytes, document::kUserName);
+    header += kPjlCommentPrefix + quoted("Username: " + user) + kPjlLineEnd;
+    header += jobAttribute("JobAcct1=", user);
+  }
+  if (job.Text(document::kComputerName)) {
+    header += jobAttribute("JobAcct2=", fit.Fit(job.StringOf(document::kComputerName),
+                                                accounting.size() + 1 + kLineEndBytes, document::kComputerName));
+  }
+  if (job.Text(document::kDomainName)) {
+    header += jobAttribute("JobAcct3=", fit.Fit(job.StringOf(document::kDomainName),
+                                                accounting.size() + 1 + kLineEndBytes, document::kDomainName));
+  }
   if (haveClock) header += jobAttribute("JobAcct4=", PjlAccountingTime(clock));
   if (job.Text(document::kPanelMessage)) {
     const char* display = job.ValueOf(document::kPanelMessageKind) != 0 ? "OPMSG DISPLAY = " : "RDYMSG DISPLAY = ";
-    header += kPjlPrefix + std::string(display) + quoted(job.StringOf(document::kPanelMessage)) + kPjlLineEnd;
+    header += fit.QuotedLine(kPjlPrefix + std::string(display), job.StringOf(document::kPanelMessage),
+                             document::kPanelMessage);
   }
   // A PostScript job asks for its copies in its page-device request (/NumCopies), which holds
   // with or without this frame; a printer honouring both would multiply them.
@@ -462,15 +565,28 @@ std::string GPJL::ComposeHeader(GDocumentStart* command, GStatus* childFailure) 
     header += PjlSetLine("QTY=" + std::to_string(job.ValueOf(document::kPrinterCopies)));
   // Literal PJL lines as the settings hold them, but only whole "@PJL" lines that keep the
   // printer in this job's PJL: the text can come from a DEVMODE a document carries.
-  if (job.Text(document::kLiteralPjl)) header += SafeLiteralPjl(job.TextOf(document::kLiteralPjl));
+  if (job.Text(document::kLiteralPjl)) {
+    size_t tooLong = 0;
+    header += SafeLiteralPjl(job.TextOf(document::kLiteralPjl), &tooLong);
+    if (tooLong) {
+      fit.Warn(document::kLiteralPjl, "is longer than a PJL line takes (" + std::to_string(kPjlLineLimit) +
+                                          " bytes) and is left out, with any other that long");
+    }
+  }
   if (job.Has(document::kEdgeSmoothing) && job.ValueOf(document::kEdgeSmoothing) >= 0)
     header += edgeSmoothing(job.ValueOf(document::kEdgeSmoothing));
   if (job.Has(document::kDuplex)) header += duplexLines(job.ValueOf(document::kDuplex));
   if (job.Has(document::kPrintOnBack))
     header += PjlSetLine("PRINTONBACKSIDE=" + onOff(job.ValueOf(document::kPrintOnBack)));
   // The templates can come from a DEVMODE: they take the one rule of a PJL string.
-  if (job.Text(document::kDateTemplates) && haveClock)
-    header += PjlDateLines(job.StringOf(document::kDateTemplates), clock);
+  if (job.Text(document::kDateTemplates) && haveClock) {
+    bool cut = false;
+    header += PjlDateLines(job.StringOf(document::kDateTemplates), clock, &cut);
+    if (cut) {
+      fit.Warn(document::kDateTemplates, "is longer than a PJL line takes (" + std::to_string(kPjlLineLimit) +
+                                             " bytes); the job header carries as much of it as fits");
+    }
+  }
   if (job.Has(document::kCleaningPage)) header += PjlSetLine("CLEANING=" + onOff(job.ValueOf(document::kCleaningPage)));
   if (job.Has(document::kTonerSaving) && job.ValueOf(document::kTonerSaving) >= 0 &&
       job.ValueOf(document::kTonerSaving) <= 1) {
@@ -487,14 +603,14 @@ std::string GPJL::ComposeHeader(GDocumentStart* command, GStatus* childFailure) 
   if (job.Find(document::kMedium) && job.HasAssociation(pjl::kPaperNames)) header += paperLine(job);
   if (job.Has(document::kPaperType)) header += temperatureLines(job);
   if (job.Has(document::kJobRetention) && job.ValueOf(document::kJobRetention) >= 0)
-    header += retentionLines(job, job.ValueOf(document::kJobRetention), jobName_.std());
+    header += retentionLines(job, job.ValueOf(document::kJobRetention), jobName_.std(), fit);
   mediaState_.Clear();
   header += resolutionLines(job);
   if (job.Has(document::kEdgeToEdge) && job.ValueOf(document::kEdgeToEdge) >= 0) {
     header += PjlSetLine(job.ValueOf(document::kEdgeToEdge) == 0 ? "EDGETOEDGE=NO" : "EDGETOEDGE=YES");
   }
   *childFailure = passToChildren(*this, command);
-  header += extraLines(job);
+  header += extraLines(job, &fit);
   const GStringAttribute* language = languageName(GetCurrentState());
   // Without a language name there is nothing to switch to.
   if (language) header += kPjlEnterLanguage + language->GetValue().std() + kPjlLineEnd;
@@ -533,8 +649,8 @@ GStatus GPJL::EndDocument(GDocumentEnd* command) {
   // failure is then the answer.
   const GStatus childFailure = passToChildren(*this, command);
   JobSettings job(GetStateFor(keys::peripheral::kDocumentState), GetConfiguration());
-  std::string trailer = std::string(kPjlUel) + extraLines(job) + kPjlPrefix + "EOJ NAME=" + quoted(jobName_.std()) +
-                        kPjlLineEnd + kPjlUel;
+  std::string trailer = std::string(kPjlUel) + extraLines(job, nullptr) + kPjlPrefix +
+                        "EOJ NAME=" + quoted(jobName_.std()) + kPjlLineEnd + kPjlUel;
   GOutputChannel* channel = GetOutputChannel();
   if (!channel) return kStatusNoChannel;
   GStatus status = writeText(channel, trailer);

@@ -84,7 +84,14 @@ const size_t kLiteralPjlCommandCount = std::size(kLiteralPjlCommands);
 
 std::string PjlString(const std::string& ansiText) { return PjlSafe(PrintableName(ansiText)); }
 
+namespace {
+
+bool FitsPjlLine(const std::string& line) { return line.size() + sizeof kPjlLineEnd - 1 <= kPjlLineLimit; }
+
+}  // namespace
+
 bool IsSafeLiteralPjlLine(const std::string& line) {
+  if (!FitsPjlLine(line)) return false;
   const size_t prefix = sizeof kLiteralPrefix - 1;
   if (line.compare(0, prefix, kLiteralPrefix) != 0) return false;
   if (line.size() > prefix && line[prefix] != ' ' && line[prefix] != '\t') return false;
@@ -114,12 +121,18 @@ bool IsSafeLiteralPjl(const std::string& text) {
   return ForEachLiteralLine(text, [](const std::string& line) { return IsSafeLiteralPjlLine(line); });
 }
 
-std::string SafeLiteralPjl(const std::string& text) {
+std::string SafeLiteralPjl(const std::string& text, size_t* tooLong) {
   std::string safe;
-  (void)ForEachLiteralLine(text, [&safe](const std::string& line) {
-    if (IsSafeLiteralPjlLine(line)) safe += line + kPjlLineEnd;
+  size_t long_ = 0;
+  (void)ForEachLiteralLine(text, [&safe, &long_](const std::string& line) {
+    if (IsSafeLiteralPjlLine(line)) {
+      safe += line + kPjlLineEnd;
+    } else if (!FitsPjlLine(line) && IsSafeLiteralPjlLine(line.substr(0, kPjlLineLimit - 2))) {
+      ++long_;
+    }
     return true;
   });
+  if (tooLong) *tooLong = long_;
   return safe;
 }
 
@@ -157,7 +170,7 @@ std::string PjlBiasOffset(int16_t bias) {
   return sign + format2(magnitude / 60) + ":" + format2(magnitude % 60);
 }
 
-std::string PjlDateLines(const std::string& templates, const PjlClock& clock) {
+std::string PjlDateLines(const std::string& templates, const PjlClock& clock, bool* cut) {
   std::string lines;
   std::string rest = templates;
   for (;;) {
@@ -173,6 +186,11 @@ std::string PjlDateLines(const std::string& templates, const PjlClock& clock) {
     replaceFirst(line, "#MN", format2(clock.minute));
     replaceFirst(line, "#S", format2(clock.second));
     replaceFirst(line, "#G", PjlBiasOffset(clock.bias));
+    const size_t room = PjlTextRoom(PjlSetLine(std::string()).size());
+    if (line.size() > room) {
+      line.resize(room);
+      if (cut) *cut = true;
+    }
     lines += PjlSetLine(line);
   }
   return lines;

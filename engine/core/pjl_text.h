@@ -17,6 +17,16 @@ extern const char kPjlCommentPrefix[];
 extern const char kPjlEnterLanguage[];
 extern const char kPjlJobAttribute[];
 
+// The longest line the job header and trailer send, its "\r\n" included.  Ghostscript's
+// PostScript interpreter reads what follows "@PJL " on a line into a string of 256 bytes and
+// stops the whole job (rangecheck in readline) on a longer line; printers' PJL parsers keep
+// lines of about that size too, and a PJL display or accounting text is far shorter.  255 bytes
+// stay within both with room, and match the 255 characters a settings text takes.
+constexpr size_t kPjlLineLimit = 255;
+// The bytes a line leaves for its text when the rest of it (command, quotes, line end) takes
+// `others` bytes.
+constexpr size_t PjlTextRoom(size_t others) { return others < kPjlLineLimit ? kPjlLineLimit - others : 0; }
+
 // True when no byte is below 0x20 except tab and none is a double quote.
 bool IsPjlSafe(const std::string& text);
 // The text when it is PJL-safe, else the empty text.
@@ -52,12 +62,15 @@ extern const size_t kLiteralPjlCommandCount;
 // refused: those that change the printer's defaults, stored files or panel, query it, or end the
 // job's PJL or open another job.  A DEVMODE that comes with a document must not be able to end
 // the job's PJL, send the printer anything after it, or change the printer for the jobs after it.
+// A line longer than kPjlLineLimit with its line end is refused too: a command cut short is
+// another command.
 bool IsSafeLiteralPjlLine(const std::string& line);
 // True when every line of the text (lines end with "\n" or "\r\n"; empty lines are skipped) is
 // safe.
 bool IsSafeLiteralPjl(const std::string& text);
-// The safe lines of the text, each ended with "\r\n"; the other lines are left out.
-std::string SafeLiteralPjl(const std::string& text);
+// The safe lines of the text, each ended with "\r\n"; the other lines are left out, and those
+// left out for their length alone are counted in *tooLong when given.
+std::string SafeLiteralPjl(const std::string& text, size_t* tooLong = nullptr);
 
 // "@PJL SET " text "\r\n".
 std::string PjlSetLine(const std::string& text);
@@ -72,8 +85,9 @@ std::string PjlAccountingTime(const PjlClock& clock);
 // "+hh:mm" for a positive bias, else "-hh:mm" of its magnitude.
 std::string PjlBiasOffset(int16_t bias);
 // SET lines for the templates of the date text: each "@"-separated template from the last to
-// the first, its placeholders #D #MO #Y #H #MN #S #G replaced once each.
-std::string PjlDateLines(const std::string& templates, const PjlClock& clock);
+// the first, its placeholders #D #MO #Y #H #MN #S #G replaced once each.  A line longer than
+// kPjlLineLimit is cut to it, and *cut (when given) set.
+std::string PjlDateLines(const std::string& templates, const PjlClock& clock, bool* cut = nullptr);
 
 // The OUTBIN name of an output-bin value for the standard bins (1 to 6 and the OPTIONALOUTBIN
 // numbering); noted is the configuration id of the first installed optional output unit, or

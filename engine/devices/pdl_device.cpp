@@ -25,6 +25,7 @@
 #include "engine/graphics/bundle.h"
 #include "engine/graphics/command_composite_on_disk.h"
 #include "engine/graphics/grey_selection.h"
+#include "engine/graphics/pdl_generator.h"
 #include "engine/services/error_report.h"
 #include "engine/services/osfactry.h"
 
@@ -607,6 +608,14 @@ void GPdlDevice::Invalidate(const GPrinterIdentity& identity) {
   GPeripheral* tree = GetPeripheralTree();
   if (treeUsed_ && tree) tree->Reset();
   treeUsed_ = 0;
+  // The reused device prints its next job as a new device would: its fonts numbered from 1 and
+  // its soft fonts named from 0.  Numbers that ran on from the device's last job would make a
+  // job's bytes depend on which printer, on which thread, had the device before it.
+  if (fontCache_) {
+    fontCache_->Clear();
+    fontCache_->ResetFontNumber();
+  }
+  if (GPdlGenerator* generator = DynCast<GPdlGenerator>(FindPdlGenerator())) generator->RestartFontCounters();
   SetUpJob();
   documentPending_ = 0;
   documentSent_ = 0;

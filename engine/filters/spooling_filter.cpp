@@ -18,6 +18,7 @@
 #include "engine/graphics/text_graphic.h"
 #include "engine/services/osfactry.h"
 #include "engine/services/string_convert.h"
+#include "os/kit/held_folders.h"
 #include "os/kit/rwfile.h"
 
 #include <cstdio>
@@ -26,7 +27,7 @@
 namespace {
 
 // The spool folder's name: this prefix and six random characters.
-constexpr const char* kFolderPrefix = "trvspool-";
+constexpr const char* kFolderPrefix = heldfolders::kHeldPagesPrefix;
 // The page flag of a filter that holds the whole document.
 constexpr uint32_t kHoldsDocumentFlag = 4;
 

@@ -65,6 +65,12 @@ class GPdlGenerator : public GPeripheralComposite, public GPaintReceiver {
   int IsInDocument() const override;
   // Deletes a channel of its own (detached from the start command first), then resets.
   void Reset() override;
+  // The soft-font name counter and the use stamp back to 0, as a new generator has them: for a
+  // device reused for another PDEV, whose jobs must not name their fonts after earlier ones.
+  void RestartFontCounters() {
+    softFontCounter_ = 0;
+    useCounter_ = 0;
+  }
 
   int IsBuildingPath() const { return pathDepth_ > 0; }
   int16_t GetPathDepth() const { return pathDepth_; }

@@ -21,6 +21,10 @@ constexpr int kErrorUnreadableSettings = 622;
 // A job to be held as a private job has no PIN the job header can carry (none, or one with a
 // quote, a control or C1 byte); it is held private with an empty PIN.
 constexpr int kErrorPrivateJobWithoutPin = 623;
+// A settings text (a user name, the panel message, a PIN, ...) is longer than a line of the PJL
+// job header takes; the header carries as much of it as fits.  A literal or extension PJL line
+// that long is left out.
+constexpr int kErrorPjlTextCut = 626;
 // A printer font list (a DIMM's, a disk's) holds fewer whole font records than its header
 // counts, or a header that does not fit the file; none of its fonts is used.
 constexpr int kErrorDamagedFontList = 624;

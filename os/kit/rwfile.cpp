@@ -2,6 +2,8 @@
 // cache's stream (rwfile_cache.h).
 #include "os/kit/rwfile.h"
 
+#include "os/kit/held_folders.h"
+
 #include "os/kit/rwbyteorder.h"
 #include "os/kit/rwfile_cache.h"
 
@@ -101,44 +103,12 @@ void RWFile::ReleaseFolder(int lock) {
 }
 
 void RWFile::RemoveAbandonedFolders(const char* parent, const char* prefix) {
-  if (!parent || !*parent || !prefix) return;
-  DIR* entries = ::opendir(parent);
-  if (!entries) return;
-  const size_t prefixLength = std::strlen(prefix);
-  std::string base = parent;
-  if (base.back() != '/') base += '/';
-  while (const dirent* entry = ::readdir(entries)) {
-    const std::string name = entry->d_name;
-    if (name.size() != prefixLength + 6 || name.compare(0, prefixLength, prefix) != 0) continue;
-    const std::string folder = base + name;
-    if (!IsPrivateFolder(folder.c_str())) continue;
-    const int held = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (held < 0) continue;
-    // A live owner holds the lock; the sweep holds it while it removes, so that an owner that
-    // just made the folder finds it gone and makes another.
-    if (::flock(held, LOCK_EX | LOCK_NB) == 0) {
-      if (DIR* files = ::fdopendir(::dup(held))) {
-        while (const dirent* file = ::readdir(files)) {
-          if (std::strcmp(file->d_name, ".") != 0 && std::strcmp(file->d_name, "..") != 0) {
-            (void)::unlinkat(held, file->d_name, 0);
-          }
-        }
-        ::closedir(files);
-      }
-      (void)::rmdir(folder.c_str());
-    }
-    ::close(held);
-  }
-  ::closedir(entries);
+  heldfolders::RemoveAbandoned(parent, prefix);
 }
 
 bool RWFile::RemoveEmptyFolder(const char* name) { return name && ::rmdir(name) == 0; }
 
-bool RWFile::IsPrivateFolder(const char* name) {
-  struct stat st;
-  if (!name || ::lstat(name, &st) != 0) return false;
-  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
-}
+bool RWFile::IsPrivateFolder(const char* name) { return heldfolders::IsPrivateFolder(name); }
 
 RWFile::~RWFile() {
   if (file_) std::fclose(file_);

@@ -8,6 +8,10 @@
 #include "tests/core/test_peripheral.h"
 #include "tests/support/pjl_testing.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
 namespace {
 
 struct Setting {
@@ -592,3 +596,153 @@ TEST(PjlText, SafeTextAndOffsets) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lines of a header or trailer, each without its line end; the universal exits before a
+// line are taken off it.
+std::vector<std::string> PjlLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) end = bytes.size();
+    std::string line = bytes.substr(start, end - start);
+    while (line.compare(0, 9, "\x1b%-12345X") == 0) line.erase(0, 9);
+    if (!line.empty()) lines.push_back(line);
+    start = end + 2;
+  }
+  return lines;
+}
+
+std::vector<ErrorReport> reports;
+void KeepReport(const ErrorReport& report) { reports.push_back(report); }
+
+}  // namespace
+
+// A settings text of any length (a DEVMODE may carry one of thousands of characters) is cut to
+// what its line leaves within the 255 bytes of a PJL line, its line end included, and the
+// writer names the setting in one warning; a literal or extension line that long is left out.
+// Each expected line is the longest one the text can give.
+TEST_F(PjlHeader, ALongTextIsCutToItsLineAndNamed) {
+  const std::string text(300, 'x');
+  const std::string dated = "@" + text;
+  const std::string literal = "@PJL SET A=1\r\n@PJL COMMENT " + text + "\r\n@PJL SET B=2\r\n";
+  const auto x = [](size_t n) { return std::string(n, 'x'); };
+  const struct {
+    const char* name;
+    std::vector<Setting> settings;
+    std::vector<std::string> lines;  // the lines the text gives, in header order
+    const char* named;
+  } cases[] = {
+      {"context",
+       {{956, 0, text.c_str()}},
+       {"@PJL COMMENT \"" + x(223) + " (WinNT Kernel)\""},
+       "job context (362/956)"},
+      {"user name",
+       {{975, 0, text.c_str()}},
+       {"@PJL COMMENT \"Username: " + x(225) + "\"", "@PJL SET JOBATTR=\"JobAcct1=" + x(225) + "\""},
+       "user name (362/975)"},
+      {"computer name", {{1000, 0, text.c_str()}}, {"@PJL SET JOBATTR=\"JobAcct2=" + x(225) + "\""}, "(362/1000)"},
+      {"domain name", {{999, 0, text.c_str()}}, {"@PJL SET JOBATTR=\"JobAcct3=" + x(225) + "\""}, "(362/999)"},
+      {"ready message", {{800, 0, text.c_str()}}, {"@PJL RDYMSG DISPLAY = \"" + x(229) + "\""}, "(362/800)"},
+      {"operator message",
+       {{800, 0, text.c_str()}, {801, 1, nullptr}},
+       {"@PJL OPMSG DISPLAY = \"" + x(230) + "\""},
+       "panel message (362/800)"},
+      {"date line", {{596, 0, dated.c_str()}}, {"@PJL SET " + x(244)}, "(362/596)"},
+      {"held job's user",
+       {{287, 1, nullptr}, {440, 0, text.c_str()}},
+       {"@PJL SET USERNAME=\"" + x(233) + "\""},
+       "held job's user name (362/440)"},
+      {"held job's name",
+       {{287, 1, nullptr}, {282, 0, text.c_str()}},
+       {"@PJL SET JOBNAME=\"" + x(234) + "\""},
+       "held job's name (362/282)"},
+      {"PIN",
+       {{287, 4, nullptr}, {284, 0, text.c_str()}},
+       {"@PJL SET HOLDKEY=\"" + x(234) + "\""},
+       "held job's PIN (362/284)"},
+      {"literal line", {{240, 0, literal.c_str()}}, {"@PJL SET A=1", "@PJL SET B=2"}, "literal PJL line (362/240)"},
+  };
+  const ErrorObserver previous = SetErrorObserver(&KeepReport);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    reports.clear();
+    const std::string header = Run(c.settings);
+    size_t at = 0;
+    for (const std::string& line : c.lines) {
+      at = header.find("\n" + line + "\r\n", at);
+      ASSERT_NE(at, std::string::npos) << line.substr(0, 40) << " in " << header;
+    }
+    for (const std::string& line : PjlLines(header)) EXPECT_LE(line.size() + 2, 255u) << line.substr(0, 40);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].errorId, kErrorPjlTextCut);
+    EXPECT_EQ(reports[0].severity, kSeverityWarning);
+    EXPECT_NE(reports[0].detail.find(c.named), std::string::npos) << reports[0].detail;
+  }
+  // Texts that fit are not cut, and say nothing: 225 characters of a user name fill its line.
+  reports.clear();
+  const std::string fits = x(225);
+  EXPECT_NE(Run({{975, 0, fits.c_str()}}).find("JobAcct1=" + fits + "\"\r\n"), std::string::npos);
+  EXPECT_TRUE(reports.empty());
+  SetErrorObserver(previous);
+  // A literal line fills a PJL line at 253 bytes; one byte more and it is left out whole.
+  EXPECT_TRUE(IsSafeLiteralPjlLine("@PJL COMMENT " + x(240)));
+  EXPECT_FALSE(IsSafeLiteralPjlLine("@PJL COMMENT " + x(241)));
+}
+
+// The document name (which the device cuts at 80 characters before it comes here) is fitted to
+// the job line, and the trailer names the job by the same cut name.
+TEST_F(PjlHeader, ALongDocumentNameIsTheSameCutNameInBothLines) {
+  const std::u16string name(300, u'd');
+  std::string trailer;
+  const std::string header = Run({}, nullptr, name.c_str(), &trailer);
+  EXPECT_EQ(header.compare(0, 9 + 15 + 237 + 3, std::string(PjlUel()) + PjlJobLine(std::string(237, 'd'))), 0);
+  EXPECT_NE(trailer.find("@PJL EOJ NAME=\"" + std::string(237, 'd') + "\"\r\n"), std::string::npos) << trailer;
+}
+
+// A header of every text at its longest, on the PostScript model's language, goes through
+// Ghostscript's reading of the PJL lines and prints its page.  A line longer than what it reads
+// after "@PJL " (256 bytes) stops the job there with nothing printed.
+TEST_F(PjlHeader, GhostscriptReadsAHeaderOfLongTexts) {
+  if (std::system("gs --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Ghostscript";
+  const std::string text(1000, 'y');
+  const std::string dated = "@" + text;
+  extra_ = [](GPJL& writer) {
+    writer.GetCurrentState()->AddChild(new GStringAttribute("POSTSCRIPT", keys::printer::kLanguageName));
+  };
+  reports.clear();
+  const ErrorObserver previous = SetErrorObserver(&KeepReport);
+  std::string trailer;
+  const std::string header = Run({{956, 0, text.c_str()},
+                                  {975, 0, text.c_str()},
+                                  {1000, 0, text.c_str()},
+                                  {999, 0, text.c_str()},
+                                  {800, 0, text.c_str()},
+                                  {596, 0, dated.c_str()},
+                                  {287, 4, nullptr},
+                                  {440, 0, text.c_str()},
+                                  {282, 0, text.c_str()},
+                                  {284, 0, text.c_str()}},
+                                 nullptr, std::u16string(300, u'd').c_str(), &trailer);
+  SetErrorObserver(previous);
+  EXPECT_EQ(reports.size(), 10u);  // the document name and each of the nine settings, once
+  const std::string page = "%!PS\n72 72 moveto 144 144 lineto stroke showpage\n";
+  const std::string file = ::testing::TempDir() + "pjl_long_texts.ps";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << header << page << trailer;
+  }
+  const std::string command = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=bbox '" + file + "' 2>&1";
+  std::string said;
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char buffer[512];
+  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) said.append(buffer, n);
+  const int status = pclose(pipe);
+  std::remove(file.c_str());
+  EXPECT_EQ(status, 0) << said;
+  EXPECT_EQ(said.find("Error"), std::string::npos) << said;
+  EXPECT_NE(said.find("%%BoundingBox:"), std::string::npos) << said;
+}

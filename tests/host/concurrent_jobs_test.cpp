@@ -4,9 +4,9 @@
 // byte.  The jobs share what the driver shares between devices: the sample (soft font, resident
 // font, bitmaps, clip), a page of text in three TrueType fonts (three soft fonts numbered by
 // each job alone), a reverse-order job (pages spooled to files and read back) and the sample on
-// the PCL XL and PostScript models.  Also what a user meets: a job failing on every thread names
-// each thread and leaves every OUT.k as it was; an OUT.k that cannot be put in place fails that
-// job only; a bad count is refused.
+// the PCL XL and PostScript models; and sixty-four jobs at once on each of the three models.  Also what a user meets: a
+// job failing on every thread names each thread and leaves every OUT.k as it was; an OUT.k that cannot be put in place
+// fails that job only; a bad count is refused.
 #include "tests/host/chosen_job.h"
 #include "tests/support/temp_dir.h"
 
@@ -62,17 +62,18 @@ class ConcurrentJobs : public ChosenJobTest {
  protected:
   // Plays the script once alone and once on eight threads; every thread's output must be the
   // lone run's.
-  void ExpectSameOnEveryThread(const std::string& script, const std::string& devmode, const std::string& data) {
+  void ExpectSameOnEveryThread(const std::string& script, const std::string& devmode, const std::string& data,
+                               int threads = kThreads) {
     hostOptions_.clear();
     ProgramRun alone = Print(devmode, script, data);
     ASSERT_EQ(alone.status, 0) << alone.stderrText;
     ASSERT_FALSE(alone.output.empty());
-    hostOptions_ = " --threads " + std::to_string(kThreads);
+    hostOptions_ = " --threads " + std::to_string(threads);
     ProgramRun together = Print(devmode, script, data);
     ASSERT_EQ(together.status, 0) << together.stderrText;
     // --threads writes OUT.1 ... OUT.N and not OUT.
     EXPECT_FALSE(std::filesystem::exists(dir_.File("job.prn")));
-    for (int k = 1; k <= kThreads; ++k) {
+    for (int k = 1; k <= threads; ++k) {
       const std::string output = FileBytes(dir_.File("job.prn." + std::to_string(k)));
       EXPECT_EQ(output.size(), alone.output.size()) << "thread " << k;
       EXPECT_TRUE(output == alone.output) << "thread " << k << " printed other bytes than the lone run";
@@ -108,6 +109,25 @@ TEST_F(ConcurrentJobs, EveryThreadPrintsTheLoneRunsBytes) {
     SCOPED_TRACE(c.name);
     const std::string devmode = c.choices.empty() ? std::string() : ChosenDevMode(c.choices);
     ExpectSameOnEveryThread(c.script, devmode, c.data);
+  }
+}
+
+// Sixty-four jobs at once, in each language: many more than the one device the driver keeps for
+// reuse, so that most jobs print on a device another job on another thread gave back.  Each
+// names and numbers its soft fonts as a device of its own does (PCL XL's "0TT", PostScript's
+// fontstring001000), and prints the lone run's bytes.  A page of two TrueType faces keeps it
+// short.
+TEST_F(ConcurrentJobs, SixtyFourJobsEachPrintTheLoneRunsBytesInEveryLanguage) {
+  const std::string script =
+      "start-doc name=\"Two fonts\"\nstart-page\ntext \"Sans on every thread\" x=300 y=400 "
+      "size=80 font=\"" +
+      kFonts + "DejaVuSans.ttf\"\ntext \"and Serif\" x=300 y=700 size=80 font=\"" + kFonts +
+      "DejaVuSerif.ttf\"\nsend-page\nend-doc\n";
+  const std::string data = TRV_DRIVER_DATA_FILE;
+  const std::string models = std::filesystem::path(data).parent_path().string();
+  for (const std::string& model : {data, models + "/corvane9100-pclxl.ddf", models + "/corvane9100-ps.ddf"}) {
+    SCOPED_TRACE(model);
+    ExpectSameOnEveryThread(script, "", model, 64);
   }
 }
 

@@ -151,4 +151,25 @@ TEST_F(HeldJobInterruptTest, AfterSigkillTheNextRunRemovesTheHeldPagesFolderToo)
   EXPECT_EQ(Left(), std::vector<std::string>());
 }
 
+// trvhost sweeps the temporary folder by the driver's rule: a held pages' folder others may
+// enter (0755) is none the driver made and stays with what it holds; our private one that
+// nobody holds goes.
+TEST_F(HeldJobInterruptTest, ARunSweepsOnlyThePrivateFoldersNobodyHolds) {
+  const std::string open = temporary_ + "/trvspool-open01";
+  const std::string dead = temporary_ + "/trvspool-dead01";
+  ASSERT_TRUE(fs::create_directory(open));
+  ASSERT_TRUE(fs::create_directory(dead));
+  std::ofstream(open + "/kept") << "someone's file";
+  std::ofstream(dead + "/1.rpg") << "a page a killed run held";
+  fs::permissions(open, fs::perms(0755));
+  fs::permissions(dead, fs::perms(0700));
+  pid_t pid = Start("short.trv", false);
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << FileBytes(dir_.File("stderr"));
+  EXPECT_EQ(Left(), std::vector<std::string>{"trvspool-open01"});
+  EXPECT_EQ(FileBytes(open + "/kept"), "someone's file");
+}
+
 }  // namespace

@@ -344,6 +344,11 @@ TEST_F(TrvHostTest, AScriptChangedBetweenTheCheckAndThePlayFailsAndLeavesOut) {
        "job.trv: the script's lines changed after it was checked (it has its 8 lines, with other bytes)"},
       {"cut, played on two threads", firstDocument, "--threads 2", 2,
        "thread 2: " + dir_.File("job.trv") + ": the script ends at line 4"},
+      // The page sent before it is started: the driver refuses the line, but the line is not
+      // the one checked, and the change is what is said.
+      {"two lines swapped", firstDocument + "start-doc name=Second\nsend-page\nstart-page\nend-doc\n", "", 2,
+       "job.trv: the script's lines changed after it was checked (it has its 8 lines, with other bytes); nothing is "
+       "written"},
   };
   const std::string fifo = dir_.File("settings.fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -401,6 +406,8 @@ TEST_F(TrvHostTest, AScriptChangedBetweenTheCheckAndThePlayFailsAndLeavesOut) {
     }
     if (row.status != 0) {
       EXPECT_NE(err.find(row.message), std::string::npos) << err;
+      // The change alone: no failed DDI call of a line that was never checked.
+      EXPECT_EQ(err.find("Drv"), std::string::npos) << err;
     }
   }
 }

@@ -424,6 +424,8 @@ TEST_F(SettingsTest, UnknownNamesAndValuesTheModelDoesNotOfferAreRefused) {
       // Only the words that act on this job alone, which the message names as the header takes them.
       {{"362/240=@PJL SET A=1\r\n@PJL FSQUERY NAME=\"0:\"\r\n"}, "the command word SET or COMMENT, which act"},
       {{"362/240=@PJL STMSG DISPLAY=\"x\"\r\n"}, "the command word SET or COMMENT, which act"},
+      // A line longer than a PJL line takes (255 bytes with its line end): 254 bytes before it.
+      {{"362/240=@PJL COMMENT " + std::string(241, 'z')}, "each line at most 253 bytes long"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

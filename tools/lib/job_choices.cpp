@@ -779,7 +779,9 @@ bool JobChoices::Apply(GAttributeComposite& settings, std::string& error) const 
     }
     error = PathText({keys::settings::kDocument, keys::document::kLiteralPjl}) +
             " (literal PJL) takes only lines that begin \"@PJL\" and the command word " + words +
-            ", which act on this job alone, without control codes but a tab between words and without bytes 0x7F-0x9F";
+            ", which act on this job alone, without control codes but a tab between words and without bytes 0x7F-0x9F, "
+            "each line at most " +
+            std::to_string(kPjlLineLimit - 2) + " bytes long";
     return false;
   }
   return true;

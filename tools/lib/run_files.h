@@ -20,6 +20,8 @@
 // Header only: trvhost and trvuihost link no engine code.
 #pragma once
 
+#include "os/kit/held_folders.h"
+
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
@@ -153,33 +155,10 @@ inline void RemoveStaleRuns(const std::string& tool, const std::string& target =
   }
 }
 
-// The driver's folders of held pages ("trvspool-XXXXXX") in `folder` that a killed run left: the
-// driver holds a lock (flock) on each of its folders while it uses it, and the lock is taken
-// here for the removal, so that a driver that just made the folder finds it gone and makes
-// another.  Only the plain files the driver puts there are removed with it.
+// The driver's folders of held pages ("trvspool-XXXXXX") in `folder` that a killed run left, by
+// the driver's own rule (os/kit/held_folders.h): ours, private, and held by nobody.
 inline void RemoveAbandonedSpoolFolders(const std::string& folder) {
-  static const std::string prefix = "trvspool-";
-  std::error_code error;
-  for (std::filesystem::directory_iterator entries(folder, error), end; !error && entries != end;
-       entries.increment(error)) {
-    const std::filesystem::path path = entries->path();
-    const std::string name = path.filename().string();
-    if (name.size() != prefix.size() + kUniqueLength || name.compare(0, prefix.size(), prefix) != 0) continue;
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid()) continue;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) continue;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      std::error_code ignored;
-      for (std::filesystem::directory_iterator files(path, ignored), last; !ignored && files != last;
-           files.increment(ignored)) {
-        std::error_code kept;
-        if (IsPlainFile(files->path())) std::filesystem::remove(files->path(), kept);
-      }
-      std::filesystem::remove(path, ignored);
-    }
-    ::close(fd);
-  }
+  heldfolders::RemoveAbandoned(folder.c_str(), heldfolders::kHeldPagesPrefix);
 }
 
 // The run's scratch folder, removed at the end of the run.

@@ -574,7 +574,16 @@ int Run(const Options& options) {
   // (reverse order, booklet): a signal then ends the job at the next page, not minutes later.
   Spooler::SetCancelCheck([] { return *trvhost::InterruptFlag() != 0; });
   int result = PlayWithStore(options, script, setup, run, outputs, &results);
-  if (*trvhost::InterruptFlag() != 0) return result == 0 ? 4 : result;
+  if (*trvhost::InterruptFlag() != 0) {
+    // A signal after the job's last line was played (the held pages printed, the document
+    // ended) still stops the run before OUT takes the job, and says so as a stop in a call does.
+    if (result == 0) {
+      std::cerr << "trvhost: " << options.script << ": stopped by "
+                << (*trvhost::InterruptFlag() == SIGINT ? "SIGINT" : "SIGTERM")
+                << " as the job ended; the job is aborted and nothing is written\n";
+    }
+    return result == 0 ? 4 : result;
+  }
   if (result != 0) return result;
   // Each job's output is its own: one that failed is left as it was, the others take their place.
   for (size_t k = 0; k < outputs.size(); ++k) {

@@ -181,14 +181,24 @@ JobPlayer::JobPlayer(const DdiEntries& entries, const PlayerSetup& setup)
     : entries_(entries), setup_(setup), showProgress_(setup.label.empty() && isatty(STDERR_FILENO) == 1) {}
 
 void JobPlayer::Note(const ScriptCommand* command, const std::string& text) {
-  if (showProgress_ && pagesSent_ > 0) std::cerr << "\n";
   // One write a line, so that the lines of jobs played side by side do not run into each other.
-  std::string line = "trvhost: ";
+  std::string line = showProgress_ && pagesSent_ > 0 ? "\ntrvhost: " : "trvhost: ";
   if (!setup_.label.empty()) line += setup_.label + ": ";
   line += setup_.scriptName;
   if (command) line += ":" + std::to_string(command->line);
   line += ": " + text + "\n";
+  if (holdingNotes_) {
+    heldNotes_ += line;
+    return;
+  }
   std::cerr << line << std::flush;
+}
+
+void JobPlayer::ReleaseNotes() {
+  holdingNotes_ = false;
+  if (heldNotes_.empty()) return;
+  std::cerr << heldNotes_ << std::flush;
+  heldNotes_.clear();
 }
 
 bool JobPlayer::Failed(const ScriptCommand* command, const char* call) {
@@ -369,7 +379,23 @@ int JobPlayer::Run(CommandSource& source) {
       result = 4;
       break;
     }
-    if (!Play(command)) result = failureStatus_;
+    // What a line says is held until the line is played: a line that fails may be one the
+    // check never saw (two lines swapped since), and a script changed since the check is answered
+    // as such, whatever the driver made of the line.
+    holdingNotes_ = true;
+    if (!Play(command)) {
+      const bool stopped = setup_.interrupted && *setup_.interrupted != 0;
+      const std::string changed = stopped ? std::string() : source.ChangedSinceCheck();
+      if (!changed.empty()) {
+        heldNotes_.clear();
+        holdingNotes_ = false;
+        Note(nullptr, changed + "; nothing is written: play it again once nothing writes to it");
+        result = 2;
+        break;
+      }
+      result = failureStatus_;
+    }
+    ReleaseNotes();
   }
   if (result == 0 && inDocument_) {
     Note(nullptr, "the script ends inside a document; it is aborted");

@@ -123,6 +123,8 @@ class JobPlayer {
   // Reports a failed DDI call with the thread's last error; answers false.
   bool Failed(const ScriptCommand* command, const char* call);
   void Note(const ScriptCommand* command, const std::string& text);
+  // Writes the notes held while a line played, and holds no more.
+  void ReleaseNotes();
   void AbortOpenDocument();
   // A page has ended; long jobs show the count on a terminal.
   void PageDone();
@@ -155,6 +157,9 @@ class JobPlayer {
   // The status of a failed command: 1 a refusing driver, 2 what the script gave it or an OUT
   // that could not take the job.
   int failureStatus_ = 1;
+  // While a line plays its notes wait in heldNotes_ (see the play loop).
+  bool holdingNotes_ = false;
+  std::string heldNotes_;
   FontShelf fonts_;
 };
 

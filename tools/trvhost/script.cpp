@@ -350,6 +350,15 @@ bool ScriptStream::Next(ScriptCommand* command, ScriptError* error) {
   return false;
 }
 
+std::string ScriptStream::ChangedSinceCheck() {
+  if (!expecting_) return std::string();
+  // No further than the lines checked (NextLine stops there): bounded by the check's reading.
+  while (NextLine(&line_)) {
+  }
+  if (unreadable_) return std::string();
+  return Difference();
+}
+
 std::string DescribeError(const ScriptError& error) {
   if (error.line <= 0) return error.message;
   return "line " + std::to_string(error.line) + ": " + error.message;

@@ -111,6 +111,10 @@ class CommandSource {
   // line that does not read, a file that cannot be read) with *error saying so.  *error is
   // left untouched at a clean end.
   virtual bool Next(ScriptCommand* command, ScriptError* error) = 0;
+  // Reads what is left and answers how the script differs from the one checked ("" when it is
+  // the same, or when nothing was checked): asked when a line failed, which may be a line the
+  // check never saw.
+  virtual std::string ChangedSinceCheck() { return std::string(); }
 };
 
 // The commands of a script read whole (tests, benchmarks).
@@ -161,6 +165,7 @@ class ScriptStream : public CommandSource {
   // The next command, its file names resolved; a stream that fails is a mistake at the line
   // after the last one read.
   bool Next(ScriptCommand* command, ScriptError* error) override;
+  std::string ChangedSinceCheck() override;
 
  private:
   // The mistake that says how the stream differs from the one expected; "" while it does not.
