@@ -100,9 +100,9 @@ class Generator {
   Choice Draw() {
     // Weights: the settings whose rules bind each other come up most.
     static const std::vector<std::pair<const char*, int>> kinds = {
-        {"paper", 6},       {"fit-to", 3},      {"scale", 3},      {"pages-per-sheet", 3}, {"booklet", 3},
-        {"duplex", 3},      {"orientation", 3}, {"source", 2},     {"resolution", 2},      {"copies", 1},
-        {"fit-scale", 1},   {"page-borders", 1}, {"page-order", 1},
+        {"paper", 6},     {"fit-to", 3},       {"scale", 3},      {"pages-per-sheet", 3}, {"booklet", 3},
+        {"duplex", 3},    {"orientation", 3},  {"source", 2},     {"resolution", 2},      {"copies", 1},
+        {"fit-scale", 1}, {"page-borders", 1}, {"page-order", 1},
     };
     int total = 0;
     for (const auto& kind : kinds) total += kind.second;
@@ -137,7 +137,8 @@ class Generator {
       choice.clicks = "tab \"Effects\"\ncheck 6024 on\nset 6033 data=" + std::to_string(paper.first) + "\n";
     } else if (kind == "fit-scale") {
       const bool on = Between(0, 1) == 1;
-      choice.words = {ByPath() ? std::string("362/271=") + (on ? "1" : "0") : std::string("fit-scale=") + (on ? "on" : "off")};
+      choice.words = {ByPath() ? std::string("362/271=") + (on ? "1" : "0")
+                               : std::string("fit-scale=") + (on ? "on" : "off")};
       choice.clicks = std::string("tab \"Effects\"\ncheck 6034 ") + (on ? "on" : "off") + "\n";
     } else if (kind == "scale") {
       const int percent = Pick(std::vector<int>{25, 50, 80, 100, 100, 150, 400});
@@ -183,8 +184,8 @@ class Generator {
       if (entry.edge != 0 && Between(0, 3) != 0) {
         choice.words.insert(choice.words.begin(), ByPath() ? "362/253=2" : "duplex=long");
         const bool flip = !(angle_ == 0 || angle_ == 180);
-        choice.clicks = std::string("tab \"Finishing\"\ncheck 3011 on\ncheck 3012 ") + (flip ? "on" : "off") + "\n" +
-                        choice.clicks;
+        choice.clicks =
+            std::string("tab \"Finishing\"\ncheck 3011 on\ncheck 3012 ") + (flip ? "on" : "off") + "\n" + choice.clicks;
       }
     } else if (kind == "duplex") {
       // 0 none, 2 long, 1 short; "Flip Pages Up" shows the short edge upright, the long one

@@ -112,8 +112,7 @@ class SettingsCrossingTest : public ::testing::Test {
     std::ofstream(script) << kCrossingJob;
     std::remove(out.c_str());
     return Execute(Quoted(tools_.host) + " --driver " + Quoted(tools_.rend) + " --data " + Quoted(model) +
-                       " --clock 1767323045000 --devmode " + Quoted(devmode) + " " + Quoted(script) + " " +
-                       Quoted(out),
+                       " --clock 1767323045000 --devmode " + Quoted(devmode) + " " + Quoted(script) + " " + Quoted(out),
                    out);
   }
 
@@ -181,7 +180,8 @@ TEST_F(SettingsCrossingTest, RandomOrdersMakeWhatTheSheetMakes) {
   }
   int refused = 0;
   int findings = 0;
-  for (unsigned long n = first; n < first + count; ++n) {
+  unsigned long played = 0;
+  for (unsigned long n = first; n < first + count; ++n, ++played) {
     const size_t m = n % tools_.models.size();
     // Each sequence has a seed of its own, so that one finding is played again alone.
     settingscrossing::Generator generator(offers[m], uint32_t(seed * 1000003ul + n));
@@ -192,10 +192,13 @@ TEST_F(SettingsCrossingTest, RandomOrdersMakeWhatTheSheetMakes) {
     ADD_FAILURE() << "seed " << seed << " sequence " << n << " on " << tools_.models[m] << ":" << sequence.Describe()
                   << "\nclicks:\n"
                   << sequence.script << finding;
-    if (findings >= 10) break;
+    if (findings >= 10) {
+      ++played;
+      break;
+    }
   }
-  std::printf("settings crossings: seed %lu, sequences %lu from %lu, both refused %d, findings %d\n", seed, count,
-              first, refused, findings);
+  std::printf("settings crossings: seed %lu, sequences %lu from %lu played (of %lu), both refused %d, findings %d\n",
+              seed, played, first, count, refused, findings);
   // A run where nearly everything is refused tests little.
   EXPECT_LT(refused * 4, int(count) * 3) << "nearly every sequence was refused by both";
 }
