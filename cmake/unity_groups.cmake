@@ -1044,7 +1044,7 @@ trv_unity_group(testhost4
   tests/host/library_test.cpp
   tests/host/raster_pages_test.cpp
   tests/host/script_test.cpp
-  tests/host/settings_order_test.cpp
+  tests/host/settings_crossing_test.cpp
   tests/host/tool_help_test.cpp
 )
 trv_unity_group(testhost5
@@ -1075,16 +1075,17 @@ trv_unity_group(testhost8
   tests/host/every_character_test.cpp
   tests/host/held_colour_test.cpp
   tests/host/page_margins_test.cpp
+  tests/host/settings_order_test.cpp
   tests/host/sheets_side_by_side_test.cpp
   tests/host/text_colour_test.cpp
   tests/host/text_resolution_test.cpp
   tests/host/trvhost_ps_test.cpp
-  tests/host/trvhost_test.cpp
 )
 trv_unity_group(testhost9
   tests/host/font_glyph_test.cpp
   tests/host/geometry_test.cpp
   tests/host/trvhost_pclxl_test.cpp
+  tests/host/trvhost_test.cpp
 )
 trv_unity_group(testhost10
   tests/host/glyph_reach_test.cpp

@@ -13,6 +13,7 @@
 #include "engine/services/error_report.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -88,13 +89,21 @@ GAttributeComposite* GDevMode::PrinterList(int32_t key) const {
 void GDevMode::KeepListedResolution(GAttributeComposite& settings) const {
   // A blob that names a resolution the printer has none of (an application's, or one written
   // past the sheets) would lay out no page, and a sheet would keep it: the printer's default
-  // resolution, the first it lists, stands in for it.
+  // resolution (that of its default settings) stands in for it, or the first it lists when the
+  // defaults name none it has.
   GAttributeComposite* resolution = ResolutionTree(&settings);
   const int16_t x = ValueOf(resolution, field::kResolutionX.key, 0);
   const int16_t y = ValueOf(resolution, field::kResolutionY.key, 0);
   const GAttributeComposite* first =
       FirstEntry(PrinterList(printer::kResolutions), [](const GAttributeComposite&) { return true; });
   if (!resolution || !first || FindResolution(x, y)) return;
+  std::unique_ptr<GAttributeComposite> defaults(owner_ ? owner_->CreateDefaultSettings() : nullptr);
+  if (defaults) {
+    const GAttributeComposite* standing = ResolutionTree(static_cast<const GAttributeComposite*>(defaults.get()));
+    const GAttributeComposite* listed =
+        FindResolution(ValueOf(standing, field::kResolutionX.key, 0), ValueOf(standing, field::kResolutionY.key, 0));
+    if (listed) first = listed;
+  }
   const int16_t listedX = ValueOf(first, field::kResolutionX.key, 0);
   const int16_t listedY = ValueOf(first, field::kResolutionY.key, 0);
   const std::string text = "the DEVMODE's resolution, " + std::to_string(x) + " x " + std::to_string(y) +

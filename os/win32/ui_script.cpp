@@ -173,6 +173,11 @@ struct UiActionHelp {
 // Every action the reader takes, as --help shows it; a word missing here is refused.
 const UiActionHelp kUiActions[] = {
     {"click", "click ID", "a click on a control: the pointer moves onto its centre, the left button goes down and up"},
+    {"check", "check ID on|off",
+     "a check box or radio button made on or off as a user looks first: clicked only when it is not so already"},
+    {"set", "set ID \"TEXT\" | set ID data=N",
+     "a list's item chosen (by text or data) or a field's text typed and left, as a user looks first: only when "
+     "the control does not show it already"},
     {"select", "select ID \"TEXT\" | select ID data=N",
      "chooses an item of a combo box or list box by its text or by its item data"},
     {"type", "type ID \"TEXT\"",
@@ -188,6 +193,9 @@ const UiActionHelp kUiActions[] = {
     {"click-at", "click-at ID X Y", "a click at X, Y pixels of a control (a picture reads where it was hit)"},
     {"draw", "draw ID", "the control is painted again"},
     {"wait", "wait MS", "the host's clock moves on MS milliseconds; timers that ran out fire"},
+    {"answer-boxes", "answer-boxes [answer=ok|cancel|abort|retry|ignore|yes|no]",
+     "from here every message box gets the answer (default: ok), as a user who reads none; the script then "
+     "names no box with expect-box"},
     {"expect-box", "expect-box ID|text=\"TEXT\" [answer=ok|cancel|abort|retry|ignore|yes|no]",
      "the next message box shows string ID (or the text) and gets the answer (default: ok); before the first "
      "action, a box the sheet shows as it opens"},
@@ -217,8 +225,15 @@ bool ReadArguments(const std::string& word, Arguments& args, UiAction* action) {
                                      : UiActionKind::kDraw;
     return ReadControl(args, action);
   }
-  if (word == "select") {
-    action->kind = UiActionKind::kSelect;
+  if (word == "check") {
+    action->kind = UiActionKind::kCheck;
+    if (!ReadControl(args, action) || !args.Text(1, "on or off", &text)) return false;
+    if (text != "on" && text != "off") return args.Fail("check takes on or off");
+    action->number = text == "on" ? 1 : 0;
+    return true;
+  }
+  if (word == "select" || word == "set") {
+    action->kind = word == "select" ? UiActionKind::kSelect : UiActionKind::kSet;
     if (!ReadControl(args, action)) return false;
     bool hasText = args.Has(1) || args.HasNamed("text");
     if (hasText == args.HasNamed("data")) return args.Fail("select needs an item's text or data=, one of them");
@@ -279,6 +294,10 @@ bool ReadArguments(const std::string& word, Arguments& args, UiAction* action) {
   if (word == "wait") {
     action->kind = UiActionKind::kWait;
     return args.Integer(0, "a time in milliseconds", 0, kMaximumWait, &action->number);
+  }
+  if (word == "answer-boxes") {
+    action->kind = UiActionKind::kAnswerBoxes;
+    return ReadAnswer(args, action);
   }
   if (word == "expect-box") {
     action->kind = UiActionKind::kExpectBox;

@@ -59,6 +59,8 @@
 
 enum class UiActionKind {
   kClick,
+  kCheck,
+  kSet,
   kSelect,
   kType,
   kLeave,
@@ -70,6 +72,7 @@ enum class UiActionKind {
   kDraw,
   kWait,
   kExpectBox,
+  kAnswerBoxes,
   kFileDialog,
   kTab,
   kOk,

@@ -133,7 +133,12 @@ LRESULT FindItem(HWND control, bool combo, const UiAction& action) {
 }
 
 // Actions that only prepare the answer to what the next user action opens.
-bool IsPreparation(UiActionKind kind) { return kind == UiActionKind::kExpectBox || kind == UiActionKind::kFileDialog; }
+bool IsPreparation(UiActionKind kind) {
+  return kind == UiActionKind::kExpectBox || kind == UiActionKind::kFileDialog || kind == UiActionKind::kAnswerBoxes;
+}
+
+// The answers kept queued for a user who answers every box alike: more than one action's boxes.
+constexpr size_t kQueuedAnswers = 16;
 
 bool MatchesBox(const MessageBoxRecord& box, const std::u16string& expected) {
   return box.text == expected || box.caption == expected || box.text.find(expected) != std::u16string::npos;
@@ -157,7 +162,8 @@ void UiScriptPlayer::Install() {
   UserHostOnModalIdle([this](HWND dialog) { return Step(dialog); });
   // A sheet checks the settings it opens with before its loop first idles, and may ask about
   // them then: the expected boxes the script starts with answer what it asks while it opens.
-  while (next_ < actions_.size() && actions_[next_].kind == UiActionKind::kExpectBox) {
+  while (next_ < actions_.size() &&
+         (actions_[next_].kind == UiActionKind::kExpectBox || actions_[next_].kind == UiActionKind::kAnswerBoxes)) {
     if (!Play(actions_[next_++], nullptr)) return;
   }
 }
@@ -186,6 +192,7 @@ bool UiScriptPlayer::CheckAnswers() {
   for (; boxesSeen_ < boxes.size(); ++boxesSeen_) {
     const MessageBoxRecord& box = boxes[boxesSeen_];
     if (box.thread != thread_) continue;  // a sheet on another thread, played by its own user
+    if (expectedBoxes_.empty() && answerAll_ != 0) continue;
     if (expectedBoxes_.empty()) {
       // Before any action the box came while the sheet opened: only the script's first lines
       // can answer it.
@@ -242,12 +249,52 @@ bool UiScriptPlayer::Play(const UiAction& action, HWND dialog) {
     if (!IsWindowEnabled(*control)) return Fail(line, "control " + std::to_string(id) + " is disabled");
     return true;
   };
+  if (answerAll_ != 0) {
+    while (UserHostPendingMessageBoxAnswers() < kQueuedAnswers) UserHostExpectMessageBox(answerAll_);
+  }
   HWND control = nullptr;
   switch (action.kind) {
+    case UiActionKind::kAnswerBoxes:
+      if (!expectedBoxes_.empty()) return Fail(line, "answer-boxes comes before any expect-box line or none");
+      answerAll_ = action.answer;
+      while (UserHostPendingMessageBoxAnswers() < kQueuedAnswers) UserHostExpectMessageBox(answerAll_);
+      return true;
+
     case UiActionKind::kClick:
       if (!reach(action.control, &control)) return false;
       Press(control, CentreOf(control));
       return true;
+
+    case UiActionKind::kCheck: {
+      // A box already as asked is left alone, enabled or not; otherwise it is clicked.
+      HWND box = FindControl(dialog, action.control);
+      if (!box) return Fail(line, "no visible control " + std::to_string(action.control) + where);
+      const bool on = SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED;
+      if (on == (action.number == 1)) return true;
+      if (!reach(action.control, &control)) return false;
+      Press(control, CentreOf(control));
+      return true;
+    }
+
+    case UiActionKind::kSet: {
+      // What the control shows already takes no action, enabled or not.
+      HWND shown = FindControl(dialog, action.control);
+      if (!shown) return Fail(line, "no visible control " + std::to_string(action.control) + where);
+      UiAction made = action;
+      if (IsWindowOfClass(shown, u"combobox") || IsWindowOfClass(shown, u"listbox")) {
+        const bool combo = IsWindowOfClass(shown, u"combobox");
+        const LRESULT index = FindItem(shown, combo, action);
+        if (index >= 0 && SendMessageW(shown, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0) == index) return true;
+        made.kind = UiActionKind::kSelect;
+        return Play(made, dialog);
+      }
+      if (action.byData) return Fail(line, "control " + std::to_string(action.control) + " is no list to set by data");
+      if (TextOf(shown) == action.text) return true;
+      made.kind = UiActionKind::kType;
+      if (!Play(made, dialog)) return false;
+      made.kind = UiActionKind::kLeave;
+      return Play(made, dialog);
+    }
 
     case UiActionKind::kSelect: {
       if (!reach(action.control, &control)) return false;
@@ -412,6 +459,7 @@ bool UiScriptPlayer::Play(const UiAction& action, HWND dialog) {
       return true;
 
     case UiActionKind::kExpectBox: {
+      if (answerAll_ != 0) return Fail(line, "expect-box after answer-boxes: every box gets that answer already");
       std::u16string text = action.text;
       if (action.number != 0) {
         WCHAR buffer[1024];

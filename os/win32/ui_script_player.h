@@ -68,6 +68,8 @@ class UiScriptPlayer {
   size_t next_ = 0;
   int currentLine_ = 0;  // of the last user action played
   std::vector<ExpectedBox> expectedBoxes_;
+  // answer-boxes: the answer every box gets from then on; 0 while boxes are named one by one.
+  INT answerAll_ = 0;
   DWORD thread_;  // the thread it plays: the boxes and file dialogs of others are not its own
   size_t boxesSeen_ = 0;
   std::vector<int> expectedFileDialogs_;  // the lines of their answers

@@ -533,13 +533,19 @@ TEST(DevModeRoundTrip, EverySettingInTheBlobComesBack) {
 }
 
 // A blob whose resolution the printer does not list (an application's, or one written past the
-// sheets) would lay out no page: the printer's first listed resolution, 300 x 300 dpi at one bit,
-// stands in for it; a listed one stays.
-TEST(DevModeRoundTrip, AResolutionThePrinterLacksGivesWayToItsFirst) {
+// sheets) would lay out no page: the printer's default resolution, that of its default settings
+// (600 x 600 dpi at one bit), stands in for it, not the first it lists (300); a listed one stays.
+TEST(DevModeRoundTrip, AResolutionThePrinterLacksGivesWayToItsDefault) {
   const struct {
     int16_t x, y, expectedX, expectedY;
-  } cases[] = {{600, 300, 300, 300}, {0, 0, 300, 300},         {-1, -1, 300, 300},
-               {301, 301, 300, 300}, {32767, 32767, 300, 300}, {1200, 1200, 1200, 1200}};
+  } cases[] = {{600, 300, 600, 600},
+               {0, 0, 600, 600},
+               {301, 301, 600, 600},
+               {32767, 32767, 600, 600},
+               {1200, 1200, 1200, 1200},
+               {300, 300, 300, 300},
+               // -1 reaches the public print quality, where it names the draft quality: 300 dpi.
+               {-1, -1, 300, 300}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.x) + " x " + std::to_string(c.y));
     ModelOwner owner;
@@ -553,7 +559,7 @@ TEST(DevModeRoundTrip, AResolutionThePrinterLacksGivesWayToItsFirst) {
     ASSERT_EQ(1, reader.LoadFromDevMode(passed.data(), passed.size()));
     EXPECT_EQ(c.expectedX, Setting(reader.GetSettings(), 323));
     EXPECT_EQ(c.expectedY, Setting(reader.GetSettings(), 324));
-    if (c.expectedX == 300) {
+    if (c.expectedX == 600) {
       EXPECT_EQ(1, Setting(reader.GetSettings(), 325));
     }
   }

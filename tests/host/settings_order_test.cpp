@@ -136,13 +136,14 @@ TEST_F(SettingsOrderTest, ChoicesByNameOrPathInTheOrderGiven) {
        {{269, 80}},
        "LETTER",
        "tab \"Effects\"\ntype 6021 \"50\"\nleave 6021\ntype 6021 \"80\"\nleave 6021\nok\n"},
+      // The size list ends the booklet made for the paper before, as on the sheet.
       {"a booklet, then another paper size",
        {"duplex=long", "booklet=left-binding", "paper=A4"},
        {"duplex=long", "booklet=left-binding", "362/260=23"},
-       "the sheets turn booklet printing off when the paper size changes",
-       {},
        "",
-       ""},
+       {{260, 23}, {279, 0}, {253, 2}},
+       "A4",
+       "tab \"Finishing\"\nclick 3011\nselect 3025 data=1\ntab \"Paper\"\nselect 2015 \"A4\"\nok\n"},
       {"an envelope, then both sides",
        {"paper=Envelope #10", "duplex=long"},
        {"paper=Envelope #10", "362/253=2"},
@@ -457,3 +458,164 @@ TEST_F(SettingsOrderTest, WatermarkNamesReachStderrInUtf8) {
 }
 
 }  // namespace
+
+// What a choice makes depends on what came before it, as on the sheets: an oversize paper
+// turns "Print Document On" on and the next paper within the printer's limits gives back what
+// it replaced; the size list asks before it resets pages per sheet, a scale or a booklet; fit-to
+// by its key path ticks the box as by its name; the box, its list, "Scale to Fit", page order
+// and borders are refused where the sheets grey them; a turn to landscape swaps the binding
+// edge.  Each DEVMODE written prints on the paper its job names, the document's page laid out
+// on its own paper; the same clicks on the sheet make the same settings.
+TEST_F(SettingsOrderTest, EachChoiceFollowsWhatCameBefore) {
+  const struct {
+    const char* name;
+    std::vector<std::string> choices;
+    const char* refusal;  // "": written
+    std::vector<std::pair<int32_t, int>> made;
+    const char* paper;  // the job header's PAPER word
+    const char* page;   // the document's page, as --show gives it
+    const char* sheet;  // the same clicks; "" none
+  } cases[] = {
+      {"A3, then Legal",
+       {"paper=A3", "paper=Legal"},
+       "",
+       {{260, 6}, {270, 0}},
+       "LEGAL",
+       "8.50 x 14.00 inches",
+       "tab \"Paper\"\nselect 2015 \"A3\"\nselect 2015 \"Legal\"\nok\n"},
+      {"Tabloid, then Legal, by path",
+       {"362/260=21", "362/260=6"},
+       "",
+       {{260, 6}, {270, 0}},
+       "LEGAL",
+       "8.50 x 14.00 inches",
+       ""},
+      {"A3, Legal, then 80 %",
+       {"paper=A3", "paper=Legal", "scale=80"},
+       "",
+       {{260, 6}, {269, 80}},
+       "LEGAL",
+       "8.50 x 14.00 inches",
+       ""},
+      {"A3, Legal, then 2 pages per sheet",
+       {"paper=A3", "paper=Legal", "pages-per-sheet=2"},
+       "",
+       {{266, 2}},
+       "LEGAL",
+       "8.50 x 14.00 inches",
+       ""},
+      // A3 is printed on A4 whatever the list showed before.
+      {"fit to A5, then A3",
+       {"fit-to=A5", "paper=A3"},
+       "",
+       {{260, 22}, {270, 1}, {272, 23}},
+       "A4",
+       "11.69 x 16.54 inches",
+       "tab \"Effects\"\nclick 6024\nselect 6033 \"A5\"\ntab \"Paper\"\nselect 2015 \"A3\"\nok\n"},
+      {"A3, then fit to A5",
+       {"paper=A3", "fit-to=A5"},
+       "",
+       {{260, 22}, {270, 1}, {272, 24}},
+       "A5",
+       "11.69 x 16.54 inches",
+       "tab \"Paper\"\nselect 2015 \"A3\"\ntab \"Effects\"\nselect 6033 \"A5\"\nok\n"},
+      {"4 pages per sheet, then A3 (asked, answered OK)",
+       {"pages-per-sheet=4", "paper=A3"},
+       "",
+       {{266, 1}, {270, 1}, {272, 23}},
+       "A4",
+       "11.69 x 16.54 inches",
+       "expect-box 11014\ntab \"Finishing\"\ntype 3015 \"4\"\nleave 3015\ntab \"Paper\"\nselect 2015 \"A3\"\nok\n"},
+      {"fit-to by its key path", {"362/272=24"}, "", {{270, 1}, {272, 24}}, "A5", "8.50 x 11.00 inches", ""},
+      {"the box after a scale",
+       {"scale=80", "362/270=1"},
+       "362/270=1: the sheets do not offer it: Print Document On",
+       {},
+       "",
+       "",
+       ""},
+      {"the box after a booklet",
+       {"duplex=long", "booklet=left-binding", "362/270=1"},
+       "362/270=1: the sheets do not offer it: Print Document On",
+       {},
+       "",
+       "",
+       ""},
+      {"the box cleared under A3",
+       {"paper=A3", "362/270=0"},
+       "362/270=0: the sheets do not offer it: Print Document On",
+       {},
+       "",
+       "",
+       ""},
+      {"both sides, then landscape",
+       {"duplex=long", "orientation=landscape"},
+       "",
+       {{253, 1}, {265, 90}},
+       "LETTER",
+       "11.00 x 8.50 inches",
+       "tab \"Finishing\"\nclick 3011\ntab \"Basics\"\nclick 1032\nok\n"},
+      {"page order at one page per sheet",
+       {"page-order=down-then-right"},
+       "Page Order is greyed at one page per sheet",
+       {},
+       "",
+       "",
+       ""},
+      {"page borders at one page per sheet",
+       {"362/329/267=1"},
+       "Print Page Borders is greyed at one page per sheet",
+       {},
+       "",
+       "",
+       ""},
+      {"page order at 2 pages per sheet",
+       {"pages-per-sheet=2", "page-order=down-then-right"},
+       "",
+       {{268, 1}},
+       "LETTER",
+       "8.50 x 11.00 inches",
+       ""},
+      {"Scale to Fit without Print Document On",
+       {"fit-scale=on"},
+       "Scale to Fit is greyed while Print Document On is off",
+       {},
+       "",
+       "",
+       ""},
+      {"Scale to Fit with Print Document On",
+       {"fit-to=A4", "fit-scale=on"},
+       "",
+       {{271, 1}, {272, 23}},
+       "A4",
+       "8.50 x 11.00 inches",
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* model : kOrderModels) {
+      SCOPED_TRACE(model);
+      const std::string devmode = dir_.File("made.dm");
+      const ProgramRun made = Settings(model, c.choices, devmode);
+      if (*c.refusal) {
+        EXPECT_EQ(made.status, 2);
+        EXPECT_NE(made.stderrText.find(c.refusal), std::string::npos) << made.stderrText;
+        EXPECT_FALSE(std::filesystem::exists(devmode));
+        continue;
+      }
+      ASSERT_EQ(made.status, 0) << made.stderrText;
+      const std::string shown = Show(model, devmode);
+      for (const auto& value : c.made) EXPECT_EQ(Value(shown, value.first), value.second) << "key " << value.first;
+      EXPECT_NE(shown.find(std::string("(") + c.page + ","), std::string::npos) << shown;
+      const ProgramRun job = Print(model, devmode);
+      ASSERT_EQ(job.status, 0) << job.stderrText;
+      const std::string header = job.output.substr(0, job.output.find("@PJL ENTER LANGUAGE"));
+      EXPECT_NE(header.find("@PJL SET PAPER=" + std::string(c.paper) + "\r\n"), std::string::npos) << header;
+      if (!*c.sheet) continue;
+      const std::string clicked = dir_.File("clicked.dm");
+      const ProgramRun sheet = Sheet(model, c.sheet, clicked);
+      ASSERT_EQ(sheet.status, 0) << sheet.stderrText;
+      EXPECT_EQ(WithoutEditState(Show(model, clicked)), WithoutEditState(shown));
+    }
+  }
+}

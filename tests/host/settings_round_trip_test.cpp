@@ -416,13 +416,13 @@ TEST_F(SettingsRoundTripTest, ChoicesByClickAndByNameHoldAndPrintTheSame) {
        {"@PJL SET PAPER=A4\r\n", "@PJL SET DUPLEX=ON\r\n"},
        {"PAPER=LETTER"},
        kLanguages},
-      // A change of paper size turns booklet printing off.
+      // A change of paper size turns booklet printing off, by click and by name alike.
       {"a Letter booklet, then A4",
        {},
        "tab \"Finishing\"\nclick 3011\nselect 3025 \"Letter (Left Binding)\"\ntab \"Paper\"\nselect 2015 "
        "\"A4\"\n",
        {"duplex=long", "booklet=left-binding", "paper=A4"},
-       "choose the paper before the booklet",
+       nullptr,
        {v + "279: = 0", v + "260: = 23"},
        {"@PJL SET PAPER=A4\r\n"},
        {},
@@ -1093,3 +1093,53 @@ TEST_F(SettingsRoundTripTest, DimmFontsOnScaledPagesPrintAtTheSizeAskedOnTheShee
 }
 
 }  // namespace
+
+// trvsettings --from warns where the job and the sheets warn, with the same numbers: a tray the
+// printer has not installed (641), a form it lacks (642), a settings blob it cannot read (622);
+// each one's stand-in is what the job prints with.
+TEST_F(SettingsRoundTripTest, SettingsFromADevModeWarnAsTheJobAndTheSheetsDo) {
+  const std::string good = dir_.File("good.dm");
+  ASSERT_EQ(
+      Execute(Quoted(TRV_SETTINGS_PROGRAM) + " --data " + Quoted(data_) + " " + Quoted(good) + " orientation=landscape",
+              good)
+          .status,
+      0);
+  Bytes damaged = Read(good);
+  ASSERT_GT(damaged.size(), 600u);
+  // The middle of the blob (from byte 270 of the private part) overwritten.
+  std::fill(damaged.begin() + 300, damaged.begin() + 600, uint8_t(0xaa));
+  const struct {
+    const char* name;
+    Bytes devmode;
+    const char* warning;
+  } cases[] = {
+      {"tray3.dm", ApplicationDevMode(0x401, 220, kDefaultSourceBit, {{kDefaultSource, 260}}),
+       "warning 641 (devmode): the DEVMODE's paper source 260 is Tray 3, which is not installed in the printer"},
+      {"form300.dm", ApplicationDevMode(0x401, 220, kPaperSizeBit, {{kPaperSize, 300}}),
+       "warning 642 (devmode): the DEVMODE's paper, form 300, is none this printer has"},
+      {"damaged.dm", damaged, "warning 622 (devmode): the DEVMODE's settings blob cannot be read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string from = Put(c.name, c.devmode);
+    const std::string out = dir_.File("from.dm");
+    std::remove(out.c_str());
+    const ProgramRun settings = Execute(Quoted(TRV_SETTINGS_PROGRAM) + " --data " + Quoted(data_) + " --from " +
+                                            Quoted(from) + " " + Quoted(out) + " copies=2",
+                                        out);
+    ASSERT_EQ(settings.status, 0) << settings.stderrText;
+    EXPECT_NE(settings.stderrText.find(std::string("trvsettings: driver: ") + c.warning), std::string::npos)
+        << settings.stderrText;
+    const ProgramRun job = Print(from, sheets::MarkerScript(1));
+    ASSERT_EQ(job.status, 0) << job.stderrText;
+    EXPECT_NE(job.stderrText.find(std::string("trvhost: driver: ") + c.warning), std::string::npos) << job.stderrText;
+    const ProgramRun sheet = Sheet("ok\n", from, dir_.File("sheet.dm"));
+    ASSERT_EQ(sheet.status, 0) << sheet.stderrText;
+    EXPECT_NE(sheet.stderrText.find(std::string("warning ") + std::string(c.warning).substr(8, 3)), std::string::npos)
+        << sheet.stderrText;
+    // What trvsettings wrote prints as the DEVMODE it came from, without a warning of its own.
+    const ProgramRun rewritten = Print(out, sheets::MarkerScript(1));
+    ASSERT_EQ(rewritten.status, 0) << rewritten.stderrText;
+    EXPECT_EQ(rewritten.stderrText.find("warning 64"), std::string::npos) << rewritten.stderrText;
+  }
+}

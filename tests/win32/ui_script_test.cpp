@@ -107,9 +107,9 @@ TEST(UiScriptReaderTest, TheHelpListsEveryActionTheReaderTakes) {
     at = end + 1;
     if (line.rfind("  ", 0) == 0 && line[2] != ' ') words.push_back(line.substr(2, line.find(' ', 2) - 2));
   }
-  const std::vector<std::string> expected = {"click",       "select", "type",     "leave",  "spin",    "scroll",
-                                             "key",         "point",  "click-at", "draw",   "wait",    "expect-box",
-                                             "file-dialog", "tab",    "ok",       "cancel", "snapshot"};
+  const std::vector<std::string> expected = {
+      "click",    "check", "set",  "select",       "type",       "leave",       "spin", "scroll", "key",    "point",
+      "click-at", "draw",  "wait", "answer-boxes", "expect-box", "file-dialog", "tab",  "ok",     "cancel", "snapshot"};
   EXPECT_EQ(words, expected);
   for (const std::string& word : words) {
     std::vector<UiAction> actions;
@@ -451,3 +451,34 @@ TEST_F(UiScriptActionTest, AnActionThatCannotBePlayedStopsTheRunAtItsLine) {
 }
 
 }  // namespace
+
+// A user who looks first: check sets a box on or off, set chooses an item or types a field's
+// text; answer-boxes answers every box alike.  What they take, and what they refuse.
+TEST(UiScriptReaderTest, LookingFirstActionsReadTheirArguments) {
+  const std::vector<UiAction> actions = Read(
+      "answer-boxes\n"
+      "answer-boxes answer=cancel\n"
+      "check 3011 on\n"
+      "check 3012 off\n"
+      "set 2015 data=21\n"
+      "set 6021 \"80\"\n");
+  ASSERT_EQ(actions.size(), 6u);
+  EXPECT_EQ(actions[0].kind, UiActionKind::kAnswerBoxes);
+  EXPECT_EQ(actions[0].answer, IDOK);
+  EXPECT_EQ(actions[1].answer, IDCANCEL);
+  EXPECT_EQ(actions[2].kind, UiActionKind::kCheck);
+  EXPECT_EQ(actions[2].control, 3011);
+  EXPECT_EQ(actions[2].number, 1);
+  EXPECT_EQ(actions[3].number, 0);
+  EXPECT_EQ(actions[4].kind, UiActionKind::kSet);
+  EXPECT_TRUE(actions[4].byData);
+  EXPECT_EQ(actions[4].number, 21);
+  EXPECT_EQ(actions[5].text, u"80");
+  for (const char* bad : {"check 3011\n", "check 3011 yes\n", "set 2015\n", "answer-boxes answer=maybe\n"}) {
+    SCOPED_TRACE(bad);
+    std::vector<UiAction> read;
+    UiScriptError error;
+    EXPECT_FALSE(ReadUiScript(bad, &read, &error));
+    EXPECT_EQ(error.line, 1);
+  }
+}

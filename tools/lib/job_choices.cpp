@@ -600,11 +600,6 @@ bool JobChoices::AddPath(const std::string& name, const std::string& value, std:
     error = name + " is " + setting + ", which takes " + PathValues(setting);
     return false;
   }
-  if (setting == "fit-to") {
-    // The Print Document On list alone: its check box (362/270) stays as it is.
-    writes_.push_back(choice);
-    return true;
-  }
   // The named setting's own rule: a path names the value, it is no way around the setting's
   // offer.
   if (!Add(setting + "=" + named, error)) {
@@ -624,7 +619,7 @@ std::string JobChoices::Named(const std::string& choice) const {
   std::string named;
   if (!ParsePathChoice(choice.substr(0, equals), choice.substr(equals + 1), parsed, error)) return choice;
   const std::string setting = NameAt(parsed.path);
-  if (setting.empty() || setting == "fit-to" || !NamedValue(setting, parsed, named)) return choice;
+  if (setting.empty() || !NamedValue(setting, parsed, named)) return choice;
   return setting + "=" + named;
 }
 

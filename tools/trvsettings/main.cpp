@@ -32,6 +32,7 @@
 #include "os/spooler/spooler.h"
 #include "os/win32/modules.h"
 #include "os/win32k/eng_code_page.h"
+#include "os/win32k/eng_debug.h"
 #include "os/win32k/eng_print.h"
 #include "os/win32k/utf.h"
 #include "tools/lib/devmode_show.h"
@@ -624,6 +625,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!options.showFile.empty()) return Show(options);
+  // What the driver tells the debugger (a --from DEVMODE's source, form or resolution it puts
+  // another in place of) is shown as trvhost and trvuihost show it, with the same numbers, in
+  // UTF-8 from the machine's code page the driver writes it in.
+  EngHostSetDebugSink([](const char* text) {
+    std::cerr << std::string("trvsettings: driver: ") + hostcodepages::AnsiToUtf8(text) << std::flush;
+  });
   const int result = Run(options);
   // Stopped while OUT waited for its reader: the scratch folder is gone by now, and the run ends
   // as the signal would.

@@ -20,10 +20,17 @@
 #include "ui/pages/constraints/layout_constraints.h"
 #include "ui/pages/constraints/option_constraints.h"
 #include "ui/pages/document/booklet_feature.h"
+#include "ui/pages/document/finishing_features.h"
+#include "ui/pages/document/finishing_wrappers.h"
 #include "ui/pages/document/first_page_features.h"
+#include "ui/pages/document/orientation.h"
+#include "ui/pages/document/paper_size_feature.h"
+#include "ui/pages/document/paper_source_feature.h"
 #include "ui/pages/document/paper_type_feature.h"
+#include "ui/pages/document/print_quality_feature.h"
 #include "ui/pages/document/quality_details_features.h"
 #include "ui/pages/document/quick_set_feature.h"
+#include "ui/pages/document/scaling.h"
 #include "ui/pages/framework/ui_context.h"
 #include "ui/pages/framework/ui_state.h"
 
@@ -305,7 +312,12 @@ std::vector<SheetStep> Steps(const JobOffer& offer, const std::vector<std::strin
     const bool custom = name == "width" || name == "length" ||
                         (name == "paper" && SameFoldedText(named.substr(named.find('=') + 1), "custom"));
     size_t& joined = booklet ? bookletStep : customStep;
-    if ((booklet || custom) && joined != SIZE_MAX) {
+    // Only the choice right after the step joins it: a later one is a later step of its own.
+    if (joined != SIZE_MAX && joined + 1 != steps.size()) joined = SIZE_MAX;
+    const bool again =
+        joined != SIZE_MAX && std::any_of(steps[joined].named.begin(), steps[joined].named.end(),
+                                          [&](const std::string& one) { return ChoiceName(one) == name; });
+    if ((booklet || custom) && joined != SIZE_MAX && !again) {
       steps[joined].named.push_back(named);
       steps[joined].what += " " + what;
       continue;
@@ -328,8 +340,10 @@ class SheetRun {
     // without a window it arranges nothing.
     context_->AddConstraint(new GFinishingLayoutConstraint(context_.get(), nullptr));
     AddOptionConstraints(*context_);
+    paperSize_ = std::make_unique<GPaperSizeFeature>(context_.get());
   }
   ~SheetRun() {
+    paperSize_.reset();
     context_.reset();
     // The UI state the context appended is the sheets' alone.
     if (MPersistentObject* state = settings_.RemoveDescendantByKey(keys::settings::kSetAside)) {
@@ -345,22 +359,24 @@ class SheetRun {
   // first propagation runs every check.
   bool Open(SheetOutcome& outcome) {
     const bool opened = Step(outcome, "opening the sheets", 1, {}, [](std::vector<Leaf>&) { return true; });
+    // The Paper tab, built before any choice of it is made: without a different first page the
+    // other pages take the first page's tray and paper type then, and keep them when a
+    // constraint later moves the first page to another tray.
+    GDiffFirstPageFeature firstPage(context_.get());
     NameQuickSet();
     opened_ = Leaves(settings_);
     return opened;
   }
 
   // What the tabs write as they are built over the settings, which the sheet's OK then keeps:
-  // without a different first page the other pages take the first page's tray and paper type;
   // the Quick Sets box names the set the settings came from, edited or not.  Written here, a
   // DEVMODE of trvsettings comes back from the sheet's first OK as it went in.
-  void Settle() {
-    GDiffFirstPageFeature firstPage(context_.get());
-    NameQuickSet();
-  }
+  void Settle() { NameQuickSet(); }
 
-  // A choice by name left on a control the sheets disable: refused with what the control says.
-  bool CheckDisabled(SheetOutcome& outcome, const std::vector<SheetStep>& steps) {
+  // A choice by name left on a control the sheets disabled after it was made: the sheets keep
+  // its value, and the job may print without it (two-sided printing on an envelope prints one
+  // side); said, as the control says it.
+  void CheckDisabled(SheetOutcome& outcome, const std::vector<SheetStep>& steps) {
     const std::vector<Leaf> now = Leaves(settings_);
     for (const SheetStep& step : steps) {
       for (const std::string& choice : step.named) {
@@ -372,31 +388,139 @@ class SheetRun {
         if (before && before->SameValue(*after)) continue;
         const std::string because = DisabledBecause(*control);
         if (because.empty()) continue;
-        outcome.refusal = step.what + ": the sheets do not offer it: " + because;
-        return false;
+        outcome.notes.push_back(step.what + ": the sheets keep it on a control they disable later: " + because);
       }
+    }
+  }
+
+  // One step made on the sheets as the user makes it, then the propagation.  A control the
+  // sheets disable at that moment cannot be reached: a choice that would change its setting, by
+  // name or by key path, is refused.  The paper size, the orientation and pages per sheet are
+  // chosen through the sheets' own controls' features, which carry their rules: an oversize
+  // paper turns "Print Document On" on (asking first where pages per sheet, a scale or a
+  // booklet stand in the way) and the next paper within the printer's limits gives back what it
+  // replaced; a change of paper ends a booklet; a turn between portrait and landscape swaps the
+  // duplex binding edge; the pages per sheet box takes only the counts it lists.
+  bool Choose(SheetOutcome& outcome, const JobOffer& offer, const SheetStep& step) {
+    if (!ChooseOnSheets(outcome, offer, step)) return false;
+    bool details = false;
+    for (const std::string& one : step.named) {
+      details = details || ChoiceName(one) == "resolution" || ChoiceName(one) == "render-mode";
+    }
+    if (details) {
+      // The Details dialog's OK keeps the settings it leaves as the custom quality when they
+      // are no preset's.
+      GPrintQualityFeature quality(context_.get());
+      context_->BeginUpdate(nullptr);
+      if (quality.GetCurrentPreset() == kCustomQualityPreset) quality.SaveCustomPreset();
+      context_->PropagateChanges(0);
+      context_->EndUpdate();
     }
     return true;
   }
 
-  // One step made on the sheets as the user makes it, then the propagation.  A control the
-  // sheets disable at that moment cannot be reached: a choice that would change its setting is
-  // refused, as the later choice of a setting the sheets disable.
-  bool Choose(SheetOutcome& outcome, const JobOffer& offer, const SheetStep& step) {
+  bool ChooseOnSheets(SheetOutcome& outcome, const JobOffer& offer, const SheetStep& step) {
     std::unique_ptr<MPersistentObject> wanted = WithChoices(settings_, offer, step.named, outcome.error);
     if (!wanted) return false;
-    const std::vector<Leaf> writes = Differences(Leaves(settings_), Leaves(*wanted));
-    for (const std::string& choice : step.named) {
-      const DisabledControl* control = DisabledFor(choice);
-      const bool changes = control && std::any_of(writes.begin(), writes.end(),
-                                                  [&](const Leaf& leaf) { return leaf.path == control->path; });
-      const std::string because = changes ? DisabledBecause(*control) : std::string();
+    const std::vector<Leaf> wantedLeaves = Leaves(*wanted);
+    std::vector<Leaf> writes = Differences(Leaves(settings_), wantedLeaves);
+    namespace d = keys::document;
+    const int32_t doc = keys::settings::kDocument;
+    bool choosesPaper = false;
+    bool choosesAngle = false;
+    bool choosesDuplex = false;
+    bool choosesResolution = false;
+    bool choosesSource = false;
+    for (const std::string& one : step.named) {
+      choosesSource = choosesSource || ChoiceName(one) == "source";
+      choosesResolution = choosesResolution || ChoiceName(one) == "resolution";
+      choosesPaper = choosesPaper || ChoiceName(one) == "paper";
+      choosesAngle = choosesAngle || ChoiceName(one) == "orientation";
+      choosesDuplex = choosesDuplex || ChoiceName(one) == "duplex";
+    }
+    const Leaf* paper = choosesPaper ? FindByPath(wantedLeaves, {doc, d::kPaperCode}) : nullptr;
+    const Leaf* angle = choosesAngle ? FindByPath(wantedLeaves, {doc, d::kOrientation}) : nullptr;
+    const Leaf* duplex = choosesDuplex ? FindByPath(wantedLeaves, {doc, d::kDuplex}) : nullptr;
+    const std::vector<int32_t> sourcePath = {keys::settings::kJobAttributes, keys::job::kSource};
+    const Leaf* source = choosesSource ? FindByPath(wantedLeaves, sourcePath) : nullptr;
+    writes.erase(
+        std::remove_if(
+            writes.begin(), writes.end(),
+            [&](const Leaf& leaf) {
+              const std::vector<int32_t> fit[] = {
+                  {doc, d::kPaperCode}, {doc, d::kFitToSize}, {doc, d::kScaleToFit}, {doc, d::kFitPaperCode}};
+              if (paper && std::find(std::begin(fit), std::end(fit), leaf.path) != std::end(fit)) return true;
+              if (duplex && leaf.path == std::vector<int32_t>{doc, d::kDuplex}) return true;
+              if (source && leaf.path == sourcePath) return true;
+              if (choosesResolution && std::find(leaf.path.begin(), leaf.path.end(), d::kResolution) != leaf.path.end())
+                return true;
+              return angle && leaf.path == std::vector<int32_t>{doc, d::kOrientation};
+            }),
+        writes.end());
+    for (Leaf& leaf : writes) {
+      // The box snaps a count it does not list to the next it does, as the user sees it there.
+      if (leaf.isText || leaf.path != std::vector<int32_t>{doc, d::kPagesPerSheetGroup, d::kPagesPerSheet}) continue;
+      const int16_t snapped = GPagesPerSheetWrapper::Snap(leaf.value);
+      if (snapped != leaf.value) {
+        outcome.notes.push_back(step.what + ": the sheets' Pages per Sheet box makes it " + std::to_string(snapped) +
+                                " (it offers 1, 2, 4, 6, 9 and 16)");
+      }
+      leaf.value = snapped;
+    }
+    for (const Leaf& leaf : writes) {
+      const std::string because = Unreachable(leaf, writes);
       if (!because.empty()) {
         outcome.refusal = step.what + ": the sheets do not offer it: " + because;
         return false;
       }
     }
-    stepStart_.reset(settings_.DeepCopy());
+    // Two-sided printing is the box, "Flip Pages Up" and "Straight Paper Path": the binding
+    // edge a mode names depends on the orientation, and booklet printing holds the flip box.
+    int16_t duplexValue = 0;
+    // A mode the settings hold already takes no click.
+    if (duplex && ReadValue(d::kDuplex, 0) == duplex->value) duplex = nullptr;
+    if (duplex) {
+      GDuplexFeature feature(context_.get());
+      const std::string because = Unreachable(*duplex, {*duplex});
+      const int16_t standing = ReadValue(d::kDuplex, 0);
+      if (!because.empty()) {
+        outcome.refusal = step.what + ": the sheets do not offer it: " + because;
+        return false;
+      }
+      const int16_t angleNow = ReadValue(d::kOrientation, 0);
+      const bool upright = angleNow == kPortrait || angleNow == kRotatedPortrait;
+      const bool flip = duplex->value == 1 ? upright : !upright;
+      const bool straight = standing != 0 && ReadValue(keys::pages::kStraightPaperPath, 0) != 0;
+      duplexValue = duplex->value == 0 ? 0 : int16_t((straight ? 3 : 1) + (flip ? 1 : 0));
+      const int16_t shown = feature.GetValue();
+      const bool flipShown = shown == 2 || shown == 4;
+      if (duplex->value != 0 && standing != 0 && ReadValue(d::kBooklet, 0) != 0 && flipShown != flip) {
+        outcome.refusal = step.what + ": the sheets do not offer it: Flip Pages Up is held with booklet printing";
+        return false;
+      }
+    }
+    // The percentage field shows the fitted scale while Print Document On is on: disabled, it
+    // takes no number other than the one it shows, even one the settings hold already.
+    for (const std::string& one : step.named) {
+      if (ChoiceName(one) != "scale") continue;
+      const Leaf* percent = FindByPath(wantedLeaves, {doc, d::kScalePercent});
+      GScaleFeature scale(context_.get());
+      const int16_t shown = scale.IsFitOn() ? scale.FitScale() : scale.GetValue();
+      const DisabledControl* control = DisabledFor("scale");
+      const std::string because = control ? DisabledBecause(*control) : std::string();
+      if (percent && shown != percent->value && !because.empty()) {
+        outcome.refusal = step.what + ": the sheets do not offer it: " + because;
+        return false;
+      }
+    }
+    if (angle && angle->value == kRotatedPortrait) {
+      GOrientationFeature orientation(context_.get());
+      if (!orientation.IsAvailableAt(kRotatedPortrait)) {
+        outcome.refusal =
+            step.what + ": the sheets do not offer it: \"Rotated\" is disabled in portrait for this paper";
+        return false;
+      }
+    }
     return Step(outcome, step.what, 0, step.named, [&](std::vector<Leaf>& written) {
       for (const Leaf& leaf : writes) {
         GAttributeCursor cursor = context_->GetSettingsCursor();
@@ -408,14 +532,53 @@ class SheetRun {
         }
         written.push_back(leaf);
       }
+      if (paper) {
+        // The size list's feature lives as long as the sheet: what an oversize paper replaced
+        // comes back with the next paper.
+        if (paperSize_->SetValue(paper->value) != 1) {
+          outcome.error = "the sheets cannot choose the paper size";
+          return false;
+        }
+        written.push_back(*paper);
+      }
+      if (choosesResolution) {
+        // The Details dialog's list: the triple of the entry, and edge smoothing as it asks.
+        const Leaf* x = FindEnding(wantedLeaves, d::kResolution, keys::resolution::kX);
+        const Leaf* y = FindEnding(wantedLeaves, d::kResolution, keys::resolution::kY);
+        const Leaf* depth = FindEnding(wantedLeaves, d::kResolution, keys::resolution::kDepth);
+        GResolutionFeature feature(context_.get());
+        if (x && y && depth) {
+          feature.SetResolution(ResolutionIndexOf(x->value, y->value, depth->value, 0, feature.HasScreenChoices()));
+          for (const Leaf* leaf : {x, y, depth}) written.push_back(*leaf);
+        }
+      }
+      if (source) {
+        // The Paper tab's source list, on the page of all pages: the other pages and the back
+        // cover follow the tray, and the list notes the one chosen last.
+        GPaperSourceFeature feature(context_.get());
+        static_cast<void>(feature.SetValue(source->value));
+        written.push_back(*source);
+      }
+      if (duplex) {
+        GDuplexFeature feature(context_.get());
+        if (feature.SetValue(duplexValue) != 1) {
+          outcome.error = "the sheets cannot set two-sided printing";
+          return false;
+        }
+        written.push_back(*duplex);
+      }
+      if (angle) {
+        GOrientationFeature orientation(context_.get());
+        const int16_t before = orientation.GetValue();
+        orientation.SetValue(angle->value);
+        const auto landscape = [](int16_t degrees) { return degrees == kLandscape || degrees == kRotatedLandscape; };
+        if (landscape(before) != landscape(angle->value)) orientation.FlipDuplexMode();
+        written.push_back(*angle);
+      }
       for (const std::string& one : step.named) ChooseOnControl(one);
       return ChooseBooklet(outcome, step.named, step.what);
     });
   }
-
-  // Whether the settings hold booklet printing chosen by name in this run (or brought by the
-  // --from DEVMODE): a later paper size turns it off.
-  void BookletNamed(bool named) { bookletNamed_ = named; }
 
  private:
   // Writes a leaf as a page writes it: through a cursor (on the context's settings it is
@@ -460,6 +623,14 @@ class SheetRun {
     }
   }
 
+  // The leaf of the record `record` (wherever it stands) at `key`.
+  static const Leaf* FindEnding(const std::vector<Leaf>& leaves, int32_t record, int32_t key) {
+    for (const Leaf& leaf : leaves) {
+      if (leaf.path.size() >= 2 && leaf.path.back() == key && leaf.path[leaf.path.size() - 2] == record) return &leaf;
+    }
+    return nullptr;
+  }
+
   static const Leaf* FindByPath(const std::vector<Leaf>& leaves, const std::vector<int32_t>& path) {
     for (const Leaf& leaf : leaves) {
       if (leaf.path == path) return &leaf;
@@ -469,46 +640,72 @@ class SheetRun {
 
   // Booklet printing is one list of the Finishing tab, whose entries each name a binding edge
   // and the booklet's paper for the document's paper size: the choice by name is the entry of
-  // that binding (and of the booklet paper named with it), as the list offers it.  A change of
-  // paper size turns booklet printing off, as the size list does.
+  // that binding (and of the booklet paper named with it), as the list offers it.
   bool ChooseBooklet(SheetOutcome& outcome, const std::vector<std::string>& step, const std::string& what) {
     bool booklet = false;
     bool paperNamed = false;
-    bool paperChosen = false;
     for (const std::string& one : step) {
       const std::string name = ChoiceName(one);
       booklet = booklet || name == "booklet" || name == "booklet-paper";
       paperNamed = paperNamed || name == "booklet-paper";
-      paperChosen = paperChosen || name == "paper";
     }
-    if (paperChosen && !EndBookletForPaper(outcome, what)) return false;
     return !booklet || ChooseBookletEntry(outcome, paperNamed, what);
   }
 
-  // The size list turns booklet printing off when the paper size changes: a booklet chosen in
-  // this run would be lost, so the later paper is refused; one the settings brought goes off
-  // with a note.
-  bool EndBookletForPaper(SheetOutcome& outcome, const std::string& what) {
+  // A value of the settings as the sheets read it, `standing` when there is none.
+  int16_t ReadValue(int32_t key, int16_t standing) {
     GAttributeCursor settings = context_->GetSettingsCursor();
-    int16_t binding = 0;
-    settings.GetValue(keys::document::kBooklet, &binding);
-    const std::vector<int32_t> paperPath = {keys::settings::kDocument, keys::document::kPaperCode};
-    const std::vector<Leaf> start = Leaves(*stepStart_);
-    const std::vector<Leaf> now = Leaves(settings_);
-    const Leaf* before = FindByPath(start, paperPath);
-    const Leaf* after = FindByPath(now, paperPath);
-    const bool changed = !before || !after || !before->SameValue(*after);
-    if (binding == 0 || !changed) return true;
-    if (bookletNamed_) {
-      outcome.refusal = what +
-                        ": the sheets turn booklet printing off when the paper size changes (a booklet is made "
-                        "for the paper it was chosen with): choose the paper before the booklet";
-      return false;
+    int16_t value = standing;
+    return settings.GetValue(key, &value) == 1 ? value : standing;
+  }
+
+  // Why the control that writes a setting cannot be reached now ("" when it can): a constraint
+  // disables it, or its own tab greys it (page order and borders at one page per sheet, the
+  // "Print Document On" list and "Scale to Fit" while the box is clear, the box itself while an
+  // oversize paper holds it on).  `writes` are the step's: the box ticked in the same step
+  // opens its list.
+  std::string Unreachable(const Leaf& leaf, const std::vector<Leaf>& writes) {
+    namespace d = keys::document;
+    const int32_t doc = keys::settings::kDocument;
+    for (const DisabledControl& control : DisabledControls()) {
+      if (control.path != leaf.path) continue;
+      const std::string because = DisabledBecause(control);
+      if (!because.empty()) return because;
     }
-    static_cast<void>(settings.SetValue(keys::document::kBooklet, 0));
-    outcome.notes.push_back(what + ": the sheets turn booklet printing off (a booklet is made for the paper it " +
-                            "was chosen with)");
-    return true;
+    const auto stepValue = [&](const std::vector<int32_t>& path, int16_t standing) {
+      for (const Leaf& write : writes) {
+        if (write.path == path && !write.isText) return write.value;
+      }
+      return standing;
+    };
+    if (leaf.path == std::vector<int32_t>{doc, d::kPagesPerSheetGroup, d::kPageOrder} ||
+        leaf.path == std::vector<int32_t>{doc, d::kPagesPerSheetGroup, d::kPageBorders}) {
+      const DisabledControl* layout = DisabledFor("pages-per-sheet");
+      const std::string because = layout ? DisabledBecause(*layout) : std::string();
+      if (!because.empty()) return because;
+      GPagesPerSheetFeature pages(context_.get());
+      if (stepValue({doc, d::kPagesPerSheetGroup, d::kPagesPerSheet}, pages.GetValue()) == 1) {
+        return std::string(leaf.path.back() == d::kPageOrder ? "Page Order" : "Print Page Borders") +
+               " is greyed at one page per sheet";
+      }
+    }
+    GFitToPaperFeature fit(context_.get());
+    if (leaf.path == std::vector<int32_t>{doc, d::kFitToSize} && fit.IsForcedOn() == 1) {
+      return "Print Document On is held on for a paper the printer cannot feed";
+    }
+    if (leaf.path == std::vector<int32_t>{doc, d::kFitPaperCode} ||
+        leaf.path == std::vector<int32_t>{doc, d::kScaleToFit}) {
+      // The list and "Scale to Fit" follow the box alone while the constraint only disables
+      // the box (an oversize paper holds it on): they are hidden only with it.
+      if (constraintsupport::UIState(context_.get(), kUIStateFitLevel) >= 2) {
+        return "Print Document On is not offered with the printer's configuration";
+      }
+      if (stepValue({doc, d::kFitToSize}, fit.GetValue()) != 1) {
+        return std::string(leaf.path.back() == d::kScaleToFit ? "Scale to Fit" : "the Print Document On list") +
+               " is greyed while Print Document On is off";
+      }
+    }
+    return std::string();
   }
 
   // The list's entry of the chosen binding (and of the booklet paper named with it) for the
@@ -553,10 +750,6 @@ class SheetRun {
         static_cast<void>(feature.SetValue(RWCString(type.storedName), type.stringId));
         return;
       }
-    }
-    if (name == "resolution") {
-      GResolutionFeature feature(context_.get());
-      feature.SetResolution(feature.GetResolution());
     }
   }
 
@@ -618,7 +811,7 @@ class SheetRun {
         outcome.refusal = what + ": the sheets refuse it: " + shown;
         return false;
       }
-      const bool question = conflict && (boxes[i].type & MB_OKCANCEL) != 0;
+      const bool question = (boxes[i].type & MB_OKCANCEL) != 0;
       asked.push_back(question ? "they ask \"" + shown + "\", answered OK" : "they say \"" + shown + "\"");
     }
     return true;
@@ -637,6 +830,7 @@ class SheetRun {
     // A question of the sheets is answered OK: the correction they offer is applied.
     while (UserHostPendingMessageBoxAnswers() < kAnswersPerStep) UserHostExpectMessageBox(IDOK);
     std::vector<Leaf> written;
+    const std::vector<Leaf> before = Leaves(settings_);
     context_->BeginUpdate(nullptr);
     const bool done = body(written);
     // What the choice itself made of the settings, before the constraints answer it.
@@ -663,6 +857,24 @@ class SheetRun {
                         " in place of " + Shown(chosen) + "): " + Joined(Reasons(asked, leaf, named, bookletOff));
       return false;
     }
+    // What the controls of the choice made beside it that changes what prints (an oversize
+    // paper's "Print Document On" and what its question resets, a booklet a new paper ends, the
+    // binding edge a turn to landscape swaps), where the constraints left it so; what a control
+    // keeps in step with its own setting (edge smoothing, the trays of the other pages) is not
+    // told.
+    namespace d = keys::document;
+    static const int32_t kTold[] = {d::kFitToSize,     d::kScaleToFit,   d::kFitPaperCode,      d::kDuplex,
+                                    d::kPagesPerSheet, d::kScalePercent, d::kTrueTypeAsBitmaps, d::kBooklet};
+    for (const Leaf& leaf : Differences(before, intended)) {
+      const bool own =
+          std::any_of(written.begin(), written.end(), [&](const Leaf& chosen) { return chosen.path == leaf.path; }) ||
+          std::find(std::begin(kTold), std::end(kTold), leaf.path.back()) == std::end(kTold);
+      const Leaf* now = FindLeaf(after, leaf);
+      if (own || !now || !now->SameValue(leaf)) continue;
+      outcome.notes.push_back(what + ": the sheets make " + PathText(leaf.path) + " " + Shown(now) + " in place of " +
+                              Shown(FindLeaf(before, leaf)) + " with it" +
+                              (asked.empty() ? std::string() : ": " + Joined(asked)));
+    }
     for (const Leaf& leaf : changed) {
       outcome.notes.push_back(what + ": the sheets make " + PathText(leaf.path) + " " + Shown(FindLeaf(after, leaf)) +
                               " in place of " + Shown(FindLeaf(intended, leaf)) + ": " +
@@ -676,10 +888,10 @@ class SheetRun {
 
   SheetDevice device_;
   GAttributeComposite& settings_;
-  // The settings as the sheets opened, and as the current step found them.
+  // The settings as the sheets opened.
   std::vector<Leaf> opened_;
-  std::unique_ptr<MPersistentObject> stepStart_;
-  bool bookletNamed_ = false;
+  // The Paper tab's size list, which remembers what an oversize paper replaced.
+  std::unique_ptr<GPaperSizeFeature> paperSize_;
   bool loaded_ = false;
   GUIData data_{};
   std::unique_ptr<GUIContext> context_;
@@ -703,13 +915,13 @@ SheetOutcome ResolveOnSheets(GDriverInstance& bound, GAttributeComposite& settin
       const std::vector<SheetStep> steps = Steps(offer, choices);
       bool chosen = true;
       for (const SheetStep& step : steps) {
-        for (const std::string& one : step.named) {
-          if (ChoiceName(one) == "booklet") run.BookletNamed(true);
-        }
         chosen = run.Choose(outcome, offer, step);
         if (!chosen) break;
       }
-      if (chosen && run.CheckDisabled(outcome, steps)) run.Settle();
+      if (chosen) {
+        run.CheckDisabled(outcome, steps);
+        run.Settle();
+      }
     }
   }
   static_cast<void>(FreeResourceModule());

@@ -200,6 +200,14 @@ int16_t GFitToPaperFeature::GetPaperSize() { return ReadSetting(GetContext(), ke
 
 int GFitToPaperFeature::AllowsLargePaper() { return ReadSetting(GetContext(), keys::options::kLargePaperScaling, 0); }
 
+int GFitToPaperFeature::IsForcedOn() {
+  const int16_t paper = GetPaperSize();
+  return AllowsLargePaper() == 1 &&
+                 std::find(std::begin(kOversizeCodes), std::end(kOversizeCodes), paper) != std::end(kOversizeCodes)
+             ? 1
+             : 0;
+}
+
 int GFitToPaperFeature::Enumerate(int (*callback)(GResourceMapping*, int32_t, int16_t, const RWWString&, void*),
                                   void* user) {
   return GetContext()->EnumUsableForms(callback, user, 1);
@@ -274,9 +282,7 @@ void GFitToLetterWrapper::UpdateState() {
     return;
   }
   ShowAll(1);
-  int16_t paper = fit->GetPaperSize();
-  bool forced = fit->AllowsLargePaper() == 1 &&
-                std::find(std::begin(kOversizeCodes), std::end(kOversizeCodes), paper) != std::end(kOversizeCodes);
+  const bool forced = fit->IsForcedOn() == 1;
   EnableControl(kFitCheck, state == kControlShown && !forced ? 1 : 0);
   const int on = fit->GetValue() == 1 ? 1 : 0;
   EnableControl(kFitList, on);

@@ -80,6 +80,9 @@ class GFitToPaperFeature : public GSettingFeature {
   void SetScaleToFit(int on);
   int16_t GetPaperSize();
   int AllowsLargePaper();
+  // 1 while an oversize paper the printer cannot feed holds "Print Document On" on: its check
+  // box cannot be cleared then.
+  int IsForcedOn();
   // Every usable form within the printer's limits.
   int Enumerate(int (*callback)(GResourceMapping*, int32_t, int16_t, const RWWString&, void*), void* user);
 };
