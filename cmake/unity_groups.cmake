@@ -1058,68 +1058,69 @@ trv_unity_group(testhost5
   tests/host/one_sided_job_test.cpp
 )
 trv_unity_group(testhost6
-  tests/host/ddi_font_test.cpp
+  tests/host/dashes_across_clips_test.cpp
   tests/host/filtered_text_test.cpp
-  tests/host/nup_copies_test.cpp
-  tests/host/nup_pictures_test.cpp
-  tests/host/page_state_test.cpp
-  tests/host/printer_wide_test.cpp
+  tests/host/page_margins_test.cpp
+  tests/host/private_hold_test.cpp
   tests/host/reverse_test.cpp
   tests/host/scale_job_test.cpp
+  tests/host/settings_order_test.cpp
+  tests/host/sheets_side_by_side_test.cpp
 )
 trv_unity_group(testhost7
+  tests/host/ddi_font_test.cpp
+  tests/host/geometry_test.cpp
+  tests/host/job_safety_test.cpp
+  tests/host/printer_wide_test.cpp
+  tests/host/trvhost_pclxl_test.cpp
+)
+trv_unity_group(testhost8
   tests/host/drawing_fidelity_test.cpp
   tests/host/trvhost_interrupt_test.cpp
 )
-trv_unity_group(testhost8
+trv_unity_group(testhost9
   tests/host/every_character_test.cpp
   tests/host/held_colour_test.cpp
-  tests/host/page_margins_test.cpp
-  tests/host/settings_order_test.cpp
-  tests/host/sheets_side_by_side_test.cpp
-  tests/host/text_colour_test.cpp
+  tests/host/render_modes_pcl5e_test.cpp
   tests/host/text_resolution_test.cpp
   tests/host/trvhost_ps_test.cpp
-)
-trv_unity_group(testhost9
-  tests/host/font_glyph_test.cpp
-  tests/host/geometry_test.cpp
-  tests/host/trvhost_pclxl_test.cpp
   tests/host/trvhost_test.cpp
 )
 trv_unity_group(testhost10
-  tests/host/glyph_reach_test.cpp
-  tests/host/private_hold_test.cpp
-  tests/host/reduce_job_test.cpp
-)
-trv_unity_group(testhost11
-  tests/host/held_raster_pages_test.cpp
+  tests/host/font_glyph_test.cpp
   tests/host/trvhost_vdp_test.cpp
 )
+trv_unity_group(testhost11
+  tests/host/glyph_reach_test.cpp
+  tests/host/nup_copies_test.cpp
+  tests/host/reduce_job_test.cpp
+)
 trv_unity_group(testhost12
-  tests/host/job_safety_test.cpp
+  tests/host/held_raster_pages_test.cpp
 )
 trv_unity_group(testhost13
-  tests/host/nup_test.cpp
-  tests/host/render_modes_pcl5e_test.cpp
-  tests/host/trvuihost_test.cpp
+  tests/host/nup_pictures_test.cpp
+  tests/host/page_state_test.cpp
+  tests/host/text_colour_test.cpp
   tests/host/watermark_job_test.cpp
 )
 trv_unity_group(testhost14
-  tests/host/page_edges_test.cpp
+  tests/host/nup_test.cpp
+  tests/host/render_modes_test.cpp
+  tests/host/trvuihost_test.cpp
 )
 trv_unity_group(testhost15
-  tests/host/pens_fills_clips_test.cpp
+  tests/host/page_edges_test.cpp
 )
 trv_unity_group(testhost16
-  tests/host/postscript_text_test.cpp
+  tests/host/pens_fills_clips_test.cpp
 )
 trv_unity_group(testhost17
-  tests/host/render_modes_pclxl_test.cpp
-  tests/host/settings_round_trip_test.cpp
+  tests/host/postscript_text_test.cpp
 )
 trv_unity_group(testhost18
-  tests/host/render_modes_test.cpp
+  tests/host/render_modes_pclxl_test.cpp
+  tests/host/settings_round_trip_test.cpp
 )
 trv_unity_group(testhost19
   tests/host/scaled_bands_test.cpp

@@ -214,6 +214,40 @@ bool IsCosmeticStyled(const LINEATTRS* line) {
          line->cstyle > 0 && line->pstyle;
 }
 
+bool CosmeticRunDashes(const LINEATTRS& line, const CosmeticStyleSteps& steps, LONG state, bool alongX, LONG first,
+                       LONG last, const std::function<void(LONG, LONG)>& dash) {
+  if (!IsCosmeticStyled(&line) || steps.den <= 0 || steps.x <= 0 || steps.y <= 0) return false;
+  const Style style = StyleOf(line);
+  if (style.period <= 0) return false;
+  const int64_t den = steps.den;
+  const int64_t period = style.period * den;
+  const int64_t advance = alongX ? steps.x : steps.y;
+  // GDI's style state: whole style units in the high word, steps into the unit in the low; a
+  // pattern past 65,535 units carries its higher units in the low word as multiples of den.
+  const ULONG packed = ULONG(state);
+  const int64_t units = int64_t(packed >> 16) + 65536 * (int64_t(packed & 0xFFFF) / den);
+  int64_t position =
+      (units % style.period * den + int64_t(packed & 0xFFFF) % den + std::max<int64_t>(first, 0) % period * advance) %
+      period;
+  size_t entry = 0;
+  int64_t entryEnd = style.lengths[0] * den;
+  while (position >= entryEnd) entryEnd += style.lengths[++entry] * den;
+  for (int64_t i = first; i <= last;) {
+    // The pixels that start inside this entry.
+    const int64_t run = std::min<int64_t>(int64_t(last) - i + 1, (entryEnd - position + advance - 1) / advance);
+    if (run > 0 && ((entry % 2) == 0) != style.startGap) dash(LONG(i), LONG(i + run - 1));
+    i += run;
+    position += run * advance;
+    if (position >= period) {
+      position %= period;
+      entry = 0;
+      entryEnd = style.lengths[0] * den;
+    }
+    while (position >= entryEnd) entryEnd += style.lengths[++entry] * den;
+  }
+  return true;
+}
+
 PATHOBJ* CosmeticDashPath(PATHOBJ* path, LINEATTRS* line, const CosmeticStyleSteps& steps, bool* failed) {
   return CosmeticDashPath(
       path, line, steps,

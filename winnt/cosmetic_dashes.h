@@ -5,6 +5,8 @@
 // a solid pen.
 #pragma once
 
+#include <functional>
+
 #include "os/win32k/eng_objects.h"
 
 // The device's style steps: a style unit is `den` steps; a pixel along a line whose major axis
@@ -30,5 +32,12 @@ bool IsCosmeticStyled(const LINEATTRS* line);
 // *failed set when memory ran out.  The answer belongs to the caller (EngDeletePath).
 PATHOBJ* CosmeticDashPath(PATHOBJ* path, LINEATTRS* line, const CosmeticStyleSteps& steps, const RECTL& window,
                           bool* failed);
+// The dashes among pixels [first, last] of one line whose pixel 0 stands at GDI's style state
+// `state` (the state a clip line carries), each pixel advancing the style by the steps of the
+// line's major axis (x when `alongX`): `dash` is called with the first and last pixel of each.
+// False when the style draws no dashes (nothing but zeros): the run is then solid.
+bool CosmeticRunDashes(const LINEATTRS& line, const CosmeticStyleSteps& steps, LONG state, bool alongX, LONG first,
+                       LONG last, const std::function<void(LONG, LONG)>& dash);
+
 // The same over the whole coordinate range.
 PATHOBJ* CosmeticDashPath(PATHOBJ* path, LINEATTRS* line, const CosmeticStyleSteps& steps, bool* failed);

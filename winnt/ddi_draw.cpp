@@ -66,9 +66,12 @@ BOOL DrvStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUS
   return GuardedDeviceEntry<BOOL>(
       pso, KindDraw, FALSE, TRUE, [&](GDeviceNT& device, SURFOBJ* surface, DdiRoute route, BOOL& result) {
         if (route == RouteDevice && TakesNoComplexClip(&device, pco)) {
-          result = StrokeThroughComplexClip(ppo, pco, surface, plineattrs, [&](PATHOBJ* pieces, CLIPOBJ* clip) {
-            return device.StrokePath(pieces, clip, pxo, pbo, pptlBrushOrg, plineattrs, mix);
-          });
+          CosmeticStyleSteps steps;
+          steps.den = CosmeticStyleUnit(device);
+          result =
+              StrokeThroughComplexClip(ppo, pco, surface, plineattrs, steps, [&](PATHOBJ* pieces, LINEATTRS* line) {
+                return device.StrokePath(pieces, nullptr, pxo, pbo, pptlBrushOrg, line, mix);
+              });
         } else if (route == RouteDevice) {
           result = PathResult(device.StrokePath(ppo, pco, pxo, pbo, pptlBrushOrg, plineattrs, mix));
         } else if (route == RouteEngine) {

@@ -278,6 +278,22 @@ bool BandStroke(GBandManagerNT& band, SURFOBJ* pso, PATHOBJ** path, LINEATTRS** 
   return true;
 }
 
+// The style state a stroke starts from.  The engine leaves a cosmetic line's state where the line
+// ends; each clip piece of a band draws the whole line again and must start where GDI's one
+// stroke starts, or the pieces after the first would put their dashes where the style stood at
+// the line's end.
+class StyleStart {
+ public:
+  explicit StyleStart(LINEATTRS* line) : line_(line), state_(line ? line->elStyleState : FLOAT_LONG{}) {}
+  void Restore() {
+    if (line_) line_->elStyleState = state_;
+  }
+
+ private:
+  LINEATTRS* line_;
+  FLOAT_LONG state_;
+};
+
 }  // namespace
 
 BOOL StrokePathInBand(GBandManagerNT& band, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
@@ -290,7 +306,9 @@ BOOL StrokePathInBand(GBandManagerNT& band, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ*
   PathOwner dashes{nullptr};
   std::unique_ptr<CosmeticDashes> cut;
   if (!BandStroke(band, pso, &path, &attributes, styleUnit, dashes, cut)) return FALSE;
+  StyleStart start(attributes);
   return ForEachBandClip(band, pco, [&](CLIPOBJ* clip) {
+    start.Restore();
     return EngStrokePath(pso, path, clip, pxo, pbo, pptlBrushOrg, attributes, mix);
   });
 }
@@ -319,7 +337,9 @@ BOOL StrokeAndFillPathInBand(GBandManagerNT& band, SURFOBJ* pso, PATHOBJ* ppo, C
   PATHOBJ* outline = path;
   LINEATTRS* outlineAttributes = attributes;
   if (!BandStroke(band, pso, &outline, &outlineAttributes, styleUnit, dashes, cut)) return FALSE;
+  StyleStart start(outlineAttributes);
   return ForEachBandClip(band, pco, [&](CLIPOBJ* clip) {
+    start.Restore();
     if (!hatch && outline == path) {
       return EngStrokeAndFillPath(pso, path, clip, pxo, pboStroke, attributes, pboFill, pptlBrushOrg, mixFill,
                                   flOptions);

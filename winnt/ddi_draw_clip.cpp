@@ -42,27 +42,37 @@ bool RegionRectangles(CLIPOBJ* pco, std::vector<RECTL>& rects) {
 
 }  // namespace
 
-PATHOBJ* ClipLinesToPath(PATHOBJ* ppo, CLIPOBJ* pco, SURFOBJ* pso, LINEATTRS* pla, bool* failed) {
+PATHOBJ* ClipLinesToPath(PATHOBJ* ppo, CLIPOBJ* pco, SURFOBJ* pso, LINEATTRS* pla, const CosmeticStyleSteps& steps,
+                         bool* failed) {
   if (failed != nullptr) *failed = false;
   PATHOBJ* pieces = nullptr;
+  const bool styled = pla != nullptr && IsCosmeticStyled(pla);
   PATHOBJ_vEnumStartClipLines(ppo, pco, pso, pla);
   OneRunClipLine line;
   BOOL more = TRUE;
   while (more) {
     more = PATHOBJ_bEnumClipLines(ppo, sizeof(line), reinterpret_cast<CLIPLINE*>(&line));
     if (line.c == 0) continue;
-    int64_t m = std::max(std::llabs(static_cast<int64_t>(line.ptfxB.x) - line.ptfxA.x),
-                         std::llabs(static_cast<int64_t>(line.ptfxB.y) - line.ptfxA.y));
+    const int64_t dx = std::llabs(static_cast<int64_t>(line.ptfxB.x) - line.ptfxA.x);
+    const int64_t dy = std::llabs(static_cast<int64_t>(line.ptfxB.y) - line.ptfxA.y);
+    int64_t m = std::max(dx, dy);
     // A line of no length has no direction to cut along.
     if (m == 0) continue;
     if (pieces == nullptr) pieces = EngCreatePath();
-    if (pieces == nullptr) {
-      if (failed != nullptr) *failed = true;
-      return nullptr;
+    bool ok = pieces != nullptr;
+    auto piece = [&](LONG first, LONG last) {
+      if (!ok) return;
+      POINTFIX end = Along(line.ptfxA, line.ptfxB, m, last);
+      ok = PATHOBJ_bMoveTo(pieces, Along(line.ptfxA, line.ptfxB, m, first)) && PATHOBJ_bPolyLineTo(pieces, &end, 1);
+    };
+    // A styled line's run is cut into the dashes GDI lays there: the style stands at the line's
+    // state at its first pixel and moves on pixel by pixel, so the pattern runs on behind the
+    // clip instead of starting again in each rectangle.
+    if (!styled ||
+        !CosmeticRunDashes(*pla, steps, line.lStyleState, dx >= dy, line.arun[0].iStart, line.arun[0].iStop, piece)) {
+      piece(line.arun[0].iStart, line.arun[0].iStop);
     }
-    POINTFIX end = Along(line.ptfxA, line.ptfxB, m, line.arun[0].iStop);
-    if (!PATHOBJ_bMoveTo(pieces, Along(line.ptfxA, line.ptfxB, m, line.arun[0].iStart)) ||
-        !PATHOBJ_bPolyLineTo(pieces, &end, 1)) {
+    if (!ok) {
       EngDeletePath(pieces);
       if (failed != nullptr) *failed = true;
       return nullptr;

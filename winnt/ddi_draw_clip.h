@@ -4,6 +4,7 @@
 #pragma once
 
 #include "os/win32k/eng_objects.h"
+#include "winnt/cosmetic_dashes.h"
 
 // The paths and clips the entries make for one call are deleted when the call ends.
 struct PathOwner {
@@ -17,8 +18,11 @@ struct ClipOwner {
 };
 
 // The pieces of the path's lines that the clip leaves visible, each a move and one line, in a
-// new path; null when nothing is visible (or no memory is left: *failed is then set).
-PATHOBJ* ClipLinesToPath(PATHOBJ* ppo, CLIPOBJ* pco, SURFOBJ* pso, LINEATTRS* pla, bool* failed);
+// new path; null when nothing is visible (or no memory is left: *failed is then set).  A
+// cosmetic styled line's pieces are its visible dashes, laid in the device's style steps from
+// the style state GDI hands with each line: they are to be drawn without the style.
+PATHOBJ* ClipLinesToPath(PATHOBJ* ppo, CLIPOBJ* pco, SURFOBJ* pso, LINEATTRS* pla, const CosmeticStyleSteps& steps,
+                         bool* failed);
 
 // Whether the path is one closed axis-parallel rectangle (four points, or five whose last
 // repeats the first, in one record without curves); its device rectangle, ordered, in *rect.

@@ -19,14 +19,23 @@ BOOL OutOfMemory() {
 
 }  // namespace
 
-BOOL StrokeThroughComplexClip(PATHOBJ* ppo, CLIPOBJ* pco, SURFOBJ* pso, LINEATTRS* pla, const PathBody& body) {
+BOOL StrokeThroughComplexClip(PATHOBJ* ppo, CLIPOBJ* pco, SURFOBJ* pso, LINEATTRS* pla, const CosmeticStyleSteps& steps,
+                              const StrokeBody& body) {
   if (ClippedAway(pco, PathReach(ppo, pla, true))) return TRUE;
   if (pla != nullptr && (pla->fl & LA_GEOMETRIC)) return Refuse();
   bool failed = false;
-  PathOwner pieces{ClipLinesToPath(ppo, pco, pso, pla, &failed)};
+  PathOwner pieces{ClipLinesToPath(ppo, pco, pso, pla, steps, &failed)};
   if (failed) return OutOfMemory();
   if (pieces.path == nullptr) return TRUE;
-  return body(pieces.path, nullptr) > 0 ? TRUE : FALSE;
+  // The pieces of a styled line are its dashes already.
+  LINEATTRS solid{};
+  if (pla != nullptr) {
+    solid = *pla;
+    solid.fl &= ~FLONG(LA_STYLED | LA_STARTGAP);
+    solid.cstyle = 0;
+    solid.pstyle = nullptr;
+  }
+  return body(pieces.path, pla != nullptr ? &solid : nullptr) > 0 ? TRUE : FALSE;
 }
 
 BOOL FillThroughComplexClip(PATHOBJ* ppo, CLIPOBJ* pco, const PathBody& body) {

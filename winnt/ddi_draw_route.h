@@ -7,9 +7,13 @@
 #include <functional>
 
 #include "os/win32k/eng_objects.h"
+#include "winnt/cosmetic_dashes.h"
 
 // A path body: the path and clip it should draw with; answers 1 drawn, 0 refused, -1 failed.
 using PathBody = std::function<int(PATHOBJ* ppo, CLIPOBJ* pco)>;
+// A stroke body for the visible pieces of a stroke: the pieces and the line attributes to draw
+// them with (no clip); answers as a path body.
+using StrokeBody = std::function<int(PATHOBJ* ppo, LINEATTRS* pla)>;
 // A fill body for a blit turned into a fill: path, clip, mix and fill options.
 using FillBody = std::function<int(PATHOBJ* ppo, CLIPOBJ* pco, MIX mix, FLONG flOptions)>;
 // The device's ROP3-to-ROP2 map: 1 and the R2_* code when the ROP3 has one, else 0.
@@ -20,10 +24,12 @@ inline bool NeedsClipConversion(CLIPOBJ* pco, int complexClipFlag) {
   return pco != nullptr && pco->iDComplexity == DC_COMPLEX && complexClipFlag == 0;
 }
 
-// A stroke cut into its visible pieces and drawn without a clip.  FALSE for a geometric pen
-// (its width would be cut wrongly; refused with ERROR_NOT_SUPPORTED so that GDI draws it
+// A stroke cut into its visible pieces and drawn without a clip: a cosmetic styled line into its
+// visible dashes (in the device's style steps), drawn without the style.  FALSE for a geometric
+// pen (its width would be cut wrongly; refused with ERROR_NOT_SUPPORTED so that GDI draws it
 // another way); TRUE without calling the body when nothing is visible.
-BOOL StrokeThroughComplexClip(PATHOBJ* ppo, CLIPOBJ* pco, SURFOBJ* pso, LINEATTRS* pla, const PathBody& body);
+BOOL StrokeThroughComplexClip(PATHOBJ* ppo, CLIPOBJ* pco, SURFOBJ* pso, LINEATTRS* pla, const CosmeticStyleSteps& steps,
+                              const StrokeBody& body);
 
 // A fill of one closed rectangle: the clip's outline is filled through a clip of the
 // rectangle.  Any other path is refused (FALSE, ERROR_NOT_SUPPORTED).

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -40,8 +41,17 @@ struct MaskSurface {
   }
 };
 
+// Whether every point of the path moved by (-dx, -dy) whole pixels (dx, dy not negative) stays
+// within 28.4: a point toward the low end of the range would pass it and wrap round.
+bool MovesWithinRange(PATHOBJ* ppo, LONG dx, LONG dy) {
+  RECTFX bounds = {};
+  PATHOBJ_vGetBounds(ppo, &bounds);
+  return int64_t(bounds.xLeft) - int64_t(dx) * 16 >= INT32_MIN && int64_t(bounds.yTop) - int64_t(dy) * 16 >= INT32_MIN;
+}
+
 // The path moved by (-dx, -dy) whole pixels, so that its stroke lands in a mask of its own
-// size; whole pixels keep every pixel the stroke marks.  Null without memory.
+// size; whole pixels keep every pixel the stroke marks.  Null without memory.  The move must
+// keep the points within 28.4 (MovesWithinRange).
 PATHOBJ* MovedPath(PATHOBJ* ppo, LONG dx, LONG dy) {
   PATHOBJ* moved = EngCreatePath();
   if (!moved) return nullptr;
@@ -168,25 +178,32 @@ int GDeviceNT::StrokeAsOutline(PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL
   }
   if (area.left >= area.right || area.top >= area.bottom) return 1;
 
+  // The mask starts at the area's corner, unless moving the path there would carry a point past
+  // the low end of the coordinate range: the mask then starts at the page's edge on that axis,
+  // and the path keeps its place.  The stroke is clipped to the area either way.
+  POINTL corner = {area.left, area.top};
+  if (!MovesWithinRange(ppo, corner.x, 0)) corner.x = 0;
+  if (!MovesWithinRange(ppo, 0, corner.y)) corner.y = 0;
   MaskSurface mask;
   mask.bitmap =
-      EngCreateBitmap(SIZEL{area.right - area.left, area.bottom - area.top}, 0, BMF_1BPP, BMF_TOPDOWN, nullptr);
+      EngCreateBitmap(SIZEL{area.right - corner.x, area.bottom - corner.y}, 0, BMF_1BPP, BMF_TOPDOWN, nullptr);
   // Associated with the device, the mask measures cosmetic dashes in the device's style steps.
   if (mask.bitmap && EngAssociateSurface(HSURF(mask.bitmap), GetEngineDevice(), 0))
     mask.surface = EngLockSurface(HSURF(mask.bitmap));
   if (!mask.surface) return FailForMemoryOf();
-  PathOwner moved{MovedPath(ppo, area.left, area.top)};
-  if (!moved.path) return FailForMemoryOf();
+  PathOwner moved{MovedPath(ppo, corner.x, corner.y)};
+  ClipOwner within{MakeRectangleClip(
+      RECTL{area.left - corner.x, area.top - corner.y, area.right - corner.x, area.bottom - corner.y})};
+  if (!moved.path || !within.clip) return FailForMemoryOf();
   BRUSHOBJ ink = {};
   ink.iSolidColor = kMaskInk;
   POINTL origin = {0, 0};
   // A stroke the engine cannot draw into the mask goes as the stroke it is.
-  if (!EngStrokePath(mask.surface, moved.path, nullptr, nullptr, &ink, &origin, plineattrs, kMaskMix))
+  if (!EngStrokePath(mask.surface, moved.path, within.clip, nullptr, &ink, &origin, plineattrs, kMaskMix))
     return DrawPath(ppo, pco, nullptr, pbo, plineattrs, nullptr, pptlBrushOrg, mix, 0);
   PathOwner outline{EngCreatePath()};
   size_t rectangles = 0;
-  if (!outline.path || !MaskToPath(mask.surface, POINTL{area.left, area.top}, outline.path, &rectangles))
-    return FailForMemoryOf();
+  if (!outline.path || !MaskToPath(mask.surface, corner, outline.path, &rectangles)) return FailForMemoryOf();
   if (rectangles == 0) return 1;
   return DrawPath(outline.path, pco, nullptr, nullptr, nullptr, pbo, pptlBrushOrg, mix, FP_WINDINGMODE);
 }

@@ -1,13 +1,17 @@
 // A path's lines cut by a clip region, as runs of pixels counted along each line.  Pixel i of
 // a line from A to B is the point A + (B - A) x 16i / m (m the larger of |dx| and |dy| in 28.4,
 // integer division), taken to the pixel that contains it; a line covers (m + 15) / 16 pixels,
-// its end point excluded, so that joined lines do not paint their common pixel twice.
+// its end point excluded, so that joined lines do not paint their common pixel twice.  The
+// style state handed with each line is where a cosmetic line's style stands at its first pixel:
+// the style runs on along the whole path, over what the clip hides too, as the stroke does.
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
 
+#include "os/win32k/eng_dash.h"
 #include "os/win32k/eng_objects_internal.h"
+#include "os/win32k/eng_surface.h"
 
 namespace engobj {
 
@@ -23,6 +27,12 @@ struct ClipLineState {
   std::vector<RUN> runs;  // of the segment being handed out
   size_t nextRun = 0;
   Segment current{};
+  // The cosmetic style the lines run through (empty when solid), its position in steps where
+  // the next segment starts, and the state handed with the segment being handed out.
+  engrast::LineStyle style;
+  engrast::StyleSteps steps;
+  int64_t position = 0;
+  LONG currentState = 0;
 };
 
 PathObject::PathObject() = default;
@@ -98,10 +108,24 @@ void RunsOfSegment(const Segment& s, const std::vector<RECTL>& region, std::vect
   }
 }
 
+// The style state at the segment's first pixel; the position moves on over all its pixels.
+LONG StyleAtSegment(ClipLineState& state, const Segment& s) {
+  if (state.style.Solid()) return 0;
+  const LONG at = engrast::StyleStateOf(state.position, state.steps);
+  const int64_t dx = std::llabs(static_cast<int64_t>(s.b.x) - s.a.x);
+  const int64_t dy = std::llabs(static_cast<int64_t>(s.b.y) - s.a.y);
+  const int64_t pixels = (std::max(dx, dy) + 15) / 16;
+  const int64_t period = static_cast<int64_t>(state.style.period) * state.steps.den;
+  const int64_t advance = dx >= dy ? state.steps.x : state.steps.y;
+  state.position = (state.position + pixels % period * advance) % period;
+  return at;
+}
+
 // Moves to the next segment that has runs; false at the end of the path.
 bool LoadNextSegment(ClipLineState& state) {
   while (state.nextSegment < state.segments.size()) {
     state.current = state.segments[state.nextSegment++];
+    state.currentState = StyleAtSegment(state, state.current);
     RunsOfSegment(state.current, state.region, state.runs);
     state.nextRun = 0;
     if (!state.runs.empty()) return true;
@@ -115,7 +139,7 @@ bool LoadNextSegment(ClipLineState& state) {
 
 }  // namespace engobj
 
-void PATHOBJ_vEnumStartClipLines(PATHOBJ* ppo, CLIPOBJ* pco, SURFOBJ* pso, LINEATTRS*) {
+void PATHOBJ_vEnumStartClipLines(PATHOBJ* ppo, CLIPOBJ* pco, SURFOBJ* pso, LINEATTRS* pla) {
   engobj::PathObject* path = engobj::AsPath(ppo);
   if (path == nullptr) return;
   path->clipLines.reset();
@@ -127,6 +151,15 @@ void PATHOBJ_vEnumStartClipLines(PATHOBJ* ppo, CLIPOBJ* pco, SURFOBJ* pso, LINEA
       within = {0, 0, pso->sizlBitmap.cx, pso->sizlBitmap.cy};
     }
     state->region = engobj::ClipRectangles(pco, within);
+    // Only a cosmetic line has a style that counts pixels.
+    if (pla != nullptr && (pla->fl & LA_GEOMETRIC) == 0) {
+      state->style = engrast::LineStyle::Of(pla);
+      if (pso == nullptr || !EngHostDeviceStyleSteps(pso->hdev, &state->steps.x, &state->steps.y, &state->steps.den)) {
+        state->steps = engrast::StyleSteps{};
+      }
+      if (!state->style.Solid())
+        state->position = engrast::StylePositionOf(pla->elStyleState.l, state->style, state->steps);
+    }
     for (const engobj::Polyline& figure : engobj::FlattenPath(*path)) {
       const std::vector<POINTFIX>& p = figure.points;
       for (size_t i = 1; i < p.size(); ++i) state->segments.push_back({p[i - 1], p[i]});
@@ -148,6 +181,7 @@ BOOL PATHOBJ_bEnumClipLines(PATHOBJ* ppo, ULONG cb, CLIPLINE* pcl) {
   engobj::ClipLineState& state = *path->clipLines;
   pcl->ptfxA = state.current.a;
   pcl->ptfxB = state.current.b;
+  pcl->lStyleState = state.currentState;
   size_t room = (cb - offsetof(CLIPLINE, arun)) / sizeof(RUN);
   if (room == 0) return FALSE;
   size_t n = std::min(room, state.runs.size() - state.nextRun);

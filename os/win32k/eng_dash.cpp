@@ -57,12 +57,17 @@ LONG StyleStateOf(int64_t position, const StyleSteps& steps) {
 }
 
 void StyledCosmeticLine(POINTFIX a, POINTFIX b, const LineStyle& style, const StyleSteps& steps, int64_t& position,
-                        const std::function<void(LONG, LONG, LONG)>& span) {
+                        const std::function<void(LONG, LONG, LONG)>& span, const RECTL* within) {
   LinePixels line(a, b);
   if (line.Count() == 0) return;
   const int64_t den = steps.den;
   const int64_t period = static_cast<int64_t>(style.period) * den;
   const int64_t advance = line.AlongX() ? steps.x : steps.y;
+  int64_t from = 0, to = line.Count();
+  if (within) line.Within(*within, &from, &to);
+  // The pixels before and after the stretch walked only move the style on.
+  position = (position % period + from % period * advance) % period;
+  line.Skip(from);
   const size_t count = style.lengths.size();
   // The entry the position lies in and where that entry ends, both in steps: the style is
   // walked an entry at a time, never by a division per pixel.
@@ -79,7 +84,7 @@ void StyledCosmeticLine(POINTFIX a, POINTFIX b, const LineStyle& style, const St
   };
   seek();
   SpanMerger merged(span);
-  for (int64_t left = line.Count(); left > 0;) {
+  for (int64_t left = to - from; left > 0;) {
     // The pixels that start inside this entry.
     const int64_t run = std::min(left, (entryEnd - position + advance - 1) / advance);
     const bool on = ((entry % 2) == 0) != style.startGap;
@@ -98,6 +103,7 @@ void StyledCosmeticLine(POINTFIX a, POINTFIX b, const LineStyle& style, const St
       entryEnd += static_cast<int64_t>(style.lengths[entry]) * den;
     }
   }
+  position = (position % period + (line.Count() - to) % period * advance) % period;
 }
 
 std::vector<engobj::Polyline> DashFigures(const std::vector<engobj::Polyline>& figures, const LineStyle& style,

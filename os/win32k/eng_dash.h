@@ -41,8 +41,9 @@ LONG StyleStateOf(int64_t position, const StyleSteps& steps);
 // A one-pixel line as CosmeticLine draws it, keeping the pixels the style is on for; position
 // is the style position in steps, taken and left for the next line.  The pixels kept go to span
 // merged into row spans.
+// With `within`, only the pixels inside it are walked; the style steps over the others at once.
 void StyledCosmeticLine(POINTFIX a, POINTFIX b, const LineStyle& style, const StyleSteps& steps, int64_t& position,
-                        const std::function<void(LONG, LONG, LONG)>& span);
+                        const std::function<void(LONG, LONG, LONG)>& span, const RECTL* within = nullptr);
 
 // Cuts the figures into open dashes in one walk, the pattern running on from figure to figure
 // and starting offset pixels in.

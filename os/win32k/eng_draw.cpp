@@ -153,12 +153,15 @@ bool Stroke(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* ppt
     FillWideLine(setup, figures, *pla, mix);
     return true;
   }
+  // A thin line is walked only where it crosses the surface: one from the far end of the range
+  // costs what its part on the page costs.
+  const RECTL within = setup.target.Bounds();
   if (style.Solid()) {
     PaintSpans(setup, mix, [&](const std::function<void(LONG, LONG, LONG)>& span) {
       for (const engobj::Polyline& figure : figures) {
         const std::vector<POINTFIX>& p = figure.points;
-        for (size_t i = 1; i < p.size(); ++i) CosmeticLine(p[i - 1], p[i], span);
-        if (figure.closed && p.size() > 1) CosmeticLine(p.back(), p.front(), span);
+        for (size_t i = 1; i < p.size(); ++i) CosmeticLine(p[i - 1], p[i], span, &within);
+        if (figure.closed && p.size() > 1) CosmeticLine(p.back(), p.front(), span, &within);
       }
     });
     return true;
@@ -169,8 +172,8 @@ bool Stroke(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* ppt
   PaintSpans(setup, mix, [&](const std::function<void(LONG, LONG, LONG)>& span) {
     for (const engobj::Polyline& figure : figures) {
       const std::vector<POINTFIX>& p = figure.points;
-      for (size_t i = 1; i < p.size(); ++i) StyledCosmeticLine(p[i - 1], p[i], style, steps, position, span);
-      if (figure.closed && p.size() > 1) StyledCosmeticLine(p.back(), p.front(), style, steps, position, span);
+      for (size_t i = 1; i < p.size(); ++i) StyledCosmeticLine(p[i - 1], p[i], style, steps, position, span, &within);
+      if (figure.closed && p.size() > 1) StyledCosmeticLine(p.back(), p.front(), style, steps, position, span, &within);
     }
   });
   pla->elStyleState.l = StyleStateOf(position, steps);

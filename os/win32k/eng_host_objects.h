@@ -13,9 +13,12 @@ BOOL EngHostSetClipRegion(CLIPOBJ* pco, const RECTL* prcl, ULONG c);
 
 // The region GDI makes of a path when a driver refuses to draw it: the pixels its fill (the
 // rule of flOptions) covers, or with line attributes its stroke (geometric widths in device
-// units, drawn solid), cut to the clip (null or trivial: anywhere).  A new clip object of
-// rectangles, top to bottom, to be freed with EngDeleteClip; null without memory.
-CLIPOBJ* EngHostCreatePathRegion(PATHOBJ* ppo, CLIPOBJ* pco, const LINEATTRS* pla, FLONG flOptions);
+// units) with its style, as the engine strokes it (a cosmetic style in the style steps of the
+// device hdev names, one a pixel without one), cut to the clip (null or trivial: anywhere).  A
+// new clip object of rectangles, top to bottom, to be freed with EngDeleteClip; null without
+// memory.
+CLIPOBJ* EngHostCreatePathRegion(PATHOBJ* ppo, CLIPOBJ* pco, const LINEATTRS* pla, FLONG flOptions,
+                                 HDEV hdev = nullptr);
 
 // The ROP4 of a blit that paints as the mix does: each ROP2 of the mix (background in the high
 // byte) as the ROP3 that combines the pattern with the destination the same way.

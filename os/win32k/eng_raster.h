@@ -249,6 +249,14 @@ class LinePixels {
     x_.Next(major_);
     y_.Next(major_);
   }
+  // Moves n pixels on at once (n not negative).
+  void Skip(int64_t n) {
+    x_.Skip(n, major_);
+    y_.Skip(n, major_);
+  }
+  // The pixels [*from, *to) of the line whose place lies within r, from the line's start: one
+  // stretch, each coordinate moving one way only.  A far line is walked over that stretch alone.
+  void Within(const RECTL& r, int64_t* from, int64_t* to) const;
 
  private:
   // One coordinate: start + sign * floor(extent * 16 * i / major), kept as quotient and rest.
@@ -268,7 +276,19 @@ class LinePixels {
         ++quotient;
       }
     }
+    // rest and stepRest stay below major (at most 2^33), n below 2^29: no product overflows.
+    void Skip(int64_t n, int64_t major) {
+      const int64_t total = rest + stepRest * n;
+      quotient += stepQuotient * n + total / major;
+      rest = total % major;
+    }
+    // The pixel of step i from the start.
+    int64_t PixelAt(int64_t i, int64_t major) const {
+      return (start + sign * (stepQuotient * i + stepRest * i / major)) >> 4;
+    }
   };
+  // The steps [*from, *to) of [from, to) at which the axis lies within [low, high).
+  static void AxisWithin(const Axis& axis, int64_t major, int64_t low, int64_t high, int64_t* from, int64_t* to);
   static Axis AxisOf(int64_t start, int64_t extent, int64_t major);
   Axis x_;
   Axis y_;
@@ -277,8 +297,10 @@ class LinePixels {
   bool alongX_ = true;
 };
 
-// A one-pixel line as row spans, the pixels of one row merged into one span.
-void CosmeticLine(POINTFIX a, POINTFIX b, const std::function<void(LONG, LONG, LONG)>& span);
+// A one-pixel line as row spans, the pixels of one row merged into one span.  With `within`,
+// only the pixels inside it are walked (none outside it is handed out either way).
+void CosmeticLine(POINTFIX a, POINTFIX b, const std::function<void(LONG, LONG, LONG)>& span,
+                  const RECTL* within = nullptr);
 
 // Merges pixels handed in one by one into row spans: a pixel next to the open span on its row
 // widens it, any other closes it.

@@ -101,10 +101,51 @@ LinePixels::LinePixels(POINTFIX a, POINTFIX b) {
   y_ = AxisOf(a.y, dy, major_);
 }
 
-void CosmeticLine(POINTFIX a, POINTFIX b, const std::function<void(LONG, LONG, LONG)>& span) {
+void LinePixels::AxisWithin(const Axis& axis, int64_t major, int64_t low, int64_t high, int64_t* from, int64_t* to) {
+  // The first step in [*from, *to) at which the monotone axis has reached v (or passed it).
+  auto first = [&](int64_t lo, int64_t hi, auto reached) {
+    while (lo < hi) {
+      const int64_t mid = lo + (hi - lo) / 2;
+      if (reached(axis.PixelAt(mid, major))) {
+        hi = mid;
+      } else {
+        lo = mid + 1;
+      }
+    }
+    return lo;
+  };
+  const int64_t lo = *from, hi = *to;
+  if (axis.sign > 0) {
+    *from = first(lo, hi, [&](int64_t p) { return p >= low; });
+    *to = first(lo, hi, [&](int64_t p) { return p >= high; });
+  } else {
+    *from = first(lo, hi, [&](int64_t p) { return p < high; });
+    *to = first(lo, hi, [&](int64_t p) { return p < low; });
+  }
+  if (*to < *from) *to = *from;
+}
+
+void LinePixels::Within(const RECTL& r, int64_t* from, int64_t* to) const {
+  *from = 0;
+  *to = count_;
+  if (count_ == 0 || r.left >= r.right || r.top >= r.bottom) {
+    *to = 0;
+    return;
+  }
+  int64_t xFrom = 0, xTo = count_, yFrom = 0, yTo = count_;
+  AxisWithin(x_, major_, r.left, r.right, &xFrom, &xTo);
+  AxisWithin(y_, major_, r.top, r.bottom, &yFrom, &yTo);
+  *from = std::max(xFrom, yFrom);
+  *to = std::max(*from, std::min(xTo, yTo));
+}
+
+void CosmeticLine(POINTFIX a, POINTFIX b, const std::function<void(LONG, LONG, LONG)>& span, const RECTL* within) {
   LinePixels line(a, b);
+  int64_t from = 0, to = line.Count();
+  if (within) line.Within(*within, &from, &to);
+  line.Skip(from);
   SpanMerger merged(span);
-  for (int64_t i = 0; i < line.Count(); ++i, line.Next()) merged.Add(line.X(), line.Y());
+  for (int64_t i = from; i < to; ++i, line.Next()) merged.Add(line.X(), line.Y());
 }
 
 namespace {

@@ -7,20 +7,22 @@
 // stroked, a picture stretched, a clipped fill or clipped text, an open box, a vertex far off the
 // page, dashes from far off, a fill past the printable area's edge, a hatch under any mix with its
 // gaps kept or painted, a fill under an application's clip path (the PostScript escapes), a line in
-// a fixed-pitch face at a height off the quarter point - and the job's page settings (resolution,
-// paper, orientation, pages per sheet, reverse order, scale, copies).  The job is printed in render
-// modes 1 (vectors) and 2 (graphics as raster) and held against mode 3 (page as raster, where the
-// driver draws every pixel itself): each sheet is read back by the language's interpreter (the
-// tests' PCL 5e and PCL XL readers, Ghostscript for PostScript), averaged to 150 dpi and compared
-// pixel by pixel, a pixel of tolerance for where an edge falls.  Every cell of an unscaled page is
-// judged on its own; the sheets of a layout that moves
+// a fixed-pitch face at a height off the quarter point, a dashed line across a clip of several
+// rectangles - and the job's page settings (resolution, paper, orientation, pages per sheet,
+// reverse order, scale, copies).  The job is printed in render modes 1 (vectors) and 2 (graphics
+// as raster) and held against mode 3 (page as raster, where the driver draws every pixel itself):
+// each sheet is read back by the language's interpreter (the tests' PCL 5e and PCL XL readers,
+// Ghostscript for PostScript), averaged to 150 dpi and compared pixel by pixel, a pixel of
+// tolerance for where an edge falls.  Every cell of an unscaled page is judged on its own; the
+// sheets of a layout that moves
 // the page (landscape, pages per sheet, scale) are judged in tiles.
 //
 // What differs by design is not compared: raster operations other than copy on PostScript (it
 // paints them as copies), hatches on PCL 5e (its hatch lines are as wide as at 150 dpi), and
 // text in a face the printer has resident (the printer prints it in its own font: only its ink
 // is compared, and not at all on PCL 5e, whose reader has no resident fonts).  Those cells are
-// left out of the pages judged in tiles.
+// left out of the pages judged in tiles.  Nor is a lone 1-pixel pen on PCL 5e, which the tests'
+// GL/2 reader draws a dot wider (Cell::thin).
 #pragma once
 
 #include "tests/host/raster_pages.h"
@@ -49,6 +51,12 @@ struct Cell {
   std::string kind;  // the kind of cell: "text", "shape", "box-over-text", "open-box" ...
   std::string what;  // its description, for a finding
   bool resident = false;
+  // A lone 1-pixel pen: the tests' GL/2 reader paints every dot the pen touches, so that PCL 5e's
+  // pen (a dot wider than its line, less a hair, for a printer placing dots by their centres)
+  // comes out a dot wider there than on the page as raster, and on a landscape sheet as a wide
+  // band: such a cell measures the reader, not the driver, and is not held on PCL 5e.  A tiled
+  // page, judged whole, has none.  (An independent PCL interpreter prints them alike.)
+  bool thin = false;
   bool mixed = false;
   bool hatched = false;
 };
@@ -73,9 +81,10 @@ struct Case {
 // Every kind of cell; each case holds each at least once.
 inline const std::vector<std::string>& Kinds() {
   static const std::vector<std::string> kinds = {
-      "text",           "shape",       "hatch",         "mix",          "grey-over-black", "box-over-text",
-      "text-over-grey", "fill-stroke", "picture",       "clipped-fill", "clipped-text",    "open-box",
-      "far-vertex",     "far-dashes",  "past-the-edge", "hatch-mix",    "escape-clip",     "mono"};
+      "text",          "shape",          "hatch",       "mix",        "grey-over-black",
+      "box-over-text", "text-over-grey", "fill-stroke", "picture",    "clipped-fill",
+      "clipped-text",  "open-box",       "far-vertex",  "far-dashes", "past-the-edge",
+      "hatch-mix",     "escape-clip",    "mono",        "dash-clip"};
   return kinds;
 }
 
@@ -448,9 +457,11 @@ inline Case MakeCase(unsigned seed, const std::vector<Place>& leftOut = {}) {
         } else if (kind == "open-box") {
           w << "path ";
           box(x0, y0, x1, y1);
-          const int width = random.Pick(std::vector<int>{1, 6, 20}) * k;
+          // A tiled page has no lone 1-pixel pen (below).
+          const int width = random.Pick(c.tiled ? std::vector<int>{6, 6, 20} : std::vector<int>{1, 6, 20}) * k;
           w << " pen=0 width=" << width;
           cell.what = "an open box, pen " + std::to_string(width);
+          cell.thin = width == 1;
         } else if (kind == "far-vertex") {
           const int far = random.Pick(std::vector<int>{-40000, 40000, -200000});
           const unsigned colour = random.Pick(Colours());
@@ -463,6 +474,30 @@ inline Case MakeCase(unsigned seed, const std::vector<Place>& leftOut = {}) {
             << y1 << " " << x0 << "," << y1 << "\" close pen=0 width=" << 4 * k << " style=\"" << 60 * k << ","
             << 30 * k << "\"";
           cell.what = "dashes from x " + std::to_string(far);
+        } else if (kind == "dash-clip") {
+          // A dashed line across a clip of two to five upright strips, a little apart: the
+          // dashes keep GDI's phase behind the clip.
+          const int ys = random.Between(y0 + 20 * k, y1 - 20 * k);
+          const int ye = random.Chance(50) ? ys : random.Between(y0 + 20 * k, y1 - 20 * k);
+          const int n = random.Between(2, 5);
+          std::ostringstream clip;
+          for (int i = 0; i < n; ++i) {
+            const int left = x0 + i * (x1 - x0) / n, right = x0 + (i + 1) * (x1 - x0) / n - random.Between(5, 30) * k;
+            clip << (i ? " " : "") << left << "," << y0 << "," << right << "," << y1;
+          }
+          const std::string wide = "width=" + std::to_string(2 * k) + " style=\"" + std::to_string(60 * k) + "," +
+                                   std::to_string(40 * k) + "\"";
+          const std::string wider = "width=" + std::to_string(6 * k) + " style=\"" + std::to_string(40 * k) + "," +
+                                    std::to_string(15 * k) + "," + std::to_string(10 * k) + "," +
+                                    std::to_string(15 * k) + "\"";
+          // A tiled page has no lone 1-pixel pen (below).
+          const std::string pen =
+              random.Pick(c.tiled ? std::vector<std::string>{wide, wider, wide, wider}
+                                  : std::vector<std::string>{"style=\"5,3\"", "style=\"8,4\"", wide, wider});
+          cell.thin = pen.find("width=") == std::string::npos;
+          w << "path points=\"" << x0 << "," << ys << " " << x1 << "," << ye << "\" pen=0 " << pen << " clip=\""
+            << clip.str() << "\"";
+          cell.what = "a dashed line across " + std::to_string(n) + " clip rectangles, " + pen;
         } else {  // past-the-edge: what lies outside the printable area is not printed
           const int ex = col == columns - 1 ? x1 + 1500 * k : x1, ey = r == rows - 1 ? y1 + 1500 * k : y1;
           w << "path ";

@@ -42,17 +42,8 @@ struct Known {
   crossing::Place place;
   const char* fault;
 };
-// PCL 5e sends a pen a dot wider than its line, less a hair, so that a printer placing dots by
-// their centres draws the line's own width; the tests' GL/2 reader paints every dot the pen
-// touches, so a lone 1-pixel pen (an open box) comes out a dot
-// wider there than on the page as raster (and on a landscape sheet the reader turns it into a
-// wide band): the cell measures the reader, not the driver.  An independent PCL interpreter
-// prints these cells in mode 1 as in mode 3.
-constexpr char kThinPen[] = "a lone 1-pixel pen on PCL 5e, a dot wider in the tests' GL/2 reader";
-const Known kKnown[] = {
-    {0, {1, 1}, kThinPen},
-    {5, {1, 2}, kThinPen},
-};
+// None at present: the lone 1-pixel pens that measure the GL/2 reader are marked as thin cells.
+const std::vector<Known> kKnown;
 
 std::vector<crossing::Place> LeftOut(unsigned seed) {
   std::vector<crossing::Place> places;
@@ -224,6 +215,7 @@ TEST_P(CrossingPagesTest, ModesOneAndTwoPrintAsThePageAsRaster) {
           if (cell.mixed && model.language == crossing::Language::kPostScript) continue;
           if (cell.hatched && model.language == crossing::Language::kPcl5e) continue;
           if (cell.resident && model.language == crossing::Language::kPcl5e) continue;
+          if (cell.thin && model.language == crossing::Language::kPcl5e) continue;
           if (cell.kind.find("left out") != std::string::npos) continue;
           // The characters a clip cuts go to PCL 5e as GL/2 labels, which the tests' reader
           // does not draw.

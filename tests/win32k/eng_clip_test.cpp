@@ -148,18 +148,19 @@ struct CollectedLine {
   POINTFIX a;
   POINTFIX b;
   std::vector<RUN> runs;
+  LONG styleState = 0;
 };
 
-std::vector<CollectedLine> ClipLines(PATHOBJ* path, CLIPOBJ* clip, ULONG runsPerCall) {
+std::vector<CollectedLine> ClipLines(PATHOBJ* path, CLIPOBJ* clip, ULONG runsPerCall, LINEATTRS* line = nullptr) {
   std::vector<CollectedLine> lines;
   std::vector<BYTE> buffer(sizeof(CLIPLINE) + sizeof(RUN) * (runsPerCall - 1));
   auto* cl = reinterpret_cast<CLIPLINE*>(buffer.data());
-  PATHOBJ_vEnumStartClipLines(path, clip, nullptr, nullptr);
+  PATHOBJ_vEnumStartClipLines(path, clip, nullptr, line);
   BOOL more = TRUE;
   while (more) {
     more = PATHOBJ_bEnumClipLines(path, static_cast<ULONG>(buffer.size()), cl);
     if (cl->c == 0) continue;
-    lines.push_back({cl->ptfxA, cl->ptfxB, std::vector<RUN>(cl->arun, cl->arun + cl->c)});
+    lines.push_back({cl->ptfxA, cl->ptfxB, std::vector<RUN>(cl->arun, cl->arun + cl->c), cl->lStyleState});
   }
   return lines;
 }
@@ -224,6 +225,36 @@ TEST(ClipLines, OneRunPerCallRepeatsTheLine) {
     EXPECT_EQ(line.runs.size(), 1u);
   }
   EXPECT_EQ(lines[1].runs[0].iStart, 20);
+}
+
+// Each line carries the style state at its first pixel, the style having run over every pixel
+// before it, those of a line the clip hides whole included: a cosmetic style of 3 on and 2 off,
+// one step a pixel.
+TEST(ClipLines, EachLineCarriesTheStyleStateAtItsStart) {
+  ClipPtr clip = MakeRegion({{0, 0, 7, 1}, {8, 6, 30, 7}});
+  PathPtr path(EngCreatePath());
+  POINTFIX pts[] = {{112, 0}, {112, 96}, {320, 96}};
+  ASSERT_TRUE(PATHOBJ_bMoveTo(path.get(), {0, 0}));
+  ASSERT_TRUE(PATHOBJ_bPolyLineTo(path.get(), pts, 3));
+  FLOAT_LONG threeTwo[2];
+  threeTwo[0].l = 3;
+  threeTwo[1].l = 2;
+  LINEATTRS line{};
+  line.fl = LA_STYLED;
+  line.cstyle = 2;
+  line.pstyle = threeTwo;
+  line.elStyleState.l = 1 << 16;
+  std::vector<CollectedLine> lines = ClipLines(path.get(), clip.get(), 4, &line);
+  // The upright line (pixels (7, 0) to (7, 5)) is hidden; the level one after it starts 1 + 7
+  // + 6 pixels in.
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].styleState, 1 << 16);
+  EXPECT_EQ(lines[1].a.x, 112);
+  EXPECT_EQ(lines[1].styleState, 4 << 16);
+  EXPECT_EQ(RunsOf({lines[1]}), (std::vector<std::pair<LONG, LONG>>{{1, 12}}));
+  // A solid or geometric line has no state to carry.
+  line.fl = LA_GEOMETRIC | LA_STYLED;
+  for (const CollectedLine& l : ClipLines(path.get(), clip.get(), 4, &line)) EXPECT_EQ(l.styleState, 0);
 }
 
 TEST(ClipLines, ClosedFigureWalksItsClosingSide) {

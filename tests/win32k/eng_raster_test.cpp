@@ -535,6 +535,35 @@ TEST(EngStrokePath, CosmeticStylesAndTheirState) {
     EXPECT_EQ(Pixels(target, 2, 6), (std::vector<BYTE>{7, 0, 0, 7, 7, 0}));
   }
   {
+    // Lines from a million pixels off: the style has stepped over every pixel before the
+    // surface and on past it, forwards and backwards.
+    struct Far {
+      const char* name;
+      FIX from, to;
+      std::vector<BYTE> row;
+      LONG stateOut;
+    } cases[] = {
+        {"from the left", -1000003 * 16, 13 * 16, {0, 0, 7, 7, 7, 0, 0, 7, 7, 7, 0, 0}, 1 << 16},
+        {"from the right", 1000013 * 16, -16, {0, 7, 7, 7, 0, 0, 7, 7, 7, 0, 0, 7}, 4 << 16},
+    };
+    for (const Far& c : cases) {
+      Bitmap target(12, 1, BMF_8BPP, 8);
+      PathPtr far(EngCreatePath());
+      POINTFIX to = {c.to, 0};
+      ASSERT_TRUE(PATHOBJ_bMoveTo(far.get(), POINTFIX{c.from, 0}));
+      ASSERT_TRUE(PATHOBJ_bPolyLineTo(far.get(), &to, 1));
+      BrushPtr brush(EngHostCreateSolidBrush(7));
+      LINEATTRS la{};
+      la.fl = LA_STYLED;
+      la.elWidth.l = 1;
+      la.cstyle = 2;
+      la.pstyle = threeTwo;
+      ASSERT_TRUE(EngStrokePath(&target.so, far.get(), nullptr, nullptr, brush.get(), nullptr, &la, 0x0D0D));
+      EXPECT_EQ(Pixels(target, 0, 12), c.row) << c.name;
+      EXPECT_EQ(la.elStyleState.l, c.stateOut) << c.name;
+    }
+  }
+  {
     // A device of 3 steps to the unit and 2 steps to a pixel: pixel i is at unit 2i / 3.
     Bitmap target(12, 1, BMF_8BPP, 8);
     target.so.hdev = reinterpret_cast<HDEV>(0x57E9);

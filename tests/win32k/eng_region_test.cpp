@@ -70,6 +70,26 @@ TEST(EngHostPathRegion, FillsStrokesAndClips) {
   wide.iEndCap = ENDCAP_BUTT;
   wide.iJoin = JOIN_MITER;
   PathPtr line = Figure({{2, 10}, {12, 10}}, false);
+  // A dashed wide line, on for 3 and off for 2 device units, and a cosmetic one on for 2 steps
+  // and off for 1; both keep their style in the region.
+  FLOAT_LONG wideDashes[2];
+  wideDashes[0].e = 3.0f;
+  wideDashes[1].e = 2.0f;
+  LINEATTRS dashedWide = wide;
+  dashedWide.fl |= LA_STYLED;
+  dashedWide.cstyle = 2;
+  dashedWide.pstyle = wideDashes;
+  FLOAT_LONG thinDashes[2];
+  thinDashes[0].l = 2;
+  thinDashes[1].l = 1;
+  LINEATTRS dashedThin{};
+  dashedThin.fl = LA_STYLED;
+  dashedThin.cstyle = 2;
+  dashedThin.pstyle = thinDashes;
+  // The cosmetic line's style runs on behind the clip: its pixels 2-3 are on, 4 off, 5-6 on ...
+  ClipPtr gaps(EngCreateClip());
+  const RECTL gapRects[] = {{0, 9, 6, 11}, {8, 9, 12, 11}};
+  ASSERT_TRUE(EngHostSetClipRegion(gaps.get(), gapRects, 2));
 
   struct Case {
     const char* name;
@@ -87,6 +107,13 @@ TEST(EngHostPathRegion, FillsStrokesAndClips) {
       {"clipped away", square.get(), far.get(), nullptr, FP_ALTERNATEMODE, {}},
       // A butt-ended line 4 wide: two rows either side of it.
       {"wide stroke", line.get(), nullptr, &wide, 0, {{2, 8, 12, 12}}},
+      {"dashed wide stroke", line.get(), nullptr, &dashedWide, 0, {{2, 8, 5, 12}, {7, 8, 10, 12}}},
+      {"dashed cosmetic stroke through gaps",
+       line.get(),
+       gaps.get(),
+       &dashedThin,
+       0,
+       {{2, 10, 4, 11}, {5, 10, 6, 11}, {8, 10, 10, 11}, {11, 10, 12, 11}}},
   };
   for (const Case& c : cases) {
     ClipPtr region(EngHostCreatePathRegion(c.path, c.clip, c.stroke, c.options));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "os/win32k/eng_host_objects.h"
+#include "os/win32k/eng_surface.h"
 #include "tests/support/eng_objects.h"
 #include "winnt/ddi_draw_clip.h"
 #include "winnt/ddi_draw_route.h"
@@ -53,7 +54,7 @@ TEST(DrawRouteStroke, VisiblePiecesOfADiagonal) {
   ClipPtr clip = Region({{0, 0, 10, 10}, {20, 20, 30, 30}});
   PathPtr line = Figure({{0, 0}, {480, 480}}, false);
   bool failed = true;
-  PathPtr pieces(ClipLinesToPath(line.get(), clip.get(), nullptr, nullptr, &failed));
+  PathPtr pieces(ClipLinesToPath(line.get(), clip.get(), nullptr, nullptr, CosmeticStyleSteps{}, &failed));
   EXPECT_FALSE(failed);
   ASSERT_NE(pieces, nullptr);
   // Runs 0-9 and 20-29 of a 480-unit line: A + (B - A) x 16s / 480.
@@ -65,7 +66,7 @@ TEST(DrawRouteStroke, NothingVisibleGivesNoPath) {
   for (const Points& points : {Points{{80, 80}, {80, 80}}, Points{{0, 400}, {160, 400}}}) {
     PathPtr line = Figure(points, false);
     bool failed = true;
-    EXPECT_EQ(ClipLinesToPath(line.get(), clip.get(), nullptr, nullptr, &failed), nullptr);
+    EXPECT_EQ(ClipLinesToPath(line.get(), clip.get(), nullptr, nullptr, CosmeticStyleSteps{}, &failed), nullptr);
     EXPECT_FALSE(failed);
   }
 }
@@ -173,6 +174,13 @@ struct Recorder {
   PathBody Path() {
     return [this](PATHOBJ* ppo, CLIPOBJ* pco) { return Record(ppo, pco, 0, 0); };
   }
+  StrokeBody Stroke() {
+    return [this](PATHOBJ* ppo, LINEATTRS* line) {
+      lines.push_back(line ? *line : LINEATTRS{});
+      return Record(ppo, nullptr, 0, 0);
+    };
+  }
+  std::vector<LINEATTRS> lines;
   FillBody Fill() {
     return [this](PATHOBJ* ppo, CLIPOBJ* pco, MIX mix, FLONG fl) { return Record(ppo, pco, mix, fl); };
   }
@@ -237,7 +245,8 @@ TEST(DrawRouteComplexClip, StrokesAreCutIntoPieces) {
   {
     Recorder device;
     PathPtr diagonal = Figure({{0, 0}, {480, 480}}, false);
-    EXPECT_TRUE(StrokeThroughComplexClip(diagonal.get(), clip.get(), nullptr, &cosmetic, device.Path()));
+    EXPECT_TRUE(StrokeThroughComplexClip(diagonal.get(), clip.get(), nullptr, &cosmetic, CosmeticStyleSteps{},
+                                         device.Stroke()));
     ASSERT_EQ(device.calls.size(), 1u);
     EXPECT_FALSE(device.calls[0].clipped);
     EXPECT_EQ(device.calls[0].figures.size(), 2u);
@@ -245,17 +254,73 @@ TEST(DrawRouteComplexClip, StrokesAreCutIntoPieces) {
   {
     Recorder device;
     PathPtr point = Figure({{80, 80}, {80, 80}}, false);  // a zero-length line
-    EXPECT_TRUE(StrokeThroughComplexClip(point.get(), clip.get(), nullptr, &cosmetic, device.Path()));
+    EXPECT_TRUE(
+        StrokeThroughComplexClip(point.get(), clip.get(), nullptr, &cosmetic, CosmeticStyleSteps{}, device.Stroke()));
     EXPECT_TRUE(device.calls.empty());
   }
   {
     Recorder device;
     PathPtr diagonal = Figure({{0, 0}, {480, 480}}, false);
-    EXPECT_FALSE(StrokeThroughComplexClip(diagonal.get(), clip.get(), nullptr, &geometric, device.Path()));
+    EXPECT_FALSE(StrokeThroughComplexClip(diagonal.get(), clip.get(), nullptr, &geometric, CosmeticStyleSteps{},
+                                          device.Stroke()));
     EXPECT_TRUE(device.calls.empty());
     device.answer = -1;
-    EXPECT_FALSE(StrokeThroughComplexClip(diagonal.get(), clip.get(), nullptr, &cosmetic, device.Path()));
+    EXPECT_FALSE(StrokeThroughComplexClip(diagonal.get(), clip.get(), nullptr, &cosmetic, CosmeticStyleSteps{},
+                                          device.Stroke()));
   }
+}
+
+// A cosmetic styled line through two rectangles: its pieces are the dashes GDI lays there, the
+// style running on behind the clip.  A style of 2 units on and 1 off at 4 steps a unit: dashes
+// of 8 pixels and gaps of 4 from pixel 0 of a level line 100 pixels long, whose pixels 0-29
+// and 50-99 are visible.  Started 5 steps in, everything moves 5 pixels back.
+TEST(DrawRouteComplexClip, DashesOfAStyledLineKeepTheirPhaseAcrossTheClip) {
+  ClipPtr clip = Region({{0, 0, 30, 10}, {50, 0, 100, 10}});
+  PathPtr line = Figure({{0, 80}, {1600, 80}}, false);
+  FLOAT_LONG twoOne[2];
+  twoOne[0].l = 2;
+  twoOne[1].l = 1;
+  LINEATTRS styled{};
+  styled.fl = LA_STYLED;
+  styled.cstyle = 2;
+  styled.pstyle = twoOne;
+  CosmeticStyleSteps steps;
+  steps.den = 4;
+  // The device GDI draws for, which told it of the same steps.
+  SURFOBJ device{};
+  device.hdev = reinterpret_cast<HDEV>(0xDA54);
+  EngHostSetDeviceStyleSteps(device.hdev, 1, 1, 4);
+  auto dash = [](LONG first, LONG last) { return Points{{first * 16, 80}, {last * 16, 80}}; };
+  struct Case {
+    const char* name;
+    LONG state;
+    std::vector<Points> dashes;
+  } cases[] = {
+      {"from the start",
+       0,
+       {dash(0, 7), dash(12, 19), dash(24, 29), dash(50, 55), dash(60, 67), dash(72, 79), dash(84, 91), dash(96, 99)}},
+      // 1 unit and 1 step in: 5 steps.
+      {"from a state",
+       (1 << 16) | 1,
+       {dash(0, 2), dash(7, 14), dash(19, 26), dash(50, 50), dash(55, 62), dash(67, 74), dash(79, 86), dash(91, 98)}},
+  };
+  for (const Case& c : cases) {
+    styled.elStyleState.l = c.state;
+    bool failed = true;
+    PathPtr pieces(ClipLinesToPath(line.get(), clip.get(), &device, &styled, steps, &failed));
+    EXPECT_FALSE(failed) << c.name;
+    ASSERT_NE(pieces, nullptr) << c.name;
+    EXPECT_EQ(FiguresOf(pieces.get()), c.dashes) << c.name;
+  }
+  // The dashes go to the device without the style, which would cut them again.
+  Recorder body;
+  styled.elStyleState.l = 0;
+  EXPECT_TRUE(StrokeThroughComplexClip(line.get(), clip.get(), &device, &styled, steps, body.Stroke()));
+  EngHostSetDeviceStyleSteps(device.hdev, 0, 0, 0);
+  ASSERT_EQ(body.lines.size(), 1u);
+  EXPECT_EQ(body.lines[0].fl & (LA_STYLED | LA_STARTGAP), 0u);
+  EXPECT_EQ(body.lines[0].pstyle, nullptr);
+  EXPECT_EQ(body.calls[0].figures.size(), 8u);
 }
 
 TEST(DrawRouteComplexClip, PatternBlitBecomesFillWithMix0D0D) {

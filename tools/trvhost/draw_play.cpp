@@ -262,8 +262,14 @@ bool PlayPath(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& comma
   if (!path.p) return false;
   std::vector<POINTFIX> points;
   for (size_t i = 0; i < v.size(); i += 2) points.push_back({ToFix(v[i], band.x), ToFix(v[i + 1], band.y)});
+  const bool curve = command.Value("curve").present;
+  if (curve && (points.size() - 1) % 3 != 0) {
+    *message = "a curve wants its points as a start and three points a curve \"x,y x,y x,y x,y ...\"";
+    return false;
+  }
   if (!PATHOBJ_bMoveTo(path.p, points[0]) ||
-      !PATHOBJ_bPolyLineTo(path.p, points.data() + 1, static_cast<ULONG>(points.size() - 1)) ||
+      !(curve ? PATHOBJ_bPolyBezierTo(path.p, points.data() + 1, static_cast<ULONG>(points.size() - 1))
+              : PATHOBJ_bPolyLineTo(path.p, points.data() + 1, static_cast<ULONG>(points.size() - 1))) ||
       (command.Value("close").present && !PATHOBJ_bCloseFigure(path.p))) {
     *message = "the path cannot be built";
     return false;

@@ -47,7 +47,7 @@ bool WasRefused() { return EngGetLastError() == ERROR_NOT_SUPPORTED; }
 bool PaintPathRegion(const DrawEntries& e, SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip,
                      const LINEATTRS* lineAttributes, FLONG options, BRUSHOBJ* brush, POINTL* origin, MIX mix,
                      const char** call, std::string* how) {
-  RegionOwner region{EngHostCreatePathRegion(path, clip, lineAttributes, options)};
+  RegionOwner region{EngHostCreatePathRegion(path, clip, lineAttributes, options, surface ? surface->hdev : nullptr)};
   if (!region.p) {
     EngSetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return false;

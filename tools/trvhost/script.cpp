@@ -170,6 +170,8 @@ const std::vector<CommandSpec>& CommandTable() {
       {"path",
        {{"points", T::kText, true, 0, 0, "the figure's points \"x,y x,y ...\" (at least two)"},
         {"close", T::kFlag, false, 0, 1, "the figure is closed"},
+        {"curve", T::kFlag, false, 0, 1,
+         "the points after the first are Bezier curves, three points each (two control points and the end)"},
         {"fill", T::kInteger, false, 0, 0xFFFFFF, "fills with this colour 0xRRGGBB"},
         {"pen", T::kInteger, false, 0, 0xFFFFFF, "strokes with this colour 0xRRGGBB"},
         {"width", T::kInteger, false, 0, 1000, "the pen's width in pixels (default: 1, a cosmetic pen)"},
