@@ -14,8 +14,7 @@
 // each sheet is read back by the language's interpreter (the tests' PCL 5e and PCL XL readers,
 // Ghostscript for PostScript), averaged to 150 dpi and compared pixel by pixel, a pixel of
 // tolerance for where an edge falls.  Every cell of an unscaled page is judged on its own; the
-// sheets of a layout that moves
-// the page (landscape, pages per sheet, scale) are judged in tiles.
+// sheets of a layout that moves the page (landscape, pages per sheet, scale) are judged in tiles.
 //
 // What differs by design is not compared: raster operations other than copy on PostScript (it
 // paints them as copies), hatches on PCL 5e (its hatch lines are as wide as at 150 dpi), and
