@@ -267,9 +267,10 @@ inline Case MakeCase(unsigned seed, const std::vector<Place>& leftOut = {}) {
   const int k = settings.resolution / 300;
   const int columns = 2, rows = 4;
   const int cellW = (settings.width - 10) / columns, cellH = (settings.height - 10) / rows;
-  // The kinds of the case's cells: every kind once, the rest at random, in a random order.  A
-  // tiled page has no clipped text, which the PCL 5e reader cannot draw, and no shapes hatched or
-  // drawn with a raster operation, which differ by design on a model (below).
+  // The kinds of the case's cells: every kind once (padded at random where the pages hold more),
+  // in a random order; the pages draw the first they hold.  A tiled page has no clipped text,
+  // which the PCL 5e reader cannot draw, and no shapes hatched or drawn with a raster operation,
+  // which differ by design on a model (below).
   std::vector<std::string> kinds;
   for (const std::string& kind : Kinds()) {
     if (!(c.tiled && (kind == "clipped-text" || kind == "hatch" || kind == "mix" || kind == "hatch-mix")))

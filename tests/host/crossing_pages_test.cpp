@@ -115,18 +115,21 @@ class CrossingPagesTest : public ChosenJobTest, public ::testing::WithParamInter
   std::string keep_;
 };
 
+// There are more kinds of cell than a case's two pages hold: a case draws the kinds it takes once
+// each and leaves the rest to other seeds, and the fixed seeds together hold every kind.
+TEST(CrossingKindsTest, TheFixedSeedsHoldEveryKind) {
+  std::set<std::string> held;
+  for (const unsigned seed : {0u, 1u, 2u, 3u, 4u, 5u}) {
+    const crossing::Case c = crossing::MakeCase(seed);
+    for (const auto& page : c.pages) {
+      for (const crossing::Cell& cell : page) held.insert(cell.kind.substr(0, cell.kind.find(' ')));
+    }
+  }
+  for (const std::string& kind : crossing::Kinds()) EXPECT_EQ(held.count(kind), 1u) << kind;
+}
+
 TEST_P(CrossingPagesTest, ModesOneAndTwoPrintAsThePageAsRaster) {
   const crossing::Case c = crossing::MakeCase(GetParam(), LeftOut(GetParam()));
-  // Every kind of cell is in the case.
-  std::set<std::string> kinds;
-  for (const auto& page : c.pages) {
-    for (const crossing::Cell& cell : page) kinds.insert(cell.kind.substr(0, cell.kind.find(' ')));
-  }
-  for (const std::string& kind : crossing::Kinds()) {
-    if (kind == "past-the-edge") continue;  // only at the page's right or bottom edge
-    if ((kind == "clipped-text" || kind == "hatch" || kind == "mix" || kind == "hatch-mix") && c.tiled) continue;
-    EXPECT_EQ(kinds.count(kind), 1u) << kind;
-  }
   for (const crossing::Picture& picture : c.pictures) {
     ASSERT_TRUE(rgbpng::WriteRgbPng(dir_.File(picture.name), picture.width, picture.height, picture.rgb));
   }
