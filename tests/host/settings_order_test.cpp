@@ -590,6 +590,40 @@ TEST_F(SettingsOrderTest, EachChoiceFollowsWhatCameBefore) {
        "A4",
        "8.50 x 11.00 inches",
        ""},
+      // A tray the paper cannot use is a notice: the sheet undoes the tray and goes on with
+      // automatic selection.
+      {"an envelope, then the cassette",
+       {"paper=Envelope #10", "source=Tray 2"},
+       "",
+       {{258, 19}, {260, 8}},
+       "COM10",
+       "4.12 x 9.50 inches",
+       "answer-boxes\ntab \"Paper\"\nselect 2015 \"Envelope #10\"\nselect 2020 data=1\nok\n"},
+      {"printed on an envelope, then the cassette",
+       {"fit-to=Envelope #10", "364/258=1"},
+       "",
+       {{258, 19}, {270, 1}, {272, 8}},
+       "COM10",
+       "8.50 x 11.00 inches",
+       "answer-boxes\ntab \"Effects\"\nclick 6024\nselect 6033 \"Envelope #10\"\ntab \"Paper\"\nselect 2020 "
+       "data=1\nok\n"},
+      // With a booklet Flip Pages Up follows the orientation: the long edge it shows at 270
+      // degrees takes no click and keeps the edge the turn made; the short one is out of reach.
+      {"a booklet turned to 270, then the long edge",
+       {"duplex=long", "booklet=left-binding", "booklet-paper=Letter", "362/265=270", "duplex=long"},
+       "",
+       {{253, 1}, {265, 270}, {279, 1}, {280, 1}},
+       "LETTER",
+       "11.00 x 8.50 inches",
+       "answer-boxes\ntab \"Finishing\"\ncheck 3011 on\ncheck 3012 off\nset 3025 data=1\ntab \"Basics\"\nclick "
+       "1032\ncheck 1033 on\ntab \"Finishing\"\ncheck 3011 on\ncheck 3012 on\nok\n"},
+      {"a booklet in landscape, then the short edge",
+       {"duplex=long", "booklet=left-binding", "orientation=landscape", "duplex=short"},
+       "duplex=short: the sheets do not offer it: Flip Pages Up is held with booklet printing",
+       {},
+       "",
+       "",
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

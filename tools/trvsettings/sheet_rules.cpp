@@ -477,27 +477,36 @@ class SheetRun {
     // Two-sided printing is the box, "Flip Pages Up" and "Straight Paper Path": the binding
     // edge a mode names depends on the orientation, and booklet printing holds the flip box.
     int16_t duplexValue = 0;
+    const int16_t standingDuplex = ReadValue(d::kDuplex, 0);
+    const int16_t angleNow = ReadValue(d::kOrientation, 0);
+    const bool upright = angleNow == kPortrait || angleNow == kRotatedPortrait;
+    // With a booklet, "Flip Pages Up" is held at the edge the orientation turns the booklet's
+    // sheets on, whatever mode the settings hold: a mode it shows already takes no click and the
+    // sheets keep the settings as they are; another is out of reach.
+    const bool flipHeld = duplex && duplex->value != 0 && standingDuplex != 0 && ReadValue(d::kBooklet, 0) != 0;
+    if (flipHeld) {
+      const bool flip = duplex->value == 1 ? upright : !upright;
+      if (flip != !upright) {
+        outcome.refusal = step.what + ": the sheets do not offer it: Flip Pages Up is held with booklet printing";
+        return false;
+      }
+      if (standingDuplex != duplex->value) {
+        outcome.notes.push_back(step.what + ": the sheets' Flip Pages Up shows it already with booklet printing; " +
+                                PathText({doc, d::kDuplex}) + " stays " + std::to_string(standingDuplex));
+      }
+      duplex = nullptr;
+    }
     // A mode the settings hold already takes no click.
-    if (duplex && ReadValue(d::kDuplex, 0) == duplex->value) duplex = nullptr;
+    if (duplex && standingDuplex == duplex->value) duplex = nullptr;
     if (duplex) {
-      GDuplexFeature feature(context_.get());
       const std::string because = Unreachable(*duplex, {*duplex});
-      const int16_t standing = ReadValue(d::kDuplex, 0);
       if (!because.empty()) {
         outcome.refusal = step.what + ": the sheets do not offer it: " + because;
         return false;
       }
-      const int16_t angleNow = ReadValue(d::kOrientation, 0);
-      const bool upright = angleNow == kPortrait || angleNow == kRotatedPortrait;
       const bool flip = duplex->value == 1 ? upright : !upright;
-      const bool straight = standing != 0 && ReadValue(keys::pages::kStraightPaperPath, 0) != 0;
+      const bool straight = standingDuplex != 0 && ReadValue(keys::pages::kStraightPaperPath, 0) != 0;
       duplexValue = duplex->value == 0 ? 0 : int16_t((straight ? 3 : 1) + (flip ? 1 : 0));
-      const int16_t shown = feature.GetValue();
-      const bool flipShown = shown == 2 || shown == 4;
-      if (duplex->value != 0 && standing != 0 && ReadValue(d::kBooklet, 0) != 0 && flipShown != flip) {
-        outcome.refusal = step.what + ": the sheets do not offer it: Flip Pages Up is held with booklet printing";
-        return false;
-      }
     }
     // The percentage field shows the fitted scale while Print Document On is on: disabled, it
     // takes no number other than the one it shows, even one the settings hold already.
@@ -793,11 +802,12 @@ class SheetRun {
     return reasons;
   }
 
-  // The boxes the step's propagation showed: a notice undoes the choice (a refusal); a question
-  // was answered OK and is named among the reasons.  As the sheets open no choice was made: a
-  // notice there is told, and the correction it comes with stands.
-  bool ReadBoxes(SheetOutcome& outcome, const std::string& what, size_t boxesBefore, bool opening,
-                 std::vector<std::string>& asked) {
+  // The boxes the step's propagation showed: a question was answered OK and is named among the
+  // reasons; a notice after a choice undoes the whole step whatever the answer, and the sheet
+  // goes on with what it had (a tray the paper cannot use leaves the earlier tray), so its text
+  // is returned in `notice`.  As the sheets open no choice was made: a notice there is told, and
+  // the correction it comes with stands.
+  static void ReadBoxes(size_t boxesBefore, bool opening, std::vector<std::string>& asked, std::string& notice) {
     const std::vector<MessageBoxRecord> boxes = UserHostMessageBoxes();
     const std::u16string conflictCaption = ResourceString(kConflictCaption).data();
     for (size_t i = boxesBefore; i < boxes.size(); ++i) {
@@ -806,15 +816,13 @@ class SheetRun {
         if (c == '\n' || c == '\r') c = ' ';
       }
       const bool conflict = boxes[i].caption == conflictCaption;
-      if (conflict && (boxes[i].type & MB_OKCANCEL) == 0 && !opening) {
-        // A notice: the sheets undo the change whatever the answer.
-        outcome.refusal = what + ": the sheets refuse it: " + shown;
-        return false;
-      }
       const bool question = (boxes[i].type & MB_OKCANCEL) != 0;
+      if (conflict && !question && !opening) {
+        if (notice.empty()) notice = shown;
+        continue;
+      }
       asked.push_back(question ? "they ask \"" + shown + "\", answered OK" : "they say \"" + shown + "\"");
     }
-    return true;
   }
 
   static std::string Joined(const std::vector<std::string>& reasons) {
@@ -841,7 +849,18 @@ class SheetRun {
     const std::vector<Leaf> after = Leaves(settings_);
 
     std::vector<std::string> asked;
-    if (!ReadBoxes(outcome, what, boxesBefore, initial != 0, asked)) return false;
+    std::string notice;
+    ReadBoxes(boxesBefore, initial != 0, asked, notice);
+    if (!notice.empty()) {
+      // The notice's undo keeps the settings the step found: the choice is told, not refused,
+      // as the sheet writes its DEVMODE without it.
+      outcome.notes.push_back(what + ": the sheets say \"" + notice + "\" and keep what they had");
+      for (const Leaf& leaf : Differences(before, after)) {
+        outcome.notes.push_back(what + ": the sheets make " + PathText(leaf.path) + " " + Shown(&leaf) +
+                                " in place of " + Shown(FindLeaf(before, leaf)) + " with it");
+      }
+      return true;
+    }
 
     const std::vector<Leaf> changed = Differences(intended, after);
     const bool bookletOff = std::any_of(changed.begin(), changed.end(), [](const Leaf& leaf) {

@@ -193,17 +193,18 @@ TEST_F(SheetChoicesTest, SheetsTrvsettingsAndTheJobAgree) {
 }
 
 // What the sheets refuse, trvsettings refuses: choosing Tray 2 (a cassette) for an envelope the
-// cassette does not take is a notice the sheets answer by undoing the choice; named values the
-// configuration lacks are not offered; --raw writes what it is given.
+// cassette does not take is a notice after which the sheets undo the choice and go on with the
+// tray they had, which trvsettings says and keeps; named values the configuration lacks are not
+// offered; --raw writes what it is given.
 TEST_F(SheetChoicesTest, RefusedAsTheSheetsRefuse) {
   const std::string devmode = dir_.File("refused.dm");
   ProgramRun notice = Settings(TRV_DRIVER_DATA_FILE, {"paper=Envelope #10", "source=Tray 2"}, devmode);
-  EXPECT_EQ(notice.status, 2);
-  EXPECT_NE(notice.stderrText.find(
-                "source=Tray 2: the sheets refuse it: The selected tray is incompatible with the currently "
-                "selected paper size."),
+  ASSERT_EQ(notice.status, 0) << notice.stderrText;
+  EXPECT_NE(notice.stderrText.find("source=Tray 2: the sheets say \"The selected tray is incompatible with the "
+                                   "currently selected paper size.\" and keep what they had"),
             std::string::npos)
       << notice.stderrText;
+  EXPECT_EQ(Shown(Execute(Quoted(TRV_SETTINGS_PROGRAM) + " --show " + Quoted(devmode)).stdoutText, 258), 19);
   // The other way round the sheets ask, and OK moves the source to Tray 1.
   ProgramRun asked = Settings(TRV_DRIVER_DATA_FILE, {"source=Tray 2", "paper=Envelope #10"}, devmode);
   ASSERT_EQ(asked.status, 0) << asked.stderrText;
