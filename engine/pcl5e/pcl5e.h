@@ -262,6 +262,12 @@ class GPcl5e : public GPdlGenerator {
   // The advance widths the printer moves by after the record's characters; null where it may
   // move otherwise.
   const GPclFontAdvances* PrinterAdvancesFor(GPcl5eDownloadedFontProxy& record, GFont& font);
+  // PCL dots a character of the resident font last selected moves the cursor by, where its select
+  // string gave the pitch; 0 where the advance is not known.
+  double DevicePitchAdvance(const GFont& font);
+  // Whether each character of a string at `start` would land where the printer's pitch advance
+  // leaves the cursor; true where that advance is not known.
+  bool PitchAdvanceMatches(double advance, GPoint16 start, const GTextEscapements& escapements);
   // The symbol set a resident font is selected with for text in `encoding`, which the symbol
   // fonts may turn into their own set.
   static int32_t DeviceSymbolSet(const GDeviceFontDescription& description, const GFont& font, int32_t* encoding);

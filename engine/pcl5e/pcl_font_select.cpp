@@ -9,6 +9,7 @@
 #include "engine/pcl5e/gl2_trigonometry.h"
 #include "engine/pcl5e/pcl5e.h"
 #include "engine/pcl5e/pcl5e_downloaded_font.h"
+#include "engine/pcl5e/pcl_printer_advance.h"
 #include "engine/pcl5e/pcl_select_command.h"
 
 #include <cctype>
@@ -245,6 +246,15 @@ void GPcl5e::SelectTrueTypeSoftFont(const GFont& font, GPcl5eDownloadedFontProxy
     writer_.Template("FI%fA%A0", {fontId});
   }
   SetLabelDirection(angle);
+}
+
+double GPcl5e::DevicePitchAdvance(const GFont& font) {
+  if (currentFontId_ != 0 || currentSelectString_.std().find(kPitchTemplate) == std::string::npos) return 0.0;
+  const int32_t quarterPoints = QuarterPointCentipoints(HeightInCentipoints(font.GetHeight()));
+  if (quarterPoints <= 0 || resolutionX_ == 0) return 0.0;
+  // The pitch goes out cut to two decimals: 14.50 points is 8.27 characters an inch, not 8.2759.
+  const int64_t hundredths = int64_t(1200000) / quarterPoints;
+  return hundredths > 0 ? double(resolutionX_) * 100.0 / double(hundredths) : 0.0;
 }
 
 GPcl5e::DeviceFontSelection GPcl5e::PrepareDeviceFont(const GFont& font, const GDeviceFontDescription& description,

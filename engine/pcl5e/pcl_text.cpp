@@ -278,6 +278,12 @@ void GPcl5e::DrawText(GPcl5eDownloadedFontProxy& record, GPoint16 start, const G
     }
     positioned = moves || start.x + sumX > box.right;
   }
+  // A resident fixed-pitch font moves by the pitch it was selected at, which is the quarter-point
+  // height's pitch to two decimals: off the quarter point its advance misses GDI's, and the
+  // characters go one by one, moved where that advance would leave them off their dots.
+  const double pitchAdvance = kind == GDownloadedFont::kDeviceFont && fixedPitch ? DevicePitchAdvance(font) : 0.0;
+  if (!positioned && kind == GDownloadedFont::kDeviceFont && !PitchAdvanceMatches(pitchAdvance, start, escapements))
+    positioned = true;
 
   bool twoByteParsing = false;
   if (HasCapability(capabilities::pcl5e::kWideSoftFonts)) {
@@ -346,6 +352,10 @@ void GPcl5e::DrawText(GPcl5eDownloadedFontProxy& record, GPoint16 start, const G
       printerX = (landed ? printerX : double(position.x)) + double(advances->Width(glyph)) * dotsPerUnit;
       wholeDotX = int32_t(position.x) + advances->WholeDotAdvance(glyph, printerCentipoints, resolutionY_);
       printerXKnown = true;
+    } else if (pitchAdvance > 0.0 && textPath_ == 0 && code < 256) {
+      printerX = (landed ? printerX : double(position.x)) + pitchAdvance;
+      wholeDotX = int32_t(position.x) + int32_t(std::lround(pitchAdvance));
+      printerXKnown = true;
     }
     // The printer moves the cursor along the text path: the next move must say where to go.
     if (textPath_ == 0) {
@@ -390,6 +400,20 @@ void GPcl5e::DrawText(GPcl5eDownloadedFontProxy& record, GPoint16 start, const G
     if (characters_.Length() >= GPclCharacterBuffer::kCharacterFlush) characters_.Flush(writer_);
   }
   characters_.Flush(writer_);
+}
+
+bool GPcl5e::PitchAdvanceMatches(double advance, GPoint16 start, const GTextEscapements& escapements) {
+  if (advance <= 0.0 || !escapements.GetXAdvances()) return true;
+  const int32_t whole = int32_t(std::lround(advance));
+  if (std::fabs(advance - double(whole)) > 1e-9) return false;
+  const int32_t printableOffset = logicalPage_ || !currentMedia_ ? 0 : currentMedia_->GetPrintableOrigin().x;
+  const int32_t first = ToPclPosition(start.x, start.y, printableOffset).x;
+  int32_t x = start.x;
+  for (uint32_t i = 0; i < escapements.GetCharacterCount(); ++i) {
+    if (ToPclPosition(x, start.y, printableOffset).x != first + int32_t(i) * whole) return false;
+    x += escapements.GetXAdvance(i);
+  }
+  return true;
 }
 
 const GPclFontAdvances* GPcl5e::PrinterAdvancesFor(GPcl5eDownloadedFontProxy& record, GFont& font) {

@@ -254,6 +254,7 @@ class Reader {
   // character's advance, in quarter dots.
   void Print(long code) {
     if (geometry_.vectors && PrintOutline(code)) return;
+    if (geometry_.vectors && selectedFont_ < 0 && pitch_ > 0) return PrintResident(code);
     const auto font = fonts_.find(selectedFont_);
     if (font == fonts_.end()) return;
     ++Current().glyphs;
@@ -273,6 +274,24 @@ class Reader {
     }
     cursorX_ += glyph.advance / 4;
     textX_ = cursorX_;
+  }
+
+  // A character of a resident fixed-pitch font: the cursor moves on by the pitch (to a fraction
+  // of a dot, or to whole dots as a printer fitting the grid does).  The reader has no resident
+  // glyphs; a "|" is drawn as a stem an eleventh of the em wide and half the em high, standing on
+  // the baseline in the middle of its cell, as a fixed-pitch face centres it.
+  void PrintResident(long code) {
+    const double advance = geometry_.resolution / pitch_;
+    if (code == '|') {
+      const double em = pointSize_ * geometry_.resolution / 72.0;
+      const double middle = textX_ + advance / 2 + geometry_.originX;
+      const int half = std::max(1, int(em / 22));
+      for (int y = cursorY_ + geometry_.originY - int(em / 2); y < cursorY_ + geometry_.originY; ++y) {
+        for (int x = int(std::lround(middle)) - half; x < int(std::lround(middle)) + half; ++x) PaintText(x, y);
+      }
+    }
+    textX_ = geometry_.wholeDotAdvances ? double(cursorX_ + int(std::lround(advance))) : textX_ + advance;
+    cursorX_ = int(std::lround(textX_));
   }
 
   // A character of the selected TrueType soft font, its em the point size asked for; false when
@@ -469,6 +488,7 @@ class Reader {
     if (p.family == '(' && geometry_.vectors) {
       // A scalable soft font selected by ID stays selected through the height and symbol set
       // that go with it; a typeface or another ID selects another font.
+      if (p.group == 's' && p.letter == 'H') pitch_ = p.real;
       if (p.group == 0 && p.letter == 'X') selectedFont_ = lastTrueTypeId_ = p.value;
       if (p.group == 's' && p.letter == 'T') lastTrueTypeId_ = -1;
       if ((p.group == 's' && p.letter == 'T') || (p.group == 0 && p.letter == 'U') ||
@@ -721,6 +741,8 @@ class Reader {
   // reference point, and the logical operation and transparencies.
   std::map<long, softfont::TrueTypeFont> trueTypeFonts_;
   double pointSize_ = 12;
+  // The pitch of the last font selection, in characters an inch: a resident font's spacing.
+  double pitch_ = 0;
   long lastTrueTypeId_ = -1;
   double textX_ = 0;
   int textPattern_ = 0;

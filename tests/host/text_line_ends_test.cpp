@@ -133,6 +133,16 @@ TEST_F(TextLineEnds, EveryLineEndsWithinADotOfThePageAsRaster) {
   const Case cases[] = {
       // 14.4 points, selected as 14.50: the printer advances 72.51 dots a character, GDI 72.
       {"the reported line", 600, With({}), {{"Liberation Mono", kDigits, 120}, {"Liberation Sans", kWords, 120}}},
+      // Digits only: the model prints DejaVu Sans Mono in the printer's resident Courier, spaced by
+      // the pitch it is selected at (14.50 points: 8.27, 72.55 dots a character; GDI's are 72), at
+      // 12 points exactly GDI's 60.
+      {"the printer's resident Courier off the quarter point and on it",
+       600,
+       With({}),
+       {{"DejaVu Sans Mono", kDigits, 120},
+        {"DejaVu Sans Mono", kDigits, 87},
+        {"DejaVu Sans Mono", kDigits, 233},
+        {"DejaVu Sans Mono", kDigits, 100}}},
       {"held pages, heights off the quarter point at 300 dpi",
        300,
        With({"reverse-order=1"}),
@@ -158,9 +168,9 @@ TEST_F(TextLineEnds, EveryLineEndsWithinADotOfThePageAsRaster) {
     const rasterpages::Page raster = Read(Job("page-as-raster", c), c, false);
     const std::vector<Band> bands = Bands(raster);
     ASSERT_EQ(bands.size(), c.lines.size());
-    // Mode 2 sends text as mode 1 does: the first cases are enough for it.
+    // Mode 2 sends text as mode 1 does: the first two cases are enough for it.
     for (const char* mode : {"direct", "graphics-as-raster"}) {
-      if (std::string(mode) != "direct" && &c - cases > 0) continue;
+      if (std::string(mode) != "direct" && &c - cases > 1) continue;
       const std::string job = Job(mode, c);
       for (const bool wholeDots : {false, true}) {
         SCOPED_TRACE(std::string(mode) + (wholeDots ? ", whole-dot advances" : ", fractional advances"));
@@ -172,6 +182,15 @@ TEST_F(TextLineEnds, EveryLineEndsWithinADotOfThePageAsRaster) {
       }
     }
   }
+}
+
+TEST_F(TextLineEnds, ResidentCourierAtAWholeQuarterPointIsOneRun) {
+  // 12 points at 600 dpi: the pitch of 10 characters an inch advances 60 dots, GDI's advance, so
+  // the line goes as one run after a single move, as it always has.
+  const Case c = {"12 points", 600, With({}), {{"DejaVu Sans Mono", kDigits, 100}}};
+  const std::string job = Job("direct", c);
+  EXPECT_NE(job.find("\x1b(s0p10.00h12.00v0s0b4099T"), std::string::npos);
+  EXPECT_NE(job.find("Y0123456789012345678901234567890|\x1b"), std::string::npos);
 }
 
 }  // namespace
