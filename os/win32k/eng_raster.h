@@ -249,8 +249,9 @@ class LinePixels {
     x_.Next(major_);
     y_.Next(major_);
   }
-  // Moves n pixels on at once (n not negative).
+  // Moves n pixels on at once (n not negative).  A line of no length has no step to take.
   void Skip(int64_t n) {
+    if (n <= 0) return;
     x_.Skip(n, major_);
     y_.Skip(n, major_);
   }

@@ -683,6 +683,23 @@ TEST(EngStrokePath, StyledPixelsOfOneRowAreOneSpan) {
   }
 }
 
+// A figure may repeat a point (a polygon whose corner is given twice): the segment of no length
+// draws nothing of its own, and the rest of the figure draws as without it, plain or styled.
+TEST(EngStrokePath, ASegmentOfNoLengthDrawsNothingOfItsOwn) {
+  BrushPtr brush(EngHostCreateSolidBrush(9));
+  for (const bool styled : {false, true}) {
+    LINEATTRS la{};
+    if (styled) la.fl = LA_ALTERNATE;
+    Bitmap target(8, 3, BMF_8BPP, 8);
+    PathPtr figure = Figures({{{1, 1}, {1, 1}, {5, 1}, {5, 1}}});
+    ASSERT_TRUE(EngStrokePath(&target.so, figure.get(), nullptr, nullptr, brush.get(), nullptr, &la, 0x0D0D)) << styled;
+    const std::vector<BYTE> row =
+        styled ? std::vector<BYTE>{0, 9, 0, 9, 0, 0, 0, 0} : std::vector<BYTE>{0, 9, 9, 9, 9, 0, 0, 0};
+    EXPECT_EQ(Pixels(target, 1, 8), row) << styled;
+    EXPECT_EQ(Pixels(target, 0, 8), std::vector<BYTE>(8, 0)) << styled;
+  }
+}
+
 TEST(EngStrokePath, GeometricDashesEndInTheCap) {
   FLOAT_LONG threeFour[2];
   threeFour[0].e = 3.0f;
