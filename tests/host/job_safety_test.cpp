@@ -324,9 +324,13 @@ TEST_F(JobSafetyTest, RawKeyPathsTakeTheRangeOfTheNamedSettingTheyReach) {
     const char* choice;
     int status;
   } cases[] = {
-      {"362/329/266=99", 2},                                               // pages-per-sheet: 1 to 16
-      {"362/329/266=0", 2},  {"362/329/266=16", 0}, {"362/329/267=2", 2},  // page-borders: off or on
-      {"362/329/267=1", 0},  {"362/269=401", 2},                           // scale: 1 to 400
+      {"362/329/266=99", 2},  // pages-per-sheet: 1 to 16
+      {"362/329/266=0", 2},
+      {"362/329/266=16", 0},
+      // page-borders: off or on (the sheets offer borders with more than one page a sheet)
+      {"362/329/266=2 362/329/267=2", 2},
+      {"362/329/266=2 362/329/267=1", 0},
+      {"362/269=401", 2},  // scale: 1 to 400
   };
   for (const Case& c : cases) {
     std::remove(out.c_str());
