@@ -3,6 +3,7 @@
 
 #include "engine/graphics/rect.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
