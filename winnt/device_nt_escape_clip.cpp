@@ -12,6 +12,7 @@
 #include "engine/graphics/clip_rectangle.h"
 #include "engine/graphics/path_cut.h"
 #include "engine/graphics/path_graphic.h"
+#include "engine/graphics/rect_operations.h"
 #include "winnt/band_manager_nt.h"
 #include "winnt/band_path_region.h"
 #include "winnt/device_nt.h"
@@ -38,53 +39,27 @@ std::vector<GRect> GdiAreas(CLIPOBJ* pco, POINTL shift, const GRect& page) {
     std::unique_ptr<GClip> all(MakeGdiRectangleClip(pco, 0, shift));
     if (const auto* list = DynCast<GClipToRectangle>(all.get())) rectangles = list->GetRectangles();
   }
-  std::vector<GRect> areas;
-  areas.reserve(rectangles.size());
-  for (const GRect& r : rectangles) {
-    const GRect cut{std::max(r.left, page.left), std::max(r.top, page.top), std::min(r.right, page.right),
-                    std::min(r.bottom, page.bottom)};
-    if (cut.left < cut.right && cut.top < cut.bottom) areas.push_back(cut);
-  }
-  return areas;
+  return CutRectanglesToArea(rectangles, page);
 }
 
 // The parts of `areas` inside `region`, whose rectangles lie in rows top down that do not
-// overlap (as a band path region gives them).
-std::vector<GRect> IntersectRectangles(const std::vector<GRect>& areas, const std::vector<RECTL>& region) {
-  std::vector<GRect> both;
-  for (const GRect& a : areas) {
+// overlap (as a band path region gives them).  A part lies within its own rectangle of `areas`,
+// so it keeps that rectangle's coordinate type.
+template <class Rect>
+std::vector<Rect> IntersectRectangles(const std::vector<Rect>& areas, const std::vector<RECTL>& region) {
+  using Coordinate = decltype(Rect::left);
+  std::vector<Rect> both;
+  for (const Rect& a : areas) {
     auto first = std::partition_point(region.begin(), region.end(), [&a](const RECTL& r) { return r.bottom <= a.top; });
     for (auto r = first; r != region.end() && r->top < a.bottom; ++r) {
-      const GRect cut{int16_t(std::max<LONG>(a.left, r->left)), int16_t(std::max<LONG>(a.top, r->top)),
-                      int16_t(std::min<LONG>(a.right, r->right)), int16_t(std::min<LONG>(a.bottom, r->bottom))};
-      if (cut.left < cut.right && cut.top < cut.bottom) both.push_back(cut);
+      const LONG left = std::max<LONG>(a.left, r->left), top = std::max<LONG>(a.top, r->top);
+      const LONG right = std::min<LONG>(a.right, r->right), bottom = std::min<LONG>(a.bottom, r->bottom);
+      if (left < right && top < bottom) {
+        both.push_back(Rect{Coordinate(left), Coordinate(top), Coordinate(right), Coordinate(bottom)});
+      }
     }
   }
   return both;
-}
-
-std::vector<RECTL> IntersectRectangles(const std::vector<RECTL>& areas, const std::vector<RECTL>& region) {
-  std::vector<RECTL> both;
-  for (const RECTL& a : areas) {
-    auto first = std::partition_point(region.begin(), region.end(), [&a](const RECTL& r) { return r.bottom <= a.top; });
-    for (auto r = first; r != region.end() && r->top < a.bottom; ++r) {
-      const RECTL cut{std::max(a.left, r->left), std::max(a.top, r->top), std::min(a.right, r->right),
-                      std::min(a.bottom, r->bottom)};
-      if (cut.left < cut.right && cut.top < cut.bottom) both.push_back(cut);
-    }
-  }
-  return both;
-}
-
-GRect BoundsOf(const std::vector<GRect>& areas) {
-  GRect bounds = areas.front();
-  for (const GRect& r : areas) {
-    bounds.left = std::min(bounds.left, r.left);
-    bounds.top = std::min(bounds.top, r.top);
-    bounds.right = std::max(bounds.right, r.right);
-    bounds.bottom = std::max(bounds.bottom, r.bottom);
-  }
-  return bounds;
 }
 
 // The rectangles of `areas` within the region of a clip path moved by shift: the pixels whose
@@ -100,7 +75,8 @@ bool KeepToRegion(const GClipToPath& clip, POINTL shift, std::vector<GRect>* are
       p.y += shift.y;
     }
   }
-  GRect b = BoundsOf(*areas);
+  GRect b;
+  BoundsOfRectangles(*areas, b);
   if (clip.GetClipRegion() != kClipOutside) {
     // Only the rows and columns the figures reach can let anything through.
     double left = b.right, top = b.bottom, right = b.left, bottom = b.top;
@@ -176,9 +152,9 @@ GClip* GDeviceNT::EscapeClipWithin(GClip& escapeClip, CLIPOBJ* pco) {
   bool made = false;
   try {
     made = CutPathToAreas(*pathClip->GetPath(), clipShift_.x, clipShift_.y, areas, outside, kCutBudget, &cut);
-    if (!made && !areas.empty()) {
-      made = CutPathToAreas(*pathClip->GetPath(), clipShift_.x, clipShift_.y, {BoundsOf(areas)}, outside, kCutBudget,
-                            &cut);
+    GRect bounds;
+    if (!made && BoundsOfRectangles(areas, bounds)) {
+      made = CutPathToAreas(*pathClip->GetPath(), clipShift_.x, clipShift_.y, {bounds}, outside, kCutBudget, &cut);
     }
   } catch (const std::bad_alloc&) {
     made = false;

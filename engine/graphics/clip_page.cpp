@@ -8,6 +8,7 @@
 #include "engine/graphics/clip_rectangle.h"
 #include "engine/graphics/path_cut.h"
 #include "engine/graphics/path_graphic.h"
+#include "engine/graphics/rect_operations.h"
 
 #include <algorithm>
 #include <vector>
@@ -19,13 +20,7 @@ namespace {
 // The rectangles cut to the area, those left empty dropped.  None left: one empty rectangle at
 // the area's corner, which lets nothing through, where an empty list would be no clip at all.
 std::vector<GRect> CutToArea(const std::vector<GRect>& rectangles, const GRect& area) {
-  std::vector<GRect> inside;
-  inside.reserve(rectangles.size());
-  for (const GRect& r : rectangles) {
-    const GRect cut{std::max(r.left, area.left), std::max(r.top, area.top), std::min(r.right, area.right),
-                    std::min(r.bottom, area.bottom)};
-    if (cut.left < cut.right && cut.top < cut.bottom) inside.push_back(cut);
-  }
+  std::vector<GRect> inside = CutRectanglesToArea(rectangles, area);
   if (inside.empty()) inside.push_back(GRect{area.left, area.top, area.left, area.top});
   return inside;
 }

@@ -2,6 +2,7 @@
 #include "engine/graphics/clip_rectangle.h"
 
 #include "engine/core/peripheral.h"
+#include "engine/graphics/rect_operations.h"
 
 #include <algorithm>
 
@@ -9,10 +10,6 @@ TRV_DEFINE_CLASS(GClipToSingleRectangle, GClip);
 TRV_DEFINE_CLASS(GClipToRectangle, GClip);
 
 namespace {
-
-bool SameRect(const GRect& a, const GRect& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
 
 template <class Stream>
 void SaveRect(Stream& stream, const GRect& r) {
@@ -85,18 +82,7 @@ GStatus GClipToRectangle::SendToHandler(GPeripheral* handler) {
   return handler->SetClipToRectangle(this);
 }
 
-bool GClipToRectangle::GetBounds(GRect& bounds) const {
-  if (rectangles_.empty()) return false;
-  GRect united = rectangles_.front();
-  for (const GRect& r : rectangles_) {
-    united.left = std::min(united.left, r.left);
-    united.top = std::min(united.top, r.top);
-    united.right = std::max(united.right, r.right);
-    united.bottom = std::max(united.bottom, r.bottom);
-  }
-  bounds = united;
-  return true;
-}
+bool GClipToRectangle::GetBounds(GRect& bounds) const { return BoundsOfRectangles(rectangles_, bounds); }
 
 void GClipToRectangle::GetRectangle(GRect& rectangle, uint32_t index) const {
   rectangle = index < rectangles_.size() ? rectangles_[index] : GRect();

@@ -11,3 +11,27 @@ void IntersectRectangles(const GRect& a, GRect& out, const GRect& b) {
   common.bottom = std::min(a.bottom, b.bottom);
   out = IsEmptyRect(common) ? GRect() : common;
 }
+
+bool BoundsOfRectangles(const std::vector<GRect>& rectangles, GRect& bounds) {
+  if (rectangles.empty()) return false;
+  GRect united = rectangles.front();
+  for (const GRect& r : rectangles) {
+    united.left = std::min(united.left, r.left);
+    united.top = std::min(united.top, r.top);
+    united.right = std::max(united.right, r.right);
+    united.bottom = std::max(united.bottom, r.bottom);
+  }
+  bounds = united;
+  return true;
+}
+
+std::vector<GRect> CutRectanglesToArea(const std::vector<GRect>& rectangles, const GRect& area) {
+  std::vector<GRect> inside;
+  inside.reserve(rectangles.size());
+  for (const GRect& r : rectangles) {
+    const GRect cut{std::max(r.left, area.left), std::max(r.top, area.top), std::min(r.right, area.right),
+                    std::min(r.bottom, area.bottom)};
+    if (!IsEmptyRect(cut)) inside.push_back(cut);
+  }
+  return inside;
+}

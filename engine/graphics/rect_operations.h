@@ -1,6 +1,8 @@
 // Rectangle arithmetic shared by clipping and the raster pipeline.
 #pragma once
 
+#include <vector>
+
 #include "engine/graphics/rect.h"
 
 // Empty when it has no width or no height.
@@ -13,3 +15,8 @@ inline int32_t RectHeight(const GRect& r) { return int32_t(r.bottom) - r.top; }
 
 // The common part of a and b, or all four zero when they do not overlap.
 void IntersectRectangles(const GRect& a, GRect& out, const GRect& b);
+// The smallest rectangle holding every one of `rectangles`; false for an empty list, which
+// bounds nothing.
+bool BoundsOfRectangles(const std::vector<GRect>& rectangles, GRect& bounds);
+// Each of `rectangles` cut to `area`, in order, those left empty dropped.
+std::vector<GRect> CutRectanglesToArea(const std::vector<GRect>& rectangles, const GRect& area);

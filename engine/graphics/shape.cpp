@@ -2,6 +2,7 @@
 #include "engine/graphics/shape.h"
 
 #include "engine/core/byte_io.h"
+#include "engine/graphics/rect_operations.h"
 
 #include <algorithm>
 #include <new>
@@ -76,10 +77,6 @@ GRect GShapeGraphic::GetBounds() {
 namespace {
 
 bool SamePoint(const GPoint16& a, const GPoint16& b) { return a.x == b.x && a.y == b.y; }
-
-bool SameRect(const GRect& a, const GRect& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
 
 }  // namespace
 
