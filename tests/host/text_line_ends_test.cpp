@@ -152,15 +152,24 @@ TEST_F(TextLineEnds, EveryLineEndsWithinADotOfThePageAsRaster) {
        With({"scale=150"}),
        {{"DejaVu Sans Mono", kArrowDigits, 33}, {"Liberation Mono", kDigits, 41}},
        150},
-      {"2 pages a sheet: an ordinary 12-point line",
+      // On a sheet of pages the printer's Courier is selected at the scaled height, and its pitch
+      // spaces the characters in the sheet's dots: 14.4 points at 2 a sheet is 8.25 points there,
+      // 14.54 characters an inch, 20.63 dots a character where GDI's scaled advances make 20.65.
+      {"2 pages a sheet: an ordinary 12-point line, and the printer's Courier",
        300,
        With({"pages-per-sheet=2"}),
-       {{"Liberation Mono", kDigits, 50}, {"Liberation Serif", kWords, 50}}},
-      {"4 pages a sheet at 600 dpi", 600, With({"pages-per-sheet=4"}), {{"Noto Mono", kDigits, 151}}},
+       {{"Liberation Mono", kDigits, 50},
+        {"Liberation Serif", kWords, 50},
+        {"DejaVu Sans Mono", kDigits, 60},
+        {"DejaVu Sans Mono", kDigits, 113}}},
+      {"4 pages a sheet at 600 dpi",
+       600,
+       With({"pages-per-sheet=4"}),
+       {{"Noto Mono", kDigits, 151}, {"DejaVu Sans Mono", kDigits, 151}, {"DejaVu Sans Mono", kDigits, 97}}},
       {"9 pages a sheet, half scale",
        300,
        With({"pages-per-sheet=9", "scale=50"}),
-       {{"Liberation Mono", kDigits, 397}}},
+       {{"Liberation Mono", kDigits, 397}, {"DejaVu Sans Mono", kDigits, 233}}},
       {"1200 dpi", 1200, With({}), {{"Liberation Mono", kDigits, 251}, {"Liberation Sans", kWords, 143}}},
   };
   for (const Case& c : cases) {
