@@ -191,7 +191,10 @@ class SettingsCrossingTest : public ::testing::Test {
     if (sheetWrote && sheet.output.empty()) return "the sheet wrote no DEVMODE: " + sheet.messages;
     if (!settingsWrote && !sheetWrote) {
       ++*refused;
-      return settings.status == 2 ? std::string() : "trvsettings failed: " + settings.messages;
+      // A refusal is status 2 from either; another (a crash, a sheet that does not show) is a
+      // failure even where the other refuses.
+      if (settings.status != 2) return "trvsettings failed: " + settings.messages;
+      return sheet.status == 2 ? std::string() : "the sheet failed: " + sheet.messages;
     }
     if (settingsWrote != sheetWrote) {
       return settingsWrote ? "only the sheet refuses: " + sheet.messages
