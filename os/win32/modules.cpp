@@ -100,10 +100,14 @@ std::string FindInFolder(const std::string& folder, const std::string& name) {
   return found;
 }
 
+// In blocks: a byte at a time through a stream buffer is slow in the sanitised builds, which
+// load the resource module at every sheet.
 bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  bytes.clear();
+  char block[1 << 16];
+  while (in.read(block, sizeof block) || in.gcount() > 0) bytes.insert(bytes.end(), block, block + in.gcount());
   return !in.bad();
 }
 

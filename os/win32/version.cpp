@@ -22,11 +22,21 @@ void PutWord(std::vector<uint8_t>& out, uint32_t v) {
   out.push_back(static_cast<uint8_t>(v >> 8));
 }
 
+// In blocks: a byte at a time through a stream buffer is slow in the sanitised builds, whose
+// tools read their resource bundles at every start.
 bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  bytes.clear();
+  char block[1 << 16];
+  while (in.read(block, sizeof block) || in.gcount() > 0) bytes.insert(bytes.end(), block, block + in.gcount());
   return !in.bad();
+}
+
+bool StartsLikeBundle(const std::string& path) {
+  char head[8] = {};
+  std::ifstream in(path, std::ios::binary);
+  return in.read(head, sizeof head) && LooksLikeBundle(reinterpret_cast<const uint8_t*>(head), sizeof head);
 }
 
 // The version block of a module file: its bundle's, whether the file is the bundle or the
@@ -34,9 +44,9 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
 bool VersionBlockOf(LPCWSTR name, std::vector<uint8_t>& block) {
   if (!name) return false;
   std::string path = FindModuleFile(Utf16ToUtf8(std::u16string(name, WideLength(name))));
+  // A library's own bytes (tens of megabytes) are not read: only whether the file is a bundle.
   std::vector<uint8_t> bytes;
-  if (path.empty() || !ReadFile(path, bytes)) return false;
-  if (!LooksLikeBundle(bytes.data(), bytes.size()) && !ReadFile(path + ".trvres", bytes)) return false;
+  if (path.empty() || !ReadFile(StartsLikeBundle(path) ? path : path + ".trvres", bytes)) return false;
   ResourceBundle bundle;
   if (DecodeBundle(bytes.data(), bytes.size(), bundle) != ERROR_SUCCESS || bundle.version.empty()) return false;
   block = bundle.version;

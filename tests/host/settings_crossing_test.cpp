@@ -5,18 +5,26 @@
 // the Quick Sets box's edit state (the sheet counts each keystroke as an edit) is the one
 // difference allowed.
 //
-// A seeded few run here; scripts/settings-crossings runs thousands with the release tools:
+// The sequences of a model are played in batches, each batch by one trvsettings run (--next) and
+// one trvuihost run (SCRIPT OUT pairs), which play each as its own command would: most of a
+// short run's cost is the start of a sanitised tool.  A batch whose tool does not end (a
+// crash) is played again one sequence a run, so that the finding names its sequence.
+//
+// A seeded hundred run here; scripts/settings-crossings runs thousands with the release tools:
 // TRV_SETTINGS_CROSSINGS (how many), TRV_SETTINGS_CROSSING_SEED, TRV_SETTINGS_CROSSING_FIRST
-// (the first sequence's number, for runs side by side) and TRV_SETTINGS_CROSSING_TOOLS (a
-// build folder holding trvsettings, trvuihost, trvhost, the two libraries and data/).
+// (the first sequence's number, for runs side by side), TRV_SETTINGS_CROSSING_TOOLS (a build
+// folder holding trvsettings, trvuihost, trvhost, the two libraries and data/) and
+// TRV_SETTINGS_CROSSING_BATCH (the sequences a batch holds, 50; 1 plays each alone).
 #include "tests/host/settings_crossing.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -62,6 +70,30 @@ Tools ChosenTools() {
   return tools;
 }
 
+// What one sequence made by one tool.
+struct Played {
+  int status = -1;       // its exit status, as the tool alone would give it; -1 when it did not end
+  std::string output;    // the DEVMODE written, or empty
+  std::string messages;  // its lines on stderr
+};
+
+// The lines of a batch's stderr that name `out`, and the status a line "OUT: not written (status
+// N)" gives it (0 without one).
+Played OfBatch(const std::string& tool, const std::string& stderrText, const std::string& out) {
+  Played played;
+  played.status = 0;
+  const std::string prefix = tool + ": " + out + ": ";
+  const std::string failed = prefix + "not written (status ";
+  std::istringstream lines(stderrText);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(prefix, 0) != 0) continue;
+    played.messages += line + "\n";
+    if (line.rfind(failed, 0) == 0) played.status = std::atoi(line.c_str() + failed.size());
+  }
+  played.output = FileBytes(out);
+  return played;
+}
+
 // The --show text without the Quick Sets edit state and the blob's length, which follows it.
 std::string WithoutEditState(const std::string& shown) {
   std::istringstream lines(shown);
@@ -90,20 +122,50 @@ class SettingsCrossingTest : public ::testing::Test {
     }
     return offer;
   }
-  ProgramRun Settings(const std::string& model, const Sequence& sequence, const std::string& devmode) {
-    std::remove(devmode.c_str());
-    std::string command = Quoted(tools_.settings) + " --data " + Quoted(model) + " " + Quoted(devmode);
-    for (const std::string& word : sequence.words) command += " " + Quoted(word);
-    return Execute(command, devmode);
+  // The sequences by trvsettings, one run for them all, each DEVMODE into `outs`.
+  ProgramRun Settings(const std::string& model, const std::vector<Sequence>& sequences,
+                      const std::vector<std::string>& outs) {
+    std::string command = Quoted(tools_.settings) + " --data " + Quoted(model);
+    for (size_t i = 0; i < sequences.size(); ++i) {
+      std::remove(outs[i].c_str());
+      command += (i == 0 ? " " : " --next ") + Quoted(outs[i]);
+      for (const std::string& word : sequences[i].words) command += " " + Quoted(word);
+    }
+    return Execute(command);
   }
-  ProgramRun Sheet(const std::string& model, const Sequence& sequence, const std::string& devmode) {
-    const std::string script = dir_.File("clicks.ui");
-    std::ofstream(script) << sequence.script;
-    std::remove(devmode.c_str());
-    return Execute(Quoted(tools_.uihost) + " --ui " + Quoted(tools_.ui) + " --data " + Quoted(model) + " " +
-                       Quoted(script) + " " + Quoted(devmode),
-                   devmode);
+  // The same as clicks on the sheet, by trvuihost, one run for them all.
+  ProgramRun Sheet(const std::string& model, const std::vector<Sequence>& sequences,
+                   const std::vector<std::string>& outs) {
+    std::string command = Quoted(tools_.uihost) + " --ui " + Quoted(tools_.ui) + " --data " + Quoted(model);
+    for (size_t i = 0; i < sequences.size(); ++i) {
+      const std::string script = outs[i] + ".ui";
+      std::ofstream(script) << sequences[i].script;
+      std::remove(outs[i].c_str());
+      command += " " + Quoted(script) + " " + Quoted(outs[i]);
+    }
+    return Execute(command);
   }
+  // What each sequence made: from the batch's lines, or, when the run did not end, from a run
+  // of its own.
+  std::vector<Played> Play(bool bySheet, const std::string& model, const std::vector<Sequence>& sequences,
+                           const std::vector<std::string>& outs) {
+    const ProgramRun run = bySheet ? Sheet(model, sequences, outs) : Settings(model, sequences, outs);
+    std::vector<Played> played;
+    const bool ended = run.status >= 0 && run.status <= 3;
+    if (sequences.size() == 1 || !ended) {
+      for (size_t i = 0; i < sequences.size(); ++i) {
+        const ProgramRun alone = sequences.size() == 1 ? run
+                                 : bySheet             ? Sheet(model, {sequences[i]}, {outs[i]})
+                                                       : Settings(model, {sequences[i]}, {outs[i]});
+        played.push_back(Played{alone.status, FileBytes(outs[i]), alone.stderrText});
+      }
+      return played;
+    }
+    for (const std::string& out : outs)
+      played.push_back(OfBatch(bySheet ? "trvuihost" : "trvsettings", run.stderrText, out));
+    return played;
+  }
+
   std::string Show(const std::string& model, const std::string& devmode) {
     return Execute(Quoted(tools_.settings) + " --data " + Quoted(model) + " --show " + Quoted(devmode)).stdoutText;
   }
@@ -117,24 +179,26 @@ class SettingsCrossingTest : public ::testing::Test {
   }
 
   // "" when both make the same, or both refuse; else what differs.
-  std::string Cross(const std::string& model, const Sequence& sequence, int* refused) {
-    const std::string byName = dir_.File("settings.dm");
-    const std::string byClick = dir_.File("sheet.dm");
-    const ProgramRun settings = Settings(model, sequence, byName);
-    const ProgramRun sheet = Sheet(model, sequence, byClick);
+  std::string Cross(const std::string& model, const Sequence& sequence, const Played& settings, const Played& sheet,
+                    const std::string& byName, const std::string& byClick, int* refused) {
     const bool settingsWrote = settings.status == 0;
     const bool sheetWrote = sheet.status == 0;
     if (std::getenv("TRV_SETTINGS_CROSSING_VERBOSE")) {
       std::printf("%s\n  trvsettings %d: %s  sheet %d: %s", sequence.Describe().c_str(), settings.status,
-                  settings.stderrText.c_str(), sheet.status, sheet.stderrText.c_str());
+                  settings.messages.c_str(), sheet.status, sheet.messages.c_str());
     }
+    if (settingsWrote && settings.output.empty()) return "trvsettings wrote no DEVMODE: " + settings.messages;
+    if (sheetWrote && sheet.output.empty()) return "the sheet wrote no DEVMODE: " + sheet.messages;
     if (!settingsWrote && !sheetWrote) {
       ++*refused;
-      return settings.status == 2 ? std::string() : "trvsettings failed: " + settings.stderrText;
+      // A refusal is status 2 from either; another (a crash, a sheet that does not show) is a
+      // failure even where the other refuses.
+      if (settings.status != 2) return "trvsettings failed: " + settings.messages;
+      return sheet.status == 2 ? std::string() : "the sheet failed: " + sheet.messages;
     }
     if (settingsWrote != sheetWrote) {
-      return settingsWrote ? "only the sheet refuses: " + sheet.stderrText
-                           : "only trvsettings refuses: " + settings.stderrText;
+      return settingsWrote ? "only the sheet refuses: " + sheet.messages
+                           : "only trvsettings refuses: " + settings.messages;
     }
     if (settings.output == sheet.output) return std::string();
     const std::string shownName = WithoutEditState(Show(model, byName));
@@ -170,7 +234,7 @@ TEST_F(SettingsCrossingTest, ReadsTheOfferOfAPath) {
 // Seeded random orders on the five models: the same DEVMODE from both, or both refuse.
 TEST_F(SettingsCrossingTest, RandomOrdersMakeWhatTheSheetMakes) {
   const unsigned long seed = EnvNumber("TRV_SETTINGS_CROSSING_SEED", 20261217);
-  const unsigned long count = EnvNumber("TRV_SETTINGS_CROSSINGS", 40);
+  const unsigned long count = EnvNumber("TRV_SETTINGS_CROSSINGS", 100);
   const unsigned long first = EnvNumber("TRV_SETTINGS_CROSSING_FIRST", 0);
   std::vector<Offer> offers;
   for (const std::string& model : tools_.models) {
@@ -181,20 +245,54 @@ TEST_F(SettingsCrossingTest, RandomOrdersMakeWhatTheSheetMakes) {
   int refused = 0;
   int findings = 0;
   unsigned long played = 0;
-  for (unsigned long n = first; n < first + count; ++n, ++played) {
-    const size_t m = n % tools_.models.size();
-    // Each sequence has a seed of its own, so that one finding is played again alone.
-    settingscrossing::Generator generator(offers[m], uint32_t(seed * 1000003ul + n));
-    const Sequence sequence = generator.Next();
-    const std::string finding = Cross(tools_.models[m], sequence, &refused);
-    if (finding.empty()) continue;
-    ++findings;
-    ADD_FAILURE() << "seed " << seed << " sequence " << n << " on " << tools_.models[m] << ":" << sequence.Describe()
-                  << "\nclicks:\n"
-                  << sequence.script << finding;
-    if (findings >= 10) {
-      ++played;
-      break;
+  // A batch holds a few sequences of each model: one start of each tool per model and batch.
+  const unsigned long batchSize = std::max(1ul, EnvNumber("TRV_SETTINGS_CROSSING_BATCH", 50));
+  const std::string folder = dir_.File("batch");
+  for (unsigned long start = first; start < first + count && findings < 10; start += batchSize) {
+    const unsigned long end = std::min(first + count, start + batchSize);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    ASSERT_TRUE(std::filesystem::create_directory(folder)) << folder;
+    std::vector<Sequence> sequences;
+    for (unsigned long n = start; n < end; ++n) {
+      // Each sequence has a seed of its own, so that one finding is played again alone.
+      settingscrossing::Generator generator(offers[n % tools_.models.size()], uint32_t(seed * 1000003ul + n));
+      sequences.push_back(generator.Next());
+    }
+    std::vector<Played> byName(sequences.size());
+    std::vector<Played> byClick(sequences.size());
+    for (size_t m = 0; m < tools_.models.size(); ++m) {
+      std::vector<size_t> mine;
+      for (unsigned long n = start; n < end; ++n) {
+        if (n % tools_.models.size() == m) mine.push_back(size_t(n - start));
+      }
+      if (mine.empty()) continue;
+      std::vector<Sequence> batch;
+      std::vector<std::string> names;
+      std::vector<std::string> clicks;
+      for (size_t i : mine) {
+        batch.push_back(sequences[i]);
+        names.push_back(folder + "/settings." + std::to_string(start + i) + ".dm");
+        clicks.push_back(folder + "/sheet." + std::to_string(start + i) + ".dm");
+      }
+      const std::vector<Played> settings = Play(false, tools_.models[m], batch, names);
+      const std::vector<Played> sheets = Play(true, tools_.models[m], batch, clicks);
+      for (size_t k = 0; k < mine.size(); ++k) {
+        byName[mine[k]] = settings[k];
+        byClick[mine[k]] = sheets[k];
+      }
+    }
+    for (unsigned long n = start; n < end && findings < 10; ++n, ++played) {
+      const size_t i = size_t(n - start);
+      const std::string& model = tools_.models[n % tools_.models.size()];
+      const std::string finding =
+          Cross(model, sequences[i], byName[i], byClick[i], folder + "/settings." + std::to_string(n) + ".dm",
+                folder + "/sheet." + std::to_string(n) + ".dm", &refused);
+      if (finding.empty()) continue;
+      ++findings;
+      ADD_FAILURE() << "seed " << seed << " sequence " << n << " on " << model << ":" << sequences[i].Describe()
+                    << "\nclicks:\n"
+                    << sequences[i].script << finding;
     }
   }
   std::printf("settings crossings: seed %lu, sequences %lu from %lu played (of %lu), both refused %d, findings %d\n",

@@ -530,6 +530,57 @@ TEST_F(SettingsTest, AChoiceOnTopOfAnotherDevModeKeepsItsSettings) {
   EXPECT_EQ(run.output, JobHeader(header) + PageBytes(page) + kTrailer);
 }
 
+// Several DEVMODEs in one run with --next: each as the command with its OUT and choices alone
+// writes it (the choices of one do not reach the next); one refused leaves its OUT as it was,
+// says so by its OUT, and the next is still written.
+TEST_F(SettingsTest, NextWritesEachDevModeAsItsOwnCommandWould) {
+  const std::string base = Quoted(TRV_SETTINGS_PROGRAM) + " --data " + Quoted(TRV_DRIVER_DATA_FILE);
+  struct Output {
+    const char* name;
+    std::vector<std::string> choices;
+  } outputs[] = {{"a4.dm", {"paper=A4", "copies=3"}},
+                 {"refused.dm", {"copies=2", "paper=Parchment"}},
+                 {"landscape.dm", {"orientation=landscape"}}};
+  std::string command = base;
+  for (const Output& output : outputs) {
+    std::remove(dir_.File(output.name).c_str());
+    command += std::string(output.name == outputs[0].name ? " " : " --next ") + Quoted(dir_.File(output.name));
+    for (const std::string& choice : output.choices) command += " " + Quoted(choice);
+  }
+  std::ofstream(dir_.File("refused.dm"), std::ios::binary) << "before";
+  ProgramRun run = Execute(command, "");
+  EXPECT_EQ(run.status, 2) << run.stderrText;
+  EXPECT_EQ(FileBytes(dir_.File("refused.dm")), "before");
+  const std::string refused = "trvsettings: " + dir_.File("refused.dm") + ": ";
+  EXPECT_NE(run.stderrText.find(refused + "paper"), std::string::npos) << run.stderrText;
+  EXPECT_NE(run.stderrText.find(refused + "not written (status 2)\n"), std::string::npos) << run.stderrText;
+  EXPECT_EQ(run.stderrText.find("a4.dm: not written"), std::string::npos) << run.stderrText;
+  for (const Output& output : {outputs[0], outputs[2]}) {
+    SCOPED_TRACE(output.name);
+    const std::string many = FileBytes(dir_.File(output.name));
+    ASSERT_EQ(many.size(), 1172u);
+    std::string alone = base + " " + Quoted(dir_.File("alone.dm"));
+    for (const std::string& choice : output.choices) alone += " " + Quoted(choice);
+    std::remove(dir_.File("alone.dm").c_str());
+    ProgramRun single = Execute(alone, dir_.File("alone.dm"));
+    ASSERT_EQ(single.status, 0) << single.stderrText;
+    EXPECT_TRUE(single.output == many) << "another DEVMODE than the command alone writes";
+  }
+  // The landscape page is Letter, the default, not the A4 chosen before it.
+  ProgramRun printed = Print(dir_.File("landscape.dm"));
+  ASSERT_EQ(printed.status, 0) << printed.stderrText;
+  EXPECT_NE(printed.output.find("@PJL SET PAPER=LETTER\r\n"), std::string::npos);
+
+  // --next names an OUT after a first one, and is no part of --show.
+  for (const std::string& words : {std::string(" x.dm copies=2 --next"), std::string(" x.dm --next copies=2"),
+                                   std::string(" --next x.dm copies=2"), std::string(" --show x.dm --next y.dm")}) {
+    SCOPED_TRACE(words);
+    ProgramRun bad = Execute(base + words, "");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.stderrText.find("usage: trvsettings"), std::string::npos) << bad.stderrText;
+  }
+}
+
 TEST_F(SettingsTest, ShowPrintsThePublicFieldsAndTheSettingsTree) {
   std::string devmode = dir_.File("shown.dm");
   ASSERT_EQ(Choose({"orientation=landscape", "paper=A4", "copies=3", "render-mode=2"}, devmode).status, 0);

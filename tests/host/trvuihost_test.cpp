@@ -284,6 +284,61 @@ TEST_F(UiHostTest, ErrorsNameTheScriptLineAndLeaveTheOutputAlone) {
   }
 }
 
+// Several SCRIPT OUT pairs in one run: each OUT as the pair alone writes it, a sheet opened
+// afresh each time (the page's values of the first do not reach the second, which cancels); a
+// pair that fails leaves its OUT as it was, says so by its OUT and the next still plays.
+TEST_F(UiHostTest, SeveralScriptsPlayOneAfterAnotherEachAsItsOwnRun) {
+  const std::string input = InputDevMode({"copies=2"});
+  struct Pair {
+    const char* script;
+    const char* out;
+  } pairs[] = {
+      {"click 1033\nok\n", "first.dm"}, {"click 1033\nclick 4242\nok\n", "failed.dm"}, {"cancel\n", "second.dm"}};
+  std::string command = Quoted(TRV_UIHOST_PROGRAM) + " --ui " + Quoted(UiLibrary()) + " --data " + Quoted(data_) +
+                        " --devmode " + Quoted(input);
+  for (const Pair& pair : pairs) {
+    const std::string script = dir_.File(std::string(pair.out) + ".ui");
+    std::ofstream(script, std::ios::binary) << pair.script;
+    std::remove(dir_.File(pair.out).c_str());
+    command += " " + Quoted(script) + " " + Quoted(dir_.File(pair.out));
+  }
+  std::ofstream(dir_.File("failed.dm"), std::ios::binary) << "before";
+  ProgramRun run = Execute(command, "");
+  EXPECT_EQ(run.status, 2) << run.stderrText;
+  EXPECT_EQ(FileBytes(dir_.File("failed.dm")), "before");
+  EXPECT_NE(run.stderrText.find("trvuihost: " + dir_.File("failed.dm") + ": " + dir_.File("failed.dm.ui") + ":2: "),
+            std::string::npos)
+      << run.stderrText;
+  EXPECT_NE(run.stderrText.find("trvuihost: " + dir_.File("failed.dm") + ": not written (status 2)\n"),
+            std::string::npos)
+      << run.stderrText;
+  EXPECT_EQ(run.stderrText.find("first.dm: not written"), std::string::npos) << run.stderrText;
+  // Each as the pair alone writes it.
+  for (const Pair& pair : {pairs[0], pairs[2]}) {
+    SCOPED_TRACE(pair.out);
+    const std::string many = FileBytes(dir_.File(pair.out));
+    ASSERT_FALSE(many.empty());
+    ProgramRun alone = Sheet(pair.script, dir_.File("alone.dm"), "--devmode " + Quoted(input));
+    ASSERT_EQ(alone.status, 0) << alone.stderrText;
+    EXPECT_TRUE(alone.output == many) << "another DEVMODE than the pair alone writes";
+  }
+  EXPECT_FALSE(FileBytes(dir_.File("first.dm.TestPageBlob")).empty());
+  EXPECT_FALSE(std::ifstream(dir_.File("second.dm.TestPageBlob")).good());
+
+  // An odd word is a script without its OUT; side-by-side printers play one script.
+  const std::string script = dir_.File("first.dm.ui");
+  const std::string start = Quoted(TRV_UIHOST_PROGRAM) + " --ui " + Quoted(UiLibrary()) + " --data " + Quoted(data_);
+  for (const std::string& words : {" " + Quoted(script) + " " + Quoted(dir_.File("x.dm")) + " " + Quoted(script),
+                                   " --printers 2 " + Quoted(script) + " " + Quoted(dir_.File("x.dm")) + " " +
+                                       Quoted(script) + " " + Quoted(dir_.File("y.dm"))}) {
+    SCOPED_TRACE(words);
+    ProgramRun bad = Execute(start + words, "");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.stderrText.find("usage: trvuihost"), std::string::npos) << bad.stderrText;
+    EXPECT_FALSE(std::ifstream(dir_.File("x.dm")).good());
+  }
+}
+
 TEST_F(UiHostTest, BadUsageFilesAndSheetsWithoutPages) {
   const std::string out = dir_.File("bad.dm");
   const std::string shortDevMode = dir_.File("short.dm");

@@ -105,7 +105,12 @@ bool ReadFile(const std::string& path, Bytes* bytes, std::string* reason = nullp
   std::ifstream file(path, std::ios::binary);
   if (!file) return refuse("it cannot be opened");
   try {
-    bytes->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    // In blocks: a byte at a time through the stream buffer is slow in the sanitised builds.
+    bytes->clear();
+    char block[1 << 16];
+    while (file.read(block, sizeof block) || file.gcount() > 0) {
+      bytes->insert(bytes->end(), block, block + file.gcount());
+    }
   } catch (const std::exception& failure) {
     return refuse(failure.what());
   }

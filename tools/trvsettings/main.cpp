@@ -3,6 +3,7 @@
 // user-interface library writes; `trvhost --devmode OUT` prints with it.
 //
 //   trvsettings [--data FILE] [--from DEVMODE] [--printer NAME] [--store DIR] OUT NAME=VALUE...
+//               [--next OUT NAME=VALUE...]...
 //   trvsettings --store DIR [--data FILE] [--printer NAME] printer.NAME=VALUE...
 //   trvsettings --show FILE
 //   (each takes --code-pages ANSI,OEM, the machine's code pages, as trvhost and trvuihost do)
@@ -18,6 +19,12 @@
 // an unknown setting or a value the model does not offer, an unreadable file or OUT not
 // written, 3 the driver could not be enabled or bound or the printer not configured.  OUT is
 // written under a temporary name and put in place only when everything succeeded.
+//
+// Each --next starts another DEVMODE, made as the same command with that OUT and those choices
+// alone would make it, after the one before: many settings files are written at the cost of one
+// start of the program (the printer is configured afresh for each).  A DEVMODE that fails leaves its OUT as it
+// was and the next is still made; with more than one OUT each message names its OUT, a failed one
+// ends with "OUT: not written (status N)", and the exit status is that of the first that failed.
 #include "engine/core/attribute_composite.h"
 #include "engine/core/attribute_keys.h"
 #include "engine/core/string_attribute.h"
@@ -71,7 +78,7 @@ using hostfiles::ReadFile;
 
 constexpr const char* kUsage =
     "usage: trvsettings [--data FILE] [--from DEVMODE] [--printer NAME] [--store DIR] [--raw] [--code-pages ANSI,OEM]\n"
-    "                   OUT NAME=VALUE...\n"
+    "                   OUT NAME=VALUE... [--next OUT NAME=VALUE...]...\n"
     "       trvsettings --store DIR [--data FILE] [--printer NAME] [--code-pages ANSI,OEM] printer.NAME=VALUE...\n"
     "       trvsettings --show FILE [--data FILE] [--code-pages ANSI,OEM]\n";
 constexpr const char* kOptionsHelp =
@@ -93,6 +100,10 @@ constexpr const char* kOptionsHelp =
     "  --store DIR      the printer's store, kept (needed for printer.NAME choices; trvhost --store DIR)\n"
     "  --raw            writes the values as given, past the sheets' option constraints, and offers\n"
     "                   every value of the model (for testing: such settings no sheet makes)\n"
+    "  --next OUT NAME=VALUE...  another DEVMODE, made after the one before as the same command with\n"
+    "                   this OUT and these choices alone would make it (may be repeated); each message\n"
+    "                   then names its OUT, a DEVMODE that fails ends with \"OUT: not written (status N)\",\n"
+    "                   the others are still written, and the exit status is the first failure's\n"
     "  --show FILE      prints a DEVMODE's fields and settings, each setting with the NAME or key path\n"
     "                   that chooses it, and the page it makes\n"
     "  --code-pages ANSI,OEM  the machine's code pages (default: 1252,437), as trvhost and trvuihost take\n"
@@ -106,6 +117,13 @@ constexpr const char* kResourceModuleName = "TRVRES.DLL";
 // Choices of this prefix are printer-wide.
 constexpr const char* kPrinterPrefix = "printer.";
 constexpr ULONG kEngineVersion = 0x00020000;
+
+// The OUT and the choices of a --next.
+struct NextOutput {
+  std::string output;
+  std::vector<std::string> choices;
+  std::vector<std::string> printerChoices;  // without the prefix
+};
 
 struct Options {
   std::string dataFile;
@@ -122,14 +140,41 @@ struct Options {
   UINT oemCodePage = 0;
   std::vector<std::string> choices;
   std::vector<std::string> printerChoices;  // without the prefix
+  std::vector<NextOutput> next;             // the --next ones, in order
 };
 
 bool IsPrinterChoice(const std::string& arg) { return arg.rfind(kPrinterPrefix, 0) == 0; }
 
 enum class Parsed { kRun, kHelp, kVersion, kBad };
 
+// OUT and its choices, from the words of one DEVMODE; false (with the reason on stderr when it
+// is not the usage) when they do not make one.
+bool SplitOutput(const std::vector<std::string>& words, std::string* output, std::vector<std::string>* choices,
+                 std::vector<std::string>* printerChoices) {
+  if (words.empty()) return false;
+  // The first word may already be a printer-wide choice: then no DEVMODE is made.
+  size_t first = 0;
+  if (!IsPrinterChoice(words[0])) *output = words[first++];
+  // A forgotten OUT would make the first choice the file's name and leave it unused.
+  if (output->find('=') != std::string::npos) {
+    std::cerr << "trvsettings: OUT \"" << *output << "\" reads as a setting: name the DEVMODE file first, "
+              << "as in trvsettings job.dm " << *output << "\n";
+    return false;
+  }
+  for (size_t i = first; i < words.size(); ++i) {
+    if (IsPrinterChoice(words[i])) {
+      printerChoices->push_back(words[i].substr(std::string(kPrinterPrefix).size()));
+    } else {
+      choices->push_back(words[i]);
+    }
+  }
+  return true;
+}
+
 Parsed ParseOptions(int argc, char** argv, Options* options) {
   std::vector<std::string> positional;
+  // The words after each --next.
+  std::vector<std::vector<std::string>> next;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") {
@@ -146,6 +191,10 @@ Parsed ParseOptions(int argc, char** argv, Options* options) {
     if (arg == "--version") return Parsed::kVersion;
     if (arg == "--raw") {
       options->raw = true;
+      continue;
+    }
+    if (arg == "--next") {
+      next.emplace_back();
       continue;
     }
     if (arg == "--data" || arg == "--from" || arg == "--printer" || arg == "--show" || arg == "--store" ||
@@ -181,30 +230,25 @@ Parsed ParseOptions(int argc, char** argv, Options* options) {
       std::cerr << "trvsettings: unknown option " << arg << "\n";
       return Parsed::kBad;
     }
-    positional.push_back(arg);
+    (next.empty() ? positional : next.back()).push_back(arg);
   }
   if (options->dataFile.empty()) options->dataFile = ProgramDirectory() + "/data/corvane9100.ddf";
   if (!options->showFile.empty()) {
-    return positional.empty() && options->fromFile.empty() && options->store.empty() ? Parsed::kRun : Parsed::kBad;
+    return positional.empty() && next.empty() && options->fromFile.empty() && options->store.empty() ? Parsed::kRun
+                                                                                                     : Parsed::kBad;
   }
-  if (positional.empty()) return Parsed::kBad;
-  // The first word may already be a printer-wide choice: then no DEVMODE is made.
-  size_t first = 0;
-  if (!IsPrinterChoice(positional[0])) options->output = positional[first++];
-  // A forgotten OUT would make the first choice the file's name and leave it unused.
-  if (options->output.find('=') != std::string::npos) {
-    std::cerr << "trvsettings: OUT \"" << options->output << "\" reads as a setting: name the DEVMODE file first, "
-              << "as in trvsettings job.dm " << options->output << "\n";
-    return Parsed::kBad;
-  }
-  for (size_t i = first; i < positional.size(); ++i) {
-    if (IsPrinterChoice(positional[i])) {
-      options->printerChoices.push_back(positional[i].substr(std::string(kPrinterPrefix).size()));
-    } else {
-      options->choices.push_back(positional[i]);
-    }
-  }
+  if (!SplitOutput(positional, &options->output, &options->choices, &options->printerChoices)) return Parsed::kBad;
   if (options->output.empty() && (!options->choices.empty() || !options->fromFile.empty())) return Parsed::kBad;
+  for (const std::vector<std::string>& words : next) {
+    NextOutput output;
+    // Each --next writes a DEVMODE; printer-wide choices alone are the first command's.
+    if (words.empty() || IsPrinterChoice(words[0]) || options->output.empty()) {
+      std::cerr << "trvsettings: --next names the OUT of another DEVMODE, after a first OUT\n";
+      return Parsed::kBad;
+    }
+    if (!SplitOutput(words, &output.output, &output.choices, &output.printerChoices)) return Parsed::kBad;
+    options->next.push_back(std::move(output));
+  }
   return Parsed::kRun;
 }
 
@@ -633,9 +677,36 @@ int main(int argc, char** argv) {
   EngHostSetDebugSink([](const char* text) {
     std::cerr << std::string("trvsettings: driver: ") + hostcodepages::AnsiToUtf8(text) << std::flush;
   });
-  const int result = Run(options);
-  // Stopped while OUT waited for its reader: the scratch folder is gone by now, and the run ends
-  // as the signal would.
-  runfiles::RaiseCaughtInterrupt();
-  return result;
+  if (options.next.empty()) {
+    const int result = Run(options);
+    // Stopped while OUT waited for its reader: the scratch folder is gone by now, and the run ends
+    // as the signal would.
+    runfiles::RaiseCaughtInterrupt();
+    return result;
+  }
+  // Each DEVMODE as its own command would make it, its messages naming its OUT.
+  std::vector<NextOutput> outputs{NextOutput{options.output, options.choices, options.printerChoices}};
+  outputs.insert(outputs.end(), options.next.begin(), options.next.end());
+  int status = 0;
+  for (const NextOutput& output : outputs) {
+    Options one = options;
+    one.next.clear();
+    one.output = output.output;
+    one.choices = output.choices;
+    one.printerChoices = output.printerChoices;
+    std::ostringstream messages;
+    std::streambuf* const errors = std::cerr.rdbuf(messages.rdbuf());
+    const int result = Run(one);
+    std::cerr.rdbuf(errors);
+    std::istringstream lines(messages.str());
+    const std::string tool = "trvsettings: ";
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind(tool, 0) == 0) line.insert(tool.size(), one.output + ": ");
+      std::cerr << line << "\n";
+    }
+    if (result != 0) std::cerr << tool << one.output << ": not written (status " << result << ")\n";
+    if (status == 0) status = result;
+    runfiles::RaiseCaughtInterrupt();
+  }
+  return status;
 }

@@ -1,4 +1,4 @@
-// trvuihost [options] SCRIPT OUT: opens the printer's document (or device) property sheet from
+// trvuihost [options] SCRIPT OUT [SCRIPT OUT]...: opens the printer's document (or device) property sheet from
 // the UI library as the spooler and an application would, plays a UI script on it as the user
 // (os/win32/ui_script.h), and writes the DEVMODE the sheet leaves to OUT, a file trvhost's
 // --devmode takes.  OK writes what the sheet stored; Cancel writes the DEVMODE the sheet opened
@@ -7,6 +7,13 @@
 // chunks joined; stdout lists them, and the forms the sheet added.  Snapshots the script asks
 // for go to the snapshot folder; a text a snapshot shows cut (wider than its control) is named
 // in a warning on stderr.
+//
+// More SCRIPT OUT pairs play one after another, each as the same command with that pair alone
+// would play it (a sheet opened afresh, on a printer of a store of its own unless --store names
+// one): many scripts play at the cost of one start.  A pair that fails leaves its OUT as it was
+// and the next still plays; each message then names its OUT, a failed pair ends with "OUT: not
+// written (status N)", and the exit status is that of the first that failed.  Each OUT is then
+// a file (a stream holds one DEVMODE), and the pairs play on one printer (not --printers).
 //
 //   --sheet document|device  which sheet (default: document)
 //   --ui LIB         the UI library (default: libtrvuie.so beside trvuihost); its folder is the
@@ -122,7 +129,7 @@ constexpr const char* kUsage =
     "usage: trvuihost [--sheet document|device] [--ui LIB] [--data FILE] [--devmode FILE] [--printer NAME]\n"
     "                 [--store DIR] [--snapshots DIR] [--clock MS] [--read-only] [--no-admin]\n"
     "                 [--server NAME] [--user NAME] [--language ID] [--code-pages ANSI,OEM]\n"
-    "                 [--profile SECTION.KEY=VALUE]... [--printers N] [--counts] SCRIPT OUT\n"
+    "                 [--profile SECTION.KEY=VALUE]... [--printers N] [--counts] SCRIPT OUT [SCRIPT OUT]...\n"
     "       trvuihost --capabilities [options]\n"
     "       trvuihost --query --devmode FILE [options]\n"
     "       trvuihost --install-extension NAME [options] | --remove-extension NAME [options]\n";
@@ -130,6 +137,9 @@ constexpr const char* kOptionsHelp =
     "Opens the printer's document property sheet (or its device sheet) from the UI library as an\n"
     "application would, plays the UI script SCRIPT on it as the user, and writes the DEVMODE the sheet\n"
     "leaves to OUT, for trvhost --devmode OUT; each printer-data value the sheet wrote goes to OUT.NAME.\n"
+    "More SCRIPT OUT pairs play one after another, each as the command with that pair alone would play it\n"
+    "(its messages then name its OUT; a pair that fails ends with \"OUT: not written (status N)\", the others\n"
+    "still play, and the exit status is the first failure's).\n"
     "\nOptions:\n"
     "  --sheet document|device  which sheet (default: document)\n"
     "  --ui LIB         the UI library, its path from the current folder (default: libtrvuie.so beside\n"
@@ -206,6 +216,9 @@ struct Options {
   int printers = 0;  // 0: one printer on the main thread, writing OUT; else printers 1 ... N side by side
   std::string script;
   std::string output;
+  bool snapshotsGiven = false;
+  // Every SCRIPT OUT pair, the first too.
+  std::vector<std::pair<std::string, std::string>> pairs;
 };
 
 bool ParseNumber(const std::string& text, int64_t* value) {
@@ -287,7 +300,20 @@ Parsed ParseOptions(int argc, char** argv, Options* options) {
     return Parsed::kBad;
   }
   const bool sheet = !options->capabilities && !options->query && options->extension.empty();
-  if (positional.size() != (sheet ? 2u : 0u)) return Parsed::kBad;
+  if (sheet ? positional.size() < 2 || positional.size() % 2 != 0 : !positional.empty()) return Parsed::kBad;
+  if (positional.size() > 2 && options->printers != 0) {
+    std::cerr << "trvuihost: --printers plays one script on several printers; several scripts play on one\n";
+    return Parsed::kBad;
+  }
+  for (size_t i = 0; i + 1 < positional.size(); i += 2) options->pairs.emplace_back(positional[i], positional[i + 1]);
+  // A stream or a device holds one DEVMODE: several, one after another, go to files.
+  for (size_t i = 0; positional.size() > 2 && i + 1 < positional.size(); i += 2) {
+    if (const std::string what = runfiles::WhyNoNumberedOutputs(positional[i + 1]); !what.empty()) {
+      std::cerr << "trvuihost: several scripts write an OUT file each, but " << positional[i + 1] << " is " << what
+                << "\n";
+      return Parsed::kBad;
+    }
+  }
   if (!sheet && options->printers != 0) {
     std::cerr << "trvuihost: --printers plays sheets; --capabilities, --query and an extension's installation ask one "
                  "printer\n";
@@ -297,6 +323,7 @@ Parsed ParseOptions(int argc, char** argv, Options* options) {
     options->script = positional[0];
     options->output = positional[1];
   }
+  options->snapshotsGiven = !options->snapshots.empty();
   const std::string here = ProgramDirectory();
   if (options->uiLibrary.empty()) options->uiLibrary = here + "/libtrvuie.so";
   if (options->dataFile.empty()) options->dataFile = here + "/data/corvane9100.ddf";
@@ -1177,9 +1204,39 @@ int main(int argc, char** argv) {
     std::cerr << kUsage;
     return 2;
   }
-  const int result = Run(options);
-  // Stopped while OUT waited for its reader: the scratch folder is gone by now, and the run ends
-  // as the signal would.
-  runfiles::RaiseCaughtInterrupt();
-  return result;
+  if (options.pairs.size() < 2) {
+    const int result = Run(options);
+    // Stopped while OUT waited for its reader: the scratch folder is gone by now, and the run ends
+    // as the signal would.
+    runfiles::RaiseCaughtInterrupt();
+    return result;
+  }
+  // Each pair as its own command would play it, its messages naming its OUT.
+  int status = 0;
+  for (const auto& pair : options.pairs) {
+    Options one = options;
+    one.script = pair.first;
+    one.output = pair.second;
+    if (!one.snapshotsGiven) {
+      const std::string folder = std::filesystem::path(one.output).parent_path().string();
+      one.snapshots = folder.empty() ? std::string(".") : folder;
+    }
+    // Nothing of the pair before stays with the user: its unused message-box answers, its help
+    // calls, its windows, the cursor.
+    UserHostReset();
+    std::ostringstream messages;
+    std::streambuf* const errors = std::cerr.rdbuf(messages.rdbuf());
+    const int result = Run(one);
+    std::cerr.rdbuf(errors);
+    std::istringstream lines(messages.str());
+    const std::string tool = "trvuihost: ";
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind(tool, 0) == 0) line.insert(tool.size(), one.output + ": ");
+      std::cerr << line << "\n";
+    }
+    if (result != 0) std::cerr << tool << one.output << ": not written (status " << result << ")\n";
+    if (status == 0) status = result;
+    runfiles::RaiseCaughtInterrupt();
+  }
+  return status;
 }

@@ -192,7 +192,9 @@ GInputStreamWrapper* GOSFactoryUser::CreateFileInputStream(const RWWString& path
   if (!file) return new (std::nothrow) GInputStreamWrapper;
   auto* bytes = new (std::nothrow) std::vector<char>();
   if (!bytes) return nullptr;
-  bytes->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  // In blocks: a byte at a time through the stream buffer is slow in the sanitised builds.
+  char block[1 << 16];
+  while (file.read(block, sizeof block) || file.gcount() > 0) bytes->insert(bytes->end(), block, block + file.gcount());
   if (file.bad()) {
     delete bytes;
     return new (std::nothrow) GInputStreamWrapper;
