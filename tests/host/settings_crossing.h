@@ -240,7 +240,7 @@ class Generator {
     } else if (kind == "source") {
       const auto& tray = Pick(offer_.trays);
       choice.words = {ByPath() ? "364/258=" + std::to_string(tray.first) : "source=" + tray.second};
-      choice.clicks = "tab \"Paper\"\nselect 2020 data=" + std::to_string(tray.first) + "\n";
+      choice.clicks = "tab \"Paper\"\nset 2020 data=" + std::to_string(tray.first) + "\n";
     } else if (kind == "resolution") {
       // The Details dialog's list names each resolution by its index: 1200 dpi 1, 600 dpi 2,
       // 300 dpi 3.

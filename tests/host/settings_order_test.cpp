@@ -624,6 +624,22 @@ TEST_F(SettingsOrderTest, EachChoiceFollowsWhatCameBefore) {
        "",
        "",
        ""},
+      // An envelope moves the first page to Tray 1 (asked, answered OK) and greys the source
+      // list: the tray it shows takes no click, and the list still notes Tray 2 as chosen last.
+      {"Tray 2, an envelope, then Tray 2 again",
+       {"source=Tray 2", "paper=Envelope DL", "source=Tray 2"},
+       "source=Tray 2: the sheets do not offer it: the paper source list is greyed",
+       {},
+       "",
+       "",
+       ""},
+      {"Tray 2, an envelope, then Tray 1 by its path",
+       {"source=Tray 2", "paper=Envelope DL", "364/258=6"},
+       "",
+       {{258, 6}, {923, 1}},
+       "DL",
+       "4.33 x 8.66 inches",
+       "answer-boxes\ntab \"Paper\"\nselect 2020 \"Tray 2\"\nselect 2015 \"Envelope DL\"\nset 2020 data=6\nok\n"},
       // A Quick Set's settings replace the document's whole, "Print Document On" with them.
       {"A3, then the Quick Set \"Two-Sided Printing\"",
        {"paper=A3", "quick-set=Two-Sided Printing"},
@@ -648,7 +664,8 @@ TEST_F(SettingsOrderTest, EachChoiceFollowsWhatCameBefore) {
        "tab \"Finishing\"\ntype 3015 \"4\"\nleave 3015\nselect 1011 \" Factory Defaults\"\nok\n"},
       {"a Quick Set the box does not list",
        {"copies=2", "quick-set=Two-Sided"},
-       "quick-set=Two-Sided: the sheets' Quick Sets box lists no such set; it lists \"Two-Sided Printing\", \"Draft "
+       "quick-set=Two-Sided: the sheets do not offer it: the Quick Sets box lists no such set; it lists \"Two-Sided "
+       "Printing\", \"Draft "
        "Quality\", \" Factory Defaults\"",
        {},
        "",

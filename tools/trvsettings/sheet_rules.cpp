@@ -154,8 +154,9 @@ std::string FromAnsi(const std::string& text) {
 
 // A text typed in the terminal (UTF-8) in the machine's ANSI code page, as the settings hold it.
 std::string ToAnsi(const std::string& typed) {
+  const std::u16string wide = Utf8ToUtf16(typed);
   std::string ansi;
-  return CodePageFromUtf16(CP_ACP, Utf8ToUtf16(typed).c_str(), Utf8ToUtf16(typed).size(), ansi) ? ansi : typed;
+  return CodePageFromUtf16(CP_ACP, wide.data(), wide.size(), ansi) ? ansi : typed;
 }
 
 std::string Shown(const Leaf* leaf) {
@@ -492,6 +493,22 @@ class SheetRun {
         return false;
       }
     }
+    // The source list as the user sees it: the tray it shows already takes no click (the list
+    // notes no tray as chosen last), and while a constraint greys it, having put the first page
+    // on the tray its paper size or type needs, no other tray can be chosen.
+    if (source) {
+      const std::vector<Leaf> standing = Leaves(settings_);
+      const Leaf* shown = FindByPath(standing, sourcePath);
+      if (shown && shown->SameValue(*source)) {
+        source = nullptr;
+      } else if (constraintsupport::UIState(context_.get(), kUIStateFirstSourceLevel) != 0) {
+        outcome.refusal =
+            step.what +
+            ": the sheets do not offer it: the paper source list is greyed while the first page takes the "
+            "tray its paper needs";
+        return false;
+      }
+    }
     // Two-sided printing is the box, "Flip Pages Up" and "Straight Paper Path": the binding
     // edge a mode names depends on the orientation, and booklet printing holds the flip box.
     int16_t duplexValue = 0;
@@ -665,7 +682,7 @@ class SheetRun {
     }
     std::string listed;
     for (const std::string& name : names) listed += (listed.empty() ? "\"" : ", \"") + FromAnsi(name) + "\"";
-    outcome.refusal = what + ": the sheets' Quick Sets box lists no such set; it lists " +
+    outcome.refusal = what + ": the sheets do not offer it: the Quick Sets box lists no such set; it lists " +
                       (listed.empty() ? std::string("none") : listed);
     return false;
   }
