@@ -2,7 +2,11 @@
 // sheet (trvuihost): each sequence is 2 to 6 choices drawn from the settings trvsettings offers,
 // by name or by key path, each with the clicks and selections that make it on the sheet's tabs.
 // The large papers, "Print Document On", scaling, pages per sheet, booklets, two-sided printing,
-// orientation, trays and resolution are drawn most often: their rules bind each other.
+// orientation, trays, resolution and the Quick Sets are drawn most often: their rules bind each
+// other (a Quick Set brings a whole set of them at once).  The settings the document sheet has no
+// control for (collation, the margins, reverse order, the booklet's sheet order, manual duplex,
+// the back cover and its tray where the model offers none, the job's own custom size) are not
+// drawn: no click makes them.
 //
 // The sheet's controls that show a state (check boxes, lists, fields) are set with trvuihost's
 // `check` and `set`, which act only where the control does not show the value already, as a
@@ -11,6 +15,7 @@
 // orientation: the generator follows the orientation its own choices made.
 #pragma once
 
+#include <cctype>
 #include <cstdint>
 #include <random>
 #include <sstream>
@@ -24,6 +29,7 @@ namespace settingscrossing {
 struct Offer {
   std::vector<std::pair<int, std::string>> papers;  // the custom size left out
   std::vector<std::pair<int, std::string>> trays;   // automatic selection left out: no sheet list names it
+  std::vector<std::string> quickSets;               // as the Quick Sets box lists them
 };
 
 // "takes 1 (Letter), 6 (Legal), 2 (Executive), 23 (A4), 25 (B5 (JIS))" read into its pairs.
@@ -50,6 +56,23 @@ inline std::vector<std::pair<int, std::string>> ReadTakes(const std::string& mes
     if (rest.compare(i, 2, ", ") == 0) i += 2;
   }
   return pairs;
+}
+
+// The names of the quick-set line of `trvsettings --help`: (...): "A", "B", " Factory Defaults".
+inline std::vector<std::string> ReadQuickSets(const std::string& help) {
+  std::vector<std::string> names;
+  const size_t line = help.find("  quick-set (");
+  if (line == std::string::npos) return names;
+  const size_t end = help.find('\n', line);
+  const size_t lists = help.find("): ", line);
+  if (lists == std::string::npos || lists > end) return names;
+  for (size_t at = help.find('"', lists); at < end; at = help.find('"', at)) {
+    const size_t close = help.find('"', at + 1);
+    if (close == std::string::npos || close > end) break;
+    names.push_back(help.substr(at + 1, close - at - 1));
+    at = close + 1;
+  }
+  return names;
 }
 
 inline bool IsLargePaper(const std::string& name) { return name == "A3" || name == "Tabloid" || name == "11x17"; }
@@ -100,9 +123,10 @@ class Generator {
   Choice Draw() {
     // Weights: the settings whose rules bind each other come up most.
     static const std::vector<std::pair<const char*, int>> kinds = {
-        {"paper", 6},     {"fit-to", 3},       {"scale", 3},      {"pages-per-sheet", 3}, {"booklet", 3},
-        {"duplex", 3},    {"orientation", 3},  {"source", 2},     {"resolution", 2},      {"copies", 1},
-        {"fit-scale", 1}, {"page-borders", 1}, {"page-order", 1},
+        {"paper", 6},      {"fit-to", 3},    {"scale", 3},       {"pages-per-sheet", 3},
+        {"booklet", 3},    {"duplex", 3},    {"orientation", 3}, {"source", 2},
+        {"resolution", 2}, {"copies", 1},    {"fit-scale", 1},   {"page-borders", 1},
+        {"page-order", 1}, {"quick-set", 3}, {"paper-type", 2},  {"render-mode", 1},
     };
     int total = 0;
     for (const auto& kind : kinds) total += kind.second;
@@ -216,7 +240,7 @@ class Generator {
     } else if (kind == "source") {
       const auto& tray = Pick(offer_.trays);
       choice.words = {ByPath() ? "364/258=" + std::to_string(tray.first) : "source=" + tray.second};
-      choice.clicks = "tab \"Paper\"\nselect 2020 data=" + std::to_string(tray.first) + "\n";
+      choice.clicks = "tab \"Paper\"\nset 2020 data=" + std::to_string(tray.first) + "\n";
     } else if (kind == "resolution") {
       // The Details dialog's list names each resolution by its index: 1200 dpi 1, 600 dpi 2,
       // 300 dpi 3.
@@ -224,6 +248,40 @@ class Generator {
       const int index = dpi == 1200 ? 1 : dpi == 600 ? 2 : 3;
       choice.words = {"resolution=" + std::to_string(dpi)};
       choice.clicks = "tab \"Finishing\"\nclick 3034\nset 9009 data=" + std::to_string(index) + "\nok\n";
+    } else if (kind == "quick-set" && !offer_.quickSets.empty()) {
+      // Chosen from the box of any document tab; trvsettings takes the name in any case and
+      // without the spaces around it.
+      const std::string& name = Pick(offer_.quickSets);
+      std::string typed = name;
+      if (Between(0, 3) == 0) {
+        typed = typed.substr(typed.find_first_not_of(' '));
+        for (char& c : typed) c = char(std::tolower(static_cast<unsigned char>(c)));
+      }
+      choice.words = {(ByPath() ? "364/376=" : "quick-set=") + typed};
+      static const char* const tabs[] = {"Basics", "Paper", "Finishing", "Effects"};
+      choice.clicks = std::string("tab \"") + tabs[Between(0, 3)] + "\"\nselect 1011 " + Quote(name) + "\n";
+      // The model's sets are all portrait.
+      angle_ = 0;
+    } else if (kind == "paper-type") {
+      // The types the Paper tab's "Optimize for" list offers: each with its media-type code and
+      // the list's item data.
+      struct Type {
+        const char* name;
+        int code;
+        int item;
+      };
+      static const std::vector<Type> types = {{"Plain", 1, 11102},  {"Transparency", 4, 11105}, {"Labels", 6, 11107},
+                                              {"Bond", 7, 11108},   {"Card Stock", 10, 11111},  {"Rough", 11, 11112},
+                                              {"Heavy", 17, 11119}, {"Envelope", 16, 11123},    {"Thin", 26, 11132}};
+      const Type& type = Pick(types);
+      choice.words = {ByPath() ? "362/907=" + std::to_string(type.code) : std::string("paper-type=") + type.name};
+      choice.clicks = "tab \"Paper\"\nselect 2018 data=" + std::to_string(type.item) + "\n";
+    } else if (kind == "render-mode") {
+      // The Details dialog's radio buttons, 9021 to 9024 in the order of the modes.
+      const int mode = Between(0, 3);
+      static const char* const names[] = {"auto", "direct", "graphics-as-raster", "page-as-raster"};
+      choice.words = {ByPath() ? "364/255=" + std::to_string(mode) : std::string("render-mode=") + names[mode]};
+      choice.clicks = "tab \"Finishing\"\nclick 3034\ncheck " + std::to_string(9021 + mode) + " on\nok\n";
     } else {
       const int copies = Between(1, 5);
       choice.words = {(ByPath() ? "364/291=" : "copies=") + std::to_string(copies)};

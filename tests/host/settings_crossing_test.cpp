@@ -120,6 +120,8 @@ class SettingsCrossingTest : public ::testing::Test {
     for (const auto& tray : settingscrossing::ReadTakes(Execute(probe + " 364/258=-7").stderrText)) {
       if (tray.second != "auto") offer.trays.push_back(tray);
     }
+    offer.quickSets = settingscrossing::ReadQuickSets(
+        Execute(Quoted(tools_.settings) + " --data " + Quoted(model) + " --help").stdoutText);
     return offer;
   }
   // The sequences by trvsettings, one run for them all, each DEVMODE into `outs`.
@@ -229,6 +231,10 @@ TEST_F(SettingsCrossingTest, ReadsTheOfferOfAPath) {
   EXPECT_EQ(pairs[1], std::make_pair(25, std::string("B5 (JIS)")));
   EXPECT_EQ(pairs[2], std::make_pair(21, std::string("11x17")));
   EXPECT_TRUE(settingscrossing::ReadTakes("takes nothing").empty());
+  const std::vector<std::string> sets = settingscrossing::ReadQuickSets(
+      "  quick-set (364/376, a name the box lists): \"Two-Sided Printing\", \" Factory Defaults\"\n"
+      "  printer.quick-set: \"Draft Quality\"\n");
+  EXPECT_EQ(sets, (std::vector<std::string>{"Two-Sided Printing", " Factory Defaults"}));
 }
 
 // Seeded random orders on the five models: the same DEVMODE from both, or both refuse.
@@ -241,6 +247,7 @@ TEST_F(SettingsCrossingTest, RandomOrdersMakeWhatTheSheetMakes) {
     offers.push_back(ReadOffer(model));
     ASSERT_FALSE(offers.back().papers.empty()) << model;
     ASSERT_FALSE(offers.back().trays.empty()) << model;
+    ASSERT_FALSE(offers.back().quickSets.empty()) << model;
   }
   int refused = 0;
   int findings = 0;

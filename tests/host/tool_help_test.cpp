@@ -113,7 +113,7 @@ TEST_F(ToolHelpTest, TrvsettingsHelpListsSettingsItsParserTakes) {
   ASSERT_EQ(run.status, 0) << run.err;
   const std::vector<std::string> lines = SectionLines(run.out, "Settings NAME=VALUE");
   ASSERT_GT(lines.size(), 20u) << run.out;
-  std::string choices, custom;
+  std::string choices, custom, quickSet;
   std::vector<std::string> names;
   for (const std::string& line : lines) {
     const size_t colon = line.find(": ");
@@ -127,17 +127,28 @@ TEST_F(ToolHelpTest, TrvsettingsHelpListsSettingsItsParserTakes) {
     value = value.substr(0, value.find_first_of(",("));
     if (value.find(" to ") != std::string::npos) value = value.substr(0, value.find(" to "));
     while (!value.empty() && value.back() == ' ') value.pop_back();
+    // A Quick Set is listed by its name in quotes, and applied as the sheets apply it: not past them.
+    if (name == "quick-set") {
+      quickSet = " " + Quoted(name + "=" + value.substr(1, value.size() - 2));
+      continue;
+    }
     const std::string choice = " " + Quoted(name + "=" + value);
     (name == "width" || name == "length" ? custom : choices) += choice;
   }
   for (const char* name : {"orientation", "paper", "source", "copies", "collate", "duplex", "resolution",
-                           "pages-per-sheet", "booklet", "render-mode", "paper-type", "fit-to"}) {
+                           "pages-per-sheet", "booklet", "render-mode", "paper-type", "fit-to", "quick-set"}) {
     EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
   }
   Outcome taken = Shell(Settings("--raw a.dm" + choices));
   EXPECT_EQ(taken.status, 0) << choices << "\n" << taken.err;
   taken = Shell(Settings("b.dm paper=custom" + custom));
   EXPECT_EQ(taken.status, 0) << custom << "\n" << taken.err;
+  ASSERT_FALSE(quickSet.empty()) << run.out;
+  taken = Shell(Settings("c.dm" + quickSet));
+  EXPECT_EQ(taken.status, 0) << quickSet << "\n" << taken.err;
+  taken = Shell(Settings("--raw d.dm" + quickSet));
+  EXPECT_EQ(taken.status, 2) << quickSet;
+  EXPECT_NE(taken.err.find("quick-set takes nothing with --raw"), std::string::npos) << taken.err;
 
   // The printer-wide settings that take numbers, with --store.
   std::string printerChoices;

@@ -37,6 +37,8 @@ constexpr int32_t kLimitResolution = 600;
 constexpr size_t kPinLength = 4;
 // Where a job's PIN stands: the document settings.
 std::vector<int32_t> PinPath() { return {keys::settings::kDocument, keys::document::kHoldPin}; }
+// Where the name of the Quick Set the settings came from stands: the job attributes.
+std::vector<int32_t> QuickSetNamePath() { return {keys::settings::kJobAttributes, keys::pages::kQuickSetName}; }
 // Job retention "private": held until released with the job's PIN.
 constexpr int16_t kPrivateRetention = 4;
 // The page selector's entries with the back cover among them.
@@ -122,6 +124,12 @@ bool AnsiText(const std::string& typed, std::string& ansi) {
     i += units;
   }
   return true;
+}
+
+// A text of the settings (in the machine's ANSI code page) back in UTF-8, as it was typed.
+std::string FromAnsi(const std::string& text) {
+  std::u16string wide;
+  return CodePageToUtf16(CP_ACP, text.data(), text.size(), wide) ? Utf16ToUtf8(wide) : text;
 }
 
 std::string PathText(const std::vector<int32_t>& path) {
@@ -351,6 +359,7 @@ const std::vector<JobChoices::NamedRule>& JobChoices::Rules() {
       {"booklet-paper", &JobChoices::AddBookletPaper},
       {"back-cover-tray", &JobChoices::AddBackCoverTray},
       {"job-pin", &JobChoices::AddJobPin},
+      {"quick-set", &JobChoices::AddQuickSet},
       {"staple", &JobChoices::AddConfigured},
       {"job-retention", &JobChoices::AddConfigured},
   };
@@ -520,6 +529,23 @@ bool JobChoices::AddJobPin(const std::string& name, const std::string& value, st
   return true;
 }
 
+bool JobChoices::AddQuickSet(const std::string& name, const std::string& value, std::string& error) {
+  // The set's name as the settings hold it; which sets there are is the sheets' Quick Sets box's
+  // to say, as it applies one.  Past the sheets (--raw) no set is applied.
+  PathChoice set;
+  set.path = QuickSetNamePath();
+  set.isNumber = false;
+  if (!offer_.configured || value.find_first_not_of(' ') == std::string::npos || !AnsiText(value, set.text) ||
+      set.text.size() > kLongestPathText) {
+    return Refuse(name, error);
+  }
+  for (char c : set.text) {
+    if (static_cast<unsigned char>(c) < 0x20) return Refuse(name, error);
+  }
+  writes_.push_back(set);
+  return true;
+}
+
 bool JobChoices::AddConfigured(const std::string& name, const std::string& value, std::string& error) {
   JobOffer::Names names;
   int16_t number = 0;
@@ -628,6 +654,11 @@ bool JobChoices::NamedValue(const std::string& setting, const PathChoice& choice
     // Text, as the panel takes it: "0012" is not the number 12.
     named = choice.text;
     return IsPin(choice.text);
+  }
+  if (setting == "quick-set") {
+    // A name, whatever it looks like: a text of the path is in the machine's code page.
+    named = choice.isNumber ? choice.text : FromAnsi(choice.text);
+    return !named.empty();
   }
   if (!choice.isNumber) return false;
   named = std::to_string(choice.value);
@@ -885,6 +916,12 @@ std::string JobChoices::ValuesOf(const std::string& name) const {
   if (name == "manual-duplex" && !offer_.manualDuplex) {
     return "0 (this printer does not allow manual duplex: printer.manual-duplex-mode)";
   }
+  if (name == "quick-set") {
+    if (!offer_.configured) return "nothing with --raw (a Quick Set is applied as the sheets apply it)";
+    std::string names;
+    for (const std::string& set : offer_.quickSets) names += (names.empty() ? "\"" : ", \"") + set + "\"";
+    return names.empty() ? std::string("a name the document sheet's Quick Sets box lists") : names;
+  }
   if (name == "job-pin") {
     return offer_.jobStorage ? std::to_string(kPinLength) + " digits"
                              : std::string("nothing on this printer (no job storage)");
@@ -935,6 +972,7 @@ std::string JobChoices::NameAt(const std::vector<int32_t>& path) {
       {"booklet-paper", {keys::settings::kDocument, keys::document::kBookletPaper}},
       {"back-cover-tray", {keys::settings::kDocument, keys::document::kBackCoverTray}},
       {"job-pin", {keys::settings::kDocument, keys::document::kHoldPin}},
+      {"quick-set", QuickSetNamePath()},
       {"staple", {keys::settings::kDocument, keys::document::kStapling}},
       {"job-retention", {keys::settings::kDocument, keys::document::kJobRetention}},
   };
@@ -968,6 +1006,10 @@ std::string JobChoices::Describe() const {
       ValuesOf("paper-type") + "\n";
   text += "  booklet-paper (362/280, a paper name or code): " + ValuesOf("booklet-paper") + "\n";
   text += "  back-cover-tray (362/921, a tray name or id): " + ValuesOf("back-cover-tray") + "\n";
+  text +=
+      "  quick-set (364/376, a name the document sheet's Quick Sets box lists, its settings applied as the box "
+      "applies them): " +
+      ValuesOf("quick-set") + "\n";
   text +=
       "  KEY/KEY/...: any value attribute of the job settings by its key path, -32768 to 32767, or a text "
       "attribute, a text; the key path of a setting named above takes what that setting takes, by its numbers\n";

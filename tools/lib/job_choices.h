@@ -46,6 +46,9 @@ struct JobOffer {
   // Whether the offer is kept to the printer's configuration (the sheets' offer), not the
   // model's whole offer (--raw).
   bool configured = false;
+  // The names the document sheet's Quick Sets box lists, in its order, where they were read
+  // (for the help); the sheets check a chosen name against their own list when they apply it.
+  std::vector<std::string> quickSets;
 };
 
 // Reads the offer from the printer attributes and the Windows bin map (automatic selection is
@@ -143,6 +146,7 @@ class JobChoices {
   bool AddBookletPaper(const std::string& name, const std::string& value, std::string& error);
   bool AddBackCoverTray(const std::string& name, const std::string& value, std::string& error);
   bool AddJobPin(const std::string& name, const std::string& value, std::string& error);
+  bool AddQuickSet(const std::string& name, const std::string& value, std::string& error);
   bool AddConfigured(const std::string& name, const std::string& value, std::string& error);
   bool AddPrivate(const PrivateSetting& setting, const std::string& value, std::string& error);
   // A choice by key path: a path a named setting sets goes through that setting's rule.

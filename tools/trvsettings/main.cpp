@@ -377,6 +377,8 @@ int Help(Options options) {
       if (!instance->AttachDevMode(nullptr, 0)) return 3;
       std::unique_ptr<GAttributeComposite> jobSettings(instance->CreateJobSettings());
       OfferConfiguration(offer, instance->GetPrinterAttributes(), jobSettings.get());
+      Win32HostAddModuleFolder(ProgramDirectory());
+      if (jobSettings) offer.quickSets = QuickSetsOnSheets(*instance, *jobSettings, Utf8ToUtf16(kResourceModuleName));
     }
     settings = JobChoices(offer).Describe();
     return 0;

@@ -152,6 +152,13 @@ std::string FromAnsi(const std::string& text) {
   return Utf16ToUtf8(wide);
 }
 
+// A text typed in the terminal (UTF-8) in the machine's ANSI code page, as the settings hold it.
+std::string ToAnsi(const std::string& typed) {
+  const std::u16string wide = Utf8ToUtf16(typed);
+  std::string ansi;
+  return CodePageFromUtf16(CP_ACP, wide.data(), wide.size(), ansi) ? ansi : typed;
+}
+
 std::string Shown(const Leaf* leaf) {
   if (!leaf) return "(none)";
   return leaf->isText ? "\"" + FromAnsi(leaf->text) + "\"" : std::to_string(leaf->value);
@@ -344,6 +351,8 @@ class SheetRun {
   }
   ~SheetRun() {
     paperSize_.reset();
+    // The last Quick Sets feature takes the factory set out of the pool the context stores.
+    quickSets_.reset();
     context_.reset();
     // The UI state the context appended is the sheets' alone.
     if (MPersistentObject* state = settings_.RemoveDescendantByKey(keys::settings::kSetAside)) {
@@ -363,15 +372,18 @@ class SheetRun {
     // other pages take the first page's tray and paper type then, and keep them when a
     // constraint later moves the first page to another tray.
     GDiffFirstPageFeature firstPage(context_.get());
+    // The Quick Sets boxes of the tabs live as long as the sheet: the factory set made as they
+    // open stays in the pool until it closes.
+    quickSets_ = std::make_unique<GQuickSetFeature>(context_.get());
     NameQuickSet();
     opened_ = Leaves(settings_);
     return opened;
   }
 
-  // What the tabs write as they are built over the settings, which the sheet's OK then keeps:
-  // the Quick Sets box names the set the settings came from, edited or not.  Written here, a
-  // DEVMODE of trvsettings comes back from the sheet's first OK as it went in.
-  void Settle() { NameQuickSet(); }
+  // What the tabs write as they refresh after the last choice, which the sheet's OK then keeps:
+  // the Quick Sets box's edit state.  Written here, a DEVMODE of trvsettings comes back from
+  // the sheet's first OK as it went in.
+  void Settle() { FollowQuickSetsBox(); }
 
   // A choice by name left on a control the sheets disabled after it was made: the sheets keep
   // its value, and the job may print without it (two-sided printing on an envelope prints one
@@ -431,7 +443,12 @@ class SheetRun {
     bool choosesDuplex = false;
     bool choosesResolution = false;
     bool choosesSource = false;
+    std::string quickSet;  // the Quick Set chosen, as the box lists it
     for (const std::string& one : step.named) {
+      if (ChoiceName(one) == "quick-set" &&
+          !FindQuickSet(outcome, one.substr(one.find('=') + 1), step.what, quickSet)) {
+        return false;
+      }
       choosesSource = choosesSource || ChoiceName(one) == "source";
       choosesResolution = choosesResolution || ChoiceName(one) == "resolution";
       choosesPaper = choosesPaper || ChoiceName(one) == "paper";
@@ -442,6 +459,7 @@ class SheetRun {
     const Leaf* angle = choosesAngle ? FindByPath(wantedLeaves, {doc, d::kOrientation}) : nullptr;
     const Leaf* duplex = choosesDuplex ? FindByPath(wantedLeaves, {doc, d::kDuplex}) : nullptr;
     const std::vector<int32_t> sourcePath = {keys::settings::kJobAttributes, keys::job::kSource};
+    const std::vector<int32_t> quickSetPath = {keys::settings::kJobAttributes, keys::pages::kQuickSetName};
     const Leaf* source = choosesSource ? FindByPath(wantedLeaves, sourcePath) : nullptr;
     writes.erase(
         std::remove_if(
@@ -452,6 +470,7 @@ class SheetRun {
               if (paper && std::find(std::begin(fit), std::end(fit), leaf.path) != std::end(fit)) return true;
               if (duplex && leaf.path == std::vector<int32_t>{doc, d::kDuplex}) return true;
               if (source && leaf.path == sourcePath) return true;
+              if (!quickSet.empty() && leaf.path == quickSetPath) return true;
               if (choosesResolution && std::find(leaf.path.begin(), leaf.path.end(), d::kResolution) != leaf.path.end())
                 return true;
               return angle && leaf.path == std::vector<int32_t>{doc, d::kOrientation};
@@ -471,6 +490,22 @@ class SheetRun {
       const std::string because = Unreachable(leaf, writes);
       if (!because.empty()) {
         outcome.refusal = step.what + ": the sheets do not offer it: " + because;
+        return false;
+      }
+    }
+    // The source list as the user sees it: the tray it shows already takes no click (the list
+    // notes no tray as chosen last), and while a constraint greys it, having put the first page
+    // on the tray its paper size or type needs, no other tray can be chosen.
+    if (source) {
+      const std::vector<Leaf> standing = Leaves(settings_);
+      const Leaf* shown = FindByPath(standing, sourcePath);
+      if (shown && shown->SameValue(*source)) {
+        source = nullptr;
+      } else if (constraintsupport::UIState(context_.get(), kUIStateFirstSourceLevel) != 0) {
+        outcome.refusal =
+            step.what +
+            ": the sheets do not offer it: the paper source list is greyed while the first page takes the "
+            "tray its paper needs";
         return false;
       }
     }
@@ -584,9 +619,72 @@ class SheetRun {
         if (landscape(before) != landscape(angle->value)) orientation.FlipDuplexMode();
         written.push_back(*angle);
       }
+      if (!quickSet.empty()) {
+        // The Quick Sets box: its set's settings replace the current ones, and the page asks
+        // for every check again.
+        const RWCString name(quickSet.c_str());
+        RWCString followsDefaults;
+        context_->GetSettingsCursor().GetString(keys::pages::kFactoryFollowsDefaults, &followsDefaults);
+        if (name.std() != quickSets_->GetFactoryName().std() && !followsDefaults.isNull() &&
+            followsDefaults.std() == name.std()) {
+          quickSets_->RefreshBin(name);
+        }
+        quickSets_->ApplyQuickSet(name);
+        Leaf named;
+        named.path = quickSetPath;
+        named.isText = true;
+        named.text = quickSet;
+        written.push_back(named);
+      }
       for (const std::string& one : step.named) ChooseOnControl(one);
       return ChooseBooklet(outcome, step.named, step.what);
     });
+  }
+
+  // The names the Quick Sets boxes list, in their order (in the machine's code page): a name
+  // kept for a multifunction finisher is listed only on a printer that has one.
+  std::vector<std::string> ListedQuickSets() {
+    std::vector<std::string> hidden;
+    if (!quickSets_->ShowReservedNames()) {
+      for (UINT id = kFirstReservedNameString; id <= kLastReservedNameString; ++id) {
+        const RWCString text = ResourceStringAnsi(id);
+        if (!text.isNull()) hidden.push_back(text.std());
+      }
+    }
+    std::vector<std::string> names;
+    RWCString name;
+    for (int more = quickSets_->FirstName(name); more; more = quickSets_->NextName(name)) {
+      if (std::find(hidden.begin(), hidden.end(), name.std()) == hidden.end()) names.push_back(name.std());
+    }
+    return names;
+  }
+
+ private:
+  // The set of the box a name chooses: the one of that very name, else the first whose name is
+  // the same without regard to case or the spaces around it (" Factory Defaults" is listed
+  // first by its leading space); refused with the names the box lists when there is none.
+  bool FindQuickSet(SheetOutcome& outcome, const std::string& typed, const std::string& what, std::string& found) {
+    const std::vector<std::string> names = ListedQuickSets();
+    const std::string wanted = ToAnsi(typed);
+    const auto trimmed = [](const std::string& text) {
+      const size_t first = text.find_first_not_of(' ');
+      return first == std::string::npos ? std::string()
+                                        : Folded(text.substr(first, text.find_last_not_of(' ') - first + 1));
+    };
+    auto at = std::find(names.begin(), names.end(), wanted);
+    if (at == names.end()) {
+      at = std::find_if(names.begin(), names.end(),
+                        [&](const std::string& name) { return trimmed(name) == trimmed(wanted); });
+    }
+    if (at != names.end()) {
+      found = *at;
+      return true;
+    }
+    std::string listed;
+    for (const std::string& name : names) listed += (listed.empty() ? "\"" : ", \"") + FromAnsi(name) + "\"";
+    outcome.refusal = what + ": the sheets do not offer it: the Quick Sets box lists no such set; it lists " +
+                      (listed.empty() ? std::string("none") : listed);
+    return false;
   }
 
  private:
@@ -618,7 +716,7 @@ class SheetRun {
   // while they still match it, unedited; otherwise the settings are no set's (edit state 1) and
   // keep the name of the one they came from.
   void NameQuickSet() {
-    GQuickSetFeature feature(context_.get());
+    GQuickSetFeature& feature = *quickSets_;
     const RWCString factory = ResourceStringAnsi(kQuickSetFactoryString);
     feature.CreateFactoryDefaults(factory);
     RWCString shown = factory;
@@ -630,6 +728,13 @@ class SheetRun {
     } else {
       feature.SetEditState(1);
     }
+  }
+
+  // The Quick Sets box as each change refreshes it: a set shown whose settings are changed gives
+  // way to "Untitled" (edit state 1), which keeps the name of the set they came from until
+  // another set is chosen.
+  void FollowQuickSetsBox() {
+    if (quickSets_ && quickSets_->GetEditState() == 0 && quickSets_->IsUnsaved()) quickSets_->SetEditState(1);
   }
 
   // The leaf of the record `record` (wherever it stands) at `key`.
@@ -843,10 +948,13 @@ class SheetRun {
     const bool done = body(written);
     // What the choice itself made of the settings, before the constraints answer it.
     const std::vector<Leaf> intended = Leaves(settings_);
-    if (done) context_->PropagateChanges(initial);
+    // A Quick Set applied asks the page for every check again, as the sheets do when they open.
+    if (done) context_->PropagateChanges(initial != 0 ? 1 : context_->GetRefreshAll());
     context_->EndUpdate();
+    context_->SetRefreshAll(0);
     if (!done) return false;
     const std::vector<Leaf> after = Leaves(settings_);
+    FollowQuickSetsBox();
 
     std::vector<std::string> asked;
     std::string notice;
@@ -884,8 +992,12 @@ class SheetRun {
     namespace d = keys::document;
     static const int32_t kTold[] = {d::kFitToSize,     d::kScaleToFit,   d::kFitPaperCode,      d::kDuplex,
                                     d::kPagesPerSheet, d::kScalePercent, d::kTrueTypeAsBitmaps, d::kBooklet};
+    // A Quick Set's settings are all the choice's own.
+    const bool quickSet =
+        std::any_of(named.begin(), named.end(), [](const std::string& one) { return ChoiceName(one) == "quick-set"; });
     for (const Leaf& leaf : Differences(before, intended)) {
       const bool own =
+          quickSet ||
           std::any_of(written.begin(), written.end(), [&](const Leaf& chosen) { return chosen.path == leaf.path; }) ||
           std::find(std::begin(kTold), std::end(kTold), leaf.path.back()) == std::end(kTold);
       const Leaf* now = FindLeaf(after, leaf);
@@ -911,6 +1023,8 @@ class SheetRun {
   std::vector<Leaf> opened_;
   // The Paper tab's size list, which remembers what an oversize paper replaced.
   std::unique_ptr<GPaperSizeFeature> paperSize_;
+  // The Quick Sets boxes' feature, which holds the factory set in the pool while the sheet is open.
+  std::unique_ptr<GQuickSetFeature> quickSets_;
   bool loaded_ = false;
   GUIData data_{};
   std::unique_ptr<GUIContext> context_;
@@ -945,4 +1059,19 @@ SheetOutcome ResolveOnSheets(GDriverInstance& bound, GAttributeComposite& settin
   }
   static_cast<void>(FreeResourceModule());
   return outcome;
+}
+
+std::vector<std::string> QuickSetsOnSheets(GDriverInstance& bound, GAttributeComposite& settings,
+                                           const std::u16string& resourceModule) {
+  std::vector<std::string> names;
+  if (LoadResourceModule(resourceModule.c_str()) != 1) return names;
+  {
+    SheetRun run(bound, settings);
+    SheetOutcome outcome;
+    if (run.Loaded() && run.Open(outcome)) {
+      for (const std::string& name : run.ListedQuickSets()) names.push_back(FromAnsi(name));
+    }
+  }
+  static_cast<void>(FreeResourceModule());
+  return names;
 }

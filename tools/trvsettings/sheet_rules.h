@@ -28,3 +28,9 @@ struct SheetOutcome {
 // sheets leave it.  `resourceModule` is the UI library's resource module (the boxes' texts).
 SheetOutcome ResolveOnSheets(GDriverInstance& bound, GAttributeComposite& settings, const JobOffer& offer,
                              const std::vector<std::string>& choices, const std::u16string& resourceModule);
+
+// The names the document sheets' Quick Sets box lists over `settings`, in its order (UTF-8):
+// " Factory Defaults" and the printer's sets (a new printer's are the model's).  Empty when the
+// sheets cannot be opened.
+std::vector<std::string> QuickSetsOnSheets(GDriverInstance& bound, GAttributeComposite& settings,
+                                           const std::u16string& resourceModule);
