@@ -241,16 +241,17 @@ trv_unity_group(core4
   engine/graphics/row_codec.cpp
   engine/graphics/row_encoder.cpp
   engine/graphics/row_scale.cpp
+  engine/graphics/shape.cpp
   engine/graphics/store_lock.cpp
   engine/fonts/bitmap_font.cpp
   engine/fonts/bitmap_font_manager.cpp
   engine/fonts/char_code_map.cpp
   engine/fonts/char_code_set.cpp
-  engine/fonts/cmap_lookup.cpp
 )
 trv_unity_group(core5
   engine/core/persistent.cpp
   engine/graphics/held_pictures.cpp
+  engine/fonts/cmap_lookup.cpp
   engine/fonts/ftdtabse.cpp
   engine/fonts/glyph_program.cpp
   engine/fonts/glyph_rows.cpp
@@ -281,7 +282,6 @@ trv_unity_group(core6
 )
 trv_unity_group(core7
   engine/core/settings_store.cpp
-  engine/graphics/shape.cpp
   engine/fonts/truetype_download.cpp
   engine/fonts/truetype_font.cpp
   engine/fonts/truetype_font_handle.cpp
