@@ -255,12 +255,11 @@ TEST_F(CodePagesJobTest, TrvsettingsTakesTypedTextInTheCodePageTheSettingsHold) 
 
   settingsData_ = TRV_DRIVER_DATA_FILE_PCLXL;
   const std::string devmode = dir_.File("chosen.dm");
-  ProgramRun chosen = Choose({"364/379/383=" + name, "364/379/382=0", "364/376=Zweiseitig übergroß"}, devmode);
+  ProgramRun chosen = Choose({"364/379/383=" + name, "364/379/382=0"}, devmode);
   ASSERT_EQ(chosen.status, 0) << chosen.stderrText;
   ProgramRun shown = Show(devmode);
   ASSERT_EQ(shown.status, 0) << shown.stderrText;
   EXPECT_NE(shown.stdoutText.find("key 383: = \"Entwurf – Vertraulich\"  ["), std::string::npos) << shown.stdoutText;
-  EXPECT_NE(shown.stdoutText.find("key 376: = \"Zweiseitig übergroß\"  ["), std::string::npos) << shown.stdoutText;
 
   store_ = store;
   hostOptions_ = " --ui " + Quoted(TRV_UIE_LIBRARY);

@@ -127,7 +127,7 @@ TEST_F(ToolHelpTest, TrvsettingsHelpListsSettingsItsParserTakes) {
     value = value.substr(0, value.find_first_of(",("));
     if (value.find(" to ") != std::string::npos) value = value.substr(0, value.find(" to "));
     while (!value.empty() && value.back() == ' ') value.pop_back();
-    // A Quick Set is listed by its name in quotes, and applied as the sheets apply it: not past them.
+    // A Quick Set is listed by its name in quotes, and applied as the sheets apply it.
     if (name == "quick-set") {
       quickSet = " " + Quoted(name + "=" + value.substr(1, value.size() - 2));
       continue;
@@ -146,9 +146,14 @@ TEST_F(ToolHelpTest, TrvsettingsHelpListsSettingsItsParserTakes) {
   ASSERT_FALSE(quickSet.empty()) << run.out;
   taken = Shell(Settings("c.dm" + quickSet));
   EXPECT_EQ(taken.status, 0) << quickSet << "\n" << taken.err;
+  // Past the sheets the name is only written, as any text of the settings.
   taken = Shell(Settings("--raw d.dm" + quickSet));
-  EXPECT_EQ(taken.status, 2) << quickSet;
-  EXPECT_NE(taken.err.find("quick-set takes nothing with --raw"), std::string::npos) << taken.err;
+  EXPECT_EQ(taken.status, 0) << quickSet << "\n" << taken.err;
+  Outcome shown = Shell(Settings("--show d.dm"));
+  const std::string setName = quickSet.substr(quickSet.find('=') + 1);
+  EXPECT_NE(shown.out.find("key 376: = \"" + setName.substr(0, setName.size() - 1) + "\""), std::string::npos)
+      << quickSet << "\n"
+      << shown.out;
 
   // The printer-wide settings that take numbers, with --store.
   std::string printerChoices;

@@ -531,12 +531,17 @@ bool JobChoices::AddJobPin(const std::string& name, const std::string& value, st
 
 bool JobChoices::AddQuickSet(const std::string& name, const std::string& value, std::string& error) {
   // The set's name as the settings hold it; which sets there are is the sheets' Quick Sets box's
-  // to say, as it applies one.  Past the sheets (--raw) no set is applied.
+  // to say, as it applies one.  Past the sheets (--raw) the name is written as any text of the
+  // settings is, and no set is applied.
   PathChoice set;
   set.path = QuickSetNamePath();
   set.isNumber = false;
-  if (!offer_.configured || value.find_first_not_of(' ') == std::string::npos || !AnsiText(value, set.text) ||
-      set.text.size() > kLongestPathText) {
+  if (!AnsiText(value, set.text)) {
+    error = name + " takes text that the code page " + std::to_string(EngHostAnsiCodePage()) + " holds: \"" + value +
+            "\" has characters it cannot hold";
+    return false;
+  }
+  if ((offer_.configured && value.find_first_not_of(' ') == std::string::npos) || set.text.size() > kLongestPathText) {
     return Refuse(name, error);
   }
   for (char c : set.text) {
@@ -917,7 +922,8 @@ std::string JobChoices::ValuesOf(const std::string& name) const {
     return "0 (this printer does not allow manual duplex: printer.manual-duplex-mode)";
   }
   if (name == "quick-set") {
-    if (!offer_.configured) return "nothing with --raw (a Quick Set is applied as the sheets apply it)";
+    if (!offer_.configured)
+      return "a text of up to " + std::to_string(kLongestPathText) + " bytes (with --raw no set is applied)";
     std::string names;
     for (const std::string& set : offer_.quickSets) names += (names.empty() ? "\"" : ", \"") + set + "\"";
     return names.empty() ? std::string("a name the document sheet's Quick Sets box lists") : names;
