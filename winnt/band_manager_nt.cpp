@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -426,10 +427,16 @@ bool GBandManagerNT::KeepsTextOf(const RECTL& callRect) {
 
 int GBandManagerNT::HoldsLastRowOf(const RECTL& callRect) const {
   if (bandIndex_ == 0 || bandHeight_ <= 0) return 1;
-  const LONG lastRow = Scaled(callRect.bottom, GetScaleY()) - 1;
-  const bool first = bandIndex_ <= 1;
-  const bool last = bandIndex_ >= bandCount_;
-  return (lastRow >= 0 || first) && (lastRow < bandHeight_ || last) ? 1 : 0;
+  // The row is found on the page, not in the band: GDI's band origin is the band's top scaled
+  // back and cut to a whole pixel, so a bottom scaled in one band's coordinates and in the next
+  // one's can land on either side of their border (the row below the one band, above the next)
+  // and the text would go on neither.  On the page every band's round finds the same row.
+  const int64_t bottom = int64_t(callRect.bottom) + GetBandOrigin().y;
+  const LONG onPage = Scaled(LONG(std::clamp<int64_t>(bottom, INT32_MIN / 2, INT32_MAX / 2)), GetScaleY());
+  const int64_t lastRow = int64_t(onPage) - 1;
+  int64_t band = lastRow < 0 ? 1 : lastRow / bandHeight_ + 1;
+  band = std::clamp<int64_t>(band, 1, std::max<int64_t>(bandCount_, 1));
+  return band == int64_t(bandIndex_) ? 1 : 0;
 }
 
 int GBandManagerNT::ScaleRect(RECTL* rect) {

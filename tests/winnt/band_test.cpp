@@ -247,6 +247,56 @@ TEST(BandManager, TextTakesTheRasterBeneathItFirstAndGoesOnTheBandOfItsLastRow) 
   }
 }
 
+// A reduced page (N-up): GDI draws each band from an origin that is the band's top scaled back
+// and cut to a whole pixel, so the same text has a bottom in each band's coordinates that
+// scales to a slightly different row.  Whatever its bottom, a text goes on exactly one band,
+// the one that holds its last row on the page; before, a last row on a band's border fell
+// between the two bands and the text was never sent.
+TEST(BandManager, AScaledTextGoesOnExactlyOneBandWhereverItsLastRowFalls) {
+  RecordingSink sink;
+  GBandManagerNT bands;
+  bands.Init(&sink, kDevice, SIZEL{64, 300}, BMF_8BPP, 0);
+  const GRealPoint scale(GReal(0.43f), GReal(0.43f));
+  bands.BeginPage(scale);
+  POINTL origin = {0, 0};
+  ASSERT_EQ(bands.NextBand(&origin, scale), kBandFirstStarted);
+  // 300 x 0.43 = 129 rows in bands of 32 (a third of them, down to a multiple of 16): 5 bands,
+  // whose GDI origins 74, 148, 223 and 297 are cut from 74.4, 148.8, 223.3 and 297.7.  From 148
+  // to 223 is 75 pixels, 32.25 rows: band 3's coordinates put a bottom of 225 on row 33.1 (past
+  // its last row), band 4's on row 0.9 (above its first).
+  ASSERT_EQ(bands.GetBandHeight(), 32);
+  ASSERT_EQ(bands.GetBandCount(), 5u);
+  constexpr LONG kPageRows = 300;
+  std::vector<int> holders(kPageRows + 40, 0);
+  std::vector<uint32_t> holder(kPageRows + 40, 0);
+  const LONG origins[] = {0, 74, 148, 223, 297};
+  for (uint32_t index = 1; index <= 5; ++index) {
+    SCOPED_TRACE(index);
+    ASSERT_EQ(bands.GetBandIndex(), index);
+    ASSERT_EQ(origin.y, origins[index - 1]);
+    // Bottoms (exclusive, page pixels) from the page's top to beyond its end, in this band's
+    // coordinates as GDI passes them.
+    for (LONG bottom = 1; bottom < LONG(holders.size()); ++bottom) {
+      const RECTL text = {0, bottom - 20 - origin.y, 8, bottom - origin.y};
+      if (bands.HoldsLastRowOf(text)) {
+        ++holders[size_t(bottom)];
+        holder[size_t(bottom)] = index;
+      }
+    }
+    bands.NextBand(&origin, scale);
+  }
+  for (LONG bottom = 1; bottom < LONG(holders.size()); ++bottom) {
+    EXPECT_EQ(holders[size_t(bottom)], 1) << "bottom " << bottom;
+  }
+  // On the page a bottom of 225 is row 96.75: the last row is 95, band 3's last; 226 (97.2)
+  // ends on row 96, band 4's first.
+  EXPECT_EQ(holder[225], 3u);
+  EXPECT_EQ(holder[226], 4u);
+  EXPECT_EQ(holder[10], 1u);
+  // Bottoms beyond the page go on the last band.
+  EXPECT_EQ(holder[kPageRows + 30], 5u);
+}
+
 // Texts kept over the bands: none larger than half the page, and at most a page's area of them on
 // a page (each counted within the page); the calls after go into the band as raster.  Each band's
 // round answers alike for the same calls, as GDI plays them again for every band.
