@@ -49,6 +49,7 @@
 #include "tools/lib/host_printer.h"
 #include "tools/lib/host_store.h"
 #include "tools/lib/job_choices.h"
+#include "tools/lib/named_output.h"
 #include "tools/lib/page_facts.h"
 #include "tools/lib/printer_choices.h"
 #include "tools/lib/run_files.h"
@@ -696,19 +697,8 @@ int main(int argc, char** argv) {
     one.output = output.output;
     one.choices = output.choices;
     one.printerChoices = output.printerChoices;
-    std::ostringstream messages;
-    std::streambuf* const errors = std::cerr.rdbuf(messages.rdbuf());
-    const int result = Run(one);
-    std::cerr.rdbuf(errors);
-    std::istringstream lines(messages.str());
-    const std::string tool = "trvsettings: ";
-    for (std::string line; std::getline(lines, line);) {
-      if (line.rfind(tool, 0) == 0) line.insert(tool.size(), one.output + ": ");
-      std::cerr << line << "\n";
-    }
-    if (result != 0) std::cerr << tool << one.output << ": not written (status " << result << ")\n";
+    const int result = namedoutput::MakeNamedOutput("trvsettings: ", one.output, [&one] { return Run(one); });
     if (status == 0) status = result;
-    runfiles::RaiseCaughtInterrupt();
   }
   return status;
 }

@@ -95,6 +95,7 @@
 #include "tools/lib/host_files.h"
 #include "tools/lib/host_printer.h"
 #include "tools/lib/host_store.h"
+#include "tools/lib/named_output.h"
 #include "tools/lib/report_stream.h"
 #include "tools/lib/run_files.h"
 #include "tools/lib/scratch_dir.h"
@@ -1224,19 +1225,8 @@ int main(int argc, char** argv) {
     // Nothing of the pair before stays with the user: its unused message-box answers, its help
     // calls, its windows, the cursor.
     UserHostReset();
-    std::ostringstream messages;
-    std::streambuf* const errors = std::cerr.rdbuf(messages.rdbuf());
-    const int result = Run(one);
-    std::cerr.rdbuf(errors);
-    std::istringstream lines(messages.str());
-    const std::string tool = "trvuihost: ";
-    for (std::string line; std::getline(lines, line);) {
-      if (line.rfind(tool, 0) == 0) line.insert(tool.size(), one.output + ": ");
-      std::cerr << line << "\n";
-    }
-    if (result != 0) std::cerr << tool << one.output << ": not written (status " << result << ")\n";
+    const int result = namedoutput::MakeNamedOutput("trvuihost: ", one.output, [&one] { return Run(one); });
     if (status == 0) status = result;
-    runfiles::RaiseCaughtInterrupt();
   }
   return status;
 }
