@@ -1,6 +1,7 @@
 // The module table.  One loader lock (recursive, as a module's DllMain may load others, and
 // TRVUIE's loads itself) is held through every load and free, DllMain calls included.
 #include "os/win32/modules.h"
+#include "os/base/read_in_blocks.h"
 
 #include "os/win32/resource_bundle.h"
 #include "os/win32/sync_wait.h"
@@ -106,8 +107,7 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   bytes.clear();
-  char block[1 << 16];
-  while (in.read(block, sizeof block) || in.gcount() > 0) bytes.insert(bytes.end(), block, block + in.gcount());
+  readinblocks::AppendInBlocks(in, bytes);
   return !in.bad();
 }
 

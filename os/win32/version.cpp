@@ -1,5 +1,6 @@
 #include "os/win32/version.h"
 
+#include "os/base/read_in_blocks.h"
 #include "os/win32/modules.h"
 #include "os/win32/resource_bundle.h"
 #include "os/win32k/eng_debug.h"
@@ -28,8 +29,7 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   bytes.clear();
-  char block[1 << 16];
-  while (in.read(block, sizeof block) || in.gcount() > 0) bytes.insert(bytes.end(), block, block + in.gcount());
+  readinblocks::AppendInBlocks(in, bytes);
   return !in.bad();
 }
 

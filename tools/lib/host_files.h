@@ -13,6 +13,8 @@
 #include <system_error>
 #include <vector>
 
+#include "os/base/read_in_blocks.h"
+
 namespace hostfiles {
 
 inline std::string ProgramDirectory() {
@@ -107,10 +109,7 @@ bool ReadFile(const std::string& path, Bytes* bytes, std::string* reason = nullp
   try {
     // In blocks: a byte at a time through the stream buffer is slow in the sanitised builds.
     bytes->clear();
-    char block[1 << 16];
-    while (file.read(block, sizeof block) || file.gcount() > 0) {
-      bytes->insert(bytes->end(), block, block + file.gcount());
-    }
+    readinblocks::AppendInBlocks(file, *bytes);
   } catch (const std::exception& failure) {
     return refuse(failure.what());
   }

@@ -8,6 +8,7 @@
 #include "engine/platform/spooler_printer_data.h"
 #include "engine/services/printer_data_access.h"
 #include "engine/services/stream_wrapper.h"
+#include "os/base/read_in_blocks.h"
 #include "os/kit/rwfile.h"
 #include "os/win32/clock.h"
 #include "os/win32/code_page.h"
@@ -193,8 +194,7 @@ GInputStreamWrapper* GOSFactoryUser::CreateFileInputStream(const RWWString& path
   auto* bytes = new (std::nothrow) std::vector<char>();
   if (!bytes) return nullptr;
   // In blocks: a byte at a time through the stream buffer is slow in the sanitised builds.
-  char block[1 << 16];
-  while (file.read(block, sizeof block) || file.gcount() > 0) bytes->insert(bytes->end(), block, block + file.gcount());
+  readinblocks::AppendInBlocks(file, *bytes);
   if (file.bad()) {
     delete bytes;
     return new (std::nothrow) GInputStreamWrapper;
