@@ -6,8 +6,8 @@
 //
 // Printers differ in how they add the widths up: some keep the cursor to a fraction of a dot,
 // others fit each character to the dot grid as a hinted font is fitted (a whole number of dots to
-// the em, the width rounded to a whole dot).  A character goes without a move only where both
-// leave the cursor on its dot.
+// the em, the width rounded to a whole dot).  A character goes without a move only where the
+// second leaves the cursor on its dot and the first less than a dot from it.
 #pragma once
 
 #include <cstdint>

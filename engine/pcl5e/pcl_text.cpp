@@ -337,10 +337,13 @@ void GPcl5e::DrawText(GPcl5eDownloadedFontProxy& record, GPoint16 start, const G
       pclSetUpNeeded = false;
     }
     // The printer's own advance brings the cursor onto the dot the character is placed at: no
-    // move.  Its position is followed to a fraction of a dot, so the glyphs never drift from
-    // their places by half a dot or more, and as a printer that fits each advance to whole dots
-    // leaves it, so that such a printer puts them on their dots too.
-    const bool landed = followed && textPath_ == 0 && std::fabs(printerX - double(position.x)) < 0.5 &&
+    // move.  Its position is followed as a printer that fits each advance to whole dots leaves
+    // it, which must land on the dot, and to a fraction of a dot, which must stand less than a
+    // dot from it: such a printer draws the character within a dot of its place and never
+    // drifts further, as the fraction is carried on.  Holding it to half a dot instead would
+    // send a move for most characters of text scaled off the grid (on a sheet of pages), where
+    // GDI's advances are whole dots and the fractions wander.
+    const bool landed = followed && textPath_ == 0 && std::fabs(printerX - double(position.x)) < 1.0 &&
                         wholeDotX == int32_t(position.x);
     if (landed) {
       cursorXUnknown_ = 0;

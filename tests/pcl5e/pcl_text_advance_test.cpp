@@ -1,6 +1,6 @@
 // The printer's own advance in a downloaded TrueType font: where the width it scales from the
 // font's hmtx leaves the cursor on the dot of the next character, no move is sent, and where its
-// position would stand half a dot or more from that dot, the move goes out again.
+// position would stand a dot or more from that dot, the move goes out again.
 //
 // The synthetic font has 2048 units per em and is selected at 12.00 points on a 600-dpi page,
 // so one unit is 12 / 72 x 600 / 2048 = 1 / 20.48 dot: glyph 1 ('A', 1024 units) advances 50
@@ -85,11 +85,13 @@ TEST_F(PclTextAdvance, MovesOnlyWhereThePrintersAdvanceMissesTheDot) {
        u"AAA",
        {51, 51, 51},
        "\x1b*p900x2000YA\x1b*p951XA\x1b*p1002XA"},
-      // 950.29 stands on 950; 1000.59 is past half a dot from 1000: moved, and 1050.29 is on 1050.
-      {"a fraction that adds up: moved once it reaches half a dot",
-       u"BBBB",
-       {50, 50, 50, 50},
-       "\x1b*p900x2000YBB\x1b*p1000XBB"},
+      // 950.29, 1000.59 and 1050.88 stand less than a dot from 950, 1000 and 1050, where a
+      // printer that fits each to whole dots (50 a character) puts them; 1101.17 is a dot past
+      // 1100: moved, and 1150.29 is less than a dot from 1150.
+      {"a fraction that adds up: moved once it reaches a dot",
+       u"BBBBBB",
+       {50, 50, 50, 50, 50, 50},
+       "\x1b*p900x2000YBBBB\x1b*p1100XBB"},
       // 949.02 and 998.05, each with the width of the last long metric.
       {"a glyph past the long metrics takes the last width", u"CDD", {49, 49, 49}, "\x1b*p900x2000YCDD"},
       {"the printer a dot short of the string: moved", u"CC", {50, 50}, "\x1b*p900x2000YC\x1b*p950XC"},
