@@ -17,7 +17,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -101,29 +100,13 @@ std::string FindInFolder(const std::string& folder, const std::string& name) {
   return found;
 }
 
-// In blocks: a byte at a time through a stream buffer is slow in the sanitised builds, which
-// load the resource module at every sheet.
-bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.clear();
-  readinblocks::AppendInBlocks(in, bytes);
-  return !in.bad();
-}
-
 // Reads a bundle file; null when it is missing or damaged.
 std::shared_ptr<const ResourceBundle> ReadBundle(const std::string& path) {
   std::vector<uint8_t> bytes;
-  if (!ReadFile(path, bytes)) return nullptr;
+  if (!readinblocks::ReadWholeFile(path, bytes)) return nullptr;
   auto bundle = std::make_shared<ResourceBundle>();
   if (DecodeBundle(bytes.data(), bytes.size(), *bundle) != ERROR_SUCCESS) return nullptr;
   return bundle;
-}
-
-bool StartsLikeBundle(const std::string& path) {
-  char head[8] = {};
-  std::ifstream in(path, std::ios::binary);
-  return in.read(head, sizeof head) && LooksLikeBundle(reinterpret_cast<const uint8_t*>(head), sizeof head);
 }
 
 Module* Find(HMODULE handle) {

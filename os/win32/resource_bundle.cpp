@@ -6,6 +6,7 @@
 
 #include <zlib.h>
 #include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -184,6 +185,12 @@ bool IsPng(const std::vector<uint8_t>& bytes) {
 
 bool LooksLikeBundle(const uint8_t* bytes, size_t size) {
   return bytes && size >= sizeof kMagic && std::memcmp(bytes, kMagic, sizeof kMagic) == 0;
+}
+
+bool StartsLikeBundle(const std::string& path) {
+  uint8_t head[sizeof kMagic] = {};
+  std::ifstream in(path, std::ios::binary);
+  return in.read(reinterpret_cast<char*>(head), sizeof head) && LooksLikeBundle(head, sizeof head);
 }
 
 std::vector<uint8_t> EncodeBundle(const ResourceBundle& bundle) {

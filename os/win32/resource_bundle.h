@@ -72,5 +72,8 @@ std::vector<uint8_t> EncodeBundle(const ResourceBundle& bundle);
 [[nodiscard]] DWORD DecodeBundle(const uint8_t* bytes, size_t size, ResourceBundle& out);
 // Whether the bytes begin like a bundle (the magic alone).
 bool LooksLikeBundle(const uint8_t* bytes, size_t size);
+// Whether the file at `path` begins like a bundle: only its first bytes are read, as a library
+// beside its bundle is tens of megabytes.
+bool StartsLikeBundle(const std::string& path);
 // Whether the bytes begin with the PNG signature.
 bool IsPng(const std::vector<uint8_t>& bytes);

@@ -23,22 +23,6 @@ void PutWord(std::vector<uint8_t>& out, uint32_t v) {
   out.push_back(static_cast<uint8_t>(v >> 8));
 }
 
-// In blocks: a byte at a time through a stream buffer is slow in the sanitised builds, whose
-// tools read their resource bundles at every start.
-bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.clear();
-  readinblocks::AppendInBlocks(in, bytes);
-  return !in.bad();
-}
-
-bool StartsLikeBundle(const std::string& path) {
-  char head[8] = {};
-  std::ifstream in(path, std::ios::binary);
-  return in.read(head, sizeof head) && LooksLikeBundle(reinterpret_cast<const uint8_t*>(head), sizeof head);
-}
-
 // The version block of a module file: its bundle's, whether the file is the bundle or the
 // bundle lies beside it.
 bool VersionBlockOf(LPCWSTR name, std::vector<uint8_t>& block) {
@@ -46,7 +30,8 @@ bool VersionBlockOf(LPCWSTR name, std::vector<uint8_t>& block) {
   std::string path = FindModuleFile(Utf16ToUtf8(std::u16string(name, WideLength(name))));
   // A library's own bytes (tens of megabytes) are not read: only whether the file is a bundle.
   std::vector<uint8_t> bytes;
-  if (path.empty() || !ReadFile(StartsLikeBundle(path) ? path : path + ".trvres", bytes)) return false;
+  if (path.empty() || !readinblocks::ReadWholeFile(StartsLikeBundle(path) ? path : path + ".trvres", bytes))
+    return false;
   ResourceBundle bundle;
   if (DecodeBundle(bytes.data(), bytes.size(), bundle) != ERROR_SUCCESS || bundle.version.empty()) return false;
   block = bundle.version;
