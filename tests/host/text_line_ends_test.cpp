@@ -164,6 +164,8 @@ TEST_F(TextLineEnds, EveryLineEndsWithinADotOfThePageAsRaster) {
         {"Liberation Serif", kWords, 50},
         {"DejaVu Sans Mono", kDigits, 60},
         {"DejaVu Sans Mono", kDigits, 113}}},
+      // A string stretched by its box cut to whole dots put this line's "|" a dot right in mode 3.
+      {"2 pages a sheet at 600 dpi", 600, With({"pages-per-sheet=2"}), {{"Liberation Mono", kDigits, 171}}},
       {"4 pages a sheet at 600 dpi",
        600,
        With({"pages-per-sheet=4"}),
