@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "os/win32k/eng_surface.h"
@@ -419,6 +421,128 @@ BOOL PaintInBand(GBandManagerNT& band, SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo
 
 namespace {
 
+// A source stretched to the scaled size of its transfer, in the band's format, so that the
+// blit reads it one to one.  The translation is applied in the stretch.
+struct ScaledSource {
+  HSURF surface = nullptr;
+  SURFOBJ* locked = nullptr;
+  ~ScaledSource() {
+    if (locked) EngUnlockSurface(locked);
+    if (surface) EngDeleteSurface(surface);
+  }
+};
+
+// Bits a pixel of a band format takes, 0 for a format whose pixels are not copied here.
+ULONG PixelBits(ULONG format) {
+  switch (format) {
+    case BMF_1BPP:
+      return 1;
+    case BMF_4BPP:
+      return 4;
+    case BMF_8BPP:
+      return 8;
+    case BMF_16BPP:
+      return 16;
+    case BMF_24BPP:
+      return 24;
+    case BMF_32BPP:
+      return 32;
+    default:
+      return 0;
+  }
+}
+
+// Lays one row of the scaled stencil in a format of `Bytes` a pixel: pixel x takes the stencil
+// row's pixel columns[x] (none where it is negative: the pixel stays white).
+template <size_t Bytes>
+void GatherBytes(const BYTE* from, const std::vector<LONG>& columns, BYTE* to) {
+  for (size_t x = 0; x < columns.size(); ++x) {
+    if (columns[x] >= 0) std::memcpy(to + x * Bytes, from + size_t(columns[x]) * Bytes, Bytes);
+  }
+}
+
+// The same in a format of `bits` a pixel, the first pixel of a byte in its high bits.
+void GatherRow(const BYTE* from, const std::vector<LONG>& columns, BYTE* to, ULONG bits) {
+  switch (bits) {
+    case 8:
+      return GatherBytes<1>(from, columns, to);
+    case 16:
+      return GatherBytes<2>(from, columns, to);
+    case 24:
+      return GatherBytes<3>(from, columns, to);
+    case 32:
+      return GatherBytes<4>(from, columns, to);
+    default:
+      break;
+  }
+  const LONG perByte = LONG(8 / bits);
+  const unsigned mask = (1u << bits) - 1;
+  for (LONG x = 0; x < LONG(columns.size()); ++x) {
+    const LONG sx = columns[size_t(x)];
+    if (sx < 0) continue;
+    const unsigned fromShift = unsigned(perByte - 1 - sx % perByte) * bits;
+    const unsigned toShift = unsigned(perByte - 1 - x % perByte) * bits;
+    const unsigned value = (unsigned(from[sx / perByte]) >> fromShift) & mask;
+    BYTE& into = to[x / perByte];
+    into = BYTE((unsigned(into) & ~(mask << toShift)) | (value << toShift));
+  }
+}
+
+// For each pixel of the scaled span [first, end) of the coordinates [from, to), the coordinate
+// (less `from`) whose own one-pixel span the band scales onto it: the same cut to whole pixels
+// that every rectangle of the page takes.
+template <typename ScaleSpan>
+std::vector<LONG> SpanMap(LONG from, LONG to, LONG first, LONG end, ScaleSpan span) {
+  std::vector<LONG> map(size_t(std::max<LONG>(end - first, 0)), -1);
+  for (LONG v = from; v < to; ++v) {
+    const std::pair<LONG, LONG> onto = span(v);
+    for (LONG d = std::max(onto.first, first); d < std::min(onto.second, end); ++d) map[size_t(d - first)] = v - from;
+  }
+  return map;
+}
+
+// The stencil of the page box `box` at the band's scale, the size of `target` (the box scaled).
+// Each band pixel takes the stencil pixel the band's scale puts it under, so that a glyph lands
+// where the page's scale puts it whatever else the string holds.  A stretch of the whole box
+// onto its scaled corners would scale the string by the ratio of their widths cut to pixels,
+// which is not the page's: over a line that moves a glyph by up to a pixel, and a line's last
+// glyph then lies a pixel off where it lies when more follows it.
+bool StencilAtBandScale(GBandManagerNT& band, SURFOBJ* stencil, const RECTL& box, const RECTL& target,
+                        ScaledSource* copy) {
+  const ULONG bits = PixelBits(stencil->iBitmapFormat);
+  const SIZEL size = {target.right - target.left, target.bottom - target.top};
+  if (bits == 0 || size.cx <= 0 || size.cy <= 0) return false;
+  const std::vector<LONG> columns = SpanMap(box.left, box.right, target.left, target.right, [&](LONG x) {
+    RECTL r = {x, 0, x + 1, 0};
+    band.ScaleRect(&r);
+    return std::make_pair(r.left, r.right);
+  });
+  const std::vector<LONG> rows = SpanMap(box.top, box.bottom, target.top, target.bottom, [&](LONG y) {
+    RECTL r = {0, y, 0, y + 1};
+    band.ScaleRect(&r);
+    return std::make_pair(r.top, r.bottom);
+  });
+  copy->surface = EngCreateBitmap(size, 0, stencil->iBitmapFormat, BMF_TOPDOWN, nullptr);
+  copy->locked = copy->surface ? EngLockSurface(copy->surface) : nullptr;
+  if (!copy->locked) return false;
+  SURFOBJ* scaled = copy->locked;
+  std::fill_n(static_cast<BYTE*>(scaled->pvBits), scaled->cjBits, BYTE{0xFF});  // white in every format
+  const auto* from = static_cast<const BYTE*>(stencil->pvScan0);
+  auto* to = static_cast<BYTE*>(scaled->pvScan0);
+  const size_t rowBytes = (size_t(size.cx) * bits + 7) / 8;
+  for (LONG y = 0; y < size.cy; ++y) {
+    BYTE* row = to + ptrdiff_t(y) * scaled->lDelta;
+    if (rows[size_t(y)] < 0) continue;
+    // A row under the same stencil row as the one above is the same row.
+    if (y > 0 && rows[size_t(y)] == rows[size_t(y) - 1]) {
+      std::memcpy(row, row - scaled->lDelta, rowBytes);
+      continue;
+    }
+    GatherRow(from + ptrdiff_t(rows[size_t(y)]) * stencil->lDelta, columns, row, bits);
+  }
+  return true;
+}
+
 // Text on a scaled page: the glyphs are drawn black on white at their own size into a bitmap
 // of the box they ink (with the bars), which is then blitted (scaled) as a stencil: where it is
 // black the foreground brush is painted, elsewhere the band stays as it is.
@@ -481,8 +605,18 @@ BOOL TextAsStencil(GDeviceNT& device, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo,
   }
   POINTL from = {0, 0};
   POINTL brushOrigin = {0, 0};
-  BOOL blitted =
-      BitBltInBand(device, pso, locked, nullptr, pco, nullptr, &box, &from, nullptr, pboFore, &brushOrigin, 0xB8B8);
+  RECTL target = box;
+  ScaledSource scaled;
+  BOOL blitted = FALSE;
+  if (band.ScaleRect(&target) && StencilAtBandScale(band, locked, box, target, &scaled)) {
+    blitted = ForEachBandClip(band, pco, [&](CLIPOBJ* clip) {
+      return device.BitBltOnSurface(pso, scaled.locked, nullptr, clip, nullptr, &target, &from, nullptr, pboFore,
+                                    &brushOrigin, 0xB8B8);
+    });
+  } else {
+    blitted =
+        BitBltInBand(device, pso, locked, nullptr, pco, nullptr, &box, &from, nullptr, pboFore, &brushOrigin, 0xB8B8);
+  }
   EngUnlockSurface(locked);
   EngDeleteSurface(stencil);
   return drawn && blitted;
@@ -509,17 +643,6 @@ BOOL TextOutInBand(GDeviceNT& device, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo,
 }
 
 namespace {
-
-// A source stretched to the scaled size of its transfer, in the band's format, so that the
-// blit reads it one to one.  The translation is applied in the stretch.
-struct ScaledSource {
-  HSURF surface = nullptr;
-  SURFOBJ* locked = nullptr;
-  ~ScaledSource() {
-    if (locked) EngUnlockSurface(locked);
-    if (surface) EngDeleteSurface(surface);
-  }
-};
 
 // The foreground operation of a ROP4 that puts the source on the band as it is.
 constexpr ROP4 kSourceCopy = 0xCC;

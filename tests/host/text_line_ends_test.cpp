@@ -31,6 +31,7 @@ struct Case {
   std::vector<std::string> settings;  // besides the render mode and resolution
   std::vector<Line> lines;
   int percent = 100;  // the page's scale
+  bool cut = true;    // lines cut to the printable area; else printed as they are
 };
 
 const char kDigits[] = "0123456789012345678901234567890|";
@@ -66,8 +67,9 @@ std::string Script(const Case& c) {
   int y = 40;
   for (const Line& line : c.lines) {
     y += line.size + line.size / 2;
-    script += "text \"" + Fitted(line.text, line.size, c.resolution, c.percent) + "\" x=40 y=" + std::to_string(y) +
-              " size=" + std::to_string(line.size) + " font=\"" + line.face + "\"\n";
+    const std::string text = c.cut ? Fitted(line.text, line.size, c.resolution, c.percent) : line.text;
+    script += "text \"" + text + "\" x=40 y=" + std::to_string(y) + " size=" + std::to_string(line.size) + " font=\"" +
+              line.face + "\"\n";
   }
   return script + "send-page\nend-doc\n";
 }
@@ -162,6 +164,8 @@ TEST_F(TextLineEnds, EveryLineEndsWithinADotOfThePageAsRaster) {
         {"Liberation Serif", kWords, 50},
         {"DejaVu Sans Mono", kDigits, 60},
         {"DejaVu Sans Mono", kDigits, 113}}},
+      // A string stretched by its box cut to whole dots put this line's "|" a dot right in mode 3.
+      {"2 pages a sheet at 600 dpi", 600, With({"pages-per-sheet=2"}), {{"Liberation Mono", kDigits, 171}}},
       {"4 pages a sheet at 600 dpi",
        600,
        With({"pages-per-sheet=4"}),
@@ -190,6 +194,58 @@ TEST_F(TextLineEnds, EveryLineEndsWithinADotOfThePageAsRaster) {
         }
       }
     }
+  }
+}
+
+// The runs of columns with ink, left to right, on a page that holds one line.
+struct InkRun {
+  int first, last;
+};
+std::vector<InkRun> InkRuns(const rasterpages::Page& page) {
+  std::vector<InkRun> runs;
+  bool open = false;
+  for (int x = 0; x < page.Width(); ++x) {
+    bool ink = false;
+    for (int y = 0; y < page.Height() && !ink; ++y) ink = page.Ink(x, y);
+    if (ink && !open) runs.push_back({x, x});
+    if (ink) runs.back().last = x;
+    open = ink;
+  }
+  return runs;
+}
+
+TEST_F(TextLineEnds, OnAScaledPageTheLastGlyphLiesWhereALongerLinePutsIt) {
+  // Mode 3 draws text on a reduced page at its own size and scales it into the band: every glyph
+  // must land where the page's scale puts it, so the line's "|" lies on the same dots whether it
+  // ends the line or a "0" follows it.  Each of these moved a dot when it ended the line.
+  struct Scaled {
+    const char* what;
+    int resolution;
+    std::vector<std::string> settings;
+    Line line;
+  };
+  const Scaled cases[] = {
+      {"2 a sheet, 600 dpi", 600, With({"pages-per-sheet=2"}), {"Liberation Mono", kDigits, 171}},
+      {"4 a sheet", 300, With({"pages-per-sheet=4"}), {"Noto Mono", kDigits, 45}},
+      {"9 a sheet", 300, With({"pages-per-sheet=9"}), {"Noto Mono", kDigits, 48}},
+  };
+  for (const Scaled& s : cases) {
+    SCOPED_TRACE(s.what);
+    Case c = {s.what, s.resolution, s.settings, {s.line}, 100, false};
+    const std::string ending = Fitted(s.line.text, s.line.size, s.resolution, 100);
+    std::vector<std::vector<InkRun>> runs;
+    for (const std::string& text : {ending, ending + "0"}) {
+      c.lines[0].text = text.c_str();
+      runs.push_back(InkRuns(Read(Job("page-as-raster", c), c, false)));
+    }
+    const std::vector<InkRun>& last = runs[0];
+    const std::vector<InkRun>& longer = runs[1];
+    ASSERT_FALSE(last.empty());
+    ASSERT_EQ(longer.size(), last.size() + 1);
+    EXPECT_EQ(last.front().first, longer.front().first);
+    const InkRun bar = last.back(), inside = longer[longer.size() - 2];
+    EXPECT_EQ(bar.first, inside.first) << s.line.face << " at " << s.line.size;
+    EXPECT_EQ(bar.last, inside.last) << s.line.face << " at " << s.line.size;
   }
 }
 
