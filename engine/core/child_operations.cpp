@@ -103,9 +103,16 @@ int ReplaceByKindOf(GChildVector& children, RWClassID id, const MPersistentObjec
 }
 
 MPersistentObject* FindByKey(const GChildVector& children, int32_t key) {
-  return search(
-      children, [key](MPersistentObject* c) { return c->GetKey() == key; },
-      [key](MPersistentObject* c) { return c->FindByKey(key); });
+  // The sheet looks keys up in the settings tree thousands of times per click: the walk is the
+  // shared search written out, with no call per child beyond the child's own subtree search.
+  const GCountedPtr* items = children.Items();
+  for (uint32_t i = 0; i < children.Count(); ++i) {
+    MPersistentObject* child = items[i].Get();
+    if (child->GetKey() == key) return child;
+    MPersistentObject* found = child->FindByKey(key);
+    if (found) return found;
+  }
+  return nullptr;
 }
 
 MPersistentObject* FindByClassId(const GChildVector& children, RWClassID id) {

@@ -23,6 +23,8 @@ class GChildVector {
   GCountedPtr& At(uint32_t index) { return items_[index]; }
   const GCountedPtr& At(uint32_t index) const { return items_[index]; }
   MPersistentObject* ObjectAt(uint32_t index) const { return items_[index].Get(); }
+  // The elements in order, Count() of them; valid until the list next changes.
+  const GCountedPtr* Items() const { return items_.get(); }
 
   // Adds one reference; a full list grows to count + 64.
   void Append(MPersistentObject* object);

@@ -53,6 +53,37 @@ GCustomMediaSize* CustomSizeOf(const GFormRecord& form, int16_t id) {
                               static_cast<uint32_t>(form.LongerSide()));
 }
 
+// The printer's smallest and largest paper at one resolution and orientation.  A walk over the
+// forms reads them once: the pool look-ups cost more than the size test of every form.
+struct SizeLimits {
+  bool check = false;    // 0 asked for no test: every form fits.
+  bool readable = true;  // A limit medium without a resolution lets no form fit.
+  int32_t minWidth = 0, minHeight = 0, maxWidth = INT32_MAX, maxHeight = INT32_MAX;
+};
+
+SizeLimits LimitsOf(GMediaPool* pool, int16_t x, int16_t y, int32_t orientation, int check) {
+  SizeLimits limits;
+  limits.check = check != 0;
+  if (!limits.check) return limits;
+  uint16_t rx = static_cast<uint16_t>(x), ry = static_cast<uint16_t>(y);
+  GMedia* smallest = pool ? pool->FindByPaperId(kMinimumCustomPaperCode, orientation, rx, ry) : nullptr;
+  GMedia* largest = pool ? pool->FindByPaperId(kMaximumCustomPaperCode, orientation, rx, ry) : nullptr;
+  // A printer without a limit medium leaves that side open.
+  if (smallest && !PaperMicrometres(*smallest, limits.minWidth, limits.minHeight)) limits.readable = false;
+  if (limits.readable && largest && !PaperMicrometres(*largest, limits.maxWidth, limits.maxHeight))
+    limits.readable = false;
+  return limits;
+}
+
+bool WithinLimits(const SizeLimits& limits, const GFormRecord& form, int32_t orientation) {
+  if (!limits.check) return true;
+  if (!limits.readable) return false;
+  int32_t width = form.width, height = form.height;
+  if (Crosswise(orientation)) std::swap(width, height);
+  return limits.minWidth <= width && width <= limits.maxWidth && limits.minHeight <= height &&
+         height <= limits.maxHeight;
+}
+
 struct FormMatchSought {
   const GFormRecord* form;
   GMedia* found;
@@ -125,18 +156,7 @@ int16_t GDriverInstance::FormOfDeviceMedia(int16_t id, const std::vector<GFormRe
 }
 
 int GDriverInstance::FormFitsLimits(const GFormRecord& form, int16_t x, int16_t y, int32_t orientation, int check) {
-  if (!check) return 1;
-  GMediaPool* pool = GetMediaPool();
-  uint16_t rx = static_cast<uint16_t>(x), ry = static_cast<uint16_t>(y);
-  GMedia* smallest = pool ? pool->FindByPaperId(kMinimumCustomPaperCode, orientation, rx, ry) : nullptr;
-  GMedia* largest = pool ? pool->FindByPaperId(kMaximumCustomPaperCode, orientation, rx, ry) : nullptr;
-  // A printer without a limit medium leaves that side open.
-  int32_t minWidth = 0, minHeight = 0, maxWidth = INT32_MAX, maxHeight = INT32_MAX;
-  if (smallest && !PaperMicrometres(*smallest, minWidth, minHeight)) return 0;
-  if (largest && !PaperMicrometres(*largest, maxWidth, maxHeight)) return 0;
-  int32_t width = form.width, height = form.height;
-  if (Crosswise(orientation)) std::swap(width, height);
-  return minWidth <= width && width <= maxWidth && minHeight <= height && height <= maxHeight ? 1 : 0;
+  return WithinLimits(LimitsOf(GetMediaPool(), x, y, orientation, check), form, orientation) ? 1 : 0;
 }
 
 int GDriverInstance::FormFitsDevice(int16_t form, int16_t x, int16_t y, int32_t orientation, int check) {
@@ -280,6 +300,14 @@ int GDriverInstance::EnumForms(GFormEnumCallback callback, void* user, int check
                              : nullptr;
   bool filtered = trays && trays->HasAssignments();
   GResourceMappingList* map = GetFormMediaMap();
+  // Read when the first form needs them, as the walk read them before.
+  SizeLimits limits;
+  bool limitsRead = false;
+  auto fits = [&](const GFormRecord& form) {
+    if (!limitsRead) limits = LimitsOf(GetMediaPool(), x, y, orientation, check);
+    limitsRead = true;
+    return WithinLimits(limits, form, orientation);
+  };
 
   std::vector<GFormRecord> forms;
   GetForms(forms);
@@ -293,10 +321,10 @@ int GDriverInstance::EnumForms(GFormEnumCallback callback, void* user, int check
       mapping = map ? map->FindBySourceId(number) : nullptr;
       // A map entry without a media id stands for a form the printer does not take.
       if (!mapping || mapping->GetTargetId() == 0) continue;
-      if (trayFilter && !FormFitsLimits(form, x, y, orientation, check)) continue;
+      if (trayFilter && !fits(form)) continue;
       id = mapping->GetTargetId();
     } else {
-      if (!FormFitsLimits(form, x, y, orientation, check)) continue;
+      if (!fits(form)) continue;
       id = static_cast<int16_t>(number + kFormMediaOffset);
     }
     if (filtered && !trays->IsFormAssigned(id)) continue;

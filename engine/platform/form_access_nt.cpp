@@ -17,15 +17,15 @@ bool NameWithin(const std::vector<BYTE>& buffer, LPCWSTR name, RWWString& out) {
   const BYTE* end = begin + buffer.size();
   const BYTE* at = reinterpret_cast<const BYTE*>(name);
   if (at < begin || at >= end) return false;
-  std::u16string text;
+  // The NUL is found first and the name copied once: the sheet reads the whole database on
+  // every paper check.
+  const BYTE* start = at;
   for (; at + sizeof(char16_t) <= end; at += sizeof(char16_t)) {
-    char16_t unit;
-    std::memcpy(&unit, at, sizeof unit);
-    if (!unit) {
-      out = RWWString(text);
-      return true;
-    }
-    text += unit;
+    if (at[0] != 0 || at[1] != 0) continue;
+    std::u16string text((at - start) / sizeof(char16_t), u'\0');
+    if (!text.empty()) std::memcpy(&text[0], start, text.size() * sizeof(char16_t));
+    out = RWWString(text);
+    return true;
   }
   return false;
 }

@@ -10,11 +10,11 @@
 // short run's cost is the start of a sanitised tool.  A batch whose tool does not end (a
 // crash) is played again one sequence a run, so that the finding names its sequence.
 //
-// A seeded hundred run here; scripts/settings-crossings runs thousands with the release tools:
+// A seeded run of 120 here; scripts/settings-crossings runs thousands with the release tools:
 // TRV_SETTINGS_CROSSINGS (how many), TRV_SETTINGS_CROSSING_SEED, TRV_SETTINGS_CROSSING_FIRST
 // (the first sequence's number, for runs side by side), TRV_SETTINGS_CROSSING_TOOLS (a build
 // folder holding trvsettings, trvuihost, trvhost, the two libraries and data/) and
-// TRV_SETTINGS_CROSSING_BATCH (the sequences a batch holds, 50; 1 plays each alone).
+// TRV_SETTINGS_CROSSING_BATCH (the sequences a batch holds, 250; 1 plays each alone).
 #include "tests/host/settings_crossing.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
@@ -240,7 +240,7 @@ TEST_F(SettingsCrossingTest, ReadsTheOfferOfAPath) {
 // Seeded random orders on the five models: the same DEVMODE from both, or both refuse.
 TEST_F(SettingsCrossingTest, RandomOrdersMakeWhatTheSheetMakes) {
   const unsigned long seed = EnvNumber("TRV_SETTINGS_CROSSING_SEED", 20261217);
-  const unsigned long count = EnvNumber("TRV_SETTINGS_CROSSINGS", 100);
+  const unsigned long count = EnvNumber("TRV_SETTINGS_CROSSINGS", 120);
   const unsigned long first = EnvNumber("TRV_SETTINGS_CROSSING_FIRST", 0);
   std::vector<Offer> offers;
   for (const std::string& model : tools_.models) {
@@ -253,7 +253,9 @@ TEST_F(SettingsCrossingTest, RandomOrdersMakeWhatTheSheetMakes) {
   int findings = 0;
   unsigned long played = 0;
   // A batch holds a few sequences of each model: one start of each tool per model and batch.
-  const unsigned long batchSize = std::max(1ul, EnvNumber("TRV_SETTINGS_CROSSING_BATCH", 50));
+  // A sanitised tool's start costs about as much as a few sequences, so the CI part plays all
+  // of its sequences in one batch.
+  const unsigned long batchSize = std::max(1ul, EnvNumber("TRV_SETTINGS_CROSSING_BATCH", 250));
   const std::string folder = dir_.File("batch");
   for (unsigned long start = first; start < first + count && findings < 10; start += batchSize) {
     const unsigned long end = std::min(first + count, start + batchSize);

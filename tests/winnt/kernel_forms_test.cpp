@@ -5,9 +5,12 @@
 
 #include "os/spooler/spool_forms.h"
 #include "os/spooler/spooler.h"
+#include "os/win32k/eng_debug.h"
+#include "os/win32k/eng_print.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -115,6 +118,64 @@ TEST_F(KernelFormsTest, AnUnreadableDatabaseGivesNoForms) {
   EXPECT_TRUE(forms.empty());
   GFormRecord found;
   EXPECT_EQ(closed.GetForm(RWWString(u"Letter"), found), 0);
+}
+
+// A database's answer made by hand: four records, then the names' characters, u"Tag" and its
+// NUL at 0, an empty name at 8, u"Ca" at 10 with no NUL after it but a lone zero byte, which
+// is half a character, to end the answer.
+constexpr size_t kNameOffsets[4] = {0, 8, 10, 0};
+std::vector<BYTE> gAnswer;
+
+BOOL AnswerForms(HANDLE, DWORD, LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned) {
+  *needed = static_cast<DWORD>(gAnswer.size());
+  if (!buffer || size < gAnswer.size()) {
+    EngSetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  std::memcpy(buffer, gAnswer.data(), gAnswer.size());
+  // The names point into the caller's buffer, as the spooler packs them; the last one before it.
+  FORM_INFO_1 records[4];
+  std::memcpy(records, buffer, sizeof records);
+  for (int i = 0; i < 3; ++i) records[i].pName = reinterpret_cast<LPWSTR>(buffer + sizeof records + kNameOffsets[i]);
+  records[3].pName = reinterpret_cast<LPWSTR>(buffer) - 2;
+  std::memcpy(buffer, records, sizeof records);
+  *returned = 4;
+  return TRUE;
+}
+
+BOOL NoForm(HANDLE, LPWSTR, DWORD, LPBYTE, DWORD, LPDWORD) { return FALSE; }
+
+// A name is read up to its NUL inside the answer; one that runs out of the answer, or starts
+// outside it, leaves its record in place without a name or printable area.
+TEST(KernelFormNames, ANameEndsWithItsNulInsideTheAnswer) {
+  FORM_INFO_1 records[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    records[i].Flags = FORM_USER;
+    records[i].Size = SIZEL{100000 + i, 200000 + i};
+    records[i].ImageableArea = RECTL{1, 2, 3, 4};
+  }
+  gAnswer.assign(sizeof records, 0);
+  std::memcpy(gAnswer.data(), records, sizeof records);
+  const char16_t names[] = {u'T', u'a', u'g', 0, 0, u'C', u'a'};
+  const BYTE* bytes = reinterpret_cast<const BYTE*>(names);
+  gAnswer.insert(gAnswer.end(), bytes, bytes + sizeof names);
+  gAnswer.push_back(0);
+
+  GSpoolerFormAccess access(nullptr, GSpoolerFormCalls{&AnswerForms, &NoForm});
+  std::vector<GFormRecord> forms;
+  ASSERT_EQ(access.EnumForms(forms), 1);
+  ASSERT_EQ(forms.size(), 4u);
+  struct Expected {
+    const char16_t* name;
+    int32_t right;  // 3 where the record was read whole, 0 where only its size was kept
+  };
+  const Expected expected[4] = {{u"Tag", 3}, {u"", 3}, {u"", 0}, {u"", 0}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(forms[i].name, RWWString(expected[i].name)) << i;
+    EXPECT_EQ(forms[i].right, expected[i].right) << i;
+    EXPECT_EQ(forms[i].width, 100000 + i) << i;
+    EXPECT_EQ(forms[i].height, 200000 + i) << i;
+  }
 }
 
 }  // namespace
