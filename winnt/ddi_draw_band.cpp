@@ -432,26 +432,6 @@ struct ScaledSource {
   }
 };
 
-// Bits a pixel of a band format takes, 0 for a format whose pixels are not copied here.
-ULONG PixelBits(ULONG format) {
-  switch (format) {
-    case BMF_1BPP:
-      return 1;
-    case BMF_4BPP:
-      return 4;
-    case BMF_8BPP:
-      return 8;
-    case BMF_16BPP:
-      return 16;
-    case BMF_24BPP:
-      return 24;
-    case BMF_32BPP:
-      return 32;
-    default:
-      return 0;
-  }
-}
-
 // Lays one row of the scaled stencil in a format of `Bytes` a pixel: pixel x takes the stencil
 // row's pixel columns[x] (none where it is negative: the pixel stays white).
 template <size_t Bytes>
@@ -509,7 +489,7 @@ std::vector<LONG> SpanMap(LONG from, LONG to, LONG first, LONG end, ScaleSpan sp
 // glyph then lies a pixel off where it lies when more follows it.
 bool StencilAtBandScale(GBandManagerNT& band, SURFOBJ* stencil, const RECTL& box, const RECTL& target,
                         ScaledSource* copy) {
-  const ULONG bits = PixelBits(stencil->iBitmapFormat);
+  const ULONG bits = EngBitsPerPixel(stencil->iBitmapFormat);
   const SIZEL size = {target.right - target.left, target.bottom - target.top};
   if (bits == 0 || size.cx <= 0 || size.cy <= 0) return false;
   const std::vector<LONG> columns = SpanMap(box.left, box.right, target.left, target.right, [&](LONG x) {

@@ -1,30 +1,15 @@
 // Packed-row painting with raster operations, colour conversion and brush patterns.
 #include "os/win32k/eng_raster.h"
 
+#include "os/win32k/eng_surface.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
 
 namespace engrast {
 
-ULONG FormatBits(ULONG iBitmapFormat) {
-  switch (iBitmapFormat) {
-    case BMF_1BPP:
-      return 1;
-    case BMF_4BPP:
-      return 4;
-    case BMF_8BPP:
-      return 8;
-    case BMF_16BPP:
-      return 16;
-    case BMF_24BPP:
-      return 24;
-    case BMF_32BPP:
-      return 32;
-    default:
-      return 0;
-  }
-}
+ULONG FormatBits(ULONG iBitmapFormat) { return EngBitsPerPixel(iBitmapFormat); }
 
 bool TargetOf(SURFOBJ* pso, Target& target) {
   if (pso == nullptr || pso->pvScan0 == nullptr) return false;
