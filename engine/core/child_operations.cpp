@@ -39,8 +39,11 @@ int replaceFirst(GChildVector& children, Match match, Recurse recurse, const MPe
 
 template <class Test, class Recurse>
 MPersistentObject* search(const GChildVector& children, Test test, Recurse recurse) {
+  // The sheet looks keys up in the settings tree thousands of times per click: the list is read
+  // once, with no call per child to reach it.
+  const GCountedPtr* items = children.Items();
   for (uint32_t i = 0; i < children.Count(); ++i) {
-    MPersistentObject* child = children.ObjectAt(i);
+    MPersistentObject* child = items[i].Get();
     if (test(child)) return child;
     MPersistentObject* found = recurse(child);
     if (found) return found;
@@ -103,16 +106,9 @@ int ReplaceByKindOf(GChildVector& children, RWClassID id, const MPersistentObjec
 }
 
 MPersistentObject* FindByKey(const GChildVector& children, int32_t key) {
-  // The sheet looks keys up in the settings tree thousands of times per click: the walk is the
-  // shared search written out, with no call per child beyond the child's own subtree search.
-  const GCountedPtr* items = children.Items();
-  for (uint32_t i = 0; i < children.Count(); ++i) {
-    MPersistentObject* child = items[i].Get();
-    if (child->GetKey() == key) return child;
-    MPersistentObject* found = child->FindByKey(key);
-    if (found) return found;
-  }
-  return nullptr;
+  return search(
+      children, [key](MPersistentObject* c) { return c->GetKey() == key; },
+      [key](MPersistentObject* c) { return c->FindByKey(key); });
 }
 
 MPersistentObject* FindByClassId(const GChildVector& children, RWClassID id) {

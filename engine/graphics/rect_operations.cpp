@@ -29,8 +29,8 @@ std::vector<GRect> CutRectanglesToArea(const std::vector<GRect>& rectangles, con
   std::vector<GRect> inside;
   inside.reserve(rectangles.size());
   for (const GRect& r : rectangles) {
-    const GRect cut{std::max(r.left, area.left), std::max(r.top, area.top), std::min(r.right, area.right),
-                    std::min(r.bottom, area.bottom)};
+    GRect cut;
+    IntersectRectangles(r, cut, area);
     if (!IsEmptyRect(cut)) inside.push_back(cut);
   }
   return inside;

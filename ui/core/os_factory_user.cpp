@@ -29,7 +29,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <new>
 #include <vector>
@@ -189,13 +188,10 @@ GInputStreamWrapper* GOSFactoryUser::CreateMemoryInputStream(const void* buffer,
 }
 
 GInputStreamWrapper* GOSFactoryUser::CreateFileInputStream(const RWWString& path, int kind) {
-  std::ifstream file(HostPath(path), std::ios::in | std::ios::binary);
-  if (!file) return new (std::nothrow) GInputStreamWrapper;
   auto* bytes = new (std::nothrow) std::vector<char>();
   if (!bytes) return nullptr;
-  // In blocks: a byte at a time through the stream buffer is slow in the sanitised builds.
-  readinblocks::AppendInBlocks(file, *bytes);
-  if (file.bad()) {
+  // A file that cannot be opened or read gives an empty stream.
+  if (!readinblocks::ReadWholeFile(HostPath(path), *bytes)) {
     delete bytes;
     return new (std::nothrow) GInputStreamWrapper;
   }
