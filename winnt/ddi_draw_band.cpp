@@ -14,6 +14,7 @@
 #include "winnt/band_manager_nt.h"
 #include "winnt/ddi_draw_clip.h"
 #include "winnt/device_nt.h"
+#include "winnt/gdi_path.h"
 #include "winnt/gdi_pen.h"
 #include "winnt/text_ink_box.h"
 
@@ -426,9 +427,15 @@ namespace {
 struct ScaledSource {
   HSURF surface = nullptr;
   SURFOBJ* locked = nullptr;
-  ~ScaledSource() {
+  ScaledSource() = default;
+  ScaledSource(const ScaledSource&) = delete;
+  ScaledSource& operator=(const ScaledSource&) = delete;
+  ~ScaledSource() { Release(); }
+  void Release() {
     if (locked) EngUnlockSurface(locked);
     if (surface) EngDeleteSurface(surface);
+    locked = nullptr;
+    surface = nullptr;
   }
 };
 
@@ -523,37 +530,120 @@ bool StencilAtBandScale(GBandManagerNT& band, SURFOBJ* stencil, const RECTL& box
   return true;
 }
 
-// Text on a scaled page: the glyphs are drawn black on white at their own size into a bitmap
-// of the box they ink (with the bars), which is then blitted (scaled) as a stencil: where it is
-// black the foreground brush is painted, elsewhere the band stays as it is.
-BOOL TextAsStencil(GDeviceNT& device, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
-                   RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg) {
-  RECTL box = StringInkBox(pstro, pfo, prclExtra);
-  SIZEL size = {box.right - box.left, box.bottom - box.top};
-  if (prclOpaque != nullptr) {
-    BitBltInBand(device, pso, nullptr, nullptr, pco, nullptr, prclOpaque, nullptr, nullptr, pboOpaque, pptlOrg, 0xF0F0);
+// A 28.4 coordinate times a scale, rounded, moved by an offset (28.4) and held within 32 bits.
+FIX PlacedFix(FIX v, double scale, double offset) {
+  return FIX(std::clamp(std::round(double(v) * scale) + offset, -2147483648.0, 2147483647.0));
+}
+
+// Whether the page is drawn larger on the sheet than GDI laid it out (neither axis reduced).
+bool Enlarged(GBandManagerNT& band) {
+  return band.IsScaling() && band.GetScaleX() >= GReal(1.0f) && band.GetScaleY() >= GReal(1.0f);
+}
+
+// Calls take(glyph, origin) for each glyph of the string, with the origin GDI gives it (with a
+// fixed advance only the first is given; the others follow along the axis); stops at the first
+// false.  The string's enumeration is started again after.
+template <typename Take>
+bool ForEachGlyph(STROBJ* pstro, Take take) {
+  POINTL first = {0, 0};
+  ULONG index = 0;
+  auto run = [&](const GLYPHPOS* glyphs, ULONG count) {
+    for (ULONG i = 0; i < count && index < pstro->cGlyphs; ++i, ++index) {
+      POINTL at = glyphs[i].ptl;
+      if (index == 0) first = at;
+      if (pstro->ulCharInc != 0 && index != 0) {
+        const LONG step = LONG(pstro->ulCharInc) * LONG(index) * ((pstro->flAccel & SO_REVERSED) ? -1 : 1);
+        at = (pstro->flAccel & SO_VERTICAL) ? POINTL{first.x, first.y + step} : POINTL{first.x + step, first.y};
+      }
+      if (!take(glyphs[i].hg, at)) return false;
+    }
+    return true;
+  };
+  if (pstro->pgp != nullptr) return run(pstro->pgp, pstro->cGlyphs);
+  STROBJ_vEnumStart(pstro);
+  BOOL more = TRUE;
+  bool ok = true;
+  while (more && ok && index < pstro->cGlyphs) {
+    ULONG count = 0;
+    GLYPHPOS* glyphs = nullptr;
+    more = STROBJ_bEnum(pstro, &count, &glyphs);
+    if (glyphs == nullptr) break;
+    ok = run(glyphs, count);
   }
-  if (size.cx <= 0 || size.cy <= 0) return TRUE;
-  // GDI plays the call once for every band of the page: a string that lands in another band
-  // draws nothing here, and making and stretching its stencil cost a booklet page most of its time.
-  RECTL reach = box;
-  GBandManagerNT& band = device.GetBandManager();
-  band.ScaleRect(&reach);
-  if (!band.ClampToBand(&reach)) return TRUE;
-  HSURF stencil = EngCreateBitmap(size, 0, pso->iBitmapFormat, BMF_TOPDOWN, nullptr);
-  SURFOBJ* locked = stencil ? EngLockSurface(stencil) : nullptr;
-  if (locked == nullptr) {
-    if (stencil) EngDeleteSurface(stencil);
-    return FALSE;
+  STROBJ_vEnumStart(pstro);
+  return ok;
+}
+
+// The string drawn black on white at the sheet's size into a stencil of `area` (band pixels), as
+// a printer draws a page scaled up: each glyph's outline scaled by the page's scale and set
+// where the page's scale puts GDI's origin for it, cut to a pixel as every rectangle's corner
+// is, and its bars scaled as rectangles.  Glyph images hinted at the page's size and then
+// magnified would put stems and edges where no drawing at the sheet's size puts them: a line's
+// end could move by two pixels.  False, with nothing made, when a glyph has no outline (a face
+// of bitmaps only) or memory runs out.
+bool StencilAtSheetSize(GBandManagerNT& band, STROBJ* pstro, FONTOBJ* pfo, const RECTL* prclExtra, ULONG format,
+                        const RECTL& area, ScaledSource* copy) {
+  const SIZEL size = {area.right - area.left, area.bottom - area.top};
+  if (pfo == nullptr || size.cx <= 0 || size.cy <= 0) return false;
+  const double sx = band.GetScaleX().ToFloat(), sy = band.GetScaleY().ToFloat();
+  PathOwner glyphs{EngCreatePath()};
+  PathOwner bars{EngCreatePath()};
+  if (glyphs.path == nullptr || bars.path == nullptr) return false;
+  const bool placed = ForEachGlyph(pstro, [&](HGLYPH hg, POINTL at) {
+    PVOID answer = nullptr;
+    if (FONTOBJ_cGetGlyphs(pfo, FO_PATHOBJ, 1, &hg, &answer) != 1 || answer == nullptr) return false;
+    PATHOBJ* outline = static_cast<GLYPHDATA*>(answer)->gdf.ppo;
+    if (outline == nullptr) return false;
+    RECTL origin = {at.x, at.y, at.x, at.y};
+    band.ScaleRect(&origin);
+    const double dx = (double(origin.left) - area.left) * 16, dy = (double(origin.top) - area.top) * 16;
+    return AppendMappedPath(glyphs.path, outline, [&](POINTFIX p) {
+      return POINTFIX{PlacedFix(p.x, sx, dx), PlacedFix(p.y, sy, dy)};
+    });
+  });
+  if (!placed) return false;
+  for (const RECTL* r = prclExtra; r != nullptr && (r->left | r->top | r->right | r->bottom) != 0; ++r) {
+    RECTL bar = *r;
+    band.ScaleRect(&bar);
+    if (!AddRectangle(bars.path, bar.left - area.left, bar.top - area.top, bar.right - area.left,
+                      bar.bottom - area.top)) {
+      return false;
+    }
   }
-  std::fill_n(static_cast<BYTE*>(locked->pvBits), locked->cjBits, BYTE{0xFF});  // white in every format
+  copy->surface = EngCreateBitmap(size, 0, format, BMF_TOPDOWN, nullptr);
+  copy->locked = copy->surface ? EngLockSurface(copy->surface) : nullptr;
+  if (!copy->locked) return false;
+  std::fill_n(static_cast<BYTE*>(copy->locked->pvBits), copy->locked->cjBits, BYTE{0xFF});  // white in every format
+  // A glyph set far off the stencil (a font's parts spread over the coordinate range) is cut to
+  // it first, so that its fill costs no more than the stencil's pixels.
+  const RECTL reach = {-2, -2, size.cx + 2, size.cy + 2};
+  ClipOwner clip{MakeRectangleClip({0, 0, size.cx, size.cy})};
+  if (clip.clip == nullptr) return false;
+  BRUSHOBJ black = {0, nullptr, 0};
+  for (PATHOBJ* path : {glyphs.path, bars.path}) {
+    bool failed = false;
+    PathOwner within{PathWithinReach(path, reach, &failed)};
+    if (failed) return false;
+    // A glyph's outline fills by the winding rule, as its font draws it.
+    if (!EngFillPath(copy->locked, within.path ? within.path : path, clip.clip, &black, nullptr, 0x0D0D,
+                     FP_WINDINGMODE)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The string drawn black on white at the page's size into `stencil`, a bitmap of the page box
+// `box`; FALSE when the engine fails to draw it.
+BOOL StencilAtPageSize(SURFOBJ* stencil, STROBJ* pstro, FONTOBJ* pfo, const RECTL* prclExtra, const RECTL& box) {
+  std::fill_n(static_cast<BYTE*>(stencil->pvBits), stencil->cjBits, BYTE{0xFF});  // white in every format
   std::vector<GLYPHPOS> glyphs;
   auto shifted = [&](const GLYPHPOS* from, ULONG count) {
     glyphs.assign(from, from + count);
     for (GLYPHPOS& g : glyphs) g.ptl = {g.ptl.x - box.left, g.ptl.y - box.top};
   };
   std::vector<RECTL> extra;
-  for (RECTL* r = prclExtra; r != nullptr && (r->left | r->top | r->right | r->bottom) != 0; ++r) {
+  for (const RECTL* r = prclExtra; r != nullptr && (r->left | r->top | r->right | r->bottom) != 0; ++r) {
     extra.push_back({r->left - box.left, r->top - box.top, r->right - box.left, r->bottom - box.top});
   }
   extra.push_back({0, 0, 0, 0});
@@ -564,8 +654,8 @@ BOOL TextAsStencil(GDeviceNT& device, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo,
     STROBJ batch = *pstro;
     batch.cGlyphs = count;
     batch.pgp = glyphs.data();
-    if (!EngTextOut(locked, &batch, pfo, nullptr, withExtra ? extra.data() : nullptr, nullptr, &black, nullptr, nullptr,
-                    0x0D0D)) {
+    if (!EngTextOut(stencil, &batch, pfo, nullptr, withExtra ? extra.data() : nullptr, nullptr, &black, nullptr,
+                    nullptr, 0x0D0D)) {
       drawn = FALSE;
     }
   };
@@ -583,16 +673,58 @@ BOOL TextAsStencil(GDeviceNT& device, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo,
       first = false;
     }
   }
+  return drawn;
+}
+
+// Text on a scaled page: the glyphs are drawn black on white into a bitmap of the box they ink
+// (with the bars), which is then blitted as a stencil: where it is black the foreground brush
+// is painted, elsewhere the band stays as it is.  On an enlarged page the stencil is drawn at the
+// sheet's size; on a reduced one (and for a face without outlines) at the page's, and scaled
+// into the band.
+BOOL TextAsStencil(GDeviceNT& device, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
+                   RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg) {
+  RECTL box = StringInkBox(pstro, pfo, prclExtra);
+  SIZEL size = {box.right - box.left, box.bottom - box.top};
+  if (prclOpaque != nullptr) {
+    BitBltInBand(device, pso, nullptr, nullptr, pco, nullptr, prclOpaque, nullptr, nullptr, pboOpaque, pptlOrg, 0xF0F0);
+  }
+  if (size.cx <= 0 || size.cy <= 0) return TRUE;
+  GBandManagerNT& band = device.GetBandManager();
+  RECTL target = box;
+  band.ScaleRect(&target);
+  // Drawn at the sheet's size an outline may reach past the scaled box of its page-size image
+  // by the hinting's shift and a pixel's cut: some pixels of room around it.
+  const bool enlarged = Enlarged(band);
+  if (enlarged) {
+    const LONG room = LONG(std::ceil(std::max(band.GetScaleX().ToFloat(), band.GetScaleY().ToFloat()))) + 2;
+    target = {target.left - room, target.top - room, target.right + room, target.bottom + room};
+  }
+  // GDI plays the call once for every band of the page: a string that lands in another band
+  // draws nothing here, and making and stretching its stencil cost a booklet page most of its time.
+  RECTL reach = target;
+  if (!band.ClampToBand(&reach)) return TRUE;
   POINTL from = {0, 0};
   POINTL brushOrigin = {0, 0};
-  RECTL target = box;
   ScaledSource scaled;
-  BOOL blitted = FALSE;
-  if (band.ScaleRect(&target) && StencilAtBandScale(band, locked, box, target, &scaled)) {
-    blitted = ForEachBandClip(band, pco, [&](CLIPOBJ* clip) {
+  auto blit = [&]() {
+    return ForEachBandClip(band, pco, [&](CLIPOBJ* clip) {
       return device.BitBltOnSurface(pso, scaled.locked, nullptr, clip, nullptr, &target, &from, nullptr, pboFore,
                                     &brushOrigin, 0xB8B8);
     });
+  };
+  if (enlarged && StencilAtSheetSize(band, pstro, pfo, prclExtra, pso->iBitmapFormat, target, &scaled)) return blit();
+  scaled.Release();
+  HSURF stencil = EngCreateBitmap(size, 0, pso->iBitmapFormat, BMF_TOPDOWN, nullptr);
+  SURFOBJ* locked = stencil ? EngLockSurface(stencil) : nullptr;
+  if (locked == nullptr) {
+    if (stencil) EngDeleteSurface(stencil);
+    return FALSE;
+  }
+  const BOOL drawn = StencilAtPageSize(locked, pstro, pfo, prclExtra, box);
+  target = box;
+  BOOL blitted = FALSE;
+  if (band.ScaleRect(&target) && StencilAtBandScale(band, locked, box, target, &scaled)) {
+    blitted = blit();
   } else {
     blitted =
         BitBltInBand(device, pso, locked, nullptr, pco, nullptr, &box, &from, nullptr, pboFore, &brushOrigin, 0xB8B8);

@@ -173,6 +173,12 @@ GGraphic* GdiPathToGraphic(PATHOBJ* path, MPersistentObject* attributes, bool da
 PATHOBJ* MappedPath(PATHOBJ* ppo, const std::function<POINTFIX(POINTFIX)>& map) {
   PATHOBJ* out = EngCreatePath();
   if (out == nullptr) return nullptr;
+  if (AppendMappedPath(out, ppo, map)) return out;
+  EngDeletePath(out);
+  return nullptr;
+}
+
+bool AppendMappedPath(PATHOBJ* out, PATHOBJ* ppo, const std::function<POINTFIX(POINTFIX)>& map) {
   PATHOBJ_vEnumStart(ppo);
   PATHDATA pd;
   BOOL more = TRUE;
@@ -201,9 +207,7 @@ PATHOBJ* MappedPath(PATHOBJ* ppo, const std::function<POINTFIX(POINTFIX)>& map) 
   } catch (const std::bad_alloc&) {
     ok = false;
   }
-  if (ok) return out;
-  EngDeletePath(out);
-  return nullptr;
+  return ok;
 }
 
 namespace {

@@ -43,3 +43,6 @@ PATHOBJ* PathWithinReach(PATHOBJ* path, const RECTL& reach, bool* failed, double
 // A copy of the path with every point put through the mapping: the figures, their closes and the
 // curves stay as they were.  Null when memory runs out.
 PATHOBJ* MappedPath(PATHOBJ* ppo, const std::function<POINTFIX(POINTFIX)>& map);
+// The same figures added to the end of `out`; false when memory runs out (`out` may then hold
+// part of them).
+bool AppendMappedPath(PATHOBJ* out, PATHOBJ* ppo, const std::function<POINTFIX(POINTFIX)>& map);

@@ -170,6 +170,14 @@ TEST_F(TextLineEnds, EveryLineEndsWithinADotOfThePageAsRaster) {
        600,
        With({"pages-per-sheet=4"}),
        {{"Noto Mono", kDigits, 151}, {"DejaVu Sans Mono", kDigits, 151}, {"DejaVu Sans Mono", kDigits, 97}}},
+      // Mode 3 once drew the text of an enlarged page at the page's size and magnified it: a stem
+      // hinted to whole dots there lands half a dot off at 150 %, and these lines ended two dots
+      // left of where the printer, drawing the font at the sheet's size, ends them.
+      {"scale 150: glyphs drawn at the sheet's size",
+       300,
+       With({"scale=150"}),
+       {{"Liberation Mono", kDigits, 114}, {"Liberation Sans", kWords, 176}},
+       150},
       {"9 pages a sheet, half scale",
        300,
        With({"pages-per-sheet=9", "scale=50"}),
