@@ -176,6 +176,7 @@ trv_unity_group(core2
   engine/core/extension_table.cpp
   engine/core/extension_units.cpp
   engine/core/form_tray.cpp
+  engine/core/key_table.cpp
   engine/core/locale_info.cpp
   engine/core/mass_storage_font_list.cpp
   engine/core/media.cpp
@@ -194,7 +195,6 @@ trv_unity_group(core2
   engine/core/range_attribute.cpp
   engine/core/real.cpp
   engine/core/resource_mapping.cpp
-  engine/core/settings_read.cpp
 )
 trv_unity_group(core3
   engine/core/counted.cpp
@@ -281,15 +281,7 @@ trv_unity_group(core6
   engine/fonts/text_string.cpp
 )
 trv_unity_group(core7
-  engine/core/settings_store.cpp
-  engine/fonts/truetype_download.cpp
-  engine/fonts/truetype_font.cpp
-  engine/fonts/truetype_font_handle.cpp
-  engine/fonts/truetype_glyph_map.cpp
-  engine/fonts/ttflpool.cpp
-  engine/fonts/ttftfile.cpp
-)
-trv_unity_group(core8
+  engine/core/settings_read.cpp
   engine/core/settings_stream.cpp
   engine/core/settings_write.cpp
   engine/core/state_merge.cpp
@@ -313,9 +305,18 @@ trv_unity_group(core8
   engine/graphics/path_graphic.cpp
   engine/graphics/pdl_generator.cpp
   engine/graphics/pen.cpp
-  engine/graphics/polygon_graphic.cpp
+)
+trv_unity_group(core8
+  engine/core/settings_store.cpp
+  engine/fonts/truetype_download.cpp
+  engine/fonts/truetype_font.cpp
+  engine/fonts/truetype_font_handle.cpp
+  engine/fonts/truetype_glyph_map.cpp
+  engine/fonts/ttflpool.cpp
+  engine/fonts/ttftfile.cpp
 )
 trv_unity_group(core9
+  engine/graphics/polygon_graphic.cpp
   engine/graphics/print_area.cpp
   engine/graphics/raster_clip.cpp
   engine/graphics/raster_graphic.cpp
@@ -776,13 +777,14 @@ trv_unity_group(testcore2
 )
 trv_unity_group(testcore3
   tests/core/device_font_list_test.cpp
+  tests/core/key_table_test.cpp
   tests/core/pjl_test.cpp
   tests/core/spooling_lock_test.cpp
-  tests/core/test_leaf.cpp
-  tests/core/test_peripheral.cpp
 )
 trv_unity_group(testcore4
   tests/core/device_model_test.cpp
+  tests/core/test_leaf.cpp
+  tests/core/test_peripheral.cpp
 )
 trv_unity_group(testcore5
   tests/core/display_string_test.cpp

@@ -101,6 +101,11 @@ void GAttributeComposite::Clear() {
 
 MPersistentObject* GAttributeComposite::FindByKey(int32_t key) const { return ChildOps::FindByKey(children_, key); }
 
+MPersistentObject::KeyReach GAttributeComposite::ReachForKeys(const GChildVector** list) const {
+  *list = &children_;
+  return KeyReach::kList;
+}
+
 MPersistentObject* GAttributeComposite::FindByClassId(RWClassID id) const {
   return ChildOps::FindByClassId(children_, id);
 }

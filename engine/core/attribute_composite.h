@@ -36,6 +36,7 @@ class GAttributeComposite : public GAttribute {
   int ReplaceDescendantByKindOf(RWClassID id, const MPersistentObject* object) override;
   void Clear() override;
   MPersistentObject* FindByKey(int32_t key) const override;
+  KeyReach ReachForKeys(const GChildVector** list) const override;
   MPersistentObject* FindByClassId(RWClassID id) const override;
   // Identity, not IsEqualTo.
   MPersistentObject* FindEqual(const MPersistentObject* object) const override;

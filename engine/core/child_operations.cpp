@@ -21,7 +21,16 @@ MPersistentObject* detachFirst(GChildVector& children, Match match, Recurse recu
 int replaceAt(GChildVector& children, uint32_t index, const MPersistentObject* object) {
   MPersistentObject* replacement = object ? object->DeepCopy() : nullptr;
   if (!replacement) return 0;
-  if (replacement == children.ObjectAt(index)) return 1;
+  MPersistentObject* old = children.ObjectAt(index);
+  if (replacement == old) return 1;
+  // A setting written on the sheet replaces a value by one with the same key: the key tables
+  // stay true, and are not made again at every click.
+  const GChildVector* none = nullptr;
+  if (replacement->GetKey() == old->GetKey() && old->ReachForKeys(&none) == MPersistentObject::KeyReach::kSelf &&
+      replacement->ReachForKeys(&none) == MPersistentObject::KeyReach::kSelf) {
+    children.ReplaceKeepingKeys(index, replacement);
+    return 1;
+  }
   children.At(index).Set(replacement);
   return 1;
 }
@@ -106,6 +115,9 @@ int ReplaceByKindOf(GChildVector& children, RWClassID id, const MPersistentObjec
 }
 
 MPersistentObject* FindByKey(const GChildVector& children, int32_t key) {
+  MPersistentObject* found = nullptr;
+  if (keytable::Find(children, key, &found)) return found;
+  keytable::WalkScope walking;
   return search(
       children, [key](MPersistentObject* c) { return c->GetKey() == key; },
       [key](MPersistentObject* c) { return c->FindByKey(key); });
@@ -156,12 +168,14 @@ MPersistentObject* KeepIfFilled(MPersistentObject* list) {
 
 void ForEach(GChildVector& children, GElementFunction fn, void* userData) {
   uint32_t count = children.Count();
-  for (uint32_t i = 0; i < count && i < children.Count(); ++i) fn(children.At(i), userData);
+  for (uint32_t i = 0; i < count && i < children.Count(); ++i)
+    children.Lend(i, [fn, userData](GCountedPtr& element) { return fn(element, userData); });
 }
 
 MPersistentObject* FirstThat(GChildVector& children, GElementFunction fn, void* userData) {
   for (uint32_t i = 0; i < children.Count(); ++i) {
-    if (fn(children.At(i), userData)) return children.ObjectAt(i);
+    if (children.Lend(i, [fn, userData](GCountedPtr& element) { return fn(element, userData); }))
+      return i < children.Count() ? children.ObjectAt(i) : nullptr;
   }
   return nullptr;
 }

@@ -15,6 +15,7 @@ GChildVector::GChildVector(const GChildVector& other)
 GChildVector& GChildVector::operator=(const GChildVector& other) {
   if (this == &other) return *this;
   GChildVector copy(other);
+  Changed();
   std::swap(items_, copy.items_);
   std::swap(capacity_, copy.capacity_);
   std::swap(count_, copy.count_);
@@ -26,11 +27,13 @@ GChildVector::~GChildVector() = default;
 void GChildVector::Grow() { Resize(count_ + kGrowth); }
 
 void GChildVector::Append(MPersistentObject* object) {
+  Changed();
   if (count_ == capacity_) Grow();
   items_[count_++].Set(object);
 }
 
 void GChildVector::Insert(uint32_t index, MPersistentObject* object) {
+  Changed();
   if (index > count_) index = count_;
   if (count_ == capacity_) Grow();
   for (uint32_t i = count_; i > index; --i) items_[i] = std::move(items_[i - 1]);
@@ -52,6 +55,7 @@ uint32_t GChildVector::Occurrences(const MPersistentObject* object) const {
 }
 
 GCountedPtr GChildVector::RemoveAt(uint32_t index) {
+  Changed();
   GCountedPtr removed(std::move(items_[index]));
   for (uint32_t i = index; i + 1 < count_; ++i) items_[i] = std::move(items_[i + 1]);
   --count_;
@@ -68,6 +72,7 @@ int GChildVector::Remove(const MPersistentObject* object) {
 
 uint32_t GChildVector::RemoveAll(const MPersistentObject* object) {
   // One pass that keeps the others in order.
+  Changed();
   uint32_t kept = 0;
   uint32_t removed = 0;
   for (uint32_t i = 0; i < count_; ++i) {
@@ -84,6 +89,7 @@ uint32_t GChildVector::RemoveAll(const MPersistentObject* object) {
 }
 
 void GChildVector::Resize(uint32_t capacity) {
+  Changed();
   std::unique_ptr<GCountedPtr[]> items(new GCountedPtr[capacity]);
   uint32_t keep = count_ < capacity ? count_ : capacity;
   for (uint32_t i = 0; i < keep; ++i) items[i] = std::move(items_[i]);
@@ -93,6 +99,13 @@ void GChildVector::Resize(uint32_t capacity) {
 }
 
 void GChildVector::ReleaseAll() {
+  Changed();
   for (uint32_t i = 0; i < count_; ++i) items_[i].Set(nullptr);
   count_ = 0;
+}
+
+void GChildVector::ReplaceKeepingKeys(uint32_t index, MPersistentObject* object) {
+  // A table may hold the place: a later change of the newcomer's key must reach it.
+  if (object) object->WatchKey();
+  items_[index].Set(object);
 }

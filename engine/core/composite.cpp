@@ -102,6 +102,11 @@ void MPersistentComposite::Clear() {
 
 MPersistentObject* MPersistentComposite::FindByKey(int32_t key) const { return ChildOps::FindByKey(children_, key); }
 
+MPersistentObject::KeyReach MPersistentComposite::ReachForKeys(const GChildVector** list) const {
+  *list = &children_;
+  return KeyReach::kList;
+}
+
 MPersistentObject* MPersistentComposite::FindByClassId(RWClassID id) const {
   return ChildOps::FindByClassId(children_, id);
 }

@@ -39,6 +39,7 @@ class MPersistentComposite : public MPersistentObject {
   int ReplaceDescendantByKindOf(RWClassID id, const MPersistentObject* object) override;
   void Clear() override;
   MPersistentObject* FindByKey(int32_t key) const override;
+  KeyReach ReachForKeys(const GChildVector** list) const override;
   MPersistentObject* FindByClassId(RWClassID id) const override;
   MPersistentObject* FindEqual(const MPersistentObject* object) const override;
   MPersistentObject* FindKindOf(RWClassID id) const override;

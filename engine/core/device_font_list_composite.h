@@ -26,6 +26,8 @@ class GDeviceFontListComposite : public MPersistentObject {
   int ReplaceByKey(int32_t key, const GDeviceFontList& list);
   // The list with the key, or null; the composite keeps it.
   GDeviceFontList* FindByKey(int32_t key) const override;
+  // Only its lists' own keys, not their subtrees: the tables ask it.
+  KeyReach ReachForKeys(const GChildVector**) const override { return KeyReach::kOwn; }
   // The list at an index, or null past the end.
   GDeviceFontList* GetAt(uint32_t index) const;
   // The number of lists.

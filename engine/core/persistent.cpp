@@ -2,6 +2,7 @@
 #include "engine/core/persistent.h"
 
 #include "engine/core/composite.h"
+#include "engine/core/key_table.h"
 
 #include <atomic>
 #include <cstddef>
@@ -63,7 +64,7 @@ MPersistentObject::MPersistentObject(const MPersistentObject& other)
 
 MPersistentObject& MPersistentObject::operator=(const MPersistentObject& other) {
   if (this == &other) return *this;
-  key_ = other.key_;
+  SetKey(other.key_);
   serial_ = other.serial_;
   return *this;
 }
@@ -145,6 +146,14 @@ void MPersistentObject::Clear() {}
 MPersistentObject* MPersistentObject::FindByKey(int32_t key) const {
   return key_ == key ? const_cast<MPersistentObject*>(this) : nullptr;
 }
+
+MPersistentObject::KeyReach MPersistentObject::ReachForKeys(const GChildVector**) const {
+  // A composite that keeps the root's FindByKey still answers for itself alone; asking it is
+  // right either way.
+  return IsComposite() ? KeyReach::kOwn : KeyReach::kSelf;
+}
+
+void MPersistentObject::NoteKeyChange() { keytable::NoteKeyChange(); }
 
 MPersistentObject* MPersistentObject::FindByClassId(RWClassID id) const {
   return isA() == id ? const_cast<MPersistentObject*>(this) : nullptr;

@@ -6,6 +6,9 @@
 #include "os/kit/rwcollect.h"
 #include "os/kit/rwfactory.h"
 
+#include <atomic>
+
+class GChildVector;
 class MPersistentComposite;
 class MPersistentObject;
 
@@ -79,6 +82,12 @@ class MPersistentObject : public RWCollectable {
   virtual int ReplaceHandleByClassId(RWClassID id, const GCountedHandle& handle);
   virtual void Clear();
   virtual MPersistentObject* FindByKey(int32_t key) const;
+  // How FindByKey looks below the object, for the key tables of the child lists that hold it:
+  // kSelf, the object itself only; kList, the list in *list as a composite searches its
+  // children; kOwn, a search of its own, which a table asks at each look-up.  A class that
+  // answers FindByKey otherwise than its base answers this too.
+  enum class KeyReach { kSelf, kList, kOwn };
+  virtual KeyReach ReachForKeys(const GChildVector** list) const;
   virtual MPersistentObject* FindByClassId(RWClassID id) const;
   virtual MPersistentObject* FindEqual(const MPersistentObject* object) const;
   virtual MPersistentObject* FindKindOf(RWClassID id) const;
@@ -110,7 +119,12 @@ class MPersistentObject : public RWCollectable {
   virtual MPersistentObject* DeepCopy() const;
 
   int32_t GetKey() const { return key_; }
-  void SetKey(int32_t key) { key_ = key; }
+  void SetKey(int32_t key) {
+    if (key != key_ && keyWatched_.load(std::memory_order_relaxed)) NoteKeyChange();
+    key_ = key;
+  }
+  // A key table holds the object by its key: its key's changes are told from now on.
+  void WatchKey() const { keyWatched_.store(true, std::memory_order_relaxed); }
   void SetSerial(int32_t serial) { serial_ = serial; }
   void AssignSerial();
   void ClearSerials();
@@ -129,9 +143,14 @@ class MPersistentObject : public RWCollectable {
   void RestoreRootPart(Stream& stream);
 
  private:
+  // The key tables hold objects by key: every change of a key is told to them.
+  static void NoteKeyChange();
+
   int32_t referenceCount_ = -1;
   int32_t key_ = 0;
   int32_t serial_ = 0;
+  // Set by the tables of any thread; never copied.
+  mutable std::atomic<bool> keyWatched_{false};
 };
 
 // The module-wide handle that holds nothing; searches that find nothing answer a copy.
@@ -217,6 +236,6 @@ void MPersistentObject::RestoreRootPart(Stream& stream) {
   int32_t serial = 0;
   stream >> key;
   stream >> serial;
-  key_ = key;
+  SetKey(key);
   if (serial != 0) serial_ = serial;
 }
