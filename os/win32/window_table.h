@@ -46,9 +46,10 @@ class Window : public KernelObject {
   LONG_PTR id = 0;
   RECT rect{0, 0, 0, 0};  // in the parent's client area, on the screen for a top-level window
   std::u16string text;
-  std::vector<HWND> children;             // in creation order, the first on top
-  std::map<INT, LONG_PTR> slots;          // DWL_ slots and GWL_USERDATA
-  std::map<INT, ScrollState> scrollBars;  // SB_HORZ, SB_VERT, SB_CTL
+  std::vector<HWND> children;                     // in creation order, the first on top
+  std::map<INT, std::vector<HWND>> childrenById;  // the same children by id, each in creation order
+  std::map<INT, LONG_PTR> slots;                  // DWL_ slots and GWL_USERDATA
+  std::map<INT, ScrollState> scrollBars;          // SB_HORZ, SB_VERT, SB_CTL
   DWORD processId = 0;
   DWORD thread = 0;  // the thread that made it: its messages, timers and painting are that thread's
   bool needsPaint = false;
