@@ -115,6 +115,15 @@ HWND CreatePageDialog(HINSTANCE instance, LPCWSTR templateName, HWND sheet, DLGP
 // answers its result, -1 when the host had nothing more to do or the dialog went.
 INT_PTR RunModalLoop(HWND dialog);
 
+// Whether a dialog (a page too) of the calling thread was shown since ForgetDialogShown; the
+// modal loop then paints before the host acts again.
+void NoteDialogShown(DWORD thread);
+bool DialogShownSinceHostActed();
+void ForgetDialogShown();
+// Sends WM_PAINT now to every visible window of the calling thread, in the top-level window
+// that holds hWnd, that waits to be painted.
+void PaintWaitingWindows(HWND hWnd);
+
 // Forgets the timers of a window that goes, or all of them.
 void KillWindowTimers(HWND hwnd);
 void ResetTimers();

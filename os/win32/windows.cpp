@@ -397,6 +397,8 @@ BOOL ShowWindow(HWND hWnd, INT nCmdShow) {
   }
   SendMessageW(hWnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
   InvalidateRect(window->parent ? window->parent : hWnd, nullptr, TRUE);
+  if (show && SameName(window->className, u"#32770"))
+    NoteDialogShown(window->thread ? window->thread : GetCurrentThreadId());
   return wasVisible;
 }
 
