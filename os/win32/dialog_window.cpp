@@ -64,10 +64,9 @@ LRESULT DefDlgProcW(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam) {
 HWND GetDlgItem(HWND hDlg, INT nIDDlgItem) {
   std::shared_ptr<Window> dialog = FindWindowObject(hDlg);
   if (!dialog) return nullptr;
-  for (HWND child : dialog->children) {
-    std::shared_ptr<Window> control = FindWindowObject(child);
-    if (control && INT(control->id) == nIDDlgItem) return child;
-  }
+  // By the index of its children: a page's many controls are looked up on every message.
+  auto found = dialog->childrenById.find(nIDDlgItem);
+  if (found != dialog->childrenById.end() && !found->second.empty()) return found->second.front();
   EngSetLastError(ERROR_CONTROL_ID_NOT_FOUND);
   return nullptr;
 }

@@ -136,9 +136,19 @@ HWND CreatePageDialog(HINSTANCE instance, LPCWSTR templateName, HWND sheet, DLGP
 INT_PTR RunModalLoop(HWND dialog) {
   while (IsWindow(dialog) && !Ended(dialog)) {
     MSG message;
-    if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    // The user's next action comes before repainting, as input does in a queue: a host playing
+    // many actions has the windows they change painted once, not after each.  A dialog or page
+    // that has just appeared is painted first: the user sees it before acting on it.
+    const UINT kinds = DialogShownSinceHostActed() ? 0 : PM_QS_POSTMESSAGE;
+    if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | kinds)) {
       DispatchMessageW(&message);
-    } else if (!AskHost(dialog)) {
+      continue;
+    }
+    ForgetDialogShown();
+    if (!AskHost(dialog)) {
+      while (IsWindow(dialog) && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT)) {
+        DispatchMessageW(&message);
+      }
       EndDialog(dialog, -1);
     }
   }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <deque>
 #include <mutex>
+#include <set>
 
 namespace {
 
@@ -32,6 +33,7 @@ struct Posted {
 struct MessageQueue {
   std::mutex lock;
   std::deque<Posted> posted;
+  std::set<DWORD> dialogShown;  // threads that showed a dialog since their host last acted
   std::vector<Timer> timers;
   UINT_PTR nextTimerId = 0x7FF0;
 };
@@ -135,9 +137,12 @@ BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
 BOOL PeekMessageW(MSG* lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg) {
   if (!lpMsg) return FALSE;
   bool remove = (wRemoveMsg & PM_REMOVE) != 0;
-  if (TakePosted(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, remove)) return TRUE;
-  if (TakePaint(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax)) return TRUE;
-  return TakeTimer(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, remove) ? TRUE : FALSE;
+  const UINT kinds = wRemoveMsg & (PM_QS_POSTMESSAGE | PM_QS_PAINT);
+  const bool posted = kinds == 0 || (kinds & PM_QS_POSTMESSAGE) != 0;
+  const bool paint = kinds == 0 || (kinds & PM_QS_PAINT) != 0;
+  if (posted && TakePosted(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, remove)) return TRUE;
+  if (paint && TakePaint(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax)) return TRUE;
+  return posted && TakeTimer(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, remove) ? TRUE : FALSE;
 }
 
 LRESULT DispatchMessageW(const MSG* lpMsg) {
@@ -154,10 +159,29 @@ LRESULT DispatchMessageW(const MSG* lpMsg) {
   return result;
 }
 
+void NoteDialogShown(DWORD thread) {
+  MessageQueue& queue = Queue();
+  std::lock_guard<std::mutex> guard(queue.lock);
+  queue.dialogShown.insert(thread);
+}
+
+bool DialogShownSinceHostActed() {
+  MessageQueue& queue = Queue();
+  std::lock_guard<std::mutex> guard(queue.lock);
+  return queue.dialogShown.count(GetCurrentThreadId()) != 0;
+}
+
+void ForgetDialogShown() {
+  MessageQueue& queue = Queue();
+  std::lock_guard<std::mutex> guard(queue.lock);
+  queue.dialogShown.erase(GetCurrentThreadId());
+}
+
 void ResetMessageQueue() {
   MessageQueue& queue = Queue();
   std::lock_guard<std::mutex> guard(queue.lock);
   queue.posted.clear();
+  queue.dialogShown.clear();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -178,6 +202,17 @@ BOOL UpdateWindow(HWND hWnd) {
     window->needsPaint = false;
   }
   return TRUE;
+}
+
+void PaintWaitingWindows(HWND hWnd) {
+  HWND top = hWnd;
+  while (HWND parent = GetParent(top)) top = parent;
+  const DWORD thread = GetCurrentThreadId();
+  // In creation order, as the queue hands out their WM_PAINT.
+  for (const auto& window : AllWindows()) {
+    if (!window->needsPaint || (window->thread && window->thread != thread) || !Passes(top, window->handle)) continue;
+    UpdateWindow(window->handle);
+  }
 }
 
 HDC BeginPaint(HWND hWnd, PAINTSTRUCT* lpPaint) {

@@ -82,8 +82,12 @@ HWND WindowAt(HWND window, POINT screen) {
 }
 
 // The pointer moves to a point of the window: the window hears WM_SETCURSOR (which its
-// parents see first) and WM_MOUSEMOVE.
+// parents see first) and WM_MOUSEMOVE.  A hand aims at what the screen shows: the window is
+// painted first when a change waits to be painted (an owner-drawn picture's parts lie where
+// its last drawing put them).
 void MovePointer(HWND window, POINT at) {
+  UpdateWindow(window);
+  if (!IsWindow(window)) return;
   POINT screen = at;
   ClientToScreen(window, &screen);
   UserHostSetCursorPos(screen);

@@ -314,6 +314,9 @@ constexpr WORD HTCLIENT = 1;
 
 constexpr UINT PM_NOREMOVE = 0;
 constexpr UINT PM_REMOVE = 1;
+// PeekMessageW's kinds of message, beside PM_REMOVE; none asks for every kind.
+constexpr UINT PM_QS_POSTMESSAGE = 0x00980000;  // posted messages and timers
+constexpr UINT PM_QS_PAINT = 0x00200000;
 
 // The dialog base units of every window: a dialog unit is a quarter of 6 pixels across and
 // an eighth of 13 pixels down, the units of the 8-point dialog face on a 96-dpi screen.
@@ -433,6 +436,7 @@ LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 // Posted messages first, in order; then a WM_PAINT for each window with something to paint;
 // then a WM_TIMER for each period of a timer that has run out on the clock, oldest first.
+// PM_QS_POSTMESSAGE or PM_QS_PAINT in wRemoveMsg limits it to those kinds.
 BOOL PeekMessageW(MSG* lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg);
 LRESULT DispatchMessageW(const MSG* lpMsg);
 LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
@@ -503,8 +507,13 @@ BOOL CheckRadioButton(HWND hDlg, INT nIDFirstButton, INT nIDLastButton, INT nIDC
 HWND CreateDialogParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND hWndParent, DLGPROC lpDialogFunc,
                         LPARAM dwInitParam);
 // Creates the dialog as above (never as a child), disables its owner, shows it and runs a
-// modal loop until EndDialog: the loop dispatches every posted message, painting and timer
-// that is due, and when there is none asks the host to act as the user (UserHostOnModalIdle).
+// modal loop until EndDialog: the loop dispatches every posted message and timer that is due,
+// and when there is none asks the host to act as the user (UserHostOnModalIdle).  The user's
+// next action comes before repainting, as input does in a message queue, so that a run of
+// actions costs one paint of what they changed; but a dialog or page just shown is painted
+// before the host acts, as the user sees it first.  The loop paints what waits when the host
+// has nothing more to do, and whatever reads pixels (UserHostPaintWindow, a snapshot, the
+// pointer of a script aiming at a control) has it painted first.
 // Then the owner is enabled again (when it was enabled before) and the dialog destroyed.
 // Answers EndDialog's result; -1 when the dialog cannot be made or the host has nothing more
 // to do; 0 for an owner that is no window.
@@ -532,6 +541,8 @@ BOOL GetCursorPos(LPPOINT lpPoint);
 // when none does, null outside the window.
 HWND ChildWindowFromPoint(HWND hWndParent, POINT Point);
 // Marks the window (all of it: the rectangle is not kept) to be painted at the next pump.
+// An invalidated window is painted later, once: when its thread's queue has nothing but
+// painting left (WM_PAINT), when UpdateWindow asks for it, or before its pixels are read.
 BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);
 BOOL UpdateWindow(HWND hWnd);
 
@@ -622,13 +633,14 @@ HWND UserHostCreateProgramWindow(LPCWSTR className, LPCWSTR title, WNDPROC proce
 // Paints the top-level window that holds the window, with its visible children, into the
 // window's bitmap in a plain style: frames, texts, check and radio marks, the items and
 // selection of lists, the texts of combo boxes, disabled texts in grey; owner-drawn buttons
-// are drawn by their parents through WM_DRAWITEM.  FALSE for a handle that is no window.
+// are drawn by their parents through WM_DRAWITEM.  Windows of the tree waiting to be painted
+// get their WM_PAINT first, as the loop would have sent it.  FALSE for a handle that is no window.
 BOOL UserHostPaintWindow(HWND hWnd);
 // The bitmap that holds a top-level window's pixels, of the window's size; the window keeps
 // it (do not delete it).  Null for a child window.
 HBITMAP UserHostWindowBitmap(HWND hWnd);
 
-// What a modal loop with nothing to dispatch calls, with the innermost modal dialog: the host
+// What a modal loop with nothing to dispatch but repainting calls, with the innermost modal dialog: the host
 // acts as the user would (a click, a key, typing, a wait on the clock) and answers true, or
 // false when it has nothing more to do: the dialog then ends with -1, as nobody would close it.
 // Null for none (every modal dialog then ends so).  The handler serves the modal loops of the

@@ -405,6 +405,8 @@ BOOL UserHostPaintWindow(HWND hWnd) {
   HWND top = hWnd;
   while (HWND parent = GetParent(top)) top = parent;
   if (!UserHostWindowBitmap(top)) return FALSE;
+  PaintWaitingWindows(top);
+  if (!IsWindow(top)) return FALSE;
   PaintTree(top);
   return TRUE;
 }

@@ -46,9 +46,10 @@ class Window : public KernelObject {
   LONG_PTR id = 0;
   RECT rect{0, 0, 0, 0};  // in the parent's client area, on the screen for a top-level window
   std::u16string text;
-  std::vector<HWND> children;             // in creation order, the first on top
-  std::map<INT, LONG_PTR> slots;          // DWL_ slots and GWL_USERDATA
-  std::map<INT, ScrollState> scrollBars;  // SB_HORZ, SB_VERT, SB_CTL
+  std::vector<HWND> children;                     // in creation order, the first on top
+  std::map<INT, std::vector<HWND>> childrenById;  // the same children by id, each in creation order
+  std::map<INT, LONG_PTR> slots;                  // DWL_ slots and GWL_USERDATA
+  std::map<INT, ScrollState> scrollBars;          // SB_HORZ, SB_VERT, SB_CTL
   DWORD processId = 0;
   DWORD thread = 0;  // the thread that made it: its messages, timers and painting are that thread's
   bool needsPaint = false;
@@ -113,6 +114,15 @@ HWND CreatePageDialog(HINSTANCE instance, LPCWSTR templateName, HWND sheet, DLGP
 // Dispatches what comes, asking the host when nothing does, until EndDialog ends the dialog;
 // answers its result, -1 when the host had nothing more to do or the dialog went.
 INT_PTR RunModalLoop(HWND dialog);
+
+// Whether a dialog (a page too) of the calling thread was shown since ForgetDialogShown; the
+// modal loop then paints before the host acts again.
+void NoteDialogShown(DWORD thread);
+bool DialogShownSinceHostActed();
+void ForgetDialogShown();
+// Sends WM_PAINT now to every visible window of the calling thread, in the top-level window
+// that holds hWnd, that waits to be painted.
+void PaintWaitingWindows(HWND hWnd);
 
 // Forgets the timers of a window that goes, or all of them.
 void KillWindowTimers(HWND hwnd);

@@ -55,6 +55,31 @@ void RecordCall(HWND hwnd, bool show, INT value) {
 
 }  // namespace
 
+namespace {
+
+void UnindexChild(Window& parent, HWND child, INT id) {
+  auto found = parent.childrenById.find(id);
+  if (found == parent.childrenById.end()) return;
+  std::vector<HWND>& same = found->second;
+  same.erase(std::remove(same.begin(), same.end(), child), same.end());
+  if (same.empty()) parent.childrenById.erase(found);
+}
+
+// A child whose id changes joins the children of its new id where its place among all the
+// children puts it.
+void IndexChildInOrder(Window& parent, HWND child, INT id) {
+  std::vector<HWND>& same = parent.childrenById[id];
+  auto placeOf = [&parent](HWND window) {
+    return std::find(parent.children.begin(), parent.children.end(), window) - parent.children.begin();
+  };
+  const auto place = placeOf(child);
+  auto at = same.begin();
+  while (at != same.end() && placeOf(*at) < place) ++at;
+  same.insert(at, child);
+}
+
+}  // namespace
+
 std::shared_ptr<Window> FindWindowObject(HWND hwnd) {
   std::shared_ptr<Window> window = std::dynamic_pointer_cast<Window>(FindHandle(hwnd));
   if (!window) EngSetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -169,7 +194,10 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
   window->thread = GetCurrentThreadId();
   window->handle = static_cast<HWND>(AddHandle(window));
   AddWindowObject(window);
-  if (parent) parent->children.push_back(window->handle);
+  if (parent) {
+    parent->children.push_back(window->handle);
+    parent->childrenById[INT(window->id)].push_back(window->handle);
+  }
   InstallWindowSurfaces();
   CREATESTRUCTW create{lpParam, hInstance, hMenu,         hWndParent,   nHeight,     nWidth,
                        y,       x,         LONG(dwStyle), lpWindowName, lpClassName, dwExStyle};
@@ -196,6 +224,7 @@ BOOL DestroyWindow(HWND hWnd) {
     if (std::shared_ptr<Window> parent = FindWindowObject(window->parent)) {
       auto& siblings = parent->children;
       siblings.erase(std::remove(siblings.begin(), siblings.end(), hWnd), siblings.end());
+      UnindexChild(*parent, hWnd, INT(window->id));
     }
   }
   KillWindowTimers(hWnd);
@@ -296,6 +325,10 @@ LONG_PTR SetWindowLongW(HWND hWnd, INT nIndex, LONG_PTR dwNewLong) {
       window->instance = reinterpret_cast<HINSTANCE>(dwNewLong);
       break;
     case GWL_ID:
+      if (std::shared_ptr<Window> parent = window->parent ? FindWindowObject(window->parent) : nullptr) {
+        UnindexChild(*parent, hWnd, INT(window->id));
+        IndexChildInOrder(*parent, hWnd, INT(dwNewLong));
+      }
       window->id = dwNewLong;
       break;
     case GWL_STYLE:
@@ -364,6 +397,8 @@ BOOL ShowWindow(HWND hWnd, INT nCmdShow) {
   }
   SendMessageW(hWnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
   InvalidateRect(window->parent ? window->parent : hWnd, nullptr, TRUE);
+  if (show && SameName(window->className, u"#32770"))
+    NoteDialogShown(window->thread ? window->thread : GetCurrentThreadId());
   return wasVisible;
 }
 

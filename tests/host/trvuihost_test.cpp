@@ -1631,4 +1631,30 @@ TEST_F(UiHostTest, ThePreviewsLabelForLegalReadsWholeInsideThePreview) {
   EXPECT_GE(borders.back() - borders.front(), 60);
 }
 
+// A click on the preview's sheet turns it.  A click at 45, 30 in the control lands where only
+// the landscape sheet of Letter lies: it turns the sheet back only when the preview was painted
+// after the turn before, as a user aims at what the screen shows.
+TEST_F(UiHostTest, AClickOnThePreviewAimsAtThePictureTheLastClickLeft) {
+  data_ = TRV_DRIVER_DATA_FILE;
+  struct Case {
+    const char* clicks;
+    const char* orientation;
+  };
+  const Case cases[] = {
+      {"click-at 1070 20 20\n", "dmOrientation 2\n"},
+      {"click-at 1070 45 30\n", "dmOrientation 1\n"},
+      {"click-at 1070 20 20\nclick-at 1070 45 30\n", "dmOrientation 1\n"},
+      // Back in portrait the point lies beside the sheet again.
+      {"click-at 1070 20 20\nclick-at 1070 45 30\nclick-at 1070 45 30\n", "dmOrientation 1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.clicks);
+    const std::string out = dir_.File("turned.dm");
+    ProgramRun run = Sheet(std::string("tab \"Paper\"\n") + c.clicks + "ok\n", out);
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    ProgramRun shown = Dump(out, true);
+    EXPECT_NE(shown.stdoutText.find(c.orientation), std::string::npos) << shown.stdoutText;
+  }
+}
+
 }  // namespace

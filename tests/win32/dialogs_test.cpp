@@ -299,6 +299,56 @@ TEST_F(DialogsTest, TimersRunInTheModalLoopOnTheLayersClock) {
   EXPECT_EQ(TheSeen().messages, (std::vector<UINT>{WM_INITDIALOG, kPosted, WM_TIMER, WM_TIMER}));
 }
 
+std::vector<std::string>& PaintLog() {
+  static std::vector<std::string> log;
+  return log;
+}
+
+// Notes each WM_PAINT of the dialog and leaves the painting to the dialog class.
+INT_PTR PaintNotingProc(HWND, UINT message, WPARAM, LPARAM) {
+  if (message == WM_PAINT) PaintLog().push_back("paint");
+  return message == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+// The host's actions come before repainting: a run of them that each invalidate the dialog
+// costs one paint, given when something reads the pixels, when a dialog (a page) appears or
+// when the host has nothing more to do; timers still run between the actions.
+TEST_F(DialogsTest, TheHostsActionsComeBeforeRepaintingWhichWaitsForAReaderANewDialogOrTheEnd) {
+  Win32HostUseFakeClock(0);
+  PaintLog().clear();
+  int step = 0;
+  UserHostOnModalIdle([&](HWND running) {
+    ++step;
+    if (step == 1) SetTimer(running, 7, 10, nullptr);
+    if (step == 3) {
+      EXPECT_TRUE(UserHostPaintWindow(running));
+      PaintLog().push_back("read");
+      return true;
+    }
+    if (step == 7) return false;
+    InvalidateRect(running, nullptr, TRUE);
+    // A page appears in the dialog.
+    if (step == 5) {
+      EXPECT_NE(CreateDialogParamW(module_, MAKEINTRESOURCEW(kPage), running, PageProc, 0), nullptr);
+    }
+    Win32HostAdvanceClock(10);
+    PaintLog().push_back("act " + std::to_string(step));
+    return true;
+  });
+  EXPECT_EQ(DialogBoxParamW(
+                module_, MAKEINTRESOURCEW(kMoreDialog), dialog,
+                [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> INT_PTR {
+                  if (message == WM_TIMER) PaintLog().push_back("timer");
+                  return PaintNotingProc(window, message, wParam, lParam);
+                },
+                0),
+            -1);
+  // Shown before the first action, the dialog is painted before it; after the page appears,
+  // painting comes before the timer again, as in any queue.
+  EXPECT_EQ(PaintLog(), (std::vector<std::string>{"paint", "act 1", "timer", "act 2", "timer", "paint", "read", "act 4",
+                                                  "timer", "act 5", "paint", "timer", "act 6", "timer", "paint"}));
+}
+
 TEST_F(DialogsTest, ADialogEndedByItsInitialisationIsNeverShown) {
   bool asked = false;
   UserHostOnModalIdle([&](HWND) { return asked = true; });

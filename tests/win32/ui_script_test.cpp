@@ -365,7 +365,9 @@ TEST_F(UiScriptActionTest, EachActionSendsTheMessagesOfTheUsersHand) {
       {"scroll 509 thumb 91", {"hscroll 509 5 91", "hscroll 509 4 91", "hscroll 509 8 0"}},
       // The list moves its selection itself and tells its parent.
       {"key 506 down", {"506 keydown 40", "command 506/1", "506 keyup 40"}},
-      {"point 510 5 6", {"setcursor 510", "510 move 5,6"}},
+      // The picture waits to be painted since it was made: the hand aims at it painted; once.
+      {"point 510 5 6", {"drawitem 510", "setcursor 510", "510 move 5,6"}},
+      {"point 510 5 7", {"setcursor 510", "510 move 5,7"}},
       // Over the dialog's label the pointer reaches the dialog itself.
       {"point 0 120 45", {"setcursor 0"}},
       // Over the number field, through the dialog's coordinates.

@@ -119,8 +119,10 @@ TEST_F(WindowPainterTest, EachControlLandsInsideTheRectangleItsDialogUnitsGive) 
   EXPECT_EQ(probe.Count(logoRect, kRed), (logoRect.right - logoRect.left) * (logoRect.bottom - logoRect.top));
   EXPECT_EQ(probe.At(logoRect.right, logoRect.top), face);
   EXPECT_EQ(probe.At(logoRect.left, logoRect.bottom), face);
-  ASSERT_EQ(Notes().size(), 1u);
+  // Drawn for the WM_PAINT it waited for since it was made, then for the picture.
+  ASSERT_EQ(Notes().size(), 2u);
   EXPECT_EQ(Notes()[0], (Note{WM_DRAWITEM, 11525, int(ODA_DRAWENTIRE), 0}));
+  EXPECT_EQ(Notes()[1], Notes()[0]);
 
   // The list box: its second item's row in the highlight colour.
   const LONG listLeft = Across(110), listTop = Down(40);

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <functional>
 #include <thread>
 
 namespace {
@@ -67,6 +68,45 @@ TEST_F(WindowsTest, ChildrenAreMadeInOrderAndDestroyedWithTheirParent) {
   EXPECT_EQ(UserHostLiveWindows(), alive) << "the parent took its children with it";
   EXPECT_EQ(SendMessageW(a, WM_USER, 0, 0), 0);
   EXPECT_FALSE(DestroyWindow(top));
+}
+
+// GetDlgItem answers the first child, in creation order, that has the id, through every
+// change of the children: one destroyed, an id changed to one an earlier or a later sibling
+// holds, or away from one.
+TEST_F(WindowsTest, DialogItemsAreFoundByTheFirstChildOfTheirIdAsChildrenComeAndGo) {
+  HWND first = Control(u"Static", 0, 7);
+  HWND second = Control(u"Static", 0, 7);
+  HWND third = Control(u"Button", BS_PUSHBUTTON, 8);
+  HWND fourth = Control(u"Button", BS_PUSHBUTTON, 9);
+  ASSERT_TRUE(first && second && third && fourth);
+  HWND inner =
+      CreateWindowExW(0, u"Button", u"", WS_CHILD, 0, 0, 5, 5, third, reinterpret_cast<HMENU>(11), nullptr, nullptr);
+  ASSERT_NE(inner, nullptr);
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::vector<std::pair<INT, HWND>> found;  // id, the child GetDlgItem answers (null: none)
+  };
+  const Step steps[] = {
+      {"as made", [] {}, {{7, first}, {8, third}, {9, fourth}, {11, nullptr}, {12, nullptr}}},
+      {"a later sibling takes an earlier one's id",
+       [&] { SetWindowLongW(fourth, GWL_ID, 8); },
+       {{8, third}, {9, nullptr}}},
+      {"the earlier one leaves the id", [&] { SetWindowLongW(third, GWL_ID, 12); }, {{8, fourth}, {12, third}}},
+      {"an earlier sibling takes a later one's id",
+       [&] { SetWindowLongW(first, GWL_ID, 8); },
+       {{8, first}, {7, second}}},
+      {"the first of an id is destroyed", [&] { DestroyWindow(first); }, {{8, fourth}, {7, second}}},
+      {"the last of an id is destroyed", [&] { DestroyWindow(second); }, {{7, nullptr}, {8, fourth}}},
+      {"a parent with a child is destroyed", [&] { DestroyWindow(third); }, {{12, nullptr}, {8, fourth}}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    for (const auto& [id, child] : step.found) EXPECT_EQ(GetDlgItem(dialog, id), child) << "id " << id;
+  }
+  EXPECT_FALSE(IsWindow(inner));
+  EXPECT_EQ(GetDlgItem(dialog, 0), nullptr) << "the dialog holds no child of id 0";
 }
 
 WNDPROC g_editProcedure = nullptr;

@@ -31,6 +31,15 @@ GPropertyPage::GPropertyPage(PROPSHEETPAGEW* entry, HINSTANCE resourceModule, ui
 INT_PTR GPropertyPage::DialogProc(UINT message, WPARAM wParam, LPARAM lParam) {
   INT_PTR answer = GDialog::DialogProc(message, wParam, lParam);
   GetContext()->NotifyHost(GetWindow(), message, wParam, lParam);
+  // A page made, or brought forward, has just propagated and refreshed all of its settings; the
+  // full refresh that this propagation asks for (reloading the stored objects does) is done.
+  // Left asked for, it would run again at the page's next message, its first control taking
+  // the focus or its first picture drawn, with nothing changed since.  A page made is always
+  // brought forward next.
+  const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+  if (message == WM_INITDIALOG || (message == WM_NOTIFY && header != nullptr && header->code == PSN_SETACTIVE)) {
+    GetContext()->SetRefreshAll(0);
+  }
   return answer;
 }
 

@@ -68,6 +68,17 @@ class CountingConstraint : public GConstraint {
   int* evaluations_;
 };
 
+// Asks for a full refresh whenever it is evaluated from scratch, as reloading the stored
+// objects does.
+class ReloadingConstraint : public GConstraint {
+ public:
+  explicit ReloadingConstraint(GUIContext* context) : GConstraint(context) {}
+  void Reset() override {}
+  void Evaluate(const GChangedKeys&, int initial) override {
+    if (initial) GetContext()->SetRefreshAll(1);
+  }
+};
+
 HINSTANCE SomeModule() { return reinterpret_cast<HINSTANCE>(uintptr_t(0x5000)); }
 
 // A: two controls with help; B: a button and a scroll bar without help.
@@ -391,6 +402,53 @@ TEST_F(DialogBaseTest, PageFillsItsEntryAndFindsItselfThroughIt) {
   GPropertyPage withoutHelp(&plain, SomeModule(), 1000, context_.get(), 0, 100);
   EXPECT_EQ(plain.dwFlags, kPageRightToLeftReading);
   EXPECT_EQ(plain.pfnDlgProc, &PropertyPageProc) << "an entry without a page record is filled all the same";
+}
+
+// A page made, then brought forward, propagates and refreshes everything each time, and the
+// full refresh its propagation asks for is spent there: the page's next messages (its first
+// control taking the focus, a picture drawn) with nothing changed run nothing again, and a
+// change after it refreshes what changed.
+TEST_F(DialogBaseTest, APageMadeOrBroughtForwardLeavesNoFullRefreshForItsNextMessage) {
+  context_->AddConstraint(new ReloadingConstraint(context_.get()));
+  GUIPageRecord record{sizeof(GUIPageRecord), nullptr, 0, &data_, 0, 0, nullptr};
+  PROPSHEETPAGEW entry{};
+  entry.dwSize = sizeof entry;
+  entry.lParam = reinterpret_cast<LPARAM>(&record);
+  auto* page = new GPropertyPage(&entry, SomeModule(), 2000, context_.get(), 1, 200);
+  auto* wrapper = new RecordingWrapper("P", context_.get(), kUnhelped);
+  page->AddWrapper(wrapper);
+  PROPSHEETPAGEW copy = entry;
+  struct Step {
+    const char* what;
+    UINT message;
+    WPARAM wParam;
+    int answer;
+    int evaluations;
+    std::vector<int> refreshes;
+  };
+  NMHDR active{window_, 0, PSN_SETACTIVE};
+  const Step steps[] = {
+      {"made", WM_INITDIALOG, 0, 0, 2, {0, 1}},
+      {"its first control takes the focus", WM_COMMAND, MAKEWPARAM(1030, CBN_SETFOCUS), 0, 0, {}},
+      {"brought forward", WM_NOTIFY, 0, 0, 1, {1}},
+      {"a picture drawn", WM_DRAWITEM, 1030, 0, 0, {}},
+      {"a change", WM_COMMAND, MAKEWPARAM(1030, BN_CLICKED), 1, 0, {0}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    evaluations_ = 0;
+    wrapper->refreshes.clear();
+    wrapper->answer = step.answer;
+    const LPARAM lParam = step.message == WM_INITDIALOG ? LPARAM(&copy)
+                          : step.message == WM_NOTIFY   ? LPARAM(&active)
+                                                        : 0;
+    PropertyPageProc(window_, step.message, step.wParam, lParam);
+    EXPECT_EQ(evaluations_, step.evaluations);
+    EXPECT_EQ(wrapper->refreshes, step.refreshes);
+    EXPECT_EQ(context_->GetRefreshAll(), 0);
+  }
+  PropertyPageProc(window_, WM_DESTROY, 0, 0);
+  delete page;
 }
 
 }  // namespace
