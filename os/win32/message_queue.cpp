@@ -208,9 +208,10 @@ void PaintWaitingWindows(HWND hWnd) {
   HWND top = hWnd;
   while (HWND parent = GetParent(top)) top = parent;
   const DWORD thread = GetCurrentThreadId();
-  // In creation order, as the queue hands out their WM_PAINT.
+  // In creation order, as the queue hands out their WM_PAINT.  Another thread's windows are
+  // its own queue's: their state is not even read here.
   for (const auto& window : AllWindows()) {
-    if (!window->needsPaint || (window->thread && window->thread != thread) || !Passes(top, window->handle)) continue;
+    if ((window->thread && window->thread != thread) || !window->needsPaint || !Passes(top, window->handle)) continue;
     UpdateWindow(window->handle);
   }
 }
