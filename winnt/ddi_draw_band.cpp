@@ -540,40 +540,6 @@ bool Enlarged(GBandManagerNT& band) {
   return band.IsScaling() && band.GetScaleX() >= GReal(1.0f) && band.GetScaleY() >= GReal(1.0f);
 }
 
-// Calls take(glyph, origin) for each glyph of the string, with the origin GDI gives it (with a
-// fixed advance only the first is given; the others follow along the axis); stops at the first
-// false.  The string's enumeration is started again after.
-template <typename Take>
-bool ForEachGlyph(STROBJ* pstro, Take take) {
-  POINTL first = {0, 0};
-  ULONG index = 0;
-  auto run = [&](const GLYPHPOS* glyphs, ULONG count) {
-    for (ULONG i = 0; i < count && index < pstro->cGlyphs; ++i, ++index) {
-      POINTL at = glyphs[i].ptl;
-      if (index == 0) first = at;
-      if (pstro->ulCharInc != 0 && index != 0) {
-        const LONG step = LONG(pstro->ulCharInc) * LONG(index) * ((pstro->flAccel & SO_REVERSED) ? -1 : 1);
-        at = (pstro->flAccel & SO_VERTICAL) ? POINTL{first.x, first.y + step} : POINTL{first.x + step, first.y};
-      }
-      if (!take(glyphs[i].hg, at)) return false;
-    }
-    return true;
-  };
-  if (pstro->pgp != nullptr) return run(pstro->pgp, pstro->cGlyphs);
-  STROBJ_vEnumStart(pstro);
-  BOOL more = TRUE;
-  bool ok = true;
-  while (more && ok && index < pstro->cGlyphs) {
-    ULONG count = 0;
-    GLYPHPOS* glyphs = nullptr;
-    more = STROBJ_bEnum(pstro, &count, &glyphs);
-    if (glyphs == nullptr) break;
-    ok = run(glyphs, count);
-  }
-  STROBJ_vEnumStart(pstro);
-  return ok;
-}
-
 // The string drawn black on white at the sheet's size into a stencil of `area` (band pixels), as
 // a printer draws a page scaled up: each glyph's outline scaled by the page's scale and set
 // where the page's scale puts GDI's origin for it, cut to a pixel as every rectangle's corner

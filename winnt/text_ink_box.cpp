@@ -3,8 +3,6 @@
 
 #include <algorithm>
 
-#include "os/win32k/eng_font_objects.h"
-
 namespace {
 
 bool IsEmptyBox(const RECTL& r) { return r.left >= r.right || r.top >= r.bottom; }
@@ -34,14 +32,6 @@ RECTL GlyphBox(FONTOBJ* pfo, HGLYPH hg, POINTL at) {
   return RECTL{left, top, left + bits->sizlBitmap.cx, top + bits->sizlBitmap.cy};
 }
 
-// With a fixed advance only the first position is given; the others follow along the axis.
-POINTL PlacedAt(const STROBJ* pstro, POINTL first, ULONG index, POINTL given) {
-  if (pstro->ulCharInc == 0 || index == 0) return given;
-  const LONG step = LONG(pstro->ulCharInc) * LONG(index) * ((pstro->flAccel & SO_REVERSED) ? -1 : 1);
-  if (pstro->flAccel & SO_VERTICAL) return POINTL{first.x, first.y + step};
-  return POINTL{first.x + step, first.y};
-}
-
 }  // namespace
 
 RECTL StringInkBox(STROBJ* pstro, FONTOBJ* pfo, const RECTL* prclExtra) {
@@ -50,27 +40,9 @@ RECTL StringInkBox(STROBJ* pstro, FONTOBJ* pfo, const RECTL* prclExtra) {
   if (pstro == nullptr) return box;
   Widen(&box, pstro->rclBkGround);
   if (pfo == nullptr || pstro->cGlyphs == 0) return box;
-  POINTL first = {0, 0};
-  ULONG index = 0;
-  auto take = [&](const GLYPHPOS* run, ULONG count) {
-    for (ULONG i = 0; i < count && index < pstro->cGlyphs; ++i, ++index) {
-      if (index == 0) first = run[i].ptl;
-      Widen(&box, GlyphBox(pfo, run[i].hg, PlacedAt(pstro, first, index, run[i].ptl)));
-    }
-  };
-  if (pstro->pgp != nullptr) {
-    take(pstro->pgp, pstro->cGlyphs);
-    return box;
-  }
-  STROBJ_vEnumStart(pstro);
-  BOOL more = TRUE;
-  while (more && index < pstro->cGlyphs) {
-    ULONG count = 0;
-    GLYPHPOS* run = nullptr;
-    more = STROBJ_bEnum(pstro, &count, &run);
-    if (run == nullptr) break;
-    take(run, count);
-  }
-  STROBJ_vEnumStart(pstro);
+  ForEachGlyph(pstro, [&](HGLYPH hg, POINTL at) {
+    Widen(&box, GlyphBox(pfo, hg, at));
+    return true;
+  });
   return box;
 }
