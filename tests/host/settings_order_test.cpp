@@ -472,9 +472,10 @@ TEST_F(SettingsOrderTest, EachChoiceFollowsWhatCameBefore) {
     std::vector<std::string> choices;
     const char* refusal;  // "": written
     std::vector<std::pair<int32_t, int>> made;
-    const char* paper;  // the job header's PAPER word
-    const char* page;   // the document's page, as --show gives it
-    const char* sheet;  // the same clicks; "" none
+    const char* paper;      // the job header's PAPER word
+    const char* page;       // the document's page, as --show gives it
+    const char* sheet;      // the same clicks; "" none
+    const char* says = "";  // a line the job's PJL header holds besides its paper; "" none
   } cases[] = {
       {"A3, then Legal",
        {"paper=A3", "paper=Legal"},
@@ -640,6 +641,18 @@ TEST_F(SettingsOrderTest, EachChoiceFollowsWhatCameBefore) {
        "DL",
        "4.33 x 8.66 inches",
        "answer-boxes\ntab \"Paper\"\nselect 2020 \"Tray 2\"\nselect 2015 \"Envelope DL\"\nset 2020 data=6\nok\n"},
+      // Labels end two-sided printing (asked, answered OK) and the booklet with it; the pass
+      // that ended the booklet greyed Pages per Sheet for it, and the Finishing tab brought
+      // forward again checks everything anew: the box takes 9, and the job prints one side.
+      {"a booklet, labels, then 9 pages per sheet",
+       {"duplex=long", "booklet=left-binding", "paper-type=Labels", "pages-per-sheet=9"},
+       "",
+       {{253, 0}, {279, 0}, {266, 9}},
+       "LETTER",
+       "8.50 x 11.00 inches",
+       "answer-boxes\ntab \"Finishing\"\ncheck 3011 on\ncheck 3012 off\nset 3025 data=1\ntab \"Paper\"\nselect 2018 "
+       "data=11107\ntab \"Finishing\"\nset 3015 \"9\"\nok\n",
+       "@PJL SET DUPLEX=OFF\r\n"},
       // A Quick Set's settings replace the document's whole, "Print Document On" with them.
       {"A3, then the Quick Set \"Two-Sided Printing\"",
        {"paper=A3", "quick-set=Two-Sided Printing"},
@@ -692,6 +705,9 @@ TEST_F(SettingsOrderTest, EachChoiceFollowsWhatCameBefore) {
       ASSERT_EQ(job.status, 0) << job.stderrText;
       const std::string header = job.output.substr(0, job.output.find("@PJL ENTER LANGUAGE"));
       EXPECT_NE(header.find("@PJL SET PAPER=" + std::string(c.paper) + "\r\n"), std::string::npos) << header;
+      if (*c.says) {
+        EXPECT_NE(header.find(c.says), std::string::npos) << header;
+      }
       if (!*c.sheet) continue;
       const std::string clicked = dir_.File("clicked.dm");
       const ProgramRun sheet = Sheet(model, c.sheet, clicked);

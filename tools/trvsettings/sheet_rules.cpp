@@ -288,6 +288,62 @@ struct SheetStep {
   std::string what;
 };
 
+// The document sheet's tabs, in the order the sheet holds them: it opens on Finishing, its
+// first page.
+enum class SheetTab { kFinishing, kEffects, kPaper, kBasics, kNone, kAny };
+
+// The tab whose control makes a choice: kNone for a setting no tab shows (the job's margins,
+// collation, job storage), which takes no tab forward; kAny for the Quick Sets box, which every
+// tab carries.
+SheetTab TabOf(const std::string& choice) {
+  static const std::pair<const char*, SheetTab> kTabs[] = {
+      {"orientation", SheetTab::kBasics},
+      {"copies", SheetTab::kBasics},
+      {"paper", SheetTab::kPaper},
+      {"width", SheetTab::kPaper},
+      {"length", SheetTab::kPaper},
+      {"source", SheetTab::kPaper},
+      {"paper-type", SheetTab::kPaper},
+      {"back-cover", SheetTab::kPaper},
+      {"back-cover-tray", SheetTab::kPaper},
+      {"duplex", SheetTab::kFinishing},
+      {"booklet", SheetTab::kFinishing},
+      {"booklet-paper", SheetTab::kFinishing},
+      {"pages-per-sheet", SheetTab::kFinishing},
+      {"page-order", SheetTab::kFinishing},
+      {"page-borders", SheetTab::kFinishing},
+      {"staple", SheetTab::kFinishing},
+      {"resolution", SheetTab::kFinishing},
+      {"render-mode", SheetTab::kFinishing},
+      {"scale", SheetTab::kEffects},
+      {"fit-to", SheetTab::kEffects},
+      {"fit-scale", SheetTab::kEffects},
+      {"quick-set", SheetTab::kAny},
+  };
+  const std::string name = ChoiceName(choice);
+  for (const auto& tab : kTabs) {
+    if (name == tab.first) return tab.second;
+  }
+  return SheetTab::kNone;
+}
+
+const char* TabTitle(SheetTab tab) {
+  switch (tab) {
+    case SheetTab::kFinishing:
+      return "Finishing";
+    case SheetTab::kEffects:
+      return "Effects";
+    case SheetTab::kPaper:
+      return "Paper";
+    case SheetTab::kBasics:
+      return "Basics";
+    case SheetTab::kNone:
+    case SheetTab::kAny:
+      break;
+  }
+  return "";
+}
+
 // The choices applied to a copy of the settings; null with a message when one cannot be.
 std::unique_ptr<MPersistentObject> WithChoices(const GAttributeComposite& settings, const JobOffer& offer,
                                                const std::vector<std::string>& choices, std::string& error) {
@@ -414,6 +470,7 @@ class SheetRun {
   // replaced; a change of paper ends a booklet; a turn between portrait and landscape swaps the
   // duplex binding edge; the pages per sheet box takes only the counts it lists.
   bool Choose(SheetOutcome& outcome, const JobOffer& offer, const SheetStep& step) {
+    BringTabForward(outcome, step);
     if (!ChooseOnSheets(outcome, offer, step)) return false;
     bool details = false;
     for (const std::string& one : step.named) {
@@ -429,6 +486,48 @@ class SheetRun {
       context_->EndUpdate();
     }
     return true;
+  }
+
+  // The tab of the step's control, brought forward as the user clicks it first.  The sheet
+  // tells a page it is shown (PSN_SETACTIVE) only when another page was, and the page then runs
+  // every check again from cleared levels: a control greyed by a pass whose reason a later
+  // correction took away comes back (Pages per Sheet, greyed for a booklet that a paper type
+  // then ended).  On the tab already shown nothing runs, and the source list keeps the grey an
+  // envelope gave it.
+  void BringTabForward(SheetOutcome& outcome, const SheetStep& step) {
+    const SheetTab tab = step.named.empty() ? SheetTab::kNone : TabOf(step.named.front());
+    if (tab == SheetTab::kNone || tab == shownTab_) return;
+    shownTab_ = tab;
+    // The Quick Sets box is on every tab, and which one the user took it from is not known; its
+    // set runs every check itself, and the next choice's tab runs them again, which changes
+    // nothing after that.
+    if (tab == SheetTab::kAny) return;
+    const size_t boxesBefore = UserHostMessageBoxes().size();
+    while (UserHostPendingMessageBoxAnswers() < kAnswersPerStep) UserHostExpectMessageBox(IDOK);
+    const std::vector<Leaf> before = Leaves(settings_);
+    // The page left hears PSN_KILLACTIVE inside an update of its own, which starts the list of
+    // changes that a notice of the new page's checks would undo.
+    context_->BeginUpdate(nullptr);
+    context_->EndUpdate();
+    context_->PropagateChanges(1);
+    context_->SetRefreshAll(0);
+    FollowQuickSetsBox();
+    std::vector<std::string> asked;
+    std::string notice;
+    ReadBoxes(boxesBefore, true, asked, notice);
+    const std::vector<Leaf> after = Leaves(settings_);
+    const std::vector<Leaf> changed = Differences(before, after);
+    const bool bookletOff = std::any_of(changed.begin(), changed.end(), [](const Leaf& leaf) {
+      return leaf.path.back() == keys::document::kBooklet && leaf.value == 0;
+    });
+    const std::string what = step.what + ": the " + TabTitle(tab) + " tab brought forward";
+    for (const Leaf& leaf : changed) {
+      outcome.notes.push_back(what + ", the sheets make " + PathText(leaf.path) + " " + Shown(&leaf) + " in place of " +
+                              Shown(FindLeaf(before, leaf)) + ": " + Joined(Reasons(asked, leaf, {}, bookletOff)));
+    }
+    if (changed.empty()) {
+      for (const std::string& question : asked) outcome.notes.push_back(what + ", " + question);
+    }
   }
 
   bool ChooseOnSheets(SheetOutcome& outcome, const JobOffer& offer, const SheetStep& step) {
@@ -1019,6 +1118,8 @@ class SheetRun {
 
   SheetDevice device_;
   GAttributeComposite& settings_;
+  // The tab the sheet shows: it opens on its first page.
+  SheetTab shownTab_ = SheetTab::kFinishing;
   // The settings as the sheets opened.
   std::vector<Leaf> opened_;
   // The Paper tab's size list, which remembers what an oversize paper replaced.
