@@ -38,9 +38,10 @@ ULONG WhiteOf(ULONG format) {
 
 LONG Scaled(LONG value, GReal scale) { return (GReal(int32_t(value)) * scale).ToLong(); }
 
-// A 28.4 coordinate times the scale, rounded and held within 32 bits.
-FIX ScaledFix(FIX v, float s) {
-  double r = std::round(static_cast<double>(v) * s);
+// A 28.4 coordinate moved by `from` pixels, times the scale, rounded, less `to` pixels and
+// held within 32 bits.
+FIX ScaledFix(FIX v, float s, LONG from, LONG to) {
+  double r = std::round((static_cast<double>(v) + 16.0 * from) * s) - 16.0 * to;
   return static_cast<FIX>(std::clamp(r, -2147483648.0, 2147483647.0));
 }
 
@@ -53,8 +54,10 @@ CLIPOBJ* NewRectClip(const RECTL& bounds) {
 
 }  // namespace
 
-PATHOBJ* ScaledPath(PATHOBJ* ppo, float sx, float sy) {
-  return MappedPath(ppo, [sx, sy](POINTFIX p) { return POINTFIX{ScaledFix(p.x, sx), ScaledFix(p.y, sy)}; });
+PATHOBJ* ScaledPath(PATHOBJ* ppo, float sx, float sy, POINTL origin, POINTL bandTopLeft) {
+  return MappedPath(ppo, [=](POINTFIX p) {
+    return POINTFIX{ScaledFix(p.x, sx, origin.x, bandTopLeft.x), ScaledFix(p.y, sy, origin.y, bandTopLeft.y)};
+  });
 }
 
 GBandManagerNT::~GBandManagerNT() { Destroy(); }
@@ -365,14 +368,52 @@ POINTL GBandManagerNT::GetBandOrigin() const {
 
 RECTL GBandManagerNT::InBand(const RECTL& callRect) const {
   RECTL rect = callRect;
-  GReal x = GetScaleX();
-  GReal y = GetScaleY();
-  rect.left = Scaled(rect.left, x);
-  rect.right = Scaled(rect.right, x);
-  rect.top = Scaled(rect.top, y);
-  rect.bottom = Scaled(rect.bottom, y);
+  ScaleCorners(&rect);
   if (!ClampToBand(&rect)) return RECTL{0, 0, 0, 0};
   return rect;
+}
+
+POINTL GBandManagerNT::GetBandTopLeft() const {
+  return POINTL{0, bandIndex_ == 0 ? 0 : bandHeight_ * LONG(bandIndex_ - 1)};
+}
+
+LONG GBandManagerNT::ToBand(LONG v, LONG origin, LONG bandStart, GReal scale) {
+  // Unscaled, the origin is the band's start itself.
+  if (scale == GReal(1.0f)) return v;
+  const int64_t onPage = std::clamp<int64_t>(int64_t(v) + origin, INT32_MIN, INT32_MAX);
+  return LONG(std::clamp<int64_t>(int64_t(Scaled(LONG(onPage), scale)) - bandStart, INT32_MIN, INT32_MAX));
+}
+
+void GBandManagerNT::ScaleCorners(RECTL* rect) const {
+  // GDI's band origin is the band's top scaled back and cut to a whole pixel: the page's scale
+  // applied to the band's coordinates as they are would put the band's rows up to a row below
+  // where the same scale puts them on the page, where the printer puts what it draws itself,
+  // and where the band above puts the rows it holds of the same drawing.  Each corner is found
+  // on the page first.
+  const POINTL origin = GetBandOrigin();
+  const POINTL top = GetBandTopLeft();
+  const GReal x = GetScaleX();
+  const GReal y = GetScaleY();
+  rect->left = ToBand(rect->left, origin.x, top.x, x);
+  rect->right = ToBand(rect->right, origin.x, top.x, x);
+  rect->top = ToBand(rect->top, origin.y, top.y, y);
+  rect->bottom = ToBand(rect->bottom, origin.y, top.y, y);
+}
+
+void GBandManagerNT::GetScaledShift(POINTL* origin, POINTL* bandTopLeft) const {
+  // A direction kept at its own size (unscaled, or scaling suspended) keeps GDI's band
+  // coordinates, as ToBand keeps them.
+  const POINTL from = GetBandOrigin();
+  const POINTL to = GetBandTopLeft();
+  const bool x = GetScaleX() != GReal(1.0f), y = GetScaleY() != GReal(1.0f);
+  *origin = POINTL{x ? from.x : 0, y ? from.y : 0};
+  *bandTopLeft = POINTL{x ? to.x : 0, y ? to.y : 0};
+}
+
+PATHOBJ* GBandManagerNT::BandScaledPath(PATHOBJ* ppo) const {
+  POINTL origin, top;
+  GetScaledShift(&origin, &top);
+  return ScaledPath(ppo, GetScaleX().ToFloat(), GetScaleY().ToFloat(), origin, top);
 }
 
 bool GBandManagerNT::IsWhite(const RECTL& part) const {
@@ -441,13 +482,8 @@ int GBandManagerNT::HoldsLastRowOf(const RECTL& callRect) const {
 
 int GBandManagerNT::ScaleRect(RECTL* rect) {
   if (bandInformation_ || !rect) return 0;
-  GReal x = GetScaleX();
-  GReal y = GetScaleY();
-  rect->left = Scaled(rect->left, x);
-  rect->right = Scaled(rect->right, x);
-  rect->top = Scaled(rect->top, y);
-  rect->bottom = Scaled(rect->bottom, y);
-  return x == GReal(1.0f) && y == GReal(1.0f) ? 0 : 1;
+  ScaleCorners(rect);
+  return IsScaling();
 }
 
 void GBandManagerNT::ScaleSize(SIZEL* size) {
@@ -534,7 +570,7 @@ int GBandManagerNT::ClipToBand(CLIPOBJ** clip) {
 
 int GBandManagerNT::ScalePath(PATHOBJ** path) {
   if (!path || !*path || suspended_ || bandInformation_ || !IsScaling()) return 0;
-  PATHOBJ* scaled = ScaledPath(*path, GetScaleX().ToFloat(), GetScaleY().ToFloat());
+  PATHOBJ* scaled = BandScaledPath(*path);
   if (!scaled) return 0;
   if (scaledPath_) EngDeletePath(scaledPath_);
   scaledPath_ = scaled;

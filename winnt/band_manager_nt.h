@@ -22,9 +22,9 @@ constexpr ULONG kBandRop4 = 0x8888;
 // Rows the band bitmap holds beyond the band height.
 constexpr LONG kBandSpareRows = 10;
 
-// A path scaled by sx and sy into a new path (curves kept as curves, coordinates rounded);
-// null when no memory is left.
-PATHOBJ* ScaledPath(PATHOBJ* ppo, float sx, float sy);
+// A path moved by origin, scaled by sx and sy and moved back by bandTopLeft into a new path
+// (curves kept as curves, coordinates rounded); null when no memory is left.
+PATHOBJ* ScaledPath(PATHOBJ* ppo, float sx, float sy, POINTL origin = {0, 0}, POINTL bandTopLeft = {0, 0});
 
 // Where finished bands go.  The NT device hands them to its bit-block transfer body.
 class GBandSink {
@@ -108,13 +108,23 @@ class GBandManagerNT {
   // Takes another manager's page geometry and band format (a PDEV reset hands the job over).
   void AdoptGeometry(const GBandManagerNT& other);
 
-  // Scaling of punted calls.
-  // Multiplies the rectangle by the scales; 1 when a scale differs from 1.0.
+  // Scaling of punted calls.  A call's coordinates are GDI's of the band, whose origin is the
+  // band's top scaled back and cut to a pixel; each is scaled where it lies on the page (the band
+  // origin added) and taken back into the band bitmap (the band's top row subtracted).
+  // Scales the rectangle so; 1 when a scale differs from 1.0.
   int ScaleRect(RECTL* rect);
   void ScaleSize(SIZEL* size);
   // Replaces *path by a copy scaled by the page scale (deleted by EndCall); 1 when replaced, 0
   // while suspended, without a path or a scale, or when the copy cannot be made.
   int ScalePath(PATHOBJ** path);
+  // A new path of the given one's points scaled into the band as ScaleRect scales a corner (to
+  // the 16th of a pixel); null without memory.
+  PATHOBJ* BandScaledPath(PATHOBJ* ppo) const;
+  // The current band's top left in band-bitmap rows of the page ((0, 0) before the first band).
+  POINTL GetBandTopLeft() const;
+  // What a point of GDI's band is moved by before it is scaled (the band's origin) and after
+  // (the band's top left), in each scaled direction; (0, 0) in a direction kept at its size.
+  void GetScaledShift(POINTL* origin, POINTL* bandTopLeft) const;
   // Limits the clip to the band (a missing or trivial clip becomes the band clip); 1 when
   // anything of it lies in the band.
   int ClipToBand(CLIPOBJ** clip);
@@ -171,6 +181,11 @@ class GBandManagerNT {
   // The rectangle of a call scaled into the band bitmap and limited to the band; empty when
   // nothing of it lies in the band.
   RECTL InBand(const RECTL& callRect) const;
+  // The rectangle's corners scaled into the band bitmap (ScaleRect without its checks).
+  void ScaleCorners(RECTL* rect) const;
+  // A coordinate of GDI's band moved onto the page by the band's origin, scaled and moved into
+  // the band bitmap by its start.
+  static LONG ToBand(LONG v, LONG origin, LONG bandStart, GReal scale);
   bool IsWhite(const RECTL& part) const;
 
   // A text's part of the band (band pixels) and a copy of what it held with the text drawn.

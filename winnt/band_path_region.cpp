@@ -23,7 +23,7 @@ LONG FirstColumnFrom(double x) { return LONG(std::ceil(x - 0.5)); }
 }  // namespace
 
 std::vector<RECTL> BandPathRegion(const std::vector<PathFigure>& figures, double sx, double sy, bool winding,
-                                  bool outside, const RECTL& band) {
+                                  bool outside, const RECTL& band, POINTL origin, POINTL bandTopLeft) {
   std::vector<RECTL> rects;
   if (band.left >= band.right || band.top >= band.bottom) return rects;
   std::vector<Edge> edges;
@@ -31,9 +31,10 @@ std::vector<RECTL> BandPathRegion(const std::vector<PathFigure>& figures, double
     for (size_t i = 0; i < figure.size(); ++i) {
       const PathPoint& a = figure[i];
       const PathPoint& b = figure[(i + 1) % figure.size()];
-      const double ay = a.y * sy, by = b.y * sy;
+      const double ay = (a.y + origin.y) * sy - bandTopLeft.y, by = (b.y + origin.y) * sy - bandTopLeft.y;
       if (ay == by || !std::isfinite(ay) || !std::isfinite(by)) continue;  // level edges cross no row centre
-      Edge e = ay < by ? Edge{a.x * sx, ay, b.x * sx, by, 1} : Edge{b.x * sx, by, a.x * sx, ay, -1};
+      const double ax = (a.x + origin.x) * sx - bandTopLeft.x, bx = (b.x + origin.x) * sx - bandTopLeft.x;
+      Edge e = ay < by ? Edge{ax, ay, bx, by, 1} : Edge{bx, by, ax, ay, -1};
       // Only edges that reach a row centre of the band matter.
       if (e.y1 <= band.top + 0.5 || e.y0 > band.bottom - 0.5) continue;
       edges.push_back(e);

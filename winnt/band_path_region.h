@@ -8,10 +8,11 @@
 #include "engine/graphics/path_cut.h"
 #include "os/win32k/eng_objects.h"
 
-// Where the figures (GDI's coordinates of the band, multiplied by sx and sy into band pixels)
-// let drawing through within `band`: the pixels whose centres the fill covers (winding or
-// even-odd rule), or with `outside` every other pixel of the band.  Rows that hold the same runs
-// become one rectangle; the rectangles come top down, left to right within a row, and never
-// overlap.  No figure gives nothing inside (everything outside).
+// Where the figures (GDI's coordinates of the band, moved onto the page by `origin`,
+// multiplied by sx and sy and moved back by `bandTopLeft` into band pixels) let drawing
+// through within `band`: the pixels whose centres the fill covers (winding or even-odd rule),
+// or with `outside` every other pixel of the band.  Rows that hold the same runs become one
+// rectangle; the rectangles come top down, left to right within a row, and never overlap.  No
+// figure gives nothing inside (everything outside).
 std::vector<RECTL> BandPathRegion(const std::vector<PathFigure>& figures, double sx, double sy, bool winding,
-                                  bool outside, const RECTL& band);
+                                  bool outside, const RECTL& band, POINTL origin = {0, 0}, POINTL bandTopLeft = {0, 0});

@@ -29,7 +29,7 @@ struct BandCall {
 // The path scaled into band coordinates when the band is scaled, else the path itself.
 PATHOBJ* BandPath(GBandManagerNT& band, PATHOBJ* ppo, PathOwner& owner) {
   if (!band.IsScaling()) return ppo;
-  owner.path = ScaledPath(ppo, band.GetScaleX().ToFloat(), band.GetScaleY().ToFloat());
+  owner.path = band.BandScaledPath(ppo);
   return owner.path;
 }
 

@@ -182,9 +182,13 @@ void GDeviceNT::UpdateBandEscapeClip() {
     return;
   }
   try {
-    std::vector<RECTL> further = BandPathRegion(figures, bands.GetScaleX().ToFloat(), bands.GetScaleY().ToFloat(),
-                                                clip->GetFillRule() == kClipFillWinding,
-                                                clip->GetClipRegion() == kClipOutside, bands.GetBandRect());
+    // The figures are GDI's coordinates of the band: scaled where they lie on the page, as the
+    // band's drawings are.
+    POINTL origin, top;
+    bands.GetScaledShift(&origin, &top);
+    std::vector<RECTL> further = BandPathRegion(
+        figures, bands.GetScaleX().ToFloat(), bands.GetScaleY().ToFloat(), clip->GetFillRule() == kClipFillWinding,
+        clip->GetClipRegion() == kClipOutside, bands.GetBandRect(), origin, top);
     // Within the escapes' clips the latest was set under.
     for (const GCountedHandle& outer : outerEscapeClips_) {
       const auto* outerClip = DynCast<GClipToPath>(outer.Get());
@@ -193,7 +197,7 @@ void GDeviceNT::UpdateBandEscapeClip() {
       const std::vector<RECTL> region =
           BandPathRegion(outerFigures, bands.GetScaleX().ToFloat(), bands.GetScaleY().ToFloat(),
                          outerClip->GetFillRule() == kClipFillWinding, outerClip->GetClipRegion() == kClipOutside,
-                         bands.GetBandRect());
+                         bands.GetBandRect(), origin, top);
       further = IntersectRectangles(further, region);
     }
     bands.SetFurtherClip(std::move(further));

@@ -35,6 +35,11 @@ TEST(BandPathRegion, ABoxCoversThePixelsWhoseCentresItHolds) {
   ExpectRects(BandPathRegion({Box(1, 0, 3, 2)}, 2, 2, false, false, kBand), {{2, 0, 6, 4}});
   // Cut to the band.
   ExpectRects(BandPathRegion({Box(-5, 3, 20, 9)}, 1, 1, false, false, kBand), {{0, 3, 8, 5}});
+  // At 75 % on a band that starts on the bitmap's row 32, whose GDI origin 42 was cut from
+  // 42.67: rows 1 to 4 of GDI's band are the page's 43 to 46, rows 32.25 to 34.5 of the bitmap,
+  // the band's 0.25 to 2.5.  Scaled as they are they would be 0.75 to 3, a row lower.
+  ExpectRects(BandPathRegion({Box(0, 1, 4, 4)}, 0.75, 0.75, false, false, kBand, POINTL{0, 42}, POINTL{0, 32}),
+              {{0, 0, 3, 2}});
 }
 
 TEST(BandPathRegion, OutsideIsEveryOtherPixelOfTheBand) {

@@ -2,6 +2,7 @@
 // rule, checked on the band bitmap's pixels.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "os/win32k/eng_host_objects.h"
@@ -163,6 +164,77 @@ TEST_F(BandDrawing, AHatchBlitFillsTheRectangleAtThePatternSize) {
   EXPECT_FALSE(HatchBltInBand(bands_, band, nullptr, RECTL{0, 0, 8, 8}, 0xCCCC, hatch, &result));
   EXPECT_FALSE(HatchBltInBand(bands_, band, nullptr, RECTL{0, 0, 8, 8}, 0xCCF0, hatch, &result));
   EXPECT_EQ(Pixel(band, 0, 0), 0xFF);
+}
+
+// The page's rows a banded page sends with any black in them, each band as it is sent.
+class InkedRows : public GBandSink {
+ public:
+  int SendBand(SURFOBJ* source, CLIPOBJ*, XLATEOBJ*, RECTL* target, POINTL* from, ULONG) override {
+    for (LONG row = target->top; row < target->bottom; ++row) {
+      for (LONG x = target->left; x < target->right; ++x) {
+        if (Pixel(source, from->x + x - target->left, from->y + row - target->top) == 0) {
+          rows.push_back(row);
+          break;
+        }
+      }
+    }
+    return 1;
+  }
+  std::vector<LONG> rows;
+};
+
+// A 16 x 160 page at 75 % is 12 x 120 rows in bands of 32 (a third, down to a multiple of 16).
+// GDI draws band 2 from page row 42 (32 / 0.75 = 42.67, cut) and band 3 from 85 (85.33), so
+// a band's coordinates scaled as they are would lie half a row low: a bar's last row could land
+// a row below the page's, past where the band above ended it.  Every band takes its rows from
+// the page's scale: a rectangle's rows [trunc(0.75 top), trunc(0.75 bottom)), a path's those
+// whose centres lie in [0.75 top, 0.75 bottom).
+TEST(ScaledBands, RowsLieWhereThePagesScalePutsThemWhateverTheBandsOriginWasCutFrom) {
+  struct Bar {
+    const char* what;
+    LONG top, bottom;  // page pixels
+    std::vector<LONG> rectangleRows, pathRows;
+  };
+  const Bar bars[] = {
+      // 30 to 34.5: rows 30-31 in band 1, 32-33 in band 2 (GDI's rows -2 to 4, which scaled
+      // as they were, -1.5 to 3, took row 34 too).
+      {"over bands 1 and 2", 40, 46, {30, 31, 32, 33}, {30, 31, 32, 33}},
+      // 33 to 34.5: one row; GDI's rows 2 to 4 scaled as they were gave 1.5 to 3, two rows.
+      {"within band 2", 44, 46, {33}, {33}},
+      // 67.5 to 69.75: the rectangle's rows 67-68 (it took 67-69 with GDI's 5 to 8 scaled
+      // as they were), the path's 67-69 (it took 68-69).
+      {"within band 3", 90, 93, {67, 68}, {67, 68, 69}},
+  };
+  const GRealPoint scale(GReal(0.75f), GReal(0.75f));
+  for (const Bar& bar : bars) {
+    for (const bool path : {false, true}) {
+      SCOPED_TRACE(std::string(bar.what) + (path ? ", path" : ", rectangle"));
+      InkedRows sink;
+      GBandManagerNT bands;
+      bands.Init(&sink, kDevice, SIZEL{16, 160}, BMF_8BPP, 0);
+      ASSERT_EQ(bands.BeginPage(scale), kBandContinue);
+      ASSERT_EQ(bands.GetBandHeight(), 32);
+      const LONG origins[] = {0, 42, 85, 128};
+      BrushPtr black(EngHostCreateSolidBrush(0));
+      POINTL origin;
+      for (int code = bands.NextBand(&origin, scale); code != kBandLastDone; code = bands.NextBand(&origin, scale)) {
+        ASSERT_EQ(origin.y, origins[bands.GetBandIndex() - 1]);
+        SURFOBJ* band = bands.GetBandSurface();
+        // The bar as GDI passes it to this band.
+        const LONG top = bar.top - origin.y, bottom = bar.bottom - origin.y;
+        if (path) {
+          PathPtr outline = RectanglePath(4, top, 10, bottom);
+          ASSERT_TRUE(
+              FillPathInBand(bands, band, outline.get(), nullptr, black.get(), nullptr, 0x0D0D, FP_ALTERNATEMODE));
+        } else {
+          ClipPtr clip = Region({{4, top, 10, bottom}});
+          ASSERT_TRUE(ForEachBandClip(
+              bands, clip.get(), [&](CLIPOBJ* piece) { return EngPaint(band, piece, black.get(), nullptr, 0x0D0D); }));
+        }
+      }
+      EXPECT_EQ(sink.rows, path ? bar.pathRows : bar.rectangleRows);
+    }
+  }
 }
 
 TEST(ScaledPath, RecordsKeepTheirKind) {
