@@ -327,13 +327,15 @@ DWORD Spooler::DeletePrinterData(HANDLE printer, const std::u16string& name) {
 DWORD Spooler::EnumForms(HANDLE printer, std::vector<FormRecord>& forms) {
   auto state = Find(printer);
   if (!state) return ERROR_INVALID_HANDLE;
-  StoreContents contents;
-  DWORD status = Checked(state->storePath, SpoolStore(state->storePath).Read(contents));
+  // The store's cached snapshot, not a copy of it: the driver lists the forms for each paper it
+  // checks, and a copy would copy every printer-data value too.
+  std::shared_ptr<const StoreContents> contents;
+  DWORD status = Checked(state->storePath, SpoolStore(state->storePath).Snapshot(contents));
   // The built-in forms are the spooler's own: a damaged store (reported above) costs only the
   // printer's forms.
   if (status != ERROR_SUCCESS && status != ERROR_FILE_CORRUPT) return status;
   forms = BuiltInForms();
-  forms.insert(forms.end(), contents.forms.begin(), contents.forms.end());
+  if (status == ERROR_SUCCESS) forms.insert(forms.end(), contents->forms.begin(), contents->forms.end());
   return ERROR_SUCCESS;
 }
 
@@ -346,10 +348,10 @@ DWORD Spooler::GetForm(HANDLE printer, const std::u16string& name, FormRecord& f
       return ERROR_SUCCESS;
     }
   }
-  StoreContents contents;
-  DWORD status = Checked(state->storePath, SpoolStore(state->storePath).Read(contents));
+  std::shared_ptr<const StoreContents> contents;
+  DWORD status = Checked(state->storePath, SpoolStore(state->storePath).Snapshot(contents));
   if (status != ERROR_SUCCESS) return status;
-  for (const FormRecord& candidate : contents.forms) {
+  for (const FormRecord& candidate : contents->forms) {
     if (EqualsIgnoringAsciiCase(candidate.name, name)) {
       form = candidate;
       return ERROR_SUCCESS;

@@ -110,14 +110,19 @@ class SettingsCrossingTest : public ::testing::Test {
   ProgramRun Execute(const std::string& command, const std::string& output = "") {
     return RunProgram(command, dir_, output);
   }
-  // The model's papers and trays, as trvsettings names their numbers.
+  // The model's papers and trays, as trvsettings names their numbers: both refusals from one
+  // run, each told apart by its OUT.
   Offer ReadOffer(const std::string& model) {
     Offer offer;
-    const std::string probe = Quoted(tools_.settings) + " --data " + Quoted(model) + " " + Quoted(dir_.File("p.dm"));
-    for (const auto& papers : settingscrossing::ReadTakes(Execute(probe + " 362/260=-7").stderrText)) {
+    const std::string papersOut = dir_.File("p.dm");
+    const std::string traysOut = dir_.File("t.dm");
+    const std::string refusals = Execute(Quoted(tools_.settings) + " --data " + Quoted(model) + " " +
+                                         Quoted(papersOut) + " 362/260=-7 --next " + Quoted(traysOut) + " 364/258=-7")
+                                     .stderrText;
+    for (const auto& papers : settingscrossing::ReadTakes(OfBatch("trvsettings", refusals, papersOut).messages)) {
       if (papers.second != "custom") offer.papers.push_back(papers);
     }
-    for (const auto& tray : settingscrossing::ReadTakes(Execute(probe + " 364/258=-7").stderrText)) {
+    for (const auto& tray : settingscrossing::ReadTakes(OfBatch("trvsettings", refusals, traysOut).messages)) {
       if (tray.second != "auto") offer.trays.push_back(tray);
     }
     offer.quickSets = settingscrossing::ReadQuickSets(

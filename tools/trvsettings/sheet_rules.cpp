@@ -122,18 +122,24 @@ std::vector<Leaf> Leaves(const MPersistentObject& settings) {
   return leaves;
 }
 
+bool SamePlace(const Leaf& a, const Leaf& b) { return a.path == b.path && a.places == b.places; }
+
 const Leaf* FindLeaf(const std::vector<Leaf>& leaves, const Leaf& like) {
   for (const Leaf& leaf : leaves) {
-    if (leaf.path == like.path && leaf.places == like.places) return &leaf;
+    if (SamePlace(leaf, like)) return &leaf;
   }
   return nullptr;
 }
 
-// The leaves of `after` that `before` holds otherwise (or not at all).
+// The leaves of `after` that `before` holds otherwise (or not at all).  Both are collected in
+// the settings' order and mostly hold the same places, so the leaf at the same index is looked
+// at first: a search of `before` for each leaf made this quadratic in the settings' size.  A
+// place is held by one leaf only, so the leaf found is the one the search finds.
 std::vector<Leaf> Differences(const std::vector<Leaf>& before, const std::vector<Leaf>& after) {
   std::vector<Leaf> changed;
-  for (const Leaf& leaf : after) {
-    const Leaf* old = FindLeaf(before, leaf);
+  for (size_t i = 0; i < after.size(); ++i) {
+    const Leaf& leaf = after[i];
+    const Leaf* old = i < before.size() && SamePlace(before[i], leaf) ? &before[i] : FindLeaf(before, leaf);
     if (!old || !old->SameValue(leaf)) changed.push_back(leaf);
   }
   return changed;
