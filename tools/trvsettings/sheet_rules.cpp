@@ -145,6 +145,13 @@ std::vector<Leaf> Differences(const std::vector<Leaf>& before, const std::vector
   return changed;
 }
 
+// Whether a pass's changes turned booklet printing off: two-sided printing then changes with
+// it, and the booklet's level counts among its reasons.
+bool EndsBooklet(const std::vector<Leaf>& changed) {
+  return std::any_of(changed.begin(), changed.end(),
+                     [](const Leaf& leaf) { return leaf.path.back() == keys::document::kBooklet && leaf.value == 0; });
+}
+
 std::string PathText(const std::vector<int32_t>& path) {
   std::string text;
   for (int32_t key : path) text += (text.empty() ? "" : "/") + std::to_string(key);
@@ -523,9 +530,7 @@ class SheetRun {
     ReadBoxes(boxesBefore, true, asked, notice);
     const std::vector<Leaf> after = Leaves(settings_);
     const std::vector<Leaf> changed = Differences(before, after);
-    const bool bookletOff = std::any_of(changed.begin(), changed.end(), [](const Leaf& leaf) {
-      return leaf.path.back() == keys::document::kBooklet && leaf.value == 0;
-    });
+    const bool bookletOff = EndsBooklet(changed);
     const std::string what = step.what + ": the " + TabTitle(tab) + " tab brought forward";
     for (const Leaf& leaf : changed) {
       outcome.notes.push_back(what + ", the sheets make " + PathText(leaf.path) + " " + Shown(&leaf) + " in place of " +
@@ -1076,9 +1081,7 @@ class SheetRun {
     }
 
     const std::vector<Leaf> changed = Differences(intended, after);
-    const bool bookletOff = std::any_of(changed.begin(), changed.end(), [](const Leaf& leaf) {
-      return leaf.path.back() == keys::document::kBooklet && leaf.value == 0;
-    });
+    const bool bookletOff = EndsBooklet(changed);
     for (const Leaf& leaf : written) {
       // The choice's own setting put back or changed again: the sheets do not let the user make
       // it, and a DEVMODE without it would print something else without a word.
