@@ -44,6 +44,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -129,8 +130,8 @@ inline void RemoveStalePending(const std::filesystem::path& path, const std::str
 }
 
 // Scratch folders of dead runs of `tool` in the temporary folder, with the pending outputs
-// their notes name, and the pending outputs of dead runs beside `target` (if one is given).
-inline void RemoveStaleRuns(const std::string& tool, const std::string& target = std::string()) {
+// their notes name.
+inline void RemoveStaleScratch(const std::string& tool) {
   std::error_code error;
   for (std::filesystem::directory_iterator entries(TemporaryFolder(), error), end; !error && entries != end;
        entries.increment(error)) {
@@ -146,12 +147,40 @@ inline void RemoveStaleRuns(const std::string& tool, const std::string& target =
     }
     std::filesystem::remove_all(folder, ignored);
   }
-  if (target.empty()) return;
-  std::filesystem::path where = std::filesystem::path(target).parent_path();
-  if (where.empty()) where = ".";
-  for (std::filesystem::directory_iterator entries(where, error), end; !error && entries != end;
+}
+
+// The folder an output is written in, as its pending file is made there.
+inline std::string FolderOfTarget(const std::string& target) {
+  const std::string where = std::filesystem::path(target).parent_path().string();
+  return where.empty() ? std::string(".") : where;
+}
+
+// The pending outputs of dead runs of `tool` in `folder`.
+inline void RemoveStalePendingIn(const std::string& folder, const std::string& tool) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator entries(folder, error), end; !error && entries != end;
        entries.increment(error)) {
     RemoveStalePending(entries->path(), tool);
+  }
+}
+
+// Both of the above: the scratch folders, and the pending outputs beside `target` (if one is
+// given).
+inline void RemoveStaleRuns(const std::string& tool, const std::string& target = std::string()) {
+  RemoveStaleScratch(tool);
+  if (!target.empty()) RemoveStalePendingIn(FolderOfTarget(target), tool);
+}
+
+// The same for a run that writes many outputs: done once before the first, for every folder they
+// are written in.  Each output's own sweep would read the temporary folder and the outputs'
+// folder again for every output, which grows with the outputs already written there.
+inline void RemoveStaleRunsOnce(const std::string& tool, const std::vector<std::string>& targets) {
+  RemoveStaleScratch(tool);
+  std::set<std::string> folders;
+  for (const std::string& target : targets) {
+    if (!target.empty() && folders.insert(FolderOfTarget(target)).second) {
+      RemoveStalePendingIn(FolderOfTarget(target), tool);
+    }
   }
 }
 

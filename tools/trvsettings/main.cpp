@@ -142,6 +142,7 @@ struct Options {
   std::vector<std::string> choices;
   std::vector<std::string> printerChoices;  // without the prefix
   std::vector<NextOutput> next;             // the --next ones, in order
+  bool staleSwept = false;                  // what dead runs left is already removed
 };
 
 bool IsPrinterChoice(const std::string& arg) { return arg.rfind(kPrinterPrefix, 0) == 0; }
@@ -614,7 +615,7 @@ int Run(const Options& options) {
     std::cerr << "trvsettings: printer settings are kept in a printer's store: name it with --store DIR\n";
     return 2;
   }
-  runfiles::RemoveStaleRuns("trvsettings", options.output);
+  if (!options.staleSwept) runfiles::RemoveStaleRuns("trvsettings", options.output);
   const runfiles::RunFolder run("trvsettings");
   if (run.Path().empty()) {
     std::cerr << "trvsettings: " << run.Error() << "\n";
@@ -690,10 +691,14 @@ int main(int argc, char** argv) {
   // Each DEVMODE as its own command would make it, its messages naming its OUT.
   std::vector<NextOutput> outputs{NextOutput{options.output, options.choices, options.printerChoices}};
   outputs.insert(outputs.end(), options.next.begin(), options.next.end());
+  std::vector<std::string> targets;
+  for (const NextOutput& output : outputs) targets.push_back(output.output);
+  runfiles::RemoveStaleRunsOnce("trvsettings", targets);
   int status = 0;
   for (const NextOutput& output : outputs) {
     Options one = options;
     one.next.clear();
+    one.staleSwept = true;
     one.output = output.output;
     one.choices = output.choices;
     one.printerChoices = output.printerChoices;

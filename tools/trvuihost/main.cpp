@@ -220,6 +220,7 @@ struct Options {
   bool snapshotsGiven = false;
   // Every SCRIPT OUT pair, the first too.
   std::vector<std::pair<std::string, std::string>> pairs;
+  bool staleSwept = false;  // what dead runs left is already removed
 };
 
 bool ParseNumber(const std::string& text, int64_t* value) {
@@ -1105,7 +1106,7 @@ int Run(const Options& options) {
   EngHostSetDebugSink([](const char* text) {
     std::cerr << std::string("trvuihost: driver: ") + hostcodepages::AnsiToUtf8(text) << std::flush;
   });
-  if (sheet) runfiles::RemoveStaleRuns("trvuihost", options.output);
+  if (sheet && !options.staleSwept) runfiles::RemoveStaleRuns("trvuihost", options.output);
   const runfiles::RunFolder run("trvuihost");
   if (run.Path().empty()) {
     std::cerr << "trvuihost: " << run.Error() << "\n";
@@ -1213,11 +1214,15 @@ int main(int argc, char** argv) {
     return result;
   }
   // Each pair as its own command would play it, its messages naming its OUT.
+  std::vector<std::string> targets;
+  for (const auto& pair : options.pairs) targets.push_back(pair.second);
+  runfiles::RemoveStaleRunsOnce("trvuihost", targets);
   int status = 0;
   for (const auto& pair : options.pairs) {
     Options one = options;
     one.script = pair.first;
     one.output = pair.second;
+    one.staleSwept = true;
     if (!one.snapshotsGiven) {
       const std::string folder = std::filesystem::path(one.output).parent_path().string();
       one.snapshots = folder.empty() ? std::string(".") : folder;
