@@ -34,7 +34,7 @@ std::shared_ptr<GdiBitmap> ScreenBitmap() {
   std::lock_guard<std::mutex> hold(screen.lock);
   std::shared_ptr<GdiBitmap> bitmap = screen.bitmap.lock();
   if (bitmap) return bitmap;
-  bitmap = GdiBitmap::Create(screen.width, screen.height, 32, true);
+  bitmap = GdiBitmap::CreateUntouched(screen.width, screen.height, true);
   screen.bitmap = bitmap;
   return bitmap;
 }

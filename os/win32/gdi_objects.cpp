@@ -3,6 +3,8 @@
 
 #include "os/win32k/eng_debug.h"
 
+#include <sys/mman.h>
+
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -102,6 +104,7 @@ GdiBitmap::GdiBitmap(HSURF surface, SURFOBJ* bits, ULONG bpp, bool stock)
 GdiBitmap::~GdiBitmap() {
   EngUnlockSurface(bits);
   EngDeleteSurface(surface);
+  if (mapped) munmap(mapped, mappedSize);
 }
 
 std::shared_ptr<GdiBitmap> GdiBitmap::Create(LONG width, LONG height, ULONG bpp, bool stock) {
@@ -121,6 +124,29 @@ std::shared_ptr<GdiBitmap> GdiBitmap::Create(LONG width, LONG height, ULONG bpp,
   }
   // A new bitmap is white in a monochrome bitmap and black in a colour one, as GDI leaves them.
   if (bpp == 1) std::memset(bits->pvBits, 0xFF, bits->cjBits);
+  return bitmap;
+}
+
+std::shared_ptr<GdiBitmap> GdiBitmap::CreateUntouched(LONG width, LONG height, bool stock) {
+  if (width <= 0 || height <= 0 || width > 0x7FFF || height > 0x7FFF) return nullptr;
+  // Pages of an anonymous mapping read as zero (black) and are given memory on first write: a
+  // heap block of the screen's size would be zeroed whole at each GetDC(NULL), only to be
+  // measured with and freed.
+  const size_t rowBytes = size_t(width) * 4;
+  const size_t size = rowBytes * size_t(height);
+  void* pixels = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (pixels == MAP_FAILED) return nullptr;
+  HSURF surface = EngCreateBitmap(SIZEL{width, height}, LONG(rowBytes), BMF_32BPP, BMF_TOPDOWN, pixels);
+  SURFOBJ* bits = surface ? EngLockSurface(surface) : nullptr;
+  std::shared_ptr<GdiBitmap> bitmap(bits ? new (std::nothrow) GdiBitmap(surface, bits, 32, stock) : nullptr);
+  if (!bitmap) {
+    if (bits) EngUnlockSurface(bits);
+    if (surface) EngDeleteSurface(surface);
+    munmap(pixels, size);
+    return nullptr;
+  }
+  bitmap->mapped = pixels;
+  bitmap->mappedSize = size;
   return bitmap;
 }
 

@@ -47,12 +47,18 @@ class GdiBitmap : public GdiObject {
   ~GdiBitmap() override;
   // Null without memory or for a size that is not positive.
   static std::shared_ptr<GdiBitmap> Create(LONG width, LONG height, ULONG bpp, bool stock = false);
+  // A 32-bit bitmap, black, whose pixels take memory only where something is drawn: the
+  // screen's, which most DCs on it only measure with.  Null without memory.
+  static std::shared_ptr<GdiBitmap> CreateUntouched(LONG width, LONG height, bool stock);
   const HSURF surface;
   SURFOBJ* const bits;
   const ULONG bpp;
   bool selected = false;  // a bitmap is selected into one DC at a time
   // The decoded image of a bitmap loaded from a module's resources.
   std::shared_ptr<const Win32Image> image;
+  // The pixels' pages of an untouched bitmap, unmapped with it.
+  void* mapped = nullptr;
+  size_t mappedSize = 0;
 };
 
 // A font realised for one height in device pixels, with the cell metrics GDI reports: ascent
