@@ -10,7 +10,7 @@
 // short run's cost is the start of a sanitised tool.  A batch whose tool does not end (a
 // crash) is played again one sequence a run, so that the finding names its sequence.
 //
-// A seeded run of 180 here; scripts/settings-crossings runs thousands with the release tools:
+// A seeded run of 300 here; scripts/settings-crossings runs thousands with the release tools:
 // TRV_SETTINGS_CROSSINGS (how many), TRV_SETTINGS_CROSSING_SEED, TRV_SETTINGS_CROSSING_FIRST
 // (the first sequence's number, for runs side by side), TRV_SETTINGS_CROSSING_TOOLS (a build
 // folder holding trvsettings, trvuihost, trvhost, the two libraries and data/) and
@@ -245,7 +245,7 @@ TEST_F(SettingsCrossingTest, ReadsTheOfferOfAPath) {
 // Seeded random orders on the five models: the same DEVMODE from both, or both refuse.
 TEST_F(SettingsCrossingTest, RandomOrdersMakeWhatTheSheetMakes) {
   const unsigned long seed = EnvNumber("TRV_SETTINGS_CROSSING_SEED", 20261217);
-  const unsigned long count = EnvNumber("TRV_SETTINGS_CROSSINGS", 180);
+  const unsigned long count = EnvNumber("TRV_SETTINGS_CROSSINGS", 300);
   const unsigned long first = EnvNumber("TRV_SETTINGS_CROSSING_FIRST", 0);
   std::vector<Offer> offers;
   for (const std::string& model : tools_.models) {
