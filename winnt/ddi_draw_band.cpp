@@ -538,32 +538,46 @@ FIX PlacedFix(FIX v, double scale, double offset) {
 
 // The string drawn black on white at the sheet's size into a stencil of `area` (band pixels), as
 // a printer draws a scaled page: each glyph's outline scaled by the page's scale and set where
-// the page's scale puts GDI's origin for it, cut to a pixel as every rectangle's corner is (the
-// printer moves its cursor there and draws the font from it), and its bars scaled as
-// rectangles.  Glyph images hinted at the page's size and then magnified would put stems and
-// edges where no drawing at the sheet's size puts them: a line's end could move by two pixels.
-// Reduced by sampling they sit where the samples fall, not where the outline does: taking the
-// page pixel under each dot's right edge set a glyph up to half a dot left of its outline, a
-// dot short of where the printer ends a line.  The fill keeps strokes thinner than a pixel as a
-// font's rasteriser does, so that small text keeps its hairlines.  False, with nothing made,
-// when a glyph has no outline (a face of bitmaps only) or memory runs out.
+// the page's scale puts GDI's origin for it, and its bars scaled as rectangles.  A PCL printer
+// is sent each place scaled and cut to a dot, as every rectangle's corner is, moves its cursor
+// there and draws the font from it: the origin is cut.  A PostScript printer is sent GDI's
+// places under a scaled matrix and draws each glyph where the scale puts it, between dots
+// (`exactOrigins`): set at the cut place, a 2-up page's lines ended up to 2 dots left of its.
+// Glyph images hinted at the page's size and then magnified would put stems and edges where no
+// drawing at the sheet's size puts them: a line's end could move by two pixels.  Reduced by
+// sampling, they sit where the samples fall, not where the outline does: taking the page pixel
+// under each dot's right edge set a glyph up to half a dot left of its outline, a dot short of
+// where the printer ends a line.  The fill keeps strokes thinner than a pixel as a font's
+// rasteriser does, so that small text keeps its hairlines.  False, with nothing made, when a
+// glyph has no outline (a face of bitmaps only) or memory runs out.
 bool StencilAtSheetSize(GBandManagerNT& band, STROBJ* pstro, FONTOBJ* pfo, const RECTL* prclExtra, ULONG format,
-                        const RECTL& area, ScaledSource* copy) {
+                        bool exactOrigins, const RECTL& area, ScaledSource* copy) {
   const SIZEL size = {area.right - area.left, area.bottom - area.top};
   if (pfo == nullptr || size.cx <= 0 || size.cy <= 0) return false;
   const double sx = band.GetScaleX().ToFloat(), sy = band.GetScaleY().ToFloat();
   PathOwner glyphs{EngCreatePath()};
   PathOwner bars{EngCreatePath()};
   if (glyphs.path == nullptr || bars.path == nullptr) return false;
+  POINTL shiftBefore = {0, 0}, shiftAfter = {0, 0};
+  band.GetScaledShift(&shiftBefore, &shiftAfter);
   std::vector<DropoutFigure> figures;
   const bool placed = ForEachGlyph(pstro, [&](HGLYPH hg, POINTL at) {
     PVOID answer = nullptr;
     if (FONTOBJ_cGetGlyphs(pfo, FO_PATHOBJ, 1, &hg, &answer) != 1 || answer == nullptr) return false;
     PATHOBJ* outline = static_cast<GLYPHDATA*>(answer)->gdf.ppo;
     if (outline == nullptr) return false;
-    RECTL origin = {at.x, at.y, at.x, at.y};
-    band.ScaleRect(&origin);
-    const double dx = (double(origin.left) - area.left) * 16, dy = (double(origin.top) - area.top) * 16;
+    double dx = 0, dy = 0;
+    if (exactOrigins) {
+      const double x = (double(at.x) + shiftBefore.x) * sx - shiftAfter.x;
+      const double y = (double(at.y) + shiftBefore.y) * sy - shiftAfter.y;
+      dx = std::round((x - area.left) * 16);
+      dy = std::round((y - area.top) * 16);
+    } else {
+      RECTL origin = {at.x, at.y, at.x, at.y};
+      band.ScaleRect(&origin);
+      dx = (double(origin.left) - area.left) * 16;
+      dy = (double(origin.top) - area.top) * 16;
+    }
     const auto place = [&](POINTFIX p) { return POINTFIX{PlacedFix(p.x, sx, dx), PlacedFix(p.y, sy, dy)}; };
     return AppendMappedPath(glyphs.path, outline, place) && FlattenedFigures(outline, place, &figures);
   });
@@ -698,7 +712,10 @@ BOOL TextAsStencil(GDeviceNT& device, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo,
                                     &brushOrigin, 0xB8B8);
     });
   };
-  if (StencilAtSheetSize(band, pstro, pfo, prclExtra, pso->iBitmapFormat, target, &scaled)) return blit();
+  if (StencilAtSheetSize(band, pstro, pfo, prclExtra, pso->iBitmapFormat, device.IsPostScript() != 0, target,
+                         &scaled)) {
+    return blit();
+  }
   scaled.Release();
   HSURF stencil = EngCreateBitmap(size, 0, pso->iBitmapFormat, BMF_TOPDOWN, nullptr);
   SURFOBJ* locked = stencil ? EngLockSurface(stencil) : nullptr;
