@@ -522,6 +522,7 @@ trv_unity_group(winnt2
   winnt/gdi_clip.cpp
   winnt/gdi_path.cpp
   winnt/gdi_pen.cpp
+  winnt/glyph_dropout.cpp
   winnt/glyph_set.cpp
   winnt/kernel_debug.cpp
   winnt/kernel_file.cpp
@@ -534,7 +535,6 @@ trv_unity_group(winnt2
   winnt/spooler_channel.cpp
   winnt/text_ink_box.cpp
   winnt/truetype_font_file_nt.cpp
-  winnt/truetype_font_file_pool_nt.cpp
 )
 trv_unity_group(winnt3
   winnt/device_nt_font.cpp
@@ -551,6 +551,7 @@ trv_unity_group(winnt3
   winnt/kernel_start.cpp
   winnt/newhndlr.cpp
   winnt/truetype_face.cpp
+  winnt/truetype_font_file_pool_nt.cpp
   winnt/unicode_nt.cpp
 )
 trv_unity_group(winnt4
@@ -1496,17 +1497,17 @@ trv_unity_group(testwinnt4
   tests/winnt/device_nt_vdp_test.cpp
   tests/winnt/gdi_bits_test.cpp
   tests/winnt/gdi_draw_test.cpp
+  tests/winnt/glyph_dropout_test.cpp
   tests/winnt/glyph_set_test.cpp
   tests/winnt/heap_free_test.cpp
   tests/winnt/heap_test.cpp
   tests/winnt/kernel_new_test.cpp
-  tests/winnt/newhndlr_test.cpp
 )
 trv_unity_group(testwinnt5
   tests/winnt/font_instance_cache_nt_test.cpp
   tests/winnt/font_select_test.cpp
   tests/winnt/kernel_forms_test.cpp
-  tests/winnt/nt_services_test.cpp
+  tests/winnt/newhndlr_test.cpp
   tests/winnt/pdev_nt_test.cpp
   tests/winnt/printer_data_test.cpp
   tests/winnt/spooler_channel_test.cpp
@@ -1514,6 +1515,7 @@ trv_unity_group(testwinnt5
 )
 trv_unity_group(testwinnt6
   tests/winnt/font_registry_test.cpp
+  tests/winnt/nt_services_test.cpp
   tests/winnt/stdio_test.cpp
   tests/winnt/text_ink_box_test.cpp
   tests/winnt/vdp_form_parse_test.cpp

@@ -16,6 +16,7 @@
 #include "winnt/device_nt.h"
 #include "winnt/gdi_path.h"
 #include "winnt/gdi_pen.h"
+#include "winnt/glyph_dropout.h"
 #include "winnt/text_ink_box.h"
 
 namespace {
@@ -535,37 +536,50 @@ FIX PlacedFix(FIX v, double scale, double offset) {
   return FIX(std::clamp(std::round(double(v) * scale) + offset, -2147483648.0, 2147483647.0));
 }
 
-// Whether the page is drawn larger on the sheet than GDI laid it out (neither axis reduced).
-bool Enlarged(GBandManagerNT& band) {
-  return band.IsScaling() && band.GetScaleX() >= GReal(1.0f) && band.GetScaleY() >= GReal(1.0f);
-}
-
 // The string drawn black on white at the sheet's size into a stencil of `area` (band pixels), as
-// a printer draws a page scaled up: each glyph's outline scaled by the page's scale and set
-// where the page's scale puts GDI's origin for it, cut to a pixel as every rectangle's corner
-// is, and its bars scaled as rectangles.  Glyph images hinted at the page's size and then
-// magnified would put stems and edges where no drawing at the sheet's size puts them: a line's
-// end could move by two pixels.  False, with nothing made, when a glyph has no outline (a face
-// of bitmaps only) or memory runs out.
+// a printer draws a scaled page: each glyph's outline scaled by the page's scale and set where
+// the page's scale puts GDI's origin for it, and its bars scaled as rectangles.  A PCL printer
+// is sent each place scaled and cut to a dot, as every rectangle's corner is, moves its cursor
+// there and draws the font from it: the origin is cut.  A PostScript printer is sent GDI's
+// places under a scaled matrix and draws each glyph where the scale puts it, between dots
+// (`exactOrigins`): set at the cut place, a 2-up page's lines ended up to 2 dots left of its.
+// Glyph images hinted at the page's size and then magnified would put stems and edges where no
+// drawing at the sheet's size puts them: a line's end could move by two pixels.  Reduced by
+// sampling, they sit where the samples fall, not where the outline does: taking the page pixel
+// under each dot's right edge set a glyph up to half a dot left of its outline, a dot short of
+// where the printer ends a line.  The fill keeps strokes thinner than a pixel as a font's
+// rasteriser does, so that small text keeps its hairlines.  False, with nothing made, when a
+// glyph has no outline (a face of bitmaps only) or memory runs out.
 bool StencilAtSheetSize(GBandManagerNT& band, STROBJ* pstro, FONTOBJ* pfo, const RECTL* prclExtra, ULONG format,
-                        const RECTL& area, ScaledSource* copy) {
+                        bool exactOrigins, const RECTL& area, ScaledSource* copy) {
   const SIZEL size = {area.right - area.left, area.bottom - area.top};
   if (pfo == nullptr || size.cx <= 0 || size.cy <= 0) return false;
   const double sx = band.GetScaleX().ToFloat(), sy = band.GetScaleY().ToFloat();
   PathOwner glyphs{EngCreatePath()};
   PathOwner bars{EngCreatePath()};
   if (glyphs.path == nullptr || bars.path == nullptr) return false;
+  POINTL shiftBefore = {0, 0}, shiftAfter = {0, 0};
+  band.GetScaledShift(&shiftBefore, &shiftAfter);
+  std::vector<DropoutFigure> figures;
   const bool placed = ForEachGlyph(pstro, [&](HGLYPH hg, POINTL at) {
     PVOID answer = nullptr;
     if (FONTOBJ_cGetGlyphs(pfo, FO_PATHOBJ, 1, &hg, &answer) != 1 || answer == nullptr) return false;
     PATHOBJ* outline = static_cast<GLYPHDATA*>(answer)->gdf.ppo;
     if (outline == nullptr) return false;
-    RECTL origin = {at.x, at.y, at.x, at.y};
-    band.ScaleRect(&origin);
-    const double dx = (double(origin.left) - area.left) * 16, dy = (double(origin.top) - area.top) * 16;
-    return AppendMappedPath(glyphs.path, outline, [&](POINTFIX p) {
-      return POINTFIX{PlacedFix(p.x, sx, dx), PlacedFix(p.y, sy, dy)};
-    });
+    double dx = 0, dy = 0;
+    if (exactOrigins) {
+      const double x = (double(at.x) + shiftBefore.x) * sx - shiftAfter.x;
+      const double y = (double(at.y) + shiftBefore.y) * sy - shiftAfter.y;
+      dx = std::round((x - area.left) * 16);
+      dy = std::round((y - area.top) * 16);
+    } else {
+      RECTL origin = {at.x, at.y, at.x, at.y};
+      band.ScaleRect(&origin);
+      dx = (double(origin.left) - area.left) * 16;
+      dy = (double(origin.top) - area.top) * 16;
+    }
+    const auto place = [&](POINTFIX p) { return POINTFIX{PlacedFix(p.x, sx, dx), PlacedFix(p.y, sy, dy)}; };
+    return AppendMappedPath(glyphs.path, outline, place) && FlattenedFigures(outline, place, &figures);
   });
   if (!placed) return false;
   for (const RECTL* r = prclExtra; r != nullptr && (r->left | r->top | r->right | r->bottom) != 0; ++r) {
@@ -596,7 +610,31 @@ bool StencilAtSheetSize(GBandManagerNT& band, STROBJ* pstro, FONTOBJ* pfo, const
       return false;
     }
   }
-  return true;
+  // The centre fill drops a stem or bar thinner than a pixel that runs between two centres; the
+  // font's rasteriser, the printer's among them, keeps it.
+  SURFOBJ* stencil = copy->locked;
+  const ULONG bits = EngBitsPerPixel(format);
+  if (bits == 0 || bits > 32) return true;
+  const auto at = [&](LONG x, LONG y) {
+    return static_cast<BYTE*>(stencil->pvScan0) + ptrdiff_t(y) * stencil->lDelta + size_t(x) * bits / 8;
+  };
+  // Black is every bit of the pixel clear, in every format.
+  const unsigned mask = bits < 8 ? ((1u << bits) - 1) << (8 - bits) : 0xFF;
+  const auto shift = [&](LONG x) { return bits < 8 ? unsigned(size_t(x) * bits % 8) : 0u; };
+  const auto inked = [&](LONG x, LONG y) {
+    const BYTE* p = at(x, y);
+    if (bits < 8) return (unsigned(*p) & (mask >> shift(x))) == 0;
+    return std::all_of(p, p + bits / 8, [](BYTE b) { return b == 0; });
+  };
+  const auto ink = [&](LONG x, LONG y) {
+    BYTE* p = at(x, y);
+    if (bits < 8) {
+      *p = BYTE(unsigned(*p) & ~(mask >> shift(x)));
+    } else {
+      std::fill_n(p, bits / 8, BYTE{0});
+    }
+  };
+  return KeepThinStrokes(figures, size, inked, ink);
 }
 
 // The string drawn black on white at the page's size into `stencil`, a bitmap of the page box
@@ -644,9 +682,8 @@ BOOL StencilAtPageSize(SURFOBJ* stencil, STROBJ* pstro, FONTOBJ* pfo, const RECT
 
 // Text on a scaled page: the glyphs are drawn black on white into a bitmap of the box they ink
 // (with the bars), which is then blitted as a stencil: where it is black the foreground brush
-// is painted, elsewhere the band stays as it is.  On an enlarged page the stencil is drawn at the
-// sheet's size; on a reduced one (and for a face without outlines) at the page's, and scaled
-// into the band.
+// is painted, elsewhere the band stays as it is.  The stencil is drawn at the sheet's size; for a
+// face without outlines at the page's, and scaled into the band.
 BOOL TextAsStencil(GDeviceNT& device, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
                    RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg) {
   RECTL box = StringInkBox(pstro, pfo, prclExtra);
@@ -660,11 +697,8 @@ BOOL TextAsStencil(GDeviceNT& device, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo,
   band.ScaleRect(&target);
   // Drawn at the sheet's size an outline may reach past the scaled box of its page-size image
   // by the hinting's shift and a pixel's cut: some pixels of room around it.
-  const bool enlarged = Enlarged(band);
-  if (enlarged) {
-    const LONG room = LONG(std::ceil(std::max(band.GetScaleX().ToFloat(), band.GetScaleY().ToFloat()))) + 2;
-    target = {target.left - room, target.top - room, target.right + room, target.bottom + room};
-  }
+  const LONG room = LONG(std::ceil(std::max(band.GetScaleX().ToFloat(), band.GetScaleY().ToFloat()))) + 2;
+  target = {target.left - room, target.top - room, target.right + room, target.bottom + room};
   // GDI plays the call once for every band of the page: a string that lands in another band
   // draws nothing here, and making and stretching its stencil cost a booklet page most of its time.
   RECTL reach = target;
@@ -678,7 +712,10 @@ BOOL TextAsStencil(GDeviceNT& device, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo,
                                     &brushOrigin, 0xB8B8);
     });
   };
-  if (enlarged && StencilAtSheetSize(band, pstro, pfo, prclExtra, pso->iBitmapFormat, target, &scaled)) return blit();
+  if (StencilAtSheetSize(band, pstro, pfo, prclExtra, pso->iBitmapFormat, device.IsPostScript() != 0, target,
+                         &scaled)) {
+    return blit();
+  }
   scaled.Release();
   HSURF stencil = EngCreateBitmap(size, 0, pso->iBitmapFormat, BMF_TOPDOWN, nullptr);
   SURFOBJ* locked = stencil ? EngLockSurface(stencil) : nullptr;

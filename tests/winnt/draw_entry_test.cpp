@@ -270,58 +270,73 @@ TEST_F(DrawEntryTest, TextOnAScaledBandIsAStencilAtThePagesScale) {
   band.Destroy();
 }
 
-TEST_F(DrawEntryTest, TextOnAnEnlargedBandIsDrawnAtTheSheetsSize) {
-  // A page at twice its size: each glyph lands where the page's scale puts GDI's origin for it
-  // and is drawn as the face draws it at twice the em, as a printer draws the page.  The image
-  // at the page's size doubled makes every edge a pair of pixels: the stem of "l", hinted to 3
-  // pixels at 31 pixels an em, came out 6 wide where the face at 62 covers 5 pixels' centres
-  // (5.56 pixels), and both glyphs' tops a row high.
+// A page scaled onto the sheet, up or down: each glyph lands where the page's scale puts GDI's
+// origin for it and is drawn as the face draws it at the scaled em, as a printer draws the page.
+// Enlarged, the image at the page's size doubled made every edge a pair of pixels: the stem of
+// "l", hinted to 3 pixels at 31 pixels an em, came out 6 wide where the face at 62 covers 5
+// pixels' centres (5.56 pixels), and both glyphs' tops a row high.  Reduced, the image at the
+// page's size sampled a pixel under each dot's right edge, which put a glyph up to half a dot
+// left of its outline: a line's last stem ended a dot left of the printer's.
+TEST_F(DrawEntryTest, TextOnAScaledBandIsDrawnAtTheSheetsSize) {
   const char* const kFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-  QuietSink sink;
-  GBandManagerNT& band = device_->GetBandManager();
-  band.Init(&sink, identity_->GetGdiDevice(), SIZEL{128, 128}, BMF_8BPP, 1);
-  band.BeginPage(GRealPoint(GReal(2.0f), GReal(2.0f)));
-  SURFOBJ* bandSurface = band.GetBandSurface();
-  ASSERT_NE(bandSurface, nullptr);
-  FONTOBJ* font = EngHostCreateFont(kFace, 31, 0);
-  FONTOBJ* sheetFont = EngHostCreateFont(kFace, 62, 0);
-  ASSERT_NE(font, nullptr);
-  ASSERT_NE(sheetFont, nullptr);
-  const POINTL origin = {13, 60};
-  STROBJ* str = EngHostCreateString(font, u"lI", 2, origin, TRUE);
-  ASSERT_NE(str, nullptr);
-  ASSERT_EQ(str->cGlyphs, 2u);
-  ASSERT_TRUE(
-      TextOutInBand(*device_, bandSurface, str, font, nullptr, nullptr, nullptr, brush_, nullptr, nullptr, 0x0D0D));
-  const BYTE* pixels = static_cast<const BYTE*>(bandSurface->pvScan0);
-  auto ink = [&](LONG x, LONG y) { return pixels[bandSurface->lDelta * y + x] == 0; };
-  // The pixels whose centres (16p + 8 in 28.4) lie in [from, to).
-  auto firstCentre = [](FIX at) { return LONG((int64_t(at) - 8 + 15) >> 4); };
-  for (ULONG i = 0; i < str->cGlyphs; ++i) {
-    SCOPED_TRACE(i);
-    HGLYPH hg = str->pgp[i].hg;
-    PVOID answer = nullptr;
-    ASSERT_EQ(FONTOBJ_cGetGlyphs(sheetFont, FO_PATHOBJ, 1, &hg, &answer), 1u);
-    RECTFX stem{};
-    PATHOBJ_vGetBounds(static_cast<GLYPHDATA*>(answer)->gdf.ppo, &stem);
-    // Each glyph's own origin on the page, doubled: the second one's is GDI's advance away.
-    const FIX x = FIX(str->pgp[i].ptl.x * 2 * 16), y = FIX(str->pgp[i].ptl.y * 2 * 16);
-    const LONG left = firstCentre(x + stem.xLeft), right = firstCentre(x + stem.xRight);
-    const LONG top = firstCentre(y + stem.yTop), bottom = firstCentre(y + stem.yBottom);
-    ASSERT_GT(right - left, 4);
-    ASSERT_GT(bottom - top, 30);
-    const LONG middle = (top + bottom) / 2;
-    for (LONG column = left - 3; column < right + 3; ++column) {
-      EXPECT_EQ(ink(column, middle), column >= left && column < right) << "column " << column;
+  struct Case {
+    float scale;
+    ULONG pageEm, sheetEm;
+    POINTL origin;
+    LONG widest;  // the stems' least width and height at the sheet's size, in pixels
+    LONG tallest;
+  };
+  // At 75 % the sampled "l" inked the column left of its outline's first centre.
+  const Case cases[] = {
+      {2.0f, 31, 62, {13, 60}, 4, 30}, {0.5f, 62, 31, {26, 120}, 2, 15}, {0.75f, 40, 30, {22, 100}, 2, 15}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scale);
+    QuietSink sink;
+    GBandManagerNT& band = device_->GetBandManager();
+    band.Init(&sink, identity_->GetGdiDevice(), SIZEL{128, 128}, BMF_8BPP, 1);
+    band.BeginPage(GRealPoint(GReal(c.scale), GReal(c.scale)));
+    SURFOBJ* bandSurface = band.GetBandSurface();
+    ASSERT_NE(bandSurface, nullptr);
+    FONTOBJ* font = EngHostCreateFont(kFace, c.pageEm, 0);
+    FONTOBJ* sheetFont = EngHostCreateFont(kFace, c.sheetEm, 0);
+    ASSERT_NE(font, nullptr);
+    ASSERT_NE(sheetFont, nullptr);
+    STROBJ* str = EngHostCreateString(font, u"lI", 2, c.origin, TRUE);
+    ASSERT_NE(str, nullptr);
+    ASSERT_EQ(str->cGlyphs, 2u);
+    ASSERT_TRUE(
+        TextOutInBand(*device_, bandSurface, str, font, nullptr, nullptr, nullptr, brush_, nullptr, nullptr, 0x0D0D));
+    const BYTE* pixels = static_cast<const BYTE*>(bandSurface->pvScan0);
+    auto ink = [&](LONG x, LONG y) { return pixels[bandSurface->lDelta * y + x] == 0; };
+    // The pixels whose centres (16p + 8 in 28.4) lie in [from, to).
+    auto firstCentre = [](FIX at) { return LONG((int64_t(at) - 8 + 15) >> 4); };
+    for (ULONG i = 0; i < str->cGlyphs; ++i) {
+      SCOPED_TRACE(i);
+      HGLYPH hg = str->pgp[i].hg;
+      PVOID answer = nullptr;
+      ASSERT_EQ(FONTOBJ_cGetGlyphs(sheetFont, FO_PATHOBJ, 1, &hg, &answer), 1u);
+      RECTFX stem{};
+      PATHOBJ_vGetBounds(static_cast<GLYPHDATA*>(answer)->gdf.ppo, &stem);
+      // Each glyph's own origin on the page, scaled and cut to a pixel: the second one's is
+      // GDI's advance away.
+      const FIX x = FIX(LONG(str->pgp[i].ptl.x * c.scale) * 16), y = FIX(LONG(str->pgp[i].ptl.y * c.scale) * 16);
+      const LONG left = firstCentre(x + stem.xLeft), right = firstCentre(x + stem.xRight);
+      const LONG top = firstCentre(y + stem.yTop), bottom = firstCentre(y + stem.yBottom);
+      ASSERT_GE(right - left, c.widest);
+      ASSERT_GE(bottom - top, c.tallest);
+      const LONG middle = (top + bottom) / 2;
+      for (LONG column = left - 3; column < right + 3; ++column) {
+        EXPECT_EQ(ink(column, middle), column >= left && column < right) << "column " << column;
+      }
+      for (LONG row = top - 3; row < bottom + 3; ++row) {
+        EXPECT_EQ(ink((left + right) / 2, row), row >= top && row < bottom) << "row " << row;
+      }
     }
-    for (LONG row = top - 3; row < bottom + 3; ++row) {
-      EXPECT_EQ(ink((left + right) / 2, row), row >= top && row < bottom) << "row " << row;
-    }
+    EngHostDeleteString(str);
+    EngHostDeleteFont(sheetFont);
+    EngHostDeleteFont(font);
+    band.Destroy();
   }
-  EngHostDeleteString(str);
-  EngHostDeleteFont(sheetFont);
-  EngHostDeleteFont(font);
-  band.Destroy();
 }
 
 }  // namespace
