@@ -515,21 +515,18 @@ class SheetRun {
     // set runs every check itself, and the next choice's tab runs them again, which changes
     // nothing after that.
     if (tab == SheetTab::kAny) return;
-    const size_t boxesBefore = UserHostMessageBoxes().size();
-    while (UserHostPendingMessageBoxAnswers() < kAnswersPerStep) UserHostExpectMessageBox(IDOK);
-    const std::vector<Leaf> before = Leaves(settings_);
+    Pass pass;
     // The page left hears PSN_KILLACTIVE inside an update of its own, which starts the list of
     // changes that a notice of the new page's checks would undo.
-    context_->BeginUpdate(nullptr);
-    context_->EndUpdate();
-    context_->PropagateChanges(1);
-    context_->SetRefreshAll(0);
-    FollowQuickSetsBox();
-    std::vector<std::string> asked;
-    std::string notice;
-    ReadBoxes(boxesBefore, true, asked, notice);
-    const std::vector<Leaf> after = Leaves(settings_);
-    const std::vector<Leaf> changed = Differences(before, after);
+    RunPass(true, true, pass, [&] {
+      context_->BeginUpdate(nullptr);
+      context_->EndUpdate();
+      context_->PropagateChanges(1);
+      return true;
+    });
+    const std::vector<Leaf>& before = pass.before;
+    const std::vector<std::string>& asked = pass.asked;
+    const std::vector<Leaf> changed = Differences(before, pass.after);
     const bool bookletOff = EndsBooklet(changed);
     const std::string what = step.what + ": the " + TabTitle(tab) + " tab brought forward";
     for (const Leaf& leaf : changed) {
@@ -1046,29 +1043,56 @@ class SheetRun {
     return because;
   }
 
+  // What one pass of the sheets did: the settings before and after it, and what their message
+  // boxes said.
+  struct Pass {
+    std::vector<Leaf> before;
+    std::vector<Leaf> after;
+    std::vector<std::string> asked;
+    std::string notice;
+  };
+
+  // The frame of every pass over the sheets: a question they ask is answered OK (the correction
+  // they offer is applied), the settings are read before it, `bracket` makes the user's action
+  // with the update and propagation it brings (false: the action could not be made, and the
+  // pass ends there), then the Quick Sets box follows and the boxes shown are read.  The
+  // settings after it are read before the box follows, or with `afterBox` after it.
+  template <class Bracket>
+  bool RunPass(bool opening, bool afterBox, Pass& pass, Bracket bracket) {
+    const size_t boxesBefore = UserHostMessageBoxes().size();
+    while (UserHostPendingMessageBoxAnswers() < kAnswersPerStep) UserHostExpectMessageBox(IDOK);
+    pass.before = Leaves(settings_);
+    const bool done = bracket();
+    context_->SetRefreshAll(0);
+    if (!done) return false;
+    if (!afterBox) pass.after = Leaves(settings_);
+    FollowQuickSetsBox();
+    ReadBoxes(boxesBefore, opening, pass.asked, pass.notice);
+    if (afterBox) pass.after = Leaves(settings_);
+    return true;
+  }
+
   template <class Body>
   bool Step(SheetOutcome& outcome, const std::string& what, int initial, const std::vector<std::string>& named,
             Body body) {
-    const size_t boxesBefore = UserHostMessageBoxes().size();
-    // A question of the sheets is answered OK: the correction they offer is applied.
-    while (UserHostPendingMessageBoxAnswers() < kAnswersPerStep) UserHostExpectMessageBox(IDOK);
     std::vector<Leaf> written;
-    const std::vector<Leaf> before = Leaves(settings_);
-    context_->BeginUpdate(nullptr);
-    const bool done = body(written);
-    // What the choice itself made of the settings, before the constraints answer it.
-    const std::vector<Leaf> intended = Leaves(settings_);
-    // A Quick Set applied asks the page for every check again, as the sheets do when they open.
-    if (done) context_->PropagateChanges(initial != 0 ? 1 : context_->GetRefreshAll());
-    context_->EndUpdate();
-    context_->SetRefreshAll(0);
-    if (!done) return false;
-    const std::vector<Leaf> after = Leaves(settings_);
-    FollowQuickSetsBox();
-
-    std::vector<std::string> asked;
-    std::string notice;
-    ReadBoxes(boxesBefore, initial != 0, asked, notice);
+    std::vector<Leaf> intended;
+    Pass pass;
+    const bool made = RunPass(initial != 0, false, pass, [&] {
+      context_->BeginUpdate(nullptr);
+      const bool done = body(written);
+      // What the choice itself made of the settings, before the constraints answer it.
+      intended = Leaves(settings_);
+      // A Quick Set applied asks the page for every check again, as the sheets do when they open.
+      if (done) context_->PropagateChanges(initial != 0 ? 1 : context_->GetRefreshAll());
+      context_->EndUpdate();
+      return done;
+    });
+    if (!made) return false;
+    const std::vector<Leaf>& before = pass.before;
+    const std::vector<Leaf>& after = pass.after;
+    const std::vector<std::string>& asked = pass.asked;
+    const std::string& notice = pass.notice;
     if (!notice.empty()) {
       // The notice's undo keeps the settings the step found: the choice is told, not refused,
       // as the sheet writes its DEVMODE without it.
