@@ -76,7 +76,9 @@ void KeepAlong(const std::vector<DropoutFigure>& figures, bool acrossRows, LONG 
     crossings.clear();
     for (size_t i : active) {
       const Edge& e = edges[i];
-      crossings.push_back({e.u0 + (e.u1 - e.u0) * (vc - e.v0) / (e.v1 - e.v0), e.dir});
+      // Coordinates come from a font's outline: the product may pass 64 bits for one far off.
+      const __int128 run = static_cast<__int128>(e.u1 - e.u0) * (vc - e.v0);
+      crossings.push_back({e.u0 + static_cast<int64_t>(run / (e.v1 - e.v0)), e.dir});
     }
     std::sort(crossings.begin(), crossings.end(), [](const Crossing& a, const Crossing& b) { return a.u < b.u; });
     int count = 0;
