@@ -1,6 +1,8 @@
 // Cosmetic styled lines cut into GDI's dashes.
 #include "winnt/cosmetic_dashes.h"
 
+#include "winnt/gdi_path.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -39,24 +41,6 @@ struct Figure {
   std::vector<POINTFIX> points;
   bool closed = false;
 };
-
-// A curve as GDI's stroke flattens it: enough line pieces that none strays more than about a
-// quarter pixel from the curve, at evenly spaced parameters, the last piece ending on the curve's
-// end.  The dashes must be laid on the very lines GDI steps its style along.
-void FlattenBezier(POINTFIX p0, POINTFIX p1, POINTFIX p2, POINTFIX p3, std::vector<POINTFIX>* out) {
-  const double ddx = std::max(std::fabs(p0.x - 2.0 * p1.x + p2.x), std::fabs(p1.x - 2.0 * p2.x + p3.x));
-  const double ddy = std::max(std::fabs(p0.y - 2.0 * p1.y + p2.y), std::fabs(p1.y - 2.0 * p2.y + p3.y));
-  const double bend = std::sqrt(ddx * ddx + ddy * ddy);  // 28.4 units
-  const int steps = std::clamp(static_cast<int>(std::ceil(std::sqrt(bend * 0.75 / 4.0))), 1, 256);
-  for (int i = 1; i <= steps; ++i) {
-    const double t = static_cast<double>(i) / steps;
-    const double u = 1.0 - t;
-    const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
-    out->push_back({static_cast<FIX>(std::lround(a * p0.x + b * p1.x + c * p2.x + d * p3.x)),
-                    static_cast<FIX>(std::lround(a * p0.y + b * p1.y + c * p2.y + d * p3.y))});
-  }
-  out->back() = p3;
-}
 
 // The path's figures, curves flattened as GDI flattens them for a cosmetic pen.
 void ReadFigures(PATHOBJ* path, std::vector<Figure>* figures) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class GGraphic;
 class MPersistentObject;
@@ -46,3 +47,9 @@ PATHOBJ* MappedPath(PATHOBJ* ppo, const std::function<POINTFIX(POINTFIX)>& map);
 // The same figures added to the end of `out`; false when memory runs out (`out` may then hold
 // part of them).
 bool AppendMappedPath(PATHOBJ* out, PATHOBJ* ppo, const std::function<POINTFIX(POINTFIX)>& map);
+
+// A curve as GDI's stroke flattens it: enough line pieces that none strays more than about a
+// quarter pixel from the curve, at evenly spaced parameters, the last piece ending on the curve's
+// end, appended to `out` (the curve's first point is not).  A cosmetic pen's dashes are laid on
+// these very lines, and a glyph's thin strokes are looked for along them.
+void FlattenBezier(POINTFIX p0, POINTFIX p1, POINTFIX p2, POINTFIX p3, std::vector<POINTFIX>* out);

@@ -1,28 +1,13 @@
 #include "winnt/glyph_dropout.h"
 
+#include "winnt/gdi_path.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <new>
 
 namespace {
-
-// A curve as line pieces none of which strays more than about a quarter pixel from it, at
-// evenly spaced parameters; the last piece ends on the curve's end.
-void FlattenCubic(POINTFIX p0, POINTFIX p1, POINTFIX p2, POINTFIX p3, DropoutFigure* out) {
-  const double ddx = std::max(std::fabs(p0.x - 2.0 * p1.x + p2.x), std::fabs(p1.x - 2.0 * p2.x + p3.x));
-  const double ddy = std::max(std::fabs(p0.y - 2.0 * p1.y + p2.y), std::fabs(p1.y - 2.0 * p2.y + p3.y));
-  const double bend = std::sqrt(ddx * ddx + ddy * ddy);  // 28.4 units
-  const int steps = std::clamp(static_cast<int>(std::ceil(std::sqrt(bend * 0.75 / 4.0))), 1, 256);
-  for (int i = 1; i <= steps; ++i) {
-    const double t = static_cast<double>(i) / steps;
-    const double u = 1.0 - t;
-    const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
-    out->push_back({static_cast<FIX>(std::lround(a * p0.x + b * p1.x + c * p2.x + d * p3.x)),
-                    static_cast<FIX>(std::lround(a * p0.y + b * p1.y + c * p2.y + d * p3.y))});
-  }
-  out->back() = p3;
-}
 
 // The first pixel whose centre (16p + 8 in 28.4) lies at or after v, as the centre fill finds it.
 int64_t FirstCentreAtOrAfter(int64_t v) {
@@ -76,7 +61,9 @@ void KeepAlong(const std::vector<DropoutFigure>& figures, bool acrossRows, LONG 
     crossings.clear();
     for (size_t i : active) {
       const Edge& e = edges[i];
-      crossings.push_back({e.u0 + (e.u1 - e.u0) * (vc - e.v0) / (e.v1 - e.v0), e.dir});
+      // Coordinates come from a font's outline: the product may pass 64 bits for one far off.
+      const __int128 run = static_cast<__int128>(e.u1 - e.u0) * (vc - e.v0);
+      crossings.push_back({e.u0 + static_cast<int64_t>(run / (e.v1 - e.v0)), e.dir});
     }
     std::sort(crossings.begin(), crossings.end(), [](const Crossing& a, const Crossing& b) { return a.u < b.u; });
     int count = 0;
@@ -116,8 +103,8 @@ bool FlattenedFigures(PATHOBJ* path, const std::function<POINTFIX(POINTFIX)>& ma
         // on from the figure's last point.
         if ((record.flags & PD_BEGINSUBPATH) || figure.empty()) figure.push_back(map(record.pptfx[k++]));
         for (; k + 3 <= record.count; k += 3) {
-          FlattenCubic(figure.back(), map(record.pptfx[k]), map(record.pptfx[k + 1]), map(record.pptfx[k + 2]),
-                       &figure);
+          FlattenBezier(figure.back(), map(record.pptfx[k]), map(record.pptfx[k + 1]), map(record.pptfx[k + 2]),
+                        &figure);
         }
       } else {
         for (; k < record.count; ++k) figure.push_back(map(record.pptfx[k]));
