@@ -164,24 +164,23 @@ inline void RemoveStalePendingIn(const std::string& folder, const std::string& t
   }
 }
 
-// Both of the above: the scratch folders, and the pending outputs beside `target` (if one is
-// given).
-inline void RemoveStaleRuns(const std::string& tool, const std::string& target = std::string()) {
-  RemoveStaleScratch(tool);
-  if (!target.empty()) RemoveStalePendingIn(FolderOfTarget(target), tool);
-}
-
-// The same for a run that writes many outputs: done once before the first, for every folder they
-// are written in.  Each output's own sweep would read the temporary folder and the outputs'
-// folder again for every output, which grows with the outputs already written there.
+// Both of the above: the scratch folders, and the pending outputs beside each of `targets` (an
+// empty one names none).  A run that writes many outputs sweeps once, before the first, for every
+// folder they are written in: each output's own sweep would read the temporary folder and the
+// outputs' folder again for every output, which grows with the outputs already written there.
 inline void RemoveStaleRunsOnce(const std::string& tool, const std::vector<std::string>& targets) {
   RemoveStaleScratch(tool);
   std::set<std::string> folders;
   for (const std::string& target : targets) {
-    if (!target.empty() && folders.insert(FolderOfTarget(target)).second) {
-      RemoveStalePendingIn(FolderOfTarget(target), tool);
-    }
+    if (target.empty()) continue;
+    const std::string folder = FolderOfTarget(target);
+    if (folders.insert(folder).second) RemoveStalePendingIn(folder, tool);
   }
+}
+
+// The same for a run of one output.
+inline void RemoveStaleRuns(const std::string& tool, const std::string& target = std::string()) {
+  RemoveStaleRunsOnce(tool, {target});
 }
 
 // The driver's folders of held pages ("trvspool-XXXXXX") in `folder` that a killed run left, by

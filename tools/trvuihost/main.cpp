@@ -1223,10 +1223,7 @@ int main(int argc, char** argv) {
     one.script = pair.first;
     one.output = pair.second;
     one.staleSwept = true;
-    if (!one.snapshotsGiven) {
-      const std::string folder = std::filesystem::path(one.output).parent_path().string();
-      one.snapshots = folder.empty() ? std::string(".") : folder;
-    }
+    if (!one.snapshotsGiven) one.snapshots = runfiles::FolderOfTarget(one.output);
     // Nothing of the pair before stays with the user: its unused message-box answers, its help
     // calls, its windows, the cursor.
     UserHostReset();
