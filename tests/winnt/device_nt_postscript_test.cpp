@@ -11,6 +11,7 @@
 #include "os/win32k/eng_debug.h"
 #include "os/win32k/eng_host_objects.h"
 #include "tests/support/channel_device_nt.h"
+#include "tests/support/quiet_band_sink.h"
 #include "tests/support/server_fixture.h"
 #include "tools/lib/corvane9100.h"
 #include "winnt/band_manager_nt.h"
@@ -189,11 +190,6 @@ TEST_F(PsDeviceTest, FontManagementNamesAFontAndSendsItsFaceOnce) {
   GTTFontFilePool::DestroyInstance();
 }
 
-class PsQuietSink : public GBandSink {
- public:
-  int SendBand(SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, ULONG) override { return 1; }
-};
-
 // A PostScript printer scales the page in its matrix and draws each glyph where the scale puts
 // GDI's origin for it, between dots; a PCL printer is sent the place cut to a dot.  Mode 3 draws a
 // reduced PostScript page's glyphs from their exact places: at 75 % the "l" at x = 29 stands at
@@ -202,7 +198,7 @@ class PsQuietSink : public GBandSink {
 // and 25.
 TEST_F(PsDeviceTest, AReducedPagesGlyphsStandWhereTheScalePutsThemBetweenDots) {
   const char* const kFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-  PsQuietSink sink;
+  QuietBandSink sink;
   GBandManagerNT& band = device_->GetBandManager();
   band.Init(&sink, identity_->GetGdiDevice(), SIZEL{128, 128}, BMF_8BPP, 1);
   band.BeginPage(GRealPoint(GReal(0.75f), GReal(0.75f)));

@@ -7,16 +7,12 @@
 
 #include "os/win32k/eng_host_objects.h"
 #include "tests/support/eng_objects.h"
+#include "tests/support/quiet_band_sink.h"
 #include "winnt/band_hatch.h"
 #include "winnt/band_manager_nt.h"
 #include "winnt/ddi_draw_band.h"
 
 namespace {
-
-class NullSink : public GBandSink {
- public:
-  int SendBand(SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, ULONG) override { return 1; }
-};
 
 const HDEV kDevice = reinterpret_cast<HDEV>(0x1357);
 
@@ -43,7 +39,7 @@ class BandDrawing : public ::testing::Test {
     bands_.Init(&sink_, kDevice, SIZEL{64, 64}, BMF_8BPP, 1);
     bands_.BeginPage(GRealPoint(GReal(0.5f), GReal(0.5f)));
   }
-  NullSink sink_;
+  QuietBandSink sink_;
   GBandManagerNT bands_;
 };
 

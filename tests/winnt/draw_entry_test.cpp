@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "os/win32k/eng_host_objects.h"
+#include "tests/support/quiet_band_sink.h"
 #include "tests/support/server_fixture.h"
 #include "winnt/band_manager_nt.h"
 #include "winnt/ddi_draw_band.h"
@@ -203,13 +204,8 @@ TEST_F(DrawEntryTest, ClippedStrokes) {
   EngDeletePath(across);
 }
 
-class QuietSink : public GBandSink {
- public:
-  int SendBand(SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, ULONG) override { return 1; }
-};
-
 TEST_F(DrawEntryTest, BlitOnAScaledBandStretchesItsSourceFirst) {
-  QuietSink sink;
+  QuietBandSink sink;
   GBandManagerNT& band = device_->GetBandManager();
   band.Init(&sink, identity_->GetGdiDevice(), SIZEL{64, 64}, BMF_8BPP, 1);
   band.BeginPage(GRealPoint(GReal(0.5f), GReal(0.5f)));
@@ -240,7 +236,7 @@ TEST_F(DrawEntryTest, BlitOnAScaledBandStretchesItsSourceFirst) {
 }
 
 TEST_F(DrawEntryTest, TextOnAScaledBandIsAStencilAtThePagesScale) {
-  QuietSink sink;
+  QuietBandSink sink;
   GBandManagerNT& band = device_->GetBandManager();
   band.Init(&sink, identity_->GetGdiDevice(), SIZEL{128, 128}, BMF_8BPP, 1);
   band.BeginPage(GRealPoint(GReal(0.5f), GReal(0.5f)));
@@ -291,7 +287,7 @@ TEST_F(DrawEntryTest, TextOnAScaledBandIsDrawnAtTheSheetsSize) {
       {2.0f, 31, 62, {13, 60}, 4, 30}, {0.5f, 62, 31, {26, 120}, 2, 15}, {0.75f, 40, 30, {22, 100}, 2, 15}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scale);
-    QuietSink sink;
+    QuietBandSink sink;
     GBandManagerNT& band = device_->GetBandManager();
     band.Init(&sink, identity_->GetGdiDevice(), SIZEL{128, 128}, BMF_8BPP, 1);
     band.BeginPage(GRealPoint(GReal(c.scale), GReal(c.scale)));
