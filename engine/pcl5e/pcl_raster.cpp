@@ -61,20 +61,27 @@ uint8_t entryGrey(const GBitmap& bitmap, size_t index, GGreyConverter converter)
 }
 
 // A one- or 8-bit image's source rectangle reduced over blocks of `divisor` x `divisor` pixels
-// to the darkest grey of each block, as a 24-bit grey image (blue, green, red equal).  A band
+// to the darkest grey of each block, as a 24-bit grey image (blue, green, red equal).  The blocks
+// follow the raster's own dots: the source's first pixel lies `phase` job dots into its raster
+// dot (its place on the page is not always on one), and the pixels before it in that block are
+// white.  Blocks cut from the source's corner would set the marks of a band placed on an odd dot
+// a dot left of (or above) their place, and stretch a band of even width over the one more
+// raster dot that covers it.  A band
 // holds its fills as flat greys, which keep their tone, and a hatch's lines one pixel wide:
 // picking one pixel a block keeps or loses such a line by its place (a diagonal on odd dots
 // vanishes whole), and so does dithering its average, which falls on the same cells of the
 // matrix line after line; the darkest pixel keeps it, one raster dot wide.  A null bitmap for
 // any other image or when memory runs out.
-GBitmap darkestOfBlocks(const GBitmap& bitmap, const GRect& source, int32_t divisor, GGreyConverter converter) {
+GBitmap darkestOfBlocks(const GBitmap& bitmap, const GRect& source, int32_t divisor, GPoint16 phase,
+                        GGreyConverter converter) {
   const uint8_t bits = bitmap.GetBitsPerPlane();
   if ((bits != 1 && bits != 8) || bitmap.GetPlanes() != 1 || divisor < 2) return GBitmap();
+  if (phase.x < 0 || phase.x >= divisor || phase.y < 0 || phase.y >= divisor) return GBitmap();
   const int32_t sourceWidth = source.right - source.left;
   const int32_t sourceHeight = source.bottom - source.top;
   if (sourceWidth <= 0 || sourceHeight <= 0) return GBitmap();
-  const int32_t width = (sourceWidth + divisor - 1) / divisor;
-  const int32_t height = (sourceHeight + divisor - 1) / divisor;
+  const int32_t width = (phase.x + sourceWidth + divisor - 1) / divisor;
+  const int32_t height = (phase.y + sourceHeight + divisor - 1) / divisor;
   const uint32_t rowBytes = (uint32_t(width) * 3 + 3) & ~3u;
   uint8_t levels[256];
   for (size_t index = 0; index < (bits == 1 ? 2u : 256u); ++index) levels[index] = entryGrey(bitmap, index, converter);
@@ -90,8 +97,8 @@ GBitmap darkestOfBlocks(const GBitmap& bitmap, const GRect& source, int32_t divi
   if (!pixels) return GBitmap();
   for (int32_t y = 0; y < height; ++y) {
     std::fill(darkest.begin(), darkest.end(), uint8_t(255));
-    const int32_t top = y * divisor;
-    const int32_t bottom = std::min(sourceHeight, top + divisor);
+    const int32_t top = std::max(0, y * divisor - phase.y);
+    const int32_t bottom = std::min(sourceHeight, (y + 1) * divisor - phase.y);
     for (int32_t from = top; from < bottom; ++from) {
       if (bitmap.GetScanLine(row.data(), source.left, source.right, source.top + from, kRowKindColor) == 0) {
         return GBitmap();
@@ -99,7 +106,7 @@ GBitmap darkestOfBlocks(const GBitmap& bitmap, const GRect& source, int32_t divi
       const uint8_t* in = row.data();
       for (int32_t x = 0; x < sourceWidth; ++x) {
         const size_t index = bits == 1 ? (in[size_t(x) / 8] >> (7 - x % 8)) & 1 : in[size_t(x)];
-        uint8_t& block = darkest[size_t(x / divisor)];
+        uint8_t& block = darkest[size_t((x + phase.x) / divisor)];
         block = std::min(block, levels[index]);
       }
     }
@@ -162,7 +169,8 @@ GStatus GPcl5e::DrawRaster(const GPcl5eRasterRequest& request) {
     const GRect& from = request.source;
     const GRect& to = request.destination;
     if (from.right - from.left == to.right - to.left && from.bottom - from.top == to.bottom - to.top) {
-      const GBitmap reduced = darkestOfBlocks(bitmap, from, divisor, GetGreyConverter());
+      const GPoint16 phase{int16_t(to.left - destination.left * divisor), int16_t(to.top - destination.top * divisor)};
+      const GBitmap reduced = darkestOfBlocks(bitmap, from, divisor, phase, GetGreyConverter());
       if (!reduced.IsNull()) {
         bitmap = reduced;
         pipe.source = reduced.GetBounds();

@@ -125,6 +125,29 @@ TEST_F(PclRasterResolution, BandLinesOfOneDotSurviveTheCoarserRaster) {
                 Raw({0x00, 0x80}) + "\x1b*rC");
 }
 
+TEST_F(PclRasterResolution, ABandOnAnOddDotKeepsItsMarksOnTheirDots) {
+  BeginAt(1200);
+  // A band 4 x 2 dots whose corner lies on job dot (101, 201), inside raster dot (50, 100) (job
+  // dots 100-101 and 200-201).  Its black dots lie on job dots (102, 201) and (103, 202): both
+  // in raster column 51 (job 102-103), in rows 100 and 101.  Blocks cut from the band's corner
+  // would put the first in column 50, a job dot left of its place.  The raster covers every job
+  // dot of the band: 3 x 2 raster dots from (100, 200).
+  const GBitmap band = OneBit(4, 2, {0xBF, 0xDF});
+  GPcl5eRasterRequest request;
+  request.bitmap = band;
+  request.source = band.GetBounds();
+  request.destination = GRect{101, 201, 105, 203};
+  request.preScaled = 1;
+  ASSERT_EQ(generator_->DrawRaster(request), kStatusOk);
+  EXPECT_EQ(Take(),
+            "\x1b*p0x200Y"
+            "\x1b*r0F"
+            "\x1b*r3s1A"
+            "\x1b*b2M"
+            "\x1b*b2W" +
+                Raw({0x00, 0x40}) + "\x1b*b2W" + Raw({0x00, 0x40}) + "\x1b*rC");
+}
+
 TEST_F(PclRasterResolution, PatternsStateAResolutionThePrinterTakes) {
   // An 8 x 8 brush scaled to the resolution is 8 pixels at 150 dpi on paper: 16 dots at 300 dpi,
   // 32 at 600, and at 1200 dpi 32 dots of a 600-dpi pattern, the finest format 20 takes.
