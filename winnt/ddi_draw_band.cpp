@@ -538,11 +538,12 @@ FIX PlacedFix(FIX v, double scale, double offset) {
 
 // The string drawn black on white at the sheet's size into a stencil of `area` (band pixels), as
 // a printer draws a scaled page: each glyph's outline scaled by the page's scale and set where
-// the page's scale puts GDI's origin for it, and its bars scaled as rectangles.  A PCL printer
-// is sent each place scaled and cut to a dot, as every rectangle's corner is, moves its cursor
-// there and draws the font from it: the origin is cut.  A PostScript printer is sent GDI's
-// places under a scaled matrix and draws each glyph where the scale puts it, between dots
-// (`exactOrigins`): set at the cut place, a 2-up page's lines ended up to 2 dots left of its.
+// the page's scale puts GDI's origin for it, and its bars scaled as rectangles.  A PCL 5e
+// printer is sent each place scaled and cut to a dot, as every rectangle's corner is, moves its
+// cursor there and draws the font from it: the origin is cut.  A PostScript or PCL XL printer is
+// sent GDI's places under a scaled matrix and draws each glyph where the scale puts it, between
+// dots (`exactOrigins`): set at the cut place, 2-up and 4-up pages' lines ended up to 2 dots left
+// of the printer's.
 // Glyph images hinted at the page's size and then magnified would put stems and edges where no
 // drawing at the sheet's size puts them: a line's end could move by two pixels.  Reduced by
 // sampling, they sit where the samples fall, not where the outline does: taking the page pixel
@@ -712,8 +713,8 @@ BOOL TextAsStencil(GDeviceNT& device, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo,
                                     &brushOrigin, 0xB8B8);
     });
   };
-  if (StencilAtSheetSize(band, pstro, pfo, prclExtra, pso->iBitmapFormat, device.IsPostScript() != 0, target,
-                         &scaled)) {
+  const bool scaledByPrinter = device.IsPostScript() != 0 || device.IsXL() != 0;
+  if (StencilAtSheetSize(band, pstro, pfo, prclExtra, pso->iBitmapFormat, scaledByPrinter, target, &scaled)) {
     return blit();
   }
   scaled.Release();

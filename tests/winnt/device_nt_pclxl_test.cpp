@@ -12,6 +12,7 @@
 #include "os/win32k/eng_debug.h"
 #include "tests/support/channel_device_nt.h"
 #include "tests/support/pclxl_decoder.h"
+#include "tests/support/reduced_glyph_check.h"
 #include "tests/support/server_fixture.h"
 #include "tools/lib/corvane9100.h"
 #include "winnt/device_nt.h"
@@ -145,6 +146,12 @@ TEST_F(XlDeviceTest, ApplicationFlag2000HoldsTheStreamToTheBaseProtocol) {
   pclxl_test::Decoded decoded = PrintPage([] {});
   ASSERT_TRUE(decoded.ok()) << decoded.error;
   EXPECT_EQ(decoded.header.rfind(") QX-PCL XL;2;0;Comment", 0), 0u) << decoded.header;
+}
+
+// A PCL XL page is scaled in the printer's matrix too: mode 3 sets a reduced page's glyphs where
+// the scale puts them, between dots.
+TEST_F(XlDeviceTest, AReducedPagesGlyphsStandWhereTheScalePutsThemBetweenDots) {
+  ExpectReducedGlyphsBetweenDots(*device_, identity_->GetGdiDevice());
 }
 
 }  // namespace
