@@ -103,49 +103,49 @@ TEST_F(PclRasterResolution, ImageOfA1200DpiJobIsSentAt600Dpi) {
   }
 }
 
-TEST_F(PclRasterResolution, BandLinesOfOneDotSurviveTheCoarserRaster) {
-  BeginAt(1200);
-  // A band drawn dot for dot: a one-dot diagonal, x + y = 7, black (index 0) on white.  Every
-  // pair of job dots is one raster dot; a dot taken from each pair (even x and y) would never
-  // meet the line.  The darkest of each 2 x 2 block keeps it: blocks i + j = 3 print.
-  const GBitmap band = OneBit(8, 8, {0xFE, 0xFD, 0xFB, 0xF7, 0xEF, 0xDF, 0xBF, 0x7F});
-  GPcl5eRasterRequest request;
-  request.bitmap = band;
-  request.source = band.GetBounds();
-  request.destination = GRect{100, 200, 108, 208};
-  request.preScaled = 1;
-  ASSERT_EQ(generator_->DrawRaster(request), kStatusOk);
-  EXPECT_EQ(Take(),
-            "\x1b*p0x200Y"
-            "\x1b*r0F"
-            "\x1b*r4s1A"
-            "\x1b*b2M"
-            "\x1b*b2W" +
-                Raw({0x00, 0x10}) + "\x1b*b2W" + Raw({0x00, 0x20}) + "\x1b*b2W" + Raw({0x00, 0x40}) + "\x1b*b2W" +
-                Raw({0x00, 0x80}) + "\x1b*rC");
-}
-
-TEST_F(PclRasterResolution, ABandOnAnOddDotKeepsItsMarksOnTheirDots) {
-  BeginAt(1200);
-  // A band 4 x 2 dots whose corner lies on job dot (101, 201), inside raster dot (50, 100) (job
-  // dots 100-101 and 200-201).  Its black dots lie on job dots (102, 201) and (103, 202): both
-  // in raster column 51 (job 102-103), in rows 100 and 101.  Blocks cut from the band's corner
-  // would put the first in column 50, a job dot left of its place.  The raster covers every job
-  // dot of the band: 3 x 2 raster dots from (100, 200).
-  const GBitmap band = OneBit(4, 2, {0xBF, 0xDF});
-  GPcl5eRasterRequest request;
-  request.bitmap = band;
-  request.source = band.GetBounds();
-  request.destination = GRect{101, 201, 105, 203};
-  request.preScaled = 1;
-  ASSERT_EQ(generator_->DrawRaster(request), kStatusOk);
-  EXPECT_EQ(Take(),
-            "\x1b*p0x200Y"
-            "\x1b*r0F"
-            "\x1b*r3s1A"
-            "\x1b*b2M"
-            "\x1b*b2W" +
-                Raw({0x00, 0x40}) + "\x1b*b2W" + Raw({0x00, 0x40}) + "\x1b*rC");
+TEST_F(PclRasterResolution, ABandDrawnDotForDotKeepsEveryMarkOnItsDot) {
+  const struct {
+    const char* what;
+    GBitmap band;
+    GRect destination;
+    std::string bytes;
+  } cases[] = {
+      // A one-dot diagonal, x + y = 7, black (index 0) on white.  Every pair of job dots is one
+      // raster dot; a dot taken from each pair (even x and y) would never meet the line.  The
+      // darkest of each 2 x 2 block keeps it: blocks i + j = 3 print.
+      {"a diagonal of one dot", OneBit(8, 8, {0xFE, 0xFD, 0xFB, 0xF7, 0xEF, 0xDF, 0xBF, 0x7F}),
+       GRect{100, 200, 108, 208},
+       "\x1b*p0x200Y"
+       "\x1b*r0F"
+       "\x1b*r4s1A"
+       "\x1b*b2M"
+       "\x1b*b2W" +
+           Raw({0x00, 0x10}) + "\x1b*b2W" + Raw({0x00, 0x20}) + "\x1b*b2W" + Raw({0x00, 0x40}) + "\x1b*b2W" +
+           Raw({0x00, 0x80}) + "\x1b*rC"},
+      // A band 4 x 2 dots whose corner lies on job dot (101, 201), inside raster dot (50, 100)
+      // (job dots 100-101 and 200-201).  Its black dots lie on job dots (102, 201) and (103,
+      // 202): both in raster column 51 (job 102-103), in rows 100 and 101.  Blocks cut from the
+      // band's corner would put the first in column 50, a job dot left of its place.  The raster
+      // covers every job dot of the band: 3 x 2 raster dots from (100, 200).
+      {"a band on an odd dot", OneBit(4, 2, {0xBF, 0xDF}), GRect{101, 201, 105, 203},
+       "\x1b*p0x200Y"
+       "\x1b*r0F"
+       "\x1b*r3s1A"
+       "\x1b*b2M"
+       "\x1b*b2W" +
+           Raw({0x00, 0x40}) + "\x1b*b2W" + Raw({0x00, 0x40}) + "\x1b*rC"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BeginAt(1200);
+    GPcl5eRasterRequest request;
+    request.bitmap = c.band;
+    request.source = c.band.GetBounds();
+    request.destination = c.destination;
+    request.preScaled = 1;
+    ASSERT_EQ(generator_->DrawRaster(request), kStatusOk);
+    EXPECT_EQ(Take(), c.bytes);
+  }
 }
 
 TEST_F(PclRasterResolution, PatternsStateAResolutionThePrinterTakes) {
