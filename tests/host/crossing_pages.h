@@ -208,7 +208,9 @@ inline Picture MakePicture(Random& random, const std::string& name) {
 // The page settings of a case, by its seed's place in a cycle.  Most pages are a small card,
 // 4 x 5 inches, at 300 dpi (the readers draw every dot, and the suite runs under the sanitizers):
 // upright, landscape, two a sheet in reverse order, reduced, in two collated copies; then the
-// card at 600 dpi, an A4 page and a Letter page at 600 dpi, which the longer runs reach.  The
+// card at 600 dpi, an A4 page, a Letter page at 600 dpi and the card two a sheet at 1200 dpi
+// (where a PCL 5e job's raster is at 600 dpi and each page lies on an odd dot), which the longer
+// runs reach.  The
 // sheets of a reduced page are judged at 75 dpi: the pixel of tolerance is as large on the page
 // as on one printed whole (a pen half a dot wider as a vector than in the raster is no fault).
 struct Settings {
@@ -226,7 +228,7 @@ inline Settings SettingsOf(unsigned seed) {
     choices.insert(choices.end(), more);
     return choices;
   };
-  switch (seed % 9) {
+  switch (seed % 10) {
     case 1:
       return {with({"orientation=landscape"}), 300, true, 150, 1400, 1100};
     case 2:
@@ -241,6 +243,13 @@ inline Settings SettingsOf(unsigned seed) {
       return {{"paper=A4", "resolution=300"}, 300, false, 150, 2380, 3408};
     case 8:
       return {{"paper=Letter", "resolution=600"}, 600, false, 150, 4900, 6400};
+    case 9:
+      return {{"paper=custom", "width=1016", "length=1270", "resolution=1200", "pages-per-sheet=2"},
+              1200,
+              true,
+              75,
+              4400,
+              5600};
     default:
       return {card, 300, false, 150, 1100, 1400};
   }
