@@ -183,6 +183,8 @@ TEST_F(TextLineEnds, EveryLineEndsWithinADotOfThePageAsRaster) {
        With({"pages-per-sheet=9", "scale=50"}),
        {{"Liberation Mono", kDigits, 397}, {"DejaVu Sans Mono", kDigits, 233}}},
       {"1200 dpi", 1200, With({}), {{"Liberation Mono", kDigits, 251}, {"Liberation Sans", kWords, 143}}},
+      // The page lies on an odd dot of the sheet, inside a 600-dpi raster dot of mode 3.
+      {"2 a sheet at 1200 dpi", 1200, With({"pages-per-sheet=2"}), {{"Noto Mono", kDigits, 126}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
