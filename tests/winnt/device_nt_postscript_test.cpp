@@ -14,13 +14,10 @@
 #include "tests/support/reduced_glyph_check.h"
 #include "tests/support/server_fixture.h"
 #include "tools/lib/corvane9100.h"
-#include "winnt/band_manager_nt.h"
-#include "winnt/ddi_draw_band.h"
 #include "winnt/ddi_draw_font.h"
 #include "winnt/device_nt.h"
 #include "winnt/truetype_font_file_pool_nt.h"
 
-#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
