@@ -57,7 +57,7 @@ void GPcl5e::EnterGL2(uint32_t mask) {
   if (due & kGL2PendingTransparency) {
     writer_.Template("TR%fB%A0", {kUnused, gl2_.patternTransparency});
     gl2_.gl2Pending &= ~kGL2PendingTransparency;
-    gl2_.gl2TransparencyReset = 0;
+    gl2_.resetLeft.gl2 = 0;
   }
   if (due & kGL2PendingClipWindow) {
     SendClipWindow();
@@ -95,6 +95,11 @@ void GPcl5e::LeaveGL2(uint32_t mask, int reinitialise) {
     cursorXUnknown_ = 1;
     cursorYUnknown_ = 1;
   }
+  // A picture's white pixels cover what lies beneath only through an opaque source, and the job's
+  // reset left the source transparent: the first picture of a job states it whatever came first.
+  if (mask & kPclPendingSourceTransparency)
+    TrustResetTransparency(&gl2_.resetLeft.pclSource, &gl2_.pclPending, kPclPendingSourceTransparency,
+                           gl2_.sourceTransparency);
   const uint32_t due = gl2_.pclPending & mask;
   if ((due & kPclPendingRasterOperation) && HasCapability(capabilities::pcl5e::kGL2RasterOperations)) {
     writer_.Template("#1B*l%fA%A0O", {gl2_.rasterOperation});
@@ -103,11 +108,12 @@ void GPcl5e::LeaveGL2(uint32_t mask, int reinitialise) {
   if (due & kPclPendingSourceTransparency) {
     writer_.Template("#1B*v%f1B-%A0N", {kUnused, gl2_.sourceTransparency});
     gl2_.pclPending &= ~kPclPendingSourceTransparency;
+    gl2_.resetLeft.pclSource = 0;
   }
   if (due & kPclPendingPatternTransparency) {
     writer_.Template("#1B*v%f1C-%A0O", {kUnused, kUnused, gl2_.patternTransparency});
     gl2_.pclPending &= ~kPclPendingPatternTransparency;
-    gl2_.pclPatternTransparencyReset = 0;
+    gl2_.resetLeft.pclPattern = 0;
   }
 }
 
@@ -131,28 +137,34 @@ void GPcl5e::SetPatternTransparency(int32_t value) {
   }
   if (gl2_.inGL2) {
     writer_.Template(value == 1 ? "TR1" : "TR0");
-    gl2_.gl2TransparencyReset = 0;
+    gl2_.resetLeft.gl2 = 0;
     return;
   }
   writer_.Template(value == 1 ? "#1B*v0O" : "#1B*v1O");
-  gl2_.pclPatternTransparencyReset = 0;
+  gl2_.resetLeft.pclPattern = 0;
 }
 
 void GPcl5e::TrustPatternTransparency(bool pen) {
   const bool gl2 = gl2_.inGL2 != 0;
-  int32_t& reset = gl2 ? gl2_.gl2TransparencyReset : gl2_.pclPatternTransparencyReset;
   const int32_t hasWhite = gl2 ? (pen ? gl2_.gl2PenHasWhite : gl2_.gl2FillHasWhite) : gl2_.pclFillHasWhite;
-  if (!reset || !hasWhite) return;
-  // The printer holds the reset's transparency on this side, whatever the pending bit was kept
-  // against.
-  uint32_t& side = gl2 ? gl2_.gl2Pending : gl2_.pclPending;
-  const uint32_t bit = gl2 ? kGL2PendingTransparency : kPclPendingPatternTransparency;
-  if (gl2_.patternTransparency == 1) {
-    side &= ~bit;
-  } else {
-    side |= bit;
+  if (!hasWhite) return;
+  if (gl2) {
+    TrustResetTransparency(&gl2_.resetLeft.gl2, &gl2_.gl2Pending, kGL2PendingTransparency, gl2_.patternTransparency);
+    return;
   }
-  reset = 0;
+  TrustResetTransparency(&gl2_.resetLeft.pclPattern, &gl2_.pclPending, kPclPendingPatternTransparency,
+                         gl2_.patternTransparency);
+}
+
+void GPcl5e::TrustResetTransparency(int32_t* left, uint32_t* side, uint32_t bit, int32_t stored) {
+  if (!*left) return;
+  // The printer holds the reset's transparency, whatever the pending bit was kept against.
+  if (stored == kResetTransparency) {
+    *side &= ~bit;
+  } else {
+    *side |= bit;
+  }
+  *left = 0;
 }
 
 void GPcl5e::SetSourceTransparency(int32_t value) {
@@ -167,6 +179,7 @@ void GPcl5e::SetSourceTransparency(int32_t value) {
   }
   LeaveGL2(0);
   writer_.Template(value == 1 ? "#1B*v0N" : "#1B*v1N");
+  gl2_.resetLeft.pclSource = 0;
 }
 
 void GPcl5e::SetPenWidth(int32_t dots) {

@@ -49,6 +49,22 @@ constexpr int32_t kPaintRoleBrush = 2;
 constexpr uint8_t kPolygonFill = 1;      // the figure being drawn is to be filled
 constexpr uint8_t kPolygonModeOpen = 2;  // PM0 was sent: the printer is in polygon mode
 
+// The transparency the job's reset (ESC E) leaves on both sides: PCL's source and patterns
+// transparent, GL/2's transparency mode on.
+constexpr int32_t kResetTransparency = 1;
+
+// The transparencies the printer holds from the job's reset because no command has stated them
+// since.  The pending bits are kept against the stored values as if the printer held those, so
+// while an item here is set its side's bit is not to be trusted: the first drawing that the
+// reset's setting would spoil brings the bit into line (GPcl5e::TrustResetTransparency) and
+// clears the item, and a command that states the setting clears it too.  Only such a drawing
+// does: text, labels and vectors ask for what the reset left, and their bytes stay as they were.
+struct GPcl5eResetTransparency {
+  int32_t pclSource = 1;   // a picture's white pixels do not cover what lies beneath
+  int32_t pclPattern = 1;  // a fill's white pixels do not mark
+  int32_t gl2 = 1;         // GL/2's white pixels do not mark
+};
+
 // A value the printer was not told yet (16-bit items held in 32 bits).
 constexpr int32_t kGL2Unknown = -0x10000;
 // Print mode and pen number values meaning "none sent".
@@ -69,11 +85,10 @@ struct GPcl5eGL2State {
   // Per side, what the printer has not been told (bits above).
   uint32_t pclPending = 0;
   uint32_t gl2Pending = 0;
-  // No pattern transparency was sent on the side since the printer's reset, which made
-  // patterns transparent (PCL) and put GL/2 in its transparency mode whatever the state asks
-  // for; while set, the side's pattern bit is not to be trusted.
-  int32_t pclPatternTransparencyReset = 1;
-  int32_t gl2TransparencyReset = 1;
+  // What the job's reset left that no command has stated: a new state is the printer's after
+  // the reset.  A form feed keeps every transparency, so each later page starts with what the
+  // page before it left (StartPage forgets none of them).
+  GPcl5eResetTransparency resetLeft;
   // The side's fill last sent has white pixels (white, a grey or a pattern): those mark only
   // through an opaque pattern, or in GL/2 with the transparency mode off.
   int32_t pclFillHasWhite = 0;
@@ -109,9 +124,11 @@ struct GPcl5eGL2State {
   int32_t hasCachedPolygon = 0;
   std::vector<GPoint16> cachedPolygon;
 
-  // The per-page items forgotten at each page start.  The line type is not among them: a form
-  // feed leaves the printer's LT as it was, and the set-up sends none, so the dash flag goes on
-  // telling what the printer has until the job's reset.
+  // The per-page items forgotten at each page start: the PCL 5e page's state there is the job's
+  // reset's (resetLeft) or what the pages before it left, less these.  The line type is not
+  // among them: a form feed leaves the printer's LT as it was, and the set-up sends none, so the
+  // dash flag goes on telling what the printer has until the job's reset.  Nor are the
+  // transparencies, the logical operation or the pending bits: a form feed keeps the printer's.
   void StartPage() {
     penWidthSent = kGL2Unknown;
     rotationSent = kGL2Unknown;

@@ -337,6 +337,10 @@ class GPcl5e : public GPdlGenerator {
   // side's pending bit is set to say.
   // `pen`: the paint about to mark is the pen's screen, whose white pixels the pen flag tells.
   void TrustPatternTransparency(bool pen = false);
+  // While `left` (an item of the state's resetLeft) is set, the printer holds the reset's
+  // transparency on the side: the side's pending bit is set or cleared to say so against the
+  // stored value, and the item is cleared.
+  void TrustResetTransparency(int32_t* left, uint32_t* side, uint32_t bit, int32_t stored);
   // Pen width in dots; nothing when the printer has it.
   void SetPenWidth(int32_t dots);
   void SetGL2Rotation(int32_t degrees);

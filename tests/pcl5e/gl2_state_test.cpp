@@ -356,8 +356,9 @@ TEST_F(GL2State, RasterOperationTransparencyReachesBothLanguages) {
   EXPECT_EQ(Bytes(), "");
   EXPECT_EQ(generator_->GL2State().patternTransparency, 1);
   EXPECT_EQ(generator_->GL2State().rasterOperation, 0xF0);
+  // The raster's leave states the opaque source too: the job's reset left it transparent.
   generator_->LeaveGL2(kPclRasterMask);
-  EXPECT_EQ(Bytes(), "\x1b*v0O");
+  EXPECT_EQ(Bytes(), "\x1b*v1N\x1b*v0O");
   generator_->EnterGL2(kGL2PendingTransparency);
   EXPECT_EQ(Bytes(), GL2SetUp() + "TR1");
 }

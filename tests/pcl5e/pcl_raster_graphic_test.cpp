@@ -2,6 +2,8 @@
 // the printable area, and sent once per rectangle of a clip of several rectangles.
 #include "tests/pcl5e/pcl_raster_rig.h"
 
+#include "engine/core/document_command.h"
+#include "engine/core/page_command.h"
 #include "engine/graphics/clip_rectangle.h"
 #include "engine/graphics/raster_graphic.h"
 #include "engine/graphics/transform.h"
@@ -105,6 +107,64 @@ TEST_F(PclRasterGraphic, ImageFollowsThePageTransform) {
     EXPECT_EQ(Count(bytes, "\x1b*b"), row.rows + 1);
     EXPECT_EQ(bytes.substr(bytes.size() - 4), "\x1b*rC");
   }
+}
+
+// The job's reset leaves the printer's source transparent, and a picture's white pixels cover
+// what lies beneath only through an opaque source: the first picture of a job states it (ESC*v1N)
+// whatever came before, and the printer keeps it from page to page, so that the pictures after
+// it send nothing more until text asks for a transparent source (ESC*v0N) and the next picture
+// states the opaque one again.  The transfer after the source: the black fill of the job's first
+// fill selection (ESC*v0T), the cursor at the picture's corner less the printable origin, the
+// presentation once a generator (ESC*r0F), the width and compression method 2.
+TEST_F(PclRasterGraphic, PicturesCoverFromTheJobsFirstDrawingOn) {
+  const GRect picture{200, 300, 216, 302};
+  const std::string transfer = "\x1b*p100x300Y\x1b*r16s1A\x1b*b2M";
+  auto starts = [](const std::string& bytes, const std::string& begin) {
+    return bytes.substr(0, begin.size()) == begin;
+  };
+  auto nextPage = [this] {
+    Send(new GPageEnd(new GState(keys::peripheral::kPageState), 0));
+    GState* page = new GState(keys::peripheral::kPageState);
+    page->AddChild(MakeLetter());
+    Send(new GPageStart(page, 0));
+    Take();
+  };
+  Begin();
+  std::string bytes = Draw(picture);
+  EXPECT_TRUE(starts(bytes, "\x1b*v1N\x1b*v0T\x1b*p100x300Y\x1b*r0F\x1b*r16s1A\x1b*b2M")) << bytes;
+  bytes = Draw(picture);
+  EXPECT_TRUE(starts(bytes, transfer)) << bytes;
+  nextPage();
+  bytes = Draw(picture);
+  EXPECT_TRUE(starts(bytes, transfer)) << "the next page: " << bytes;
+  generator_->SetSourceTransparency(1);
+  EXPECT_EQ(Take(), "\x1b*v0N");
+  bytes = Draw(picture);
+  EXPECT_TRUE(starts(bytes, "\x1b*v1N" + transfer)) << "after text: " << bytes;
+
+  // The next job starts from the printer's reset again.
+  Send(new GPageEnd(new GState(keys::peripheral::kPageState), 0));
+  Send(new GDocumentEnd);
+  GDocumentStart* start = new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr);
+  start->SetChannel(&channel_);
+  Send(start);
+  GState* page = new GState(keys::peripheral::kPageState);
+  page->AddChild(MakeLetter());
+  Send(new GPageStart(page, 0));
+  Take();
+  bytes = Draw(picture);
+  EXPECT_TRUE(starts(bytes, "\x1b*v1N\x1b*v0T" + transfer)) << "the next job: " << bytes;
+}
+
+// A vector drawn first makes the source transparent as it enters GL/2; the picture after it
+// leaves GL/2 with the opaque source.
+TEST_F(PclRasterGraphic, PictureAfterAVectorStatesTheOpaqueSource) {
+  Begin();
+  generator_->EnterGL2(kGL2DrawingMask);
+  const std::string entry = Take();
+  EXPECT_EQ(entry.substr(0, 8), "\x1b*v0N\x1b%B");
+  const std::string bytes = Draw(GRect{200, 300, 216, 302});
+  EXPECT_EQ(bytes.substr(0, 9), "\x1b%0A\x1b*v1N");
 }
 
 }  // namespace
