@@ -1051,6 +1051,7 @@ trv_unity_group(testhost4
   tests/host/tool_help_test.cpp
 )
 trv_unity_group(testhost5
+  tests/host/covering_pictures_test.cpp
   tests/host/crossing_pages_test.cpp
   tests/host/escape_clip_pages_test.cpp
   tests/host/faces_and_glyphs_test.cpp
@@ -1058,17 +1059,16 @@ trv_unity_group(testhost5
   tests/host/font_file_change_test.cpp
   tests/host/kept_fonts_test.cpp
   tests/host/manual_duplex_test.cpp
-  tests/host/one_sided_job_test.cpp
 )
 trv_unity_group(testhost6
   tests/host/dashes_across_clips_test.cpp
   tests/host/filtered_text_test.cpp
+  tests/host/one_sided_job_test.cpp
   tests/host/page_margins_test.cpp
   tests/host/private_hold_test.cpp
   tests/host/reverse_test.cpp
   tests/host/scale_job_test.cpp
   tests/host/settings_order_test.cpp
-  tests/host/sheets_side_by_side_test.cpp
 )
 trv_unity_group(testhost7
   tests/host/ddi_font_test.cpp
@@ -1085,6 +1085,7 @@ trv_unity_group(testhost9
   tests/host/every_character_test.cpp
   tests/host/held_colour_test.cpp
   tests/host/render_modes_pcl5e_test.cpp
+  tests/host/sheets_side_by_side_test.cpp
   tests/host/text_resolution_test.cpp
   tests/host/trvhost_ps_test.cpp
   tests/host/trvhost_test.cpp

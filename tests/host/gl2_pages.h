@@ -393,10 +393,10 @@ class Plotter {
       EndLine();
       return true;
     }
-    if (name == "AA" || name == "AR" || name == "AT" || name == "RT" || name == "WG" || name == "EW" || name == "PS" ||
-        name == "SR" || name == "SI" || name == "DI" || name == "DR")
+    if (name == "AA" || name == "AR" || name == "AT" || name == "RT" || name == "WG" || name == "EW" || name == "PS")
       return Fail("GL/2 " + name + " is not drawn");
-    // Character and other settings that leave no marks of their own.
+    // Character and other settings that leave no marks of their own, the labels' size and
+    // direction (SR, SI, DI, DR) among them: labels are not drawn.
     return true;
   }
 
