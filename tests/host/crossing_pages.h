@@ -4,7 +4,8 @@
 // thing drawn - a line of text in a random face and script (sometimes underlined, opaque or in
 // colour), a shape filled and stroked with greys and colours, pen widths, dashes, hatches and
 // raster operations, a grey pen over black, a box over text, text over grey, a figure filled and
-// stroked, a picture stretched, a clipped fill or clipped text, an open box, a vertex far off the
+// stroked, a picture stretched (now and then over a black picture, the two its page's first
+// drawings), a clipped fill or clipped text, an open box, a vertex far off the
 // page, dashes from far off, a fill past the printable area's edge, a hatch under any mix with its
 // gaps kept or painted, a fill under an application's clip path (the PostScript escapes), a line in
 // a fixed-pitch face at a height off the quarter point, a dashed line across a clip of several
@@ -58,6 +59,7 @@ struct Cell {
   bool thin = false;
   bool mixed = false;
   bool hatched = false;
+  bool first = false;  // drawn before the page's other cells
 };
 
 struct Picture {
@@ -298,6 +300,8 @@ inline Case MakeCase(unsigned seed, const std::vector<Place>& leftOut = {}) {
   size_t next = 0;
   for (int p = 0; p < 2; ++p) {
     s << "start-page\n";
+    // The page's drawings in their order: a picture over a black one goes first.
+    std::vector<std::string> drawn;
     std::vector<Cell> cells;
     for (int r = 0; r < rows; ++r) {
       for (int col = 0; col < columns; ++col) {
@@ -433,6 +437,23 @@ inline Case MakeCase(unsigned seed, const std::vector<Place>& leftOut = {}) {
           cell.what = "a picture " + std::to_string(picture.width) + "x" + std::to_string(picture.height) +
                       " stretched to " + std::to_string(width) + "x" + std::to_string(height) +
                       (halftone ? " halftoned" : "");
+          // Half the pictures lie over a black picture of their size, the two drawn before anything
+          // else on the page: the job's first drawings may be pictures, which must cover what lies
+          // beneath them as well as a later one does.  Drawn from numbers of their own, so that
+          // the other cells of a seed stay as they were.
+          Random under(seed * 2246822519u + unsigned(c.pictures.size()) * 3266489917u + 28u);
+          if (under.Chance(50)) {
+            const Picture black{"black" + std::to_string(c.pictures.size()) + ".png", 8, 8,
+                                std::vector<uint8_t>(8 * 8 * 3, 0)};
+            std::ostringstream first;
+            first << "bitmap file=" << Quote(black.name) << " x=" << x0 << " y=" << y0 << " w=" << width
+                  << " h=" << height << "\n";
+            w.str(first.str() + w.str());
+            w.seekp(0, std::ios::end);
+            cell.what += " over a black picture, first on its page";
+            cell.first = true;
+            c.pictures.push_back(black);
+          }
           c.pictures.push_back(picture);
         } else if (kind == "clipped-fill" || kind == "clipped-text") {
           std::ostringstream clip;
@@ -520,12 +541,15 @@ inline Case MakeCase(unsigned seed, const std::vector<Place>& leftOut = {}) {
         });
         if (left) {
           cell.kind += " (left out)";
+        } else if (cell.first) {
+          drawn.insert(drawn.begin(), w.str() + "\n");
         } else {
-          s << w.str() << "\n";
+          drawn.push_back(w.str() + "\n");
         }
         cells.push_back(cell);
       }
     }
+    for (const std::string& drawing : drawn) s << drawing;
     s << "send-page\n";
     c.pages.push_back(cells);
   }

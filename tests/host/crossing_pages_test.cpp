@@ -128,6 +128,28 @@ TEST(CrossingKindsTest, TheFixedSeedsHoldEveryKind) {
   for (const std::string& kind : crossing::Kinds()) EXPECT_EQ(held.count(kind), 1u) << kind;
 }
 
+// Some pages of the fixed seeds, the first of a job among them, start with a picture over a black
+// picture: a job's first drawings may be pictures.
+TEST(CrossingKindsTest, TheFixedSeedsStartJobsWithAPictureOverAPicture) {
+  int pages = 0, jobs = 0;
+  for (const unsigned seed : {0u, 1u, 2u, 3u, 4u, 5u}) {
+    const crossing::Case c = crossing::MakeCase(seed);
+    const std::string start = "start-page\n";
+    size_t at = 0;
+    for (size_t p = 0; p < c.pages.size(); ++p) {
+      at = c.script.find(start, at) + start.size();
+      if (std::none_of(c.pages[p].begin(), c.pages[p].end(), [](const crossing::Cell& cell) { return cell.first; }))
+        continue;
+      EXPECT_EQ(c.script.compare(at, 18, "bitmap file=\"black"), 0)
+          << "seed " << seed << ": " << c.script.substr(at, 80);
+      ++pages;
+      if (p == 0) ++jobs;
+    }
+  }
+  EXPECT_GT(pages, 0);
+  EXPECT_GT(jobs, 0);
+}
+
 TEST_P(CrossingPagesTest, ModesOneAndTwoPrintAsThePageAsRaster) {
   const crossing::Case c = crossing::MakeCase(GetParam(), LeftOut(GetParam()));
   for (const crossing::Picture& picture : c.pictures) {
