@@ -338,16 +338,18 @@ inline std::string EscapeClipVariant(Random& own, unsigned seed, int page, int i
       << draw.str() << restore;
   } else if (variant == "many-points") {
     const int points = own.Between(400, 3000);
-    std::ostringstream star;
-    star << "points=\"";
+    std::ostringstream ring;
+    ring << "points=\"";
     const double r = std::min(x1 - x0, y1 - y0) / 2.0;
+    // A wavy ring of many short edges: spikes finer than a dot would measure the printer's rule
+    // for partly covered dots, not the clip.
     for (int i = 0; i < points; ++i) {
-      const double angle = 6.283185307179586 * i / points, radius = i % 2 ? r * 0.3 : r;
-      star << (i ? " " : "") << int(mx + radius * std::cos(angle)) << "," << int(my + radius * std::sin(angle));
+      const double angle = 6.283185307179586 * i / points, radius = r * (0.75 + 0.2 * std::sin(7 * angle));
+      ring << (i ? " " : "") << int(mx + radius * std::cos(angle)) << "," << int(my + radius * std::sin(angle));
     }
-    star << "\"";
+    ring << "\"";
     const bool out = own.Chance(30);
-    w << save << clipPath(star.str(), out ? exclusive : inclusive) << draw.str() << restore;
+    w << save << clipPath(ring.str(), out ? exclusive : inclusive) << draw.str() << restore;
     variant += std::string(" ") + std::to_string(points) + (out ? " exclusive" : "");
   } else if (variant == "many-rectangles") {
     w << save << clipPath(figure, own.Chance(30) ? exclusive : inclusive) << draw.str() << restore;
