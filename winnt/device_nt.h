@@ -13,6 +13,7 @@
 #include "os/win32k/eng_surface.h"
 #include "os/win32k/gdi_info.h"
 #include "winnt/band_manager_nt.h"
+#include "winnt/escape_clip_chain.h"
 #include "winnt/gdi_brush.h"
 
 #include <atomic>
@@ -327,8 +328,9 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
   GClip* GetClip(CLIPOBJ* pco);
   // A copy of the escapes' clip for a drawing the device makes, moved as GDI's clips are.
   GClip* CopyEscapeClip(GClip& escapeClip);
-  // The escapes' clip path cut to GDI's clip and the page's printable area, moved as GDI's
-  // clips are; null when the escapes' clip is no path (GDI's clip alone then holds).
+  // The escapes' clip path within GDI's clip (cut to the page's printable area) and within the
+  // escapes' clips it was set under, each moved as GDI's clips are; null when the escapes' clip
+  // is no path (GDI's clip alone then holds).
   GClip* EscapeClipWithin(GClip& escapeClip, CLIPOBJ* pco);
   // The printable area of the job's paper, from the surface's top left, known once a page.
   SIZEL PagePrintableSize();
@@ -498,10 +500,10 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
   // A clip escape clips within the escapes' clips before it, until a restore: those still in
   // force under the device's clip, oldest first, the lists each save kept, and both kept for
   // the bands of a page.
-  std::vector<GCountedHandle> outerEscapeClips_;
-  std::vector<std::vector<GCountedHandle>> savedOuterEscapeClips_;
-  std::vector<GCountedHandle> keptOuterEscapeClips_;
-  std::vector<std::vector<GCountedHandle>> keptSavedOuterEscapeClips_;
+  EscapeClipChain outerEscapeClips_;
+  EscapeClipSaves savedOuterEscapeClips_;
+  EscapeClipChain keptOuterEscapeClips_;
+  EscapeClipSaves keptSavedOuterEscapeClips_;
   int channelMode_ = 0;
   // The variable-data forms: the table by name (two names never share an entry), the form being
   // recorded with the name its begin was given, the counter of generated names and the

@@ -1,6 +1,6 @@
-// The PostScript path escapes' clip on banded pages.  The path the escapes bracket is made of
-// GDI's drawing calls in the coordinates GDI draws the band with; the device sends it as the
-// clip of what it draws itself, and the band manager keeps what GDI draws into the band to it.
+// The PostScript path escapes' clip.  The path the escapes bracket is made of GDI's drawing
+// calls in the coordinates GDI draws the band with; the device sends it as the clip of what it
+// draws itself, and on a banded page the band manager keeps what GDI draws into the band to it.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -20,10 +20,6 @@
 #include "winnt/gdi_path.h"
 
 namespace {
-
-// Point steps a cut of the escapes' path to GDI's rectangles may take; a region of more
-// rectangles than that allows is taken as its bounds.
-constexpr size_t kCutBudget = size_t(1) << 22;
 
 // GDI's clip region as rectangles in page pixels, each cut to the page's printable area; those
 // left empty are dropped.
@@ -62,47 +58,6 @@ std::vector<Rect> IntersectRectangles(const std::vector<Rect>& areas, const std:
   return both;
 }
 
-// The rectangles of `areas` within the region of a clip path moved by shift: the pixels whose
-// centres its fill covers, or with an exclusive clip those it leaves out.  False when the path
-// has a member the walk does not know.
-bool KeepToRegion(const GClipToPath& clip, POINTL shift, std::vector<GRect>* areas) {
-  if (areas->empty()) return true;
-  std::vector<PathFigure> figures;
-  if (clip.GetPath() && !FlattenPath(*clip.GetPath(), &figures)) return false;
-  for (PathFigure& figure : figures) {
-    for (PathPoint& p : figure) {
-      p.x += shift.x;
-      p.y += shift.y;
-    }
-  }
-  GRect b;
-  BoundsOfRectangles(*areas, b);
-  if (clip.GetClipRegion() != kClipOutside) {
-    // Only the rows and columns the figures reach can let anything through.
-    double left = b.right, top = b.bottom, right = b.left, bottom = b.top;
-    for (const PathFigure& figure : figures) {
-      for (const PathPoint& p : figure) {
-        left = std::min(left, p.x);
-        top = std::min(top, p.y);
-        right = std::max(right, p.x);
-        bottom = std::max(bottom, p.y);
-      }
-    }
-    b = GRect{int16_t(std::max<double>(b.left, std::floor(left))), int16_t(std::max<double>(b.top, std::floor(top))),
-              int16_t(std::min<double>(b.right, std::ceil(right))),
-              int16_t(std::min<double>(b.bottom, std::ceil(bottom)))};
-    if (b.left >= b.right || b.top >= b.bottom) {
-      areas->clear();
-      return true;
-    }
-  }
-  const std::vector<RECTL> region =
-      BandPathRegion(figures, 1.0, 1.0, clip.GetFillRule() == kClipFillWinding, clip.GetClipRegion() == kClipOutside,
-                     RECTL{b.left, b.top, b.right, b.bottom});
-  *areas = IntersectRectangles(*areas, region);
-  return true;
-}
-
 }  // namespace
 
 GClip* GDeviceNT::CopyEscapeClip(GClip& escapeClip) {
@@ -124,51 +79,47 @@ GClip* GDeviceNT::CopyEscapeClip(GClip& escapeClip) {
 
 // The printer clips to the application's path within what GDI clipped the drawing to, as a
 // banded page does: the path alone would let a drawing out of its own clip, and a path reaching
-// past the page's edge would paint over the next page of the sheet and into the margins.  So
-// the path goes out cut to GDI's rectangles and the printable area; an exclusive path goes as
-// those rectangles with the path's pieces inside them, which the even-odd rule leaves out.
+// past the page's edge would paint over the next page of the sheet and into the margins.
+// PostScript intersects clips itself, so the clip goes as GDI's rectangles (cut to the
+// printable area, which on a sheet of several pages is the page's cell), then the escapes'
+// clips the path was set under, then the path, each clipping within the one before.  Nothing
+// is cut to anything: the work is the size of the clips, however many points or rectangles,
+// and an exclusive path leaves out its inside within the rest, on any page matrix.
 GClip* GDeviceNT::EscapeClipWithin(GClip& escapeClip, CLIPOBJ* pco) {
   auto* pathClip = DynCast<GClipToPath>(&escapeClip);
   if (!pathClip || !pathClip->GetPath()) return nullptr;
-  const bool outside = escapeClip.GetClipRegion() == kClipOutside;
-  // An exclusive path only turns inside out under the even-odd rule.
-  if (outside && escapeClip.GetFillRule() != kClipFillEvenOdd) return CopyEscapeClip(escapeClip);
   // Without a medium (a device not yet given a job) nothing but GDI's clip bounds the page.
   const SIZEL size = PagePrintableSize();
   const GRect page = size.cx > 0 && size.cy > 0 ? OrderedDeviceRect(RECTL{0, 0, size.cx, size.cy})
                                                 : GRect{INT16_MIN, INT16_MIN, INT16_MAX, INT16_MAX};
-  std::vector<GRect> areas;
   try {
-    areas = GdiAreas(pco, clipShift_, page);
-    // Within the escapes' clips the latest was set under.
-    for (const GCountedHandle& outer : outerEscapeClips_) {
-      const auto* outerClip = DynCast<GClipToPath>(outer.Get());
-      if (outerClip && !KeepToRegion(*outerClip, clipShift_, &areas)) return CopyEscapeClip(escapeClip);
+    const std::vector<GRect> areas = GdiAreas(pco, clipShift_, page);
+    if (areas.empty()) {
+      // Nothing is left to draw into: an empty rectangle lets nothing through.
+      return new (std::nothrow) GClipToRectangle(GRect{page.left, page.top, page.left, page.top}, kClipInside,
+                                                 kClipFillEvenOdd, escapeClip.GetKey());
     }
+    std::vector<GCountedHandle> outer;
+    outer.reserve(1 + outerEscapeClips_.GetLength());
+    GClip* gdi = new (std::nothrow) GClipToRectangle(areas, kClipInside, kClipFillEvenOdd, escapeClip.GetKey());
+    if (!gdi) return nullptr;
+    outer.emplace_back(gdi);
+    for (const GCountedHandle& held : outerEscapeClips_.OldestFirst()) {
+      auto* before = DynCast<GClip>(held.Get());
+      if (!before) continue;
+      GClip* moved = CopyEscapeClip(*before);
+      if (!moved) return nullptr;
+      outer.emplace_back(moved);
+    }
+    std::unique_ptr<GClip> own(CopyEscapeClip(escapeClip));
+    auto* ownPath = DynCast<GClipToPath>(own.get());
+    if (!ownPath || !ownPath->GetPath()) return nullptr;
+    // The clip takes its own reference to the copy's path; the copy goes when this returns.
+    return new (std::nothrow) GClipWithin(ownPath->GetPath(), escapeClip.GetClipRegion(), escapeClip.GetFillRule(),
+                                          std::move(outer), escapeClip.GetKey());
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
-  GPathGraphic* cut = nullptr;
-  bool made = false;
-  try {
-    made = CutPathToAreas(*pathClip->GetPath(), clipShift_.x, clipShift_.y, areas, outside, kCutBudget, &cut);
-    GRect bounds;
-    if (!made && BoundsOfRectangles(areas, bounds)) {
-      made = CutPathToAreas(*pathClip->GetPath(), clipShift_.x, clipShift_.y, {bounds}, outside, kCutBudget, &cut);
-    }
-  } catch (const std::bad_alloc&) {
-    made = false;
-  }
-  if (!made) return CopyEscapeClip(escapeClip);
-  if (!cut) {
-    // Nothing is left to draw into: an empty rectangle lets nothing through.
-    return new (std::nothrow) GClipToRectangle(GRect{page.left, page.top, page.left, page.top}, kClipInside,
-                                               kClipFillEvenOdd, escapeClip.GetKey());
-  }
-  GClip* clip = new (std::nothrow)
-      GClipToPath(cut, kClipInside, outside ? kClipFillEvenOdd : escapeClip.GetFillRule(), escapeClip.GetKey());
-  if (!clip) delete cut;
-  return clip;
 }
 
 void GDeviceNT::UpdateBandEscapeClip() {
@@ -190,7 +141,7 @@ void GDeviceNT::UpdateBandEscapeClip() {
         figures, bands.GetScaleX().ToFloat(), bands.GetScaleY().ToFloat(), clip->GetFillRule() == kClipFillWinding,
         clip->GetClipRegion() == kClipOutside, bands.GetBandRect(), origin, top);
     // Within the escapes' clips the latest was set under.
-    for (const GCountedHandle& outer : outerEscapeClips_) {
+    for (const GCountedHandle& outer : outerEscapeClips_.OldestFirst()) {
       const auto* outerClip = DynCast<GClipToPath>(outer.Get());
       std::vector<PathFigure> outerFigures;
       if (!outerClip || (outerClip->GetPath() && !FlattenPath(*outerClip->GetPath(), &outerFigures))) continue;
@@ -210,28 +161,26 @@ void GDeviceNT::UpdateBandEscapeClip() {
 int GDeviceNT::ClipToPathEscape(uint16_t kind) {
   // A page end forgets the saved states and the clip: the lists go with them.
   const size_t saved = GetSavedStateCount();
-  if (savedOuterEscapeClips_.size() > saved) savedOuterEscapeClips_.resize(saved);
-  if (!GetClipAttribute()) outerEscapeClips_.clear();
+  savedOuterEscapeClips_.KeepDepth(saved);
+  if (!GetClipAttribute()) outerEscapeClips_ = EscapeClipChain();
   const GCountedHandle previous(GetClipAttribute());
   const int answer = SetClipPath(1, kind);
   if (answer != 1) return answer;
   switch (kind) {
     case 0:
-      savedOuterEscapeClips_.push_back(outerEscapeClips_);
+      // The save keeps the list as it stands: its links are shared, never copied.
+      savedOuterEscapeClips_.Push(outerEscapeClips_);
       break;
     case 1:
-      if (saved > 0 && !savedOuterEscapeClips_.empty()) {
-        outerEscapeClips_ = std::move(savedOuterEscapeClips_.back());
-        savedOuterEscapeClips_.pop_back();
-      }
+      if (saved > 0 && savedOuterEscapeClips_.GetDepth() > 0) outerEscapeClips_ = savedOuterEscapeClips_.Pop();
       break;
     default: {
       // A clip to a path clips within the path clip before it; a clip to the page starts over.
       const auto* before = DynCast<GClipToPath>(previous.Get());
       if (before && before->GetPath() && IsA<GClipToPath>(GetClipAttribute())) {
-        outerEscapeClips_.push_back(previous);
+        outerEscapeClips_ = outerEscapeClips_.With(previous);
       } else {
-        outerEscapeClips_.clear();
+        outerEscapeClips_ = EscapeClipChain();
       }
       break;
     }

@@ -36,6 +36,25 @@ bool Within(const GRect& r, const GRect& area) {
 // band pictures included, whatever units they carry it in.  A clip already inside the area is
 // left as it is, so that the page printed as it is sends the same clip.
 bool CutOwnClip(MPersistentObject& attributes, const GRect& area) {
+  if (MPersistentObject* found = attributes.FindByClassId(GClipWithinId)) {
+    // A nested clip keeps within its first clip, GDI's rectangles: cut to the area, they keep
+    // every later one to it.
+    const auto* clip = static_cast<const GClipWithin*>(found);
+    const auto* first = clip->GetOuterCount() > 0 ? DynCast<GClipToRectangle>(clip->GetOuter(0)) : nullptr;
+    const bool replace = first && first->GetClipRegion() == kClipInside && !first->GetRectangles().empty();
+    std::vector<GRect> rectangles = {area};
+    if (replace) {
+      rectangles = first->GetRectangles();
+      bool within = true;
+      for (const GRect& r : rectangles) within = within && Within(r, area);
+      if (within) return false;
+    }
+    GClipWithin* cut = clip->WithFirstOuter(
+        new GClipToRectangle(CutToArea(rectangles, area), kClipInside, kClipFillEvenOdd, clip->GetKey()), replace);
+    DestroyIfUnreferenced(attributes.RemoveDescendantByClassId(GClipWithinId));
+    attributes.AddChild(cut);
+    return true;
+  }
   if (MPersistentObject* found = attributes.FindByClassId(GClipToRectangleId)) {
     const auto* clip = static_cast<const GClipToRectangle*>(found);
     if (clip->GetClipRegion() != kClipInside) return false;

@@ -4,6 +4,9 @@
 #include "engine/core/peripheral.h"
 #include "engine/graphics/owned_object.h"
 #include "engine/graphics/path_graphic.h"
+#include "engine/graphics/rect_operations.h"
+
+#include <utility>
 
 TRV_DEFINE_CLASS(GClipToPath, GClip);
 
@@ -73,5 +76,112 @@ void GClipToPath::restoreGuts(RWvistream& stream) {
 
 void GClipToPath::restoreGuts(RWFile& file) {
   GClip::restoreGuts(file);
+  RestoreFields(file);
+}
+
+TRV_DEFINE_CLASS(GClipWithin, GClipToPath);
+
+GClipWithin::GClipWithin(GPathGraphic* path, int32_t region, int32_t rule, std::vector<GCountedHandle> outer,
+                         int32_t key)
+    : GClipToPath(path, region, rule, key), outer_(std::move(outer)) {}
+
+GClipWithin::GClipWithin(const GClipWithin& other) : GClipToPath(other) {
+  outer_.reserve(other.outer_.size());
+  for (const GCountedHandle& clip : other.outer_) outer_.emplace_back(clip->DeepCopy());
+}
+
+GClipWithin::~GClipWithin() = default;
+
+GClip* GClipWithin::GetOuter(size_t index) const {
+  return index < outer_.size() ? static_cast<GClip*>(outer_[index].Get()) : nullptr;
+}
+
+GClipWithin* GClipWithin::WithFirstOuter(GClip* first, bool replace) const {
+  std::vector<GCountedHandle> outer;
+  outer.reserve(outer_.size() + 1);
+  outer.emplace_back(first);
+  outer.insert(outer.end(), outer_.begin() + (replace && !outer_.empty() ? 1 : 0), outer_.end());
+  return new GClipWithin(GetPath(), GetClipRegion(), GetFillRule(), std::move(outer), GetKey());
+}
+
+bool GClipWithin::IsEqualTo(const MPersistentObject* other) const {
+  if (other == this) return true;
+  if (!GClipToPath::IsEqualTo(other)) return false;
+  const auto& theirs = static_cast<const GClipWithin*>(other)->outer_;
+  if (theirs.size() != outer_.size()) return false;
+  for (size_t i = 0; i < outer_.size(); ++i) {
+    if (!outer_[i]->IsEqualTo(theirs[i].Get())) return false;
+  }
+  return true;
+}
+
+bool GClipWithin::GetBounds(GRect& bounds) const {
+  bool known = GClipToPath::GetBounds(bounds) && GetClipRegion() != kClipOutside;
+  for (size_t i = 0; i < outer_.size(); ++i) {
+    const GClip* clip = GetOuter(i);
+    GRect b;
+    if (clip->GetClipRegion() == kClipOutside || !clip->GetBounds(b)) continue;
+    if (known) {
+      GRect both;
+      IntersectRectangles(bounds, both, b);
+      bounds = both;
+    } else {
+      bounds = b;
+      known = true;
+    }
+  }
+  return known;
+}
+
+RWspace GClipWithin::binaryStoreSize() const {
+  RWspace size = GClipToPath::binaryStoreSize() + 8;
+  for (const GCountedHandle& clip : outer_) size += rwStoreSize(clip.Get());
+  return size;
+}
+
+template <class Stream>
+void GClipWithin::SaveFields(Stream& stream) const {
+  stream << int32_t(1) << int32_t(outer_.size());
+  for (const GCountedHandle& clip : outer_) rwSaveObject(stream, clip.Get());
+}
+
+// The outer clips are taken only once all of them were read, each new to this restore; a
+// damaged count reads no further than the data goes.
+template <class Stream>
+void GClipWithin::RestoreFields(Stream& stream) {
+  if (!ReadVersion(stream, 1)) return;
+  int32_t count = 0;
+  stream >> count;
+  if (rwFailed(stream)) return;
+  if (count < 0 || uint32_t(count) > kMaxOuterClips) {
+    rwMarkFailed(stream);
+    return;
+  }
+  std::vector<GCountedHandle> read;
+  for (int32_t i = 0; i < count; ++i) {
+    GClip* clip = RestoreOwnedAs<GClip>(stream);
+    if (!clip) return;
+    read.emplace_back(clip);
+  }
+  outer_ = std::move(read);
+}
+
+void GClipWithin::saveGuts(RWvostream& stream) const {
+  GClipToPath::saveGuts(stream);
+  SaveFields(stream);
+}
+
+void GClipWithin::saveGuts(RWFile& file) const {
+  GClipToPath::saveGuts(file);
+  SaveFields(file);
+}
+
+void GClipWithin::restoreGuts(RWvistream& stream) {
+  GClipToPath::restoreGuts(stream);
+  RestoreFields(stream);
+}
+
+void GClipWithin::restoreGuts(RWFile& file) {
+  GClipToPath::restoreGuts(file);
   RestoreFields(file);
 }

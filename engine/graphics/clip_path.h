@@ -3,7 +3,10 @@
 
 #include "engine/graphics/clip.h"
 
+#include <vector>
+
 constexpr RWClassID GClipToPathId = 502;
+constexpr RWClassID GClipWithinId = 505;
 
 class GPathGraphic;
 
@@ -39,4 +42,50 @@ class GClipToPath : public GClip {
   void RestoreFields(Stream& stream);
 
   GCountedHandle path_;
+};
+
+// A clip to a path within other clips: the drawing keeps to every one of them.  The outer
+// clips (rectangles or paths, each with its own region and rule) are applied first, oldest
+// first, and the path last; a printer that intersects clips itself takes them as they stand,
+// so no clip is ever cut to another.  A handler that knows no nesting sees the path alone.
+class GClipWithin : public GClipToPath {
+ public:
+  // Outer clips a stored one may hold; a longer list is not restored.
+  static constexpr uint32_t kMaxOuterClips = 0x00FFFFFF;
+
+  TRV_DECLARE_CLASS(GClipWithin);
+  GClipWithin() = default;
+  // Holds the path and the outer clips (counted, none null).
+  GClipWithin(GPathGraphic* path, int32_t region, int32_t rule, std::vector<GCountedHandle> outer, int32_t key = 0);
+  // Holds copies of the other's path and outer clips.
+  GClipWithin(const GClipWithin& other);
+  GClipWithin& operator=(const GClipWithin&) = delete;
+  ~GClipWithin() override;
+
+  RWspace binaryStoreSize() const override;
+  void restoreGuts(RWvistream& stream) override;
+  void restoreGuts(RWFile& file) override;
+  void saveGuts(RWvostream& stream) const override;
+  void saveGuts(RWFile& file) const override;
+  // The paths and every outer clip equal, in order.
+  bool IsEqualTo(const MPersistentObject* other) const override;
+  // The bounds of the path and of the inside clips it lies within, intersected; false when
+  // none of them has bounds.
+  bool GetBounds(GRect& bounds) const override;
+
+  // The outer clips, oldest first (no reference is added).
+  size_t GetOuterCount() const { return outer_.size(); }
+  GClip* GetOuter(size_t index) const;
+  // A new clip like this one with `first` (held) as its first outer clip, in place of the one
+  // there when `replace` (and there is one), else in front of them; it shares the path and the
+  // other outer clips.
+  GClipWithin* WithFirstOuter(GClip* first, bool replace) const;
+
+ private:
+  template <class Stream>
+  void SaveFields(Stream& stream) const;
+  template <class Stream>
+  void RestoreFields(Stream& stream);
+
+  std::vector<GCountedHandle> outer_;
 };

@@ -243,39 +243,6 @@ PathCut CutPathToArea(GPathGraphic& path, const GRect& area, GPathGraphic** cut)
   return PathCut::kCut;
 }
 
-bool CutPathToAreas(GPathGraphic& path, int32_t dx, int32_t dy, const std::vector<GRect>& areas, bool outside,
-                    size_t budget, GPathGraphic** cut) {
-  *cut = nullptr;
-  Flattener flattener;
-  if (!flattener.Walk(path)) return false;
-  std::vector<Figure> figures = flattener.Take();
-  size_t points = 0;
-  for (Figure& figure : figures) {
-    points += figure.size();
-    for (Point& p : figure) {
-      p.x += dx;
-      p.y += dy;
-    }
-  }
-  // Each area walks every point: the work is bounded before any is done.
-  if (!areas.empty() && (points + 4) > budget / areas.size()) return false;
-  std::vector<Figure> pieces;
-  for (const GRect& area : areas) {
-    if (area.left >= area.right || area.top >= area.bottom) continue;
-    const double left = area.left, top = area.top, right = area.right, bottom = area.bottom;
-    if (outside) pieces.push_back(Figure{{left, top}, {right, top}, {right, bottom}, {left, bottom}});
-    const Edge edges[] = {{0, left, false}, {0, right, true}, {1, top, false}, {1, bottom, true}};
-    for (const Figure& figure : figures) {
-      Figure piece = figure;
-      for (const Edge& edge : edges) piece = CutByEdge(piece, edge);
-      if (piece.size() >= 3) pieces.push_back(std::move(piece));
-    }
-  }
-  bool failed = false;
-  *cut = PathOfFigures(pieces, &failed);
-  return !failed;
-}
-
 GPathGraphic* MovedPath(GPathGraphic& path, int32_t dx, int32_t dy) {
   std::vector<Figure> figures;
   if (!FlattenPath(path, &figures)) return nullptr;

@@ -23,16 +23,6 @@ enum class PathCut {
 // path without attributes that the caller owns.
 PathCut CutPathToArea(GPathGraphic& path, const GRect& area, GPathGraphic** cut);
 
-// The part of a clip path that lies within `areas` (rectangles that do not overlap), the path
-// moved by (dx, dy) dots first: each figure cut to each area as CutPathToArea cuts it.  With
-// `outside`, each area's outline goes in beside its cut figures, so that under the even-odd rule
-// the result lets through what the path leaves out within the areas.  *cut is a new path
-// without attributes that the caller owns, or null when nothing lies within (or nothing is left
-// of the areas outside).  False when a member is of a kind the walk does not know, the cut
-// would take more than `budget` point steps, or memory runs out.
-bool CutPathToAreas(GPathGraphic& path, int32_t dx, int32_t dy, const std::vector<GRect>& areas, bool outside,
-                    size_t budget, GPathGraphic** cut);
-
 // A point of a flattened figure, in dots.
 struct PathPoint {
   double x;

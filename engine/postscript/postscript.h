@@ -19,6 +19,7 @@
 #include <vector>
 
 class GByteBuffer;
+class GClipWithin;
 class GDeviceFontDescription;
 class GDitherMatrix;
 class GDownloadFace;
@@ -409,8 +410,16 @@ class GPostScript : public GPdlGenerator, public PslibOutputSink {
   // The paper and printable area that driver space lies on: the current medium's, or a Letter
   // page of 612 x 792 points with its printable area at the origin.
   void PageGeometry(GPoint16* paper, GPoint16* origin) const;
+  // Ends a clip's path: the procset's clip, which starts from the page's clip, or while a
+  // nested clip is written the intersection with the clip in force.
+  void ClipToCurrentPath(int32_t region);
+  // The outer clips of a nested clip, then its path, each within the one before.
+  [[nodiscard]] GStatus SetClipWithin(GClipWithin* attribute);
 
   std::unique_ptr<PslibWriter> writer_;
+  // A nested clip is being written and its first clip has been set: the next clips each
+  // intersect the one in force.
+  bool clipNested_ = false;
   const PsFontProcedures* fontProcedures_ = &PsDefaultFontProcedures();
   int16_t persistedValue_ = 1;
   const GMedia* currentMedium_ = nullptr;

@@ -29,6 +29,10 @@ namespace {
 constexpr int32_t kPsSpaceGray = 0;
 constexpr int32_t kPsSpaceRgb = 1;
 
+// The standard procset's clip step without its initclip (AG is initclip then this), ending the
+// line as an operator does.
+constexpr char kPsClipAgain[] = "qxclip\r\n";
+
 // The clip region operand: 1 keeps the outside of the figure, 0 its inside (also when not given).
 int32_t clipRegion(const GClip& clip) { return clip.GetClipRegion() == kClipOutside ? 1 : 0; }
 
@@ -154,13 +158,43 @@ GStatus GPostScript::SetClipToPage(GClipToPage* attribute) {
   return TakeOutputStatus();
 }
 
+void GPostScript::ClipToCurrentPath(int32_t region) {
+  if (!clipNested_) {
+    PslibClipPath(*writer_, region);
+    return;
+  }
+  // The procset's own clip step without its initclip: what the clips before let through is
+  // cut again, which is how the printer keeps a drawing within several clips at once.
+  PslibWriteOperands(*writer_, {region}, "e");
+  PslibWriteString(*writer_, kPsClipAgain);
+}
+
+GStatus GPostScript::SetClipWithin(GClipWithin* attribute) {
+  GStatus status = kStatusOk;
+  for (size_t i = 0; i < attribute->GetOuterCount() && status == kStatusOk; ++i) {
+    clipNested_ = i > 0;
+    status = attribute->GetOuter(i)->SendToHandler(this);
+  }
+  clipNested_ = attribute->GetOuterCount() > 0;
+  SetDefiningClipPath(1);
+  writeClipMode(*writer_, *attribute);
+  GPathGraphic* path = attribute->GetPath();
+  if (status == kStatusOk && path) status = path->Execute(this);
+  if (status == kStatusOk) ClipToCurrentPath(clipRegion(*attribute));
+  SetDefiningClipPath(0);
+  clipNested_ = false;
+  attribute->SetChanged(0);
+  return Answer(status);
+}
+
 GStatus GPostScript::SetClipToPath(GClipToPath* attribute) {
   SelectCoordinateSpace(kPsSpaceDriver);
+  if (auto* within = DynCast<GClipWithin>(attribute)) return SetClipWithin(within);
   SetDefiningClipPath(1);
   writeClipMode(*writer_, *attribute);
   GPathGraphic* path = attribute->GetPath();
   const GStatus status = path ? path->Execute(this) : kStatusOk;
-  if (status == kStatusOk) PslibClipPath(*writer_, clipRegion(*attribute));
+  if (status == kStatusOk) ClipToCurrentPath(clipRegion(*attribute));
   SetDefiningClipPath(0);
   attribute->SetChanged(0);
   return Answer(status);
@@ -171,15 +205,15 @@ GStatus GPostScript::SetClipToRectangle(GClipToRectangle* attribute) {
   writeClipMode(*writer_, *attribute);
   const std::vector<GRect>& rectangles = attribute->GetRectangles();
   const int32_t region = clipRegion(*attribute);
-  if (rectangles.size() == 1) {
+  if (rectangles.size() == 1 && !clipNested_) {
     const GRect& r = rectangles.front();
     PslibClipRect(*writer_, region, r.right - r.left, r.bottom - r.top, r.left, r.top);
-  } else if (rectangles.size() > 1) {
+  } else if (!rectangles.empty()) {
     PslibNewPath(*writer_);
     for (const GRect& r : rectangles) {
       PslibRectangle(*writer_, r.right - r.left, r.bottom - r.top, r.left, r.top, false);
     }
-    PslibClipPath(*writer_, region);
+    ClipToCurrentPath(region);
   }
   attribute->SetChanged(0);
   return TakeOutputStatus();
@@ -189,7 +223,13 @@ GStatus GPostScript::SetClipToSingleRectangle(GClipToSingleRectangle* attribute)
   SelectCoordinateSpace(kPsSpaceDriver);
   writeClipMode(*writer_, *attribute);
   const GRect& r = attribute->GetRectangle();
-  PslibClipRect(*writer_, clipRegion(*attribute), r.right - r.left, r.bottom - r.top, r.left, r.top);
+  if (clipNested_) {
+    PslibNewPath(*writer_);
+    PslibRectangle(*writer_, r.right - r.left, r.bottom - r.top, r.left, r.top, false);
+    ClipToCurrentPath(clipRegion(*attribute));
+  } else {
+    PslibClipRect(*writer_, clipRegion(*attribute), r.right - r.left, r.bottom - r.top, r.left, r.top);
+  }
   attribute->SetChanged(0);
   return TakeOutputStatus();
 }

@@ -377,4 +377,61 @@ TEST(ClipStream, APathClipRefusesAnythingButAPath) {
   EXPECT_FALSE(back);
 }
 
+// A clip within others: a list of GDI's rectangles, an outer path and its own exclusive path.
+GClipWithin* NestedClip() {
+  std::vector<GCountedHandle> outer;
+  outer.emplace_back(new GClipToRectangle(std::vector<GRect>{{0, 0, 50, 20}, {0, 30, 40, 60}}, 0, 0, 177));
+  outer.emplace_back(new GClipToPath(PathAround(GRect{5, 5, 45, 55}), 0, 1, 177));
+  return new GClipWithin(PathAround(GRect{10, 10, 20, 40}), kClipOutside, kClipFillEvenOdd, std::move(outer), 177);
+}
+
+TEST(Clips, ANestedClipHoldsItsOuterClipsAndKeepsWithinTheirBounds) {
+  std::unique_ptr<GClipWithin> clip(NestedClip());
+  EXPECT_EQ(clip->isA(), GClipWithinId);
+  EXPECT_TRUE(clip->IsKindOf(GClipToPathId));
+  ASSERT_EQ(clip->GetOuterCount(), 2u);
+  EXPECT_TRUE(IsA<GClipToRectangle>(clip->GetOuter(0)));
+  EXPECT_EQ(clip->GetOuter(2), nullptr);
+  // Its own path is exclusive: the bounds are those of the inside clips around it, intersected.
+  GRect bounds;
+  ASSERT_TRUE(clip->GetBounds(bounds));
+  EXPECT_EQ(bounds, (GRect{5, 5, 45, 55}));
+  // A copy owns copies of every clip and equals its source; another outer clip makes another clip.
+  std::unique_ptr<GClipWithin> copy(static_cast<GClipWithin*>(clip->copy()));
+  EXPECT_TRUE(copy->IsEqualTo(clip.get()));
+  EXPECT_NE(copy->GetOuter(1), clip->GetOuter(1));
+  EXPECT_NE(copy->GetPath(), clip->GetPath());
+  std::unique_ptr<GClipWithin> other(clip->WithFirstOuter(new GClipToRectangle(GRect{0, 0, 50, 19}, 0, 0, 177), true));
+  EXPECT_FALSE(other->IsEqualTo(clip.get()));
+  EXPECT_EQ(other->GetOuterCount(), 2u);
+  std::unique_ptr<GClipWithin> longer(clip->WithFirstOuter(new GClipToSingleRectangle(GRect{0, 0, 9, 9}, 0, 0), false));
+  ASSERT_EQ(longer->GetOuterCount(), 3u);
+  EXPECT_TRUE(IsA<GClipToSingleRectangle>(longer->GetOuter(0)));
+  ASSERT_TRUE(longer->GetBounds(bounds));
+  EXPECT_EQ(bounds, (GRect{5, 5, 9, 9}));
+  // A plain path clip with the same path is another clip.
+  GClipToPath plain(PathAround(GRect{10, 10, 20, 40}), kClipOutside, kClipFillEvenOdd, 177);
+  EXPECT_FALSE(plain.IsEqualTo(clip.get()));
+}
+
+TEST(ClipStream, ANestedClipComesBackWithEveryOuterClip) {
+  std::unique_ptr<GClipWithin> clip(NestedClip());
+  for (const auto& back : roundtrip::ThroughEveryForm<GClip>(*clip)) {
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->IsEqualTo(clip.get()));
+    const auto* within = DynCast<GClipWithin>(back.get());
+    ASSERT_TRUE(within);
+    EXPECT_EQ(within->GetOuterCount(), 2u);
+  }
+  // A damaged count of outer clips fails the restore rather than reading past the data.
+  Bytes bytes = roundtrip::SaveBinary(clip.get());
+  for (size_t cut : {size_t(2), size_t(6), size_t(30)}) {
+    Bytes shorter(bytes.begin(), bytes.end() - std::ptrdiff_t(cut));
+    shorter.push_back('}');
+    bool failed = false;
+    auto back = roundtrip::RestoreBinary<GClipWithin>(shorter, &failed);
+    EXPECT_TRUE(failed || !back) << cut;
+  }
+}
+
 }  // namespace

@@ -32,8 +32,10 @@
 #include "tests/support/rgb_png.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -60,6 +62,8 @@ struct Cell {
   bool mixed = false;
   bool hatched = false;
   bool first = false;  // drawn before the page's other cells
+  // Text cut by GDI's clip, which goes to PCL 5e as GL/2 labels the tests' reader does not draw.
+  bool clippedText = false;
 };
 
 struct Picture {
@@ -205,6 +209,172 @@ inline Picture MakePicture(Random& random, const std::string& name) {
     }
   }
   return picture;
+}
+
+// The seeds the suite prints (crossing_pages_test.cpp); their escapes' clip cells draw the
+// plain clip they always drew, so that their pages stay as they were.
+constexpr unsigned kFixedSeeds = 6;
+
+// The escape record of a variable-data form (begin 22609, end 22610, place 22611): its size, the
+// form's name, a Letter page and the identity matrix.
+inline std::string FormRecordEscape(int code, const std::string& name) {
+  std::vector<uint8_t> record(76, 0);
+  record[0] = 76;
+  std::copy(name.begin(), name.end(), record.begin() + 4);
+  const uint16_t words[] = {1, 0, 0, 612, 792};
+  for (size_t i = 0; i < 5; ++i) {
+    record[38 + 2 * i] = uint8_t(words[i] & 0xFF);
+    record[39 + 2 * i] = uint8_t(words[i] >> 8);
+  }
+  const float matrix[] = {1, 0, 0, 1, 0, 0};
+  std::memcpy(&record[52], matrix, sizeof matrix);
+  std::string line = "escape code=" + std::to_string(code) + " data=\"";
+  char hex[8];
+  for (uint8_t byte : record) {
+    std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+    line += hex;
+  }
+  return line + "\"" + (code == 22610 ? " out=76" : "") + "\n";
+}
+
+// An escapes' clip cell of a later seed: an exclusive path, saves nested, clips chained, a path
+// of many points, GDI's clip of many rectangles, escape 38 around a drawing, a form drawn and
+// placed, or (the last cell of a page) a clip left set at the page's end; under it a fill, text,
+// a wide pen, a hatch or a picture.  `own` is the cell's own stream, so that the case's other
+// cells draw as they would without it.  Answers the drawing; sets the cell's kind and what.
+inline std::string EscapeClipVariant(Random& own, unsigned seed, int page, int index, bool last, bool tiled, int k,
+                                     int x0, int y0, int x1, int y1, std::vector<Picture>* pictures, Cell* cell) {
+  const int mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
+  const char* save = "escape code=4097 data=\"\\x00\\x00\"\n";
+  const char* restore = "escape code=4097 data=\"\\x01\\x00\"\n";
+  auto quad = [](int ax, int ay, int bx, int by, int cx, int cy, int dx, int dy) {
+    std::ostringstream q;
+    q << "points=\"" << ax << "," << ay << " " << bx << "," << by << " " << cx << "," << cy << " " << dx << "," << dy
+      << "\"";
+    return q.str();
+  };
+  auto clipPath = [](const std::string& points, const char* clip) {
+    return std::string("escape code=4096\npath ") + points + " close fill=0\n" + clip + "escape code=4098\n";
+  };
+  const char* inclusive = "escape code=4097\n";
+  const char* exclusive = "escape code=4097 data=\"\\x03\\x00\"\n";
+  const std::string figure =
+      quad(x0 + 20 * k, y0 + 10 * k, x1 - 10 * k, y0 + 40 * k, mx + 30 * k, y1 - 10 * k, x0 + 10 * k, my);
+  // GDI's clip of the drawing: two rectangles, or many rows of an ellipse.
+  std::string gdi = " clip=\"" + std::to_string(x0) + "," + std::to_string(y0) + "," + std::to_string(mx + 20 * k) +
+                    "," + std::to_string(y1) + " " + std::to_string(mx + 40 * k) + "," + std::to_string(y0) + "," +
+                    std::to_string(x1) + "," + std::to_string(my) + "\"";
+  const std::vector<std::string> variants = {"exclusive",       "nested", "chained", "many-points",
+                                             "many-rectangles", "ignore", "form",    "left-set"};
+  std::string variant = variants[size_t(own.Below(last ? 8 : 7))];
+  if (variant == "many-rectangles") {
+    std::ostringstream rows;
+    const int a = (x1 - x0) / 2, b = (y1 - y0) / 2;
+    int count = 0;
+    for (int y = y0; y < y1; y += k) {
+      const double t = (y + 0.5 * k - (y0 + b)) / double(b);
+      const int half = int(a * std::sqrt(std::max(0.0, 1 - t * t)));
+      if (half < 1) continue;
+      rows << (count++ ? " " : "") << mx - half << "," << y << "," << mx + half << "," << y + k;
+    }
+    gdi = " clip=\"" + rows.str() + "\"";
+  }
+  // The drawing under the clip.
+  std::ostringstream draw;
+  std::string under;
+  // A tiled page has no clipped text or hatches (above).
+  switch (tiled ? own.Pick(std::vector<int>{0, 2, 4}) : own.Below(5)) {
+    case 0: {
+      const unsigned colour = own.Pick(Colours());
+      draw << "path " << quad(x0, y0, x1, y0, x1, y1, x0, y1) << " close fill=" << Hex(colour) << gdi << "\n";
+      under = "a fill of " + Hex(colour);
+      break;
+    }
+    case 1:
+      for (int y = y0 + 60 * k; y < y1; y += 70 * k) {
+        draw << "text \"WMWMWMWMWMWMWMWM\" x=" << x0 << " y=" << y << " size=" << 60 * k << " font=\"DejaVu Sans:bold\""
+             << gdi << "\n";
+      }
+      under = "text";
+      cell->clippedText = true;
+      break;
+    case 2:
+      draw << "path points=\"" << x0 << "," << y0 << " " << x1 << "," << my << " " << x0 << "," << y1 << " " << x1
+           << "," << y1 << "\" pen=0 width=" << 20 * k << gdi << "\n";
+      under = "a wide pen";
+      break;
+    case 3: {
+      const int style = own.Between(0, 5);
+      draw << "path " << quad(x0, y0, x1, y0, x1, y1, x0, y1) << " close fill=0 hatch=" << style << gdi << "\n";
+      under = "a hatch " + std::to_string(style);
+      cell->hatched = true;
+      break;
+    }
+    default: {
+      const Picture picture = MakePicture(own, "esc" + std::to_string(pictures->size()) + ".png");
+      draw << "bitmap file=" << Quote(picture.name) << " x=" << x0 << " y=" << y0 << " w=" << x1 - x0
+           << " h=" << y1 - y0 << gdi << "\n";
+      under = "a picture";
+      pictures->push_back(picture);
+      break;
+    }
+  }
+  std::ostringstream w;
+  if (variant == "exclusive") {
+    w << save << clipPath(figure, exclusive) << draw.str() << restore;
+  } else if (variant == "nested") {
+    // The figure within the cell's top two thirds; its restore brings the outer clip back for a
+    // second drawing, and the outer restore GDI's clip alone.
+    w << save << clipPath(quad(x0, y0, x1, y0, x1, y1 - (y1 - y0) / 3, x0, y1 - (y1 - y0) / 3), inclusive) << save
+      << clipPath(figure, inclusive) << draw.str() << restore << "path " << quad(x0, my, mx, my, mx, y1, x0, y1)
+      << " close fill=0x808080\n"
+      << restore;
+  } else if (variant == "chained") {
+    // Each clip within the one before: a box, the figure, then the figure's mirror.
+    w << save
+      << clipPath(quad(x0 + 5 * k, y0 + 5 * k, x1 - 5 * k, y0 + 5 * k, x1 - 5 * k, y1 - 5 * k, x0 + 5 * k, y1 - 5 * k),
+                  inclusive)
+      << clipPath(figure, inclusive)
+      << clipPath(quad(x1 - 20 * k, y0 + 10 * k, x0 + 10 * k, y0 + 40 * k, mx - 30 * k, y1 - 10 * k, x1 - 10 * k, my),
+                  inclusive)
+      << draw.str() << restore;
+  } else if (variant == "many-points") {
+    const int points = own.Between(400, 3000);
+    std::ostringstream ring;
+    ring << "points=\"";
+    const double r = std::min(x1 - x0, y1 - y0) / 2.0;
+    // A wavy ring of many short edges: spikes finer than a dot would measure the printer's rule
+    // for partly covered dots, not the clip.
+    for (int i = 0; i < points; ++i) {
+      const double angle = 6.283185307179586 * i / points, radius = r * (0.75 + 0.2 * std::sin(7 * angle));
+      ring << (i ? " " : "") << int(mx + radius * std::cos(angle)) << "," << int(my + radius * std::sin(angle));
+    }
+    ring << "\"";
+    const bool out = own.Chance(30);
+    w << save << clipPath(ring.str(), out ? exclusive : inclusive) << draw.str() << restore;
+    variant += std::string(" ") + std::to_string(points) + (out ? " exclusive" : "");
+  } else if (variant == "many-rectangles") {
+    w << save << clipPath(figure, own.Chance(30) ? exclusive : inclusive) << draw.str() << restore;
+  } else if (variant == "ignore") {
+    // What escape 38 brackets is the application's own to draw: nothing of it prints.
+    w << "escape code=38 data=\"\\x01\\x00\"\npath " << quad(x0, y0, x1, y0, x1, y1, x0, y1)
+      << " close fill=0\nescape code=38 data=\"\\x00\\x00\"\n"
+      << save << clipPath(figure, inclusive) << draw.str() << restore;
+  } else if (variant == "form") {
+    // Drawn into a form and placed once on the same page: it prints once, where it was drawn.
+    const std::string name =
+        "F" + std::to_string(seed % 10000) + "p" + std::to_string(page) + "c" + std::to_string(index);
+    w << FormRecordEscape(22609, name) << save << clipPath(figure, inclusive) << draw.str() << restore
+      << FormRecordEscape(22610, name) << FormRecordEscape(22611, name);
+  } else {
+    // Left set: the clip holds to the page's end, which forgets it.
+    w << clipPath(figure, inclusive) << draw.str();
+  }
+  cell->kind = "escape-clip " + variant;
+  cell->what = under + " under an escapes' clip (" + variant + ")";
+  std::string text = w.str();
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
 }
 
 // The page settings of a case, by its seed's place in a cycle.  Most pages are a small card,
@@ -470,6 +640,12 @@ inline Case MakeCase(unsigned seed, const std::vector<Place>& leftOut = {}) {
               << clip.str();
             cell.what = "text through two clip rectangles";
           }
+        } else if (kind == "escape-clip" && seed >= kFixedSeeds) {
+          // The later seeds' escapes' clips, each cell on a stream of its own.
+          Random own(seed * 2246822519u + unsigned(p * 64 + int(cells.size())) * 3266489917u + 7u);
+          static_cast<void>(random.Pick(Colours()));
+          w << EscapeClipVariant(own, seed, p, int(cells.size()), r == rows - 1 && col == columns - 1, c.tiled, k, x0,
+                                 y0, x1, y1, &c.pictures, &cell);
         } else if (kind == "escape-clip") {
           // An application's clip path (the PostScript escapes: save, path, clip, restore) around a
           // fill under GDI's own clip, past the page's edge in the last column or row; the PCL
@@ -633,7 +809,12 @@ inline std::vector<Sheet> Read(Language language, const std::string& job, int re
   } else {
     ghostscript::Options options;
     options.resolution = resolution;
-    const ghostscript::Result result = ghostscript::Run(job, options);
+    // Ghostscript has no %disk0% device: the forms a job stores go to %ram%, which -dSAFER allows.
+    std::string stored = job;
+    for (size_t at = stored.find("%disk0%"); at != std::string::npos; at = stored.find("%disk0%", at)) {
+      stored.replace(at, 7, "%ram%");
+    }
+    const ghostscript::Result result = ghostscript::Run(stored, options);
     if (!result.Ok()) {
       *error = result.output;
       return {};

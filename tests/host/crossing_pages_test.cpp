@@ -244,7 +244,8 @@ TEST_P(CrossingPagesTest, ModesOneAndTwoPrintAsThePageAsRaster) {
           if (cell.kind.find("left out") != std::string::npos) continue;
           // The characters a clip cuts go to PCL 5e as GL/2 labels, which the tests' reader
           // does not draw.
-          if (cell.kind == "clipped-text" && model.language == crossing::Language::kPcl5e) continue;
+          if ((cell.kind == "clipped-text" || cell.clippedText) && model.language == crossing::Language::kPcl5e)
+            continue;
           const crossing::Region r{int((cell.left + geometry.left) * k), int((cell.top + geometry.top) * k),
                                    int((cell.right + geometry.left) * k), int((cell.bottom + geometry.top) * k)};
           const long count = crossing::CountUnlike(want, unlike, r), ink = crossing::Ink(want, r);

@@ -9,7 +9,9 @@
 // prints on one of the two PostScript models, crossed so that each model meets the layouts that
 // move the page and those that do not; modes 1 and 2 are held against mode 3 (the driver's own
 // raster of the page) through Ghostscript, and the plain page's mode 3 against the clips worked
-// out by hand.
+// out by hand.  A second page, on more placements, draws under an exclusive path over GDI's clip
+// of strips, under clips chained and under saves nested; a third puts a clip of thousands of
+// GDI rectangles under a path of thousands of points.
 #include "tests/host/chosen_job.h"
 #include "tests/support/ghostscript.h"
 #include "tests/support/rgb_png.h"
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -205,15 +208,20 @@ class EscapeClipPagesTest : public ChosenJobTest, public ::testing::WithParamInt
   }
 
   std::vector<Ink> Sheets(const char* data, int mode, const std::vector<std::string>& layout) {
+    return Sheets(data, mode, layout, TableJob());
+  }
+
+  std::vector<Ink> Sheets(const char* data, int mode, const std::vector<std::string>& layout, const std::string& job,
+                          int resolution = kJobResolution) {
     settingsData_ = data;
     std::vector<std::string> choices = {"render-mode=" + std::to_string(mode),
-                                        "resolution=" + std::to_string(kJobResolution), "paper=Letter"};
+                                        "resolution=" + std::to_string(resolution), "paper=Letter"};
     choices.insert(choices.end(), layout.begin(), layout.end());
     const std::string devmode = ChosenDevMode(choices);
-    ProgramRun run = Print(devmode, TableJob(), data);
+    ProgramRun run = Print(devmode, job, data);
     if (const char* keep = std::getenv("TRV_ESCAPE_CLIP_KEEP")) {
       // The script, its picture and each job, for a look at a difference.
-      std::ofstream(std::string(keep) + "/table.trv") << TableJob();
+      std::ofstream(std::string(keep) + "/table.trv") << job;
       std::ofstream(std::string(keep) + "/mode" + std::to_string(mode) + ".prn", std::ios::binary) << run.output;
       std::filesystem::copy_file(dir_.File("checker.png"), std::string(keep) + "/checker.png",
                                  std::filesystem::copy_options::skip_existing);
@@ -294,5 +302,170 @@ INSTANTIATE_TEST_SUITE_P(
                       Layout{"emulated_margins", {"emulate-margins=on"}, TRV_DRIVER_DATA_FILE_PS_COLOUR},
                       Layout{"reverse_order", {"reverse-order=1", "pages-per-sheet=2"}, TRV_DRIVER_DATA_FILE_PS}),
     [](const testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
+
+// GDI's clip as upright strips over a cell's left two thirds, a gap of 10 between each: an
+// exclusive path's edges and the strips' edges meet along the strips, where a clip cut to the
+// strips once left slivers of the excluded drawing.
+std::string Strips(int x0, int y0, int y1) {
+  return " clip=\"" + std::to_string(x0) + "," + std::to_string(y0) + "," + std::to_string(x0 + 60) + "," +
+         std::to_string(y1) + " " + std::to_string(x0 + 70) + "," + std::to_string(y0) + "," +
+         std::to_string(x0 + 130) + "," + std::to_string(y1) + " " + std::to_string(x0 + 140) + "," +
+         std::to_string(y0) + "," + std::to_string(x0 + 200) + "," + std::to_string(y1) + "\"";
+}
+
+// A page of three rows of the four drawings: under an exclusive path and GDI's strips; under
+// three clips each set within the one before (no save between them); under clips nested 12
+// saves deep, each a box a little inside the one before, and after the last restore under
+// GDI's strips alone.
+std::string StripsAndChainsJob() {
+  std::string s = "start-doc name=\"Escape clips within clips\"\nstart-page\n";
+  for (int column = 0; column < kColumns; ++column) {
+    const Drawing drawing = Drawing(column);
+    const int x0 = Left(column), x1 = x0 + kCellWidth;
+    int y0 = Top(0), y1 = y0 + kCellHeight;
+    const std::string figure =
+        "points=\"" + std::to_string(x0 + 20) + "," + std::to_string(y0 + 20) + " " + std::to_string(x1 - 20) + "," +
+        std::to_string(y0 + 60) + " " + std::to_string(x1 - 20) + "," + std::to_string(y0 + 200) + " " +
+        std::to_string(x0 + 100) + "," + std::to_string(y0 + 200) + " " + std::to_string(x0 + 100) + "," +
+        std::to_string(y1 - 20) + " " + std::to_string(x0 + 20) + "," + std::to_string(y1 - 20) + "\"";
+    s += kSave + ClipPath(figure, kExclusiveClip) + Draw(drawing, x0, y0, x1, y1, Strips(x0, y0, y1)) + kRestore;
+    y0 = Top(1);
+    y1 = y0 + kCellHeight;
+    // Chained: a box, a triangle pointing down within it, and a triangle pointing up: only
+    // their common part, a diamond of the middle, lets the drawing through.
+    s += kSave + ClipPath(Box(x0 + 10, y0 + 10, x1 - 10, y1 - 10), kInclusive) +
+         ClipPath("points=\"" + std::to_string(x0) + "," + std::to_string(y0 + 40) + " " + std::to_string(x1) + "," +
+                      std::to_string(y0 + 40) + " " + std::to_string((x0 + x1) / 2) + "," + std::to_string(y1 + 200) +
+                      "\"",
+                  kInclusive) +
+         ClipPath("points=\"" + std::to_string(x0) + "," + std::to_string(y1 - 40) + " " + std::to_string(x1) + "," +
+                      std::to_string(y1 - 40) + " " + std::to_string((x0 + x1) / 2) + "," + std::to_string(y0 - 200) +
+                      "\"",
+                  kInclusive) +
+         Draw(drawing, x0, y0, x1, y1, Strips(x0, y0, y1)) + kRestore;
+    y0 = Top(2);
+    y1 = y0 + kCellHeight;
+    constexpr int kDepth = 12;
+    for (int i = 0; i < kDepth; ++i)
+      s += kSave + ClipPath(Box(x0 + 5 * i, y0 + 5 * i, x1 - 5 * i, y0 + 250 - 5 * i), kInclusive);
+    s += Draw(drawing, x0, y0, x1, y0 + 300, "");
+    for (int i = 0; i < kDepth; ++i) s += kRestore;
+    s += Draw(drawing, x0, y0 + 310, x1, y1, Strips(x0, y0 + 310, y1));
+  }
+  s += "send-page\nend-doc\n";
+  return s;
+}
+
+class EscapeClipsWithinClipsTest : public EscapeClipPagesTest {};
+
+// Exclusive paths over GDI's clips of several rectangles, clips chained and saves nested, on
+// every placement of the page: modes 1 and 2 print what mode 3 (the driver's raster) prints.
+TEST_P(EscapeClipsWithinClipsTest, EveryModePrintsThePageAsTheRasterPage) {
+  const Layout& layout = GetParam();
+  std::vector<std::vector<Ink>> modes;
+  for (int mode : {1, 2, 3}) modes.push_back(Sheets(layout.data, mode, layout.choices, StripsAndChainsJob()));
+  ASSERT_FALSE(modes[2].empty());
+  for (int mode : {1, 2}) {
+    SCOPED_TRACE(testing::Message() << "mode " << mode);
+    ASSERT_EQ(modes[size_t(mode - 1)].size(), modes[2].size());
+    for (size_t sheet = 0; sheet < modes[2].size(); ++sheet) {
+      EXPECT_LE(Differences(modes[size_t(mode - 1)][sheet], modes[2][sheet]), 800) << "sheet " << sheet + 1;
+    }
+  }
+  if (!layout.choices.empty()) return;
+  // Nothing of any drawing within the exclusive path's inside, over the strips and the gaps
+  // between them, in any mode: where a clip cut to the strips left slivers along their edges.
+  for (size_t mode = 0; mode < modes.size(); ++mode) {
+    for (int column = 0; column < kColumns; ++column) {
+      const int x0 = Left(column), y0 = Top(0);
+      int inked = 0;
+      for (int y = (kMargin + y0 + 75) * kRendered / kJobResolution;
+           y < (kMargin + y0 + 190) * kRendered / kJobResolution; ++y) {
+        for (int x = (kMargin + x0 + 30) * kRendered / kJobResolution;
+             x < (kMargin + x0 + 195) * kRendered / kJobResolution; ++x) {
+          inked += modes[mode][0].At(x, y) ? 1 : 0;
+        }
+      }
+      EXPECT_EQ(inked, 0) << "mode " << mode + 1 << ", column " << column + 1;
+    }
+  }
+  // The plain page's mode 3, worked out by hand in the fill column.
+  const Ink& page = modes[2][0];
+  auto inked = [&page](int x, int y) {
+    return page.Near((kMargin + x) * kRendered / kJobResolution, (kMargin + y) * kRendered / kJobResolution);
+  };
+  const int x0 = Left(0);
+  int y0 = Top(0);
+  EXPECT_FALSE(inked(x0 + 40, y0 + 100)) << "inside the exclusive path, in a strip";
+  EXPECT_FALSE(inked(x0 + 170, y0 + 150)) << "inside the exclusive path, in the last strip";
+  EXPECT_TRUE(inked(x0 + 160, y0 + 300)) << "outside the exclusive path, in the last strip";
+  EXPECT_FALSE(inked(x0 + 135, y0 + 300)) << "outside the exclusive path, between two strips";
+  y0 = Top(1);
+  EXPECT_TRUE(inked(x0 + 150, y0 + 195)) << "the middle of the chained clips' diamond";
+  EXPECT_FALSE(inked(x0 + 30, y0 + 60)) << "in the box and the first triangle, not the second";
+  EXPECT_FALSE(inked(x0 + 30, y0 + 330)) << "in the box and the second triangle, not the first";
+  y0 = Top(2);
+  EXPECT_TRUE(inked(x0 + 150, y0 + 150)) << "inside the deepest box";
+  EXPECT_FALSE(inked(x0 + 30, y0 + 20)) << "inside the outer boxes, outside the deepest";
+  EXPECT_TRUE(inked(x0 + 30, y0 + 350)) << "after the last restore, in a strip";
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, EscapeClipsWithinClipsTest,
+                         ::testing::Values(Layout{"plain", {}, TRV_DRIVER_DATA_FILE_PS_COLOUR},
+                                           Layout{"two_a_sheet", {"pages-per-sheet=2"}, TRV_DRIVER_DATA_FILE_PS},
+                                           Layout{
+                                               "nine_a_sheet", {"pages-per-sheet=9"}, TRV_DRIVER_DATA_FILE_PS_COLOUR},
+                                           Layout{"scale_50", {"scale=50"}, TRV_DRIVER_DATA_FILE_PS},
+                                           Layout{"fit_to_a5", {"fit-to=A5"}, TRV_DRIVER_DATA_FILE_PS_COLOUR},
+                                           Layout{"emulated_margins", {"emulate-margins=on"}, TRV_DRIVER_DATA_FILE_PS}),
+                         [](const testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
+
+// An elliptic GDI clip of 3,000 one-row rectangles under a 4,000-point star: a clip that once
+// went out as its bounds, past what a cut to the rectangles could take, printing the picture's
+// and the fill's corners.  The printer clips to both as they stand, however many.
+std::string ManyRowsJob() {
+  std::ostringstream rows;
+  constexpr int kCentreX = 1225, kCentreY = 1600, kA = 1100, kB = 1500;
+  for (int y = kCentreY - kB; y < kCentreY + kB; ++y) {
+    const double t = (y + 0.5 - kCentreY) / kB;
+    const int half = int(kA * std::sqrt(std::max(0.0, 1 - t * t)));
+    if (half > 0) {
+      rows << (rows.tellp() > 0 ? " " : "") << kCentreX - half << "," << y << "," << kCentreX + half << "," << y + 1;
+    }
+  }
+  std::ostringstream star;
+  constexpr int kPoints = 4000;
+  for (int i = 0; i < kPoints; ++i) {
+    const double angle = 2 * 3.14159265358979 * i / kPoints, radius = i % 2 ? 1450 : 1500;
+    star << (i ? " " : "") << int(kCentreX + radius * std::cos(angle)) << ","
+         << int(kCentreY + radius * std::sin(angle));
+  }
+  const std::string clip = " clip=\"" + rows.str() + "\"";
+  return "start-doc name=\"Many rows\"\nstart-page\n" + std::string(kSave) + "escape code=4096\npath points=\"" +
+         star.str() + "\" close fill=0\n" + kInclusive + "escape code=4098\n" +
+         "bitmap file=\"checker.png\" x=100 y=100 w=2250 h=1500" + clip + "\npath " + Box(100, 1600, 2350, 3100) +
+         " close fill=0" + clip + "\n" + kRestore + "send-page\nend-doc\n";
+}
+
+class EscapeClipManyRowsTest : public EscapeClipPagesTest {};
+
+TEST_F(EscapeClipManyRowsTest, ManyRowsUnderManyPointsKeepToBoth) {
+  std::vector<std::vector<Ink>> modes;
+  for (int mode : {1, 3}) modes.push_back(Sheets(TRV_DRIVER_DATA_FILE_PS, mode, {}, ManyRowsJob()));
+  ASSERT_EQ(modes[0].size(), 1u);
+  ASSERT_EQ(modes[1].size(), 1u);
+  EXPECT_LE(Differences(modes[0][0], modes[1][0]), 800);
+  for (const std::vector<Ink>& sheets : modes) {
+    const Ink& page = sheets[0];
+    auto inked = [&page](int x, int y) {
+      return page.Near((kMargin + x) * kRendered / kJobResolution, (kMargin + y) * kRendered / kJobResolution);
+    };
+    // Both probes outside the ellipse lie inside the star, on black squares of the picture.
+    EXPECT_TRUE(inked(1225, 2600)) << "the fill inside the ellipse";
+    EXPECT_FALSE(inked(350, 2650)) << "the fill outside the ellipse";
+    EXPECT_FALSE(inked(2050, 500)) << "the picture outside the ellipse";
+    EXPECT_FALSE(inked(150, 150)) << "the picture's corner";
+  }
+}
 
 }  // namespace escapeclips

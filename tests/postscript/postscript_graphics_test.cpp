@@ -35,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -131,6 +132,57 @@ TEST_F(PostScriptGraphics, NestedPathsCloseTheirSubPathsAndTheOuterOnePaints) {
   outer.SetClosed(1);  // the outermost path paints; it is never closed by N
   ASSERT_EQ(generator_->DrawPath(&outer), kStatusOk);
   EXPECT_EQ(Bytes(), "O\r\n1 2 Q\r\n1 c M\r\n3 4 N\r\n5 6 Q\r\n1 c M\r\n7 8 P\r\n");
+}
+
+// A clip within others: the first starts from the page's clip as any clip does (CB or AG), each
+// later one cuts what the ones before let through (the procset's qxclip, without its initclip).
+TEST_F(PostScriptGraphics, ANestedClipCutsWithinTheClipsBeforeIt) {
+  StartPage();
+  auto triangle = [] {
+    GPathGraphic* path = new GPathGraphic;
+    path->AddChild(new GPolygonGraphic(Points({{0, 0}, {10, 0}, {10, 10}})));
+    return path;
+  };
+  const std::string triangleBytes = "O\r\n10 10 Q\r\n4 c M\r\n10 10 0 0 10 0 10 10 N\r\n";
+  struct Case {
+    const char* name;
+    std::function<GClip*()> first;
+    std::string firstBytes;
+  };
+  const Case cases[] = {
+      {"two rectangles first",
+       [] {
+         return new GClipToRectangle(std::vector<GRect>{{10, 20, 50, 80}, {60, 20, 90, 40}}, 0, 0);
+       },
+       "0 U\r\nO\r\n40 60 10 20 BP\r\n30 20 60 20 BP\r\n0 e AG\r\n"},
+      {"one rectangle first",
+       [] {
+         return new GClipToRectangle(GRect{10, 20, 50, 80}, 0, 0);
+       },
+       "0 U\r\n0 e 40 60 10 20 CB\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<GCountedHandle> outer;
+    outer.emplace_back(c.first());
+    outer.emplace_back(new GClipToSingleRectangle(GRect{0, 0, 30, 30}, kClipInside, kClipFillNotGiven));
+    outer.emplace_back(new GClipToPath(triangle(), kClipInside, kClipFillWinding));
+    GClipWithin clip(triangle(), kClipOutside, kClipFillEvenOdd, std::move(outer));
+    clip.SetChanged(1);
+    ASSERT_EQ(generator_->SetClipToPath(&clip), kStatusOk);
+    EXPECT_EQ(Bytes(), c.firstBytes + "O\r\n30 30 0 0 BP\r\n0 e qxclip\r\n" + "1 U\r\n" + triangleBytes +
+                           "0 e qxclip\r\n" + "0 U\r\n" + triangleBytes + "1 e qxclip\r\n");
+    EXPECT_FALSE(clip.IsChanged());
+    EXPECT_EQ(generator_->IsDefiningClipPath(), 0);
+    // The clips after it start from the page's clip again.
+    GClipToSingleRectangle single(GRect{1, 2, 3, 5}, kClipOutside, kClipFillNotGiven);
+    ASSERT_EQ(generator_->SetClipToSingleRectangle(&single), kStatusOk);
+    EXPECT_EQ(Bytes(), "1 e 2 3 1 2 CB\r\n");
+  }
+  // Without outer clips it is the path clip alone.
+  GClipWithin alone(triangle(), kClipInside, kClipFillEvenOdd, {});
+  ASSERT_EQ(generator_->SetClipToPath(&alone), kStatusOk);
+  EXPECT_EQ(Bytes(), "0 U\r\n" + triangleBytes + "0 e AG\r\n");
 }
 
 TEST_F(PostScriptGraphics, Clips) {

@@ -15,9 +15,11 @@
 #include "engine/graphics/polygon_graphic.h"
 #include "engine/graphics/raster_operation.h"
 #include "engine/graphics/raster_paint.h"
+#include "engine/graphics/rect_operations.h"
 #include "engine/graphics/rectangle_graphic.h"
 #include "os/win32k/eng_debug.h"
 #include "winnt/cosmetic_dashes.h"
+#include "winnt/escape_clip_chain.h"
 #include "winnt/gdi_brush.h"
 #include "winnt/gdi_clip.h"
 #include "winnt/gdi_path.h"
@@ -847,8 +849,8 @@ TEST_F(GdiDrawTest, DrawingOutsideAPageIsRefusedWithAnErrorAndSendsNothing) {
 namespace {
 
 // The escapes' clip path clips a drawing within GDI's own clip: the drawing goes out under a
-// new path, the triangle cut to GDI's rectangle, and the escapes' clip stays as it was.
-TEST_F(GdiDrawTest, EscapeClipPathIsCutToGdisClip) {
+// new clip, GDI's rectangle and then the triangle, uncut, and the escapes' clip stays as it was.
+TEST_F(GdiDrawTest, EscapeClipPathGoesWithinGdisClip) {
   BrushPtr black(EngHostCreateSolidBrush(0));
   const int16_t close = 2;
   ASSERT_EQ(device_->BeginPath(), 1);
@@ -865,19 +867,62 @@ TEST_F(GdiDrawTest, EscapeClipPathIsCutToGdisClip) {
   EXPECT_EQ(device_->FillPath(rect.get(), region.get(), black.get(), nullptr, 0x0D0D, 0), 1);
   std::vector<GGraphic*> drawn = Drawn();
   ASSERT_EQ(drawn.size(), 1u);
-  GClip* clip = BundleOf(drawn[0])->GetClip();
-  ASSERT_TRUE(IsA<GClipToPath>(clip));
-  EXPECT_NE(clip, escapeClip);
+  auto* clip = DynCast<GClipWithin>(BundleOf(drawn[0])->GetClip());
+  ASSERT_TRUE(clip);
+  EXPECT_NE(static_cast<GAttribute*>(clip), escapeClip);
   EXPECT_EQ(clip->GetClipRegion(), kClipInside);
-  // The triangle's left edge (x = 5y/8) crosses the square: the cut runs from (10,10) along the
-  // top to (20,10), down to (20,20), left to (12.5,20) and up the edge to (10,16).
+  ASSERT_EQ(clip->GetOuterCount(), 1u);
+  const auto* gdi = DynCast<GClipToRectangle>(clip->GetOuter(0));
+  ASSERT_TRUE(gdi);
+  ASSERT_EQ(gdi->GetRectangles().size(), 1u);
+  EXPECT_TRUE(SameRect(gdi->GetRectangles()[0], GRect{10, 10, 20, 20}));
+  // The triangle goes whole: the printer cuts it to the rectangle.
   GRect bounds;
+  ASSERT_TRUE(clip->GetPath() && clip->GetPath()->GetBounds().right == 100);
   ASSERT_TRUE(clip->GetBounds(bounds));
-  EXPECT_EQ(bounds.left, 10);
-  EXPECT_EQ(bounds.top, 10);
-  EXPECT_EQ(bounds.right, 20);
-  EXPECT_EQ(bounds.bottom, 20);
+  EXPECT_TRUE(SameRect(bounds, GRect{10, 10, 20, 20}));
   EXPECT_TRUE(escapeClip->IsEqualTo(before.get())) << "the escapes' clip is kept for the next drawing";
+}
+
+// The escapes' clips in force and the lists the saves kept share their links: a save keeps the
+// list as it stands and a restore takes it back, and lists far longer than a stack of calls
+// goes are let go of without running off it.
+TEST(EscapeClipChainTest, SavesShareTheListsAndLetGoOfLongOnes) {
+  std::vector<GCountedHandle> clips;
+  for (int i = 0; i < 3; ++i) clips.emplace_back(new GClipToPage);
+  const EscapeClipChain none;
+  const EscapeClipChain two = none.With(clips[0]).With(clips[1]);
+  const EscapeClipChain three = two.With(clips[2]);
+  EXPECT_TRUE(none.IsEmpty());
+  EXPECT_EQ(two.GetLength(), 2u);
+  const std::vector<GCountedHandle> oldestFirst = three.OldestFirst();
+  ASSERT_EQ(oldestFirst.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(oldestFirst[i].Get(), clips[i].Get()) << i;
+  EXPECT_EQ(two.OldestFirst().size(), 2u) << "a longer list leaves the shorter as it was";
+
+  EscapeClipSaves saves;
+  saves.Push(two);
+  saves.Push(three);
+  EXPECT_EQ(saves.GetDepth(), 2u);
+  EXPECT_EQ(saves.Pop().GetLength(), 3u);
+  saves.Push(none);
+  saves.KeepDepth(1);
+  EXPECT_EQ(saves.GetDepth(), 1u);
+  EXPECT_EQ(saves.Pop().GetLength(), 2u);
+  EXPECT_TRUE(saves.Pop().IsEmpty()) << "nothing kept: an empty list";
+
+  EscapeClipChain deep;
+  EscapeClipSaves deepSaves;
+  for (int i = 0; i < 300000; ++i) {
+    deep = deep.With(clips[size_t(i % 3)]);
+    deepSaves.Push(deep);
+  }
+  EXPECT_EQ(deep.GetLength(), 300000u);
+  EXPECT_EQ(deepSaves.GetDepth(), 300000u);
+  deepSaves.KeepDepth(10);
+  EXPECT_EQ(deepSaves.Pop().GetLength(), 10u);
+  deep = EscapeClipChain();
+  deepSaves = EscapeClipSaves();
 }
 
 // A clip escape clips within the escapes' clip before it until a restore, as the printer's clip
