@@ -412,6 +412,7 @@ bool JobChoices::AddPaper(const std::string& name, const std::string& value, std
   if (!AddListed(name, value, error)) return false;
   const int16_t number = writes_.back().value;
   customPaper_ = number == kCustomPaper;
+  customNamed_ = customNamed_ || customPaper_;
   // A paper beyond the printer's own is printed on one of them, scaled to fit, as the sheet's
   // size list sets it.
   for (const auto& large : offer_.largePapers) {
@@ -592,7 +593,9 @@ bool JobChoices::Complete(std::string& error) const {
     error = "paper=custom needs width and length: " + ValuesOf("width") + "; " + ValuesOf("length");
     return false;
   }
-  if (!customPaper_ && (haveWidth_ || haveLength_)) {
+  // A custom size made and then another paper chosen is what the Custom... dialog followed by
+  // the size list makes: the size stays in the settings, unprinted.
+  if (!customNamed_ && (haveWidth_ || haveLength_)) {
     error = "width and length are the sizes of paper=custom";
     return false;
   }

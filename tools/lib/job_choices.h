@@ -180,7 +180,8 @@ class JobChoices {
   JobOffer offer_;
   // What the choices set, in the order they were made.
   std::vector<PathChoice> writes_;
-  bool customPaper_ = false;
+  bool customPaper_ = false;  // the last paper chosen is the custom size
+  bool customNamed_ = false;  // some paper chosen was
   bool haveWidth_ = false;
   bool haveLength_ = false;
 };
