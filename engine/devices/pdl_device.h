@@ -112,7 +112,10 @@ class GPdlDevice : public virtual GDevice {
   virtual GMedia* ApplyPrinterMargins(GMedia* media);
   // Turns the medium to the orientation (degrees) with the sizes and origin of the device's
   // medium of the same paper code and resolution, keeping its key, names and ids; 0 when the
-  // device has no such medium (the medium is left as it was).
+  // device has no such medium (the medium is left as it was).  A custom medium (code 0x4000)
+  // is turned by its own size: the code is also that of every saved custom paper and form the
+  // job prints on, while a look-up by it finds only the job's custom size fields, which may
+  // hold another size.
   int ReorientMedia(GMedia& medium, int32_t orientation);
   // The job identifier of the print job; the base has none.
   virtual uint32_t GetJobId() { return 0; }
@@ -286,6 +289,9 @@ class GPdlDevice : public virtual GDevice {
   bool FeedsSheet(int16_t paperCode);
   void TakePageScale(GState& pageState);
   GMedia* MediaFor(int16_t id, uint16_t resolutionX, uint16_t resolutionY, int32_t orientation);
+  // The custom medium's own paper at the orientation, with the printer's margins; null for a
+  // medium of no size or resolution.
+  GMedia* TurnedCustomMedium(const GMedia& medium, int32_t orientation);
   void ClearDrawingState();
 
   std::unique_ptr<GFontInstanceCache> fontCache_;

@@ -187,11 +187,36 @@ GMedia* GPdlDevice::ApplyPrinterMargins(GMedia* media) {
   return fresh;
 }
 
+GMedia* GPdlDevice::TurnedCustomMedium(const GMedia& medium, int32_t orientation) {
+  const uint16_t resolutionX = medium.GetResolutionX();
+  const uint16_t resolutionY = medium.GetResolutionY();
+  int32_t across = medium.GetPaperSize().x;
+  int32_t down = medium.GetPaperSize().y;
+  const int32_t was = NormalizeAngle(medium.GetOrientation());
+  if (was == 90 || was == 270) std::swap(across, down);
+  if (resolutionX == 0 || resolutionY == 0 || across <= 0 || down <= 0) return nullptr;
+  // In 1/10000 inch rounded up, which the printable-area builder scales back to the same dots
+  // (it truncates).
+  const auto inUnits = [](int32_t dots, uint16_t dpi) {
+    return static_cast<uint32_t>((static_cast<int64_t>(dots) * 10000 + dpi - 1) / dpi);
+  };
+  const GCustomMediaSize size(kJobCustomPaperCode, medium.GetName(), kMediaUnitTenThousandthInch,
+                              inUnits(across, resolutionX), inUnits(down, resolutionY));
+  GMedia* turned = MakePrintableMedia(size, GetPrinterAttributes(), resolutionX, resolutionY, orientation);
+  int16_t margins = 0;
+  if (turned && NumberAt(JobSetting(keys::document::kEdgeToEdge), margins) && margins == 1) {
+    turned = ApplyPrinterMargins(turned);
+  }
+  return turned;
+}
+
 int GPdlDevice::ReorientMedia(GMedia& medium, int32_t orientation) {
   orientation = NormalizeAngle(orientation);
   if (medium.GetOrientation() == orientation) return 1;
   std::unique_ptr<GMedia> turned(
-      GetPrintableArea(medium.GetPaperId(), medium.GetResolutionX(), medium.GetResolutionY(), orientation));
+      medium.GetPaperId() == kJobCustomPaperCode
+          ? TurnedCustomMedium(medium, orientation)
+          : GetPrintableArea(medium.GetPaperId(), medium.GetResolutionX(), medium.GetResolutionY(), orientation));
   if (!turned) return 0;
   const int32_t key = medium.GetKey();
   const RWCString name = medium.GetName();

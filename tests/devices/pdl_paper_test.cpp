@@ -258,6 +258,66 @@ TEST_F(ModelPaper, ReorientingTakesTheDevicesMediumInTheOtherOrientation) {
   EXPECT_EQ(media->GetOrientation(), 90);
 }
 
+// A saved custom paper or a form becomes a medium of the job's custom code: turned, it keeps
+// its own size, whatever the job's custom size fields hold (here 100 x 150 mm, 2362 x 3543
+// dots at 600 dpi).  Sizes by hand: 4 x 6 inches is 2400 x 3600 dots at 600 dpi; 139 x 229 mm
+// is 54724 x 90157 in 1/10000 inch (halves rounded up), so 3283 x 5409 dots at 600 dpi and
+// 6566 x 10818 at 1200; the model's margins of 1/6 inch are 100 dots at 600 dpi, 200 at 1200;
+// the printer margins of the test, 2500/10000 inch across and 5000/10000 down, are 150 x 300
+// dots at 600 dpi, exchanged when the medium is turned a quarter.
+TEST_F(ModelPaper, ACustomMediumTurnsByItsOwnSize) {
+  SetPrinterValue(keys::printer::kMarginAcross, 2500);
+  SetPrinterValue(keys::printer::kMarginDown, 5000);
+  AddCustomSizes();
+  device_.GetJobSettings()
+      ->FindByKey(keys::settings::kCustomSizes)
+      ->AddChild(new GCustomMediaSize(16386, "Narrow", kMediaUnitMillimetre, 139, 229));
+  struct Case {
+    const char* name;
+    int16_t code;
+    int16_t dpi;
+    int16_t printerMargins;
+    int32_t turn;
+    GPoint16 paper;
+    GPoint16 origin;
+    GPoint16 printable;
+  } cases[] = {
+      {"4 x 6 in to landscape", 16385, 600, 0, 90, {3600, 2400}, {100, 100}, {3400, 2200}},
+      {"4 x 6 in upside down", 16385, 600, 0, 180, {2400, 3600}, {100, 100}, {2200, 3400}},
+      {"4 x 6 in to 270", 16385, 600, 0, 270, {3600, 2400}, {100, 100}, {3400, 2200}},
+      {"4 x 6 in, printer margins", 16385, 600, 1, 270, {3600, 2400}, {300, 150}, {3000, 2100}},
+      {"139 x 229 mm at 600 dpi", 16386, 600, 0, 90, {5409, 3283}, {100, 100}, {5209, 3083}},
+      {"139 x 229 mm at 1200 dpi", 16386, 1200, 0, 270, {10818, 6566}, {200, 200}, {10418, 6166}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetJob(0, c.dpi, c.code);
+    device_.SetJobValue(442, c.printerMargins);
+    std::unique_ptr<GMedia> media(device_.GetMediaInfo(c.code));
+    ASSERT_NE(media, nullptr);
+    media->SetKey(keys::document::kMedium);
+    media->SetMediaType("Bond");
+    ASSERT_EQ(device_.ReorientMedia(*media, c.turn), 1);
+    EXPECT_EQ(media->GetOrientation(), c.turn);
+    EXPECT_EQ(media->GetPaperSize().x, c.paper.x);
+    EXPECT_EQ(media->GetPaperSize().y, c.paper.y);
+    EXPECT_EQ(media->GetPrintableOrigin().x, c.origin.x);
+    EXPECT_EQ(media->GetPrintableOrigin().y, c.origin.y);
+    EXPECT_EQ(media->GetPrintableSize().x, c.printable.x);
+    EXPECT_EQ(media->GetPrintableSize().y, c.printable.y);
+    EXPECT_EQ(media->GetPaperId(), kJobCustomPaperCode);
+    EXPECT_EQ(media->GetKey(), keys::document::kMedium);
+    EXPECT_EQ(media->GetMediaType(), "Bond");
+    // Turned back, it is the medium it was, dot for dot.
+    std::unique_ptr<GMedia> upright(device_.GetMediaInfo(c.code));
+    ASSERT_EQ(device_.ReorientMedia(*media, 0), 1);
+    EXPECT_EQ(media->GetPaperSize().x, upright->GetPaperSize().x);
+    EXPECT_EQ(media->GetPaperSize().y, upright->GetPaperSize().y);
+    EXPECT_EQ(media->GetPrintableSize().x, upright->GetPrintableSize().x);
+    EXPECT_EQ(media->GetPrintableSize().y, upright->GetPrintableSize().y);
+  }
+}
+
 const GMedia* MediaIn(const MPersistentObject* state) {
   return state ? DynCast<GMedia>(state->FindByKey(keys::document::kMedium)) : nullptr;
 }

@@ -330,7 +330,10 @@ TEST_F(JobSafetyTest, RawKeyPathsTakeTheRangeOfTheNamedSettingTheyReach) {
       // page-borders: off or on (the sheets offer borders with more than one page a sheet)
       {"362/329/266=2 362/329/267=2", 2},
       {"362/329/266=2 362/329/267=1", 0},
-      {"362/269=401", 2},  // scale: 1 to 400
+      {"362/269=401", 2},  // scale: the model's 25 to 400
+      {"362/269=400", 0},
+      {"362/269=25", 0},
+      {"362/269=24", 2},
   };
   for (const Case& c : cases) {
     std::remove(out.c_str());

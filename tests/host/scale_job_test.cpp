@@ -47,8 +47,11 @@ TEST_F(ScaleJobTest, EachPageIsPlacedAsItsSettingsAsk) {
 
 TEST_F(ScaleJobTest, NamesAndValuesOutsideTheSettingsAreRefused) {
   ExpectRefused({
-      {"scale=0", "scale takes 1 to 400"},
-      {"scale=401", "scale takes 1 to 400"},
+      // The model's "% of Normal Size" range, 25 to 400, and each side of both edges.
+      {"scale=0", "scale takes 25 to 400"},
+      {"scale=10", "scale takes 25 to 400"},
+      {"scale=24", "scale takes 25 to 400"},
+      {"scale=401", "scale takes 25 to 400"},
       {"fit-to=A3", "fit-to takes Letter"},
       {"fit-to=custom", "fit-to takes Letter"},
       {"fit-scale=2", "fit-scale takes off, on"},

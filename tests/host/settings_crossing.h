@@ -13,6 +13,20 @@
 // user who looks first; the radio buttons of the orientation are clicked, and "Rotated" set.
 // Two-sided printing names a binding edge, which the sheet's "Flip Pages Up" box shows by the
 // orientation: the generator follows the orientation its own choices made.
+//
+// A booklet's binding and paper are one entry of the Booklet Printing list, which trvsettings
+// takes apart: the paper is given before the binding with other choices between (it waits for
+// the binding), after it (it changes the entry's paper, where the sheet selects the entry
+// again), or the binding is chosen twice (it keeps the paper named); the sheet selects the
+// entry where trvsettings makes it.  Scales, copies and pages per sheet are drawn at and past
+// the edges of the model's ranges, by name and by key path: trvsettings refuses a value past
+// an edge, which the sheet's box makes its edge.
+//
+// With `full` (the long runs), the sheet also saves custom papers in its Custom... dialog, which
+// trvsettings names as the job's custom size: the DEVMODEs differ (a form, a custom size) but
+// the jobs must not; and trvsettings' DEVMODE is edited as an application edits one (public
+// paper and form name, orientation, scale, copies), which must print as the sheet opened on it
+// and closed with OK leaves it.
 #pragma once
 
 #include <cctype>
@@ -30,7 +44,26 @@ struct Offer {
   std::vector<std::pair<int, std::string>> papers;  // the custom size left out
   std::vector<std::pair<int, std::string>> trays;   // automatic selection left out: no sheet list names it
   std::vector<std::string> quickSets;               // as the Quick Sets box lists them
+  // The ranges --help gives: the scale's, the copies' and the pages per sheet.
+  std::pair<int, int> scale{25, 400};
+  std::pair<int, int> copies{1, 999};
+  std::pair<int, int> pagesPerSheet{1, 16};
 };
+
+// The range of a --help line "  NAME...: LOW to HIGH..."; `fallback` without one.
+inline std::pair<int, int> ReadRange(const std::string& help, const std::string& name, std::pair<int, int> fallback) {
+  const size_t line = help.find("\n  " + name + " (");
+  const size_t plain = help.find("\n  " + name + ":");
+  const size_t at = line != std::string::npos ? line : plain;
+  if (at == std::string::npos) return fallback;
+  const size_t colon = help.find(": ", at);
+  const size_t end = help.find('\n', at + 1);
+  if (colon == std::string::npos || colon > end) return fallback;
+  const std::string values = help.substr(colon + 2, end - colon - 2);
+  const size_t to = values.find(" to ");
+  if (to == std::string::npos || values.empty() || values[0] < '0' || values[0] > '9') return fallback;
+  return {std::atoi(values.c_str()), std::atoi(values.c_str() + to + 4)};
+}
 
 // "takes 1 (Letter), 6 (Legal), 2 (Executive), 23 (A4), 25 (B5 (JIS))" read into its pairs.
 inline std::vector<std::pair<int, std::string>> ReadTakes(const std::string& message) {
@@ -83,31 +116,66 @@ struct Choice {
   std::string clicks;
 };
 
+// An application's edit of a DEVMODE's public part: each field with its dmFields bit.
+struct Edit {
+  bool on = false;
+  uint16_t paper = 0;   // dmPaperSize, 0: left as it is
+  std::u16string form;  // dmFormName, with its bit when not empty
+  uint16_t orientation = 0;
+  uint16_t scale = 0;
+  uint16_t copies = 0;
+  std::string Describe() const {
+    std::string text = " edited:";
+    if (paper) text += " dmPaperSize " + std::to_string(paper);
+    if (!form.empty()) text += " dmFormName " + std::string(form.begin(), form.end());
+    if (orientation) text += " dmOrientation " + std::to_string(orientation);
+    if (scale) text += " dmScale " + std::to_string(scale);
+    if (copies) text += " dmCopies " + std::to_string(copies);
+    return text;
+  }
+};
+
 struct Sequence {
   std::vector<std::string> words;
   std::string script;  // trvuihost's, ending with OK
+  // A value past a range's edge: trvsettings refuses it; the sheet's box makes the edge.
+  bool pastEdge = false;
+  // The sheet saves a custom paper in the printer's store: its DEVMODE names the form where
+  // trvsettings' names the job's custom size, and only the jobs are compared.
+  bool savesPaper = false;
+  Edit edit;
   std::string Describe() const {
     std::string text;
     for (const std::string& word : words) text += " '" + word + "'";
-    return text;
+    return text + (edit.on ? edit.Describe() : std::string());
   }
 };
 
 class Generator {
  public:
-  Generator(const Offer& offer, uint32_t seed) : offer_(offer), random_(seed) {}
+  // `paperName` names the custom papers the sheet saves (unique among the sequences that share
+  // a printer's store).
+  Generator(const Offer& offer, uint32_t seed, bool full = false, const std::string& paperName = "Saved")
+      : offer_(offer), random_(seed), full_(full), paperName_(paperName) {}
 
   Sequence Next() {
     Sequence sequence;
     sequence.script = "answer-boxes\n";
     angle_ = 0;
+    lastEdge_ = 0;
+    bindingNamed_ = false;
+    pastEdge_ = false;
+    saves_ = 0;
     const int count = Between(2, 6);
     for (int i = 0; i < count; ++i) {
-      const Choice choice = Draw();
+      const Choice choice = Draw(true);
       for (const std::string& word : choice.words) sequence.words.push_back(word);
       sequence.script += choice.clicks;
     }
     sequence.script += "ok\n";
+    sequence.pastEdge = pastEdge_;
+    sequence.savesPaper = saves_ > 0;
+    if (full_ && Between(0, 5) == 0) sequence.edit = DrawEdit();
     return sequence;
   }
 
@@ -120,25 +188,168 @@ class Generator {
   }
   static std::string Quote(const std::string& text) { return "\"" + text + "\""; }
 
-  Choice Draw() {
+  // A value of the range: mostly one of `usual`; now and then an edge, one past it, or `far`.
+  int RangeValue(std::pair<int, int> range, const std::vector<int>& usual, int far) {
+    if (Between(0, 5) != 0) return Pick(usual);
+    const int value = Pick(std::vector<int>{range.first - 1, range.first, range.second, range.second + 1, far});
+    pastEdge_ = pastEdge_ || value < range.first || value > range.second;
+    return value;
+  }
+
+  // The booklet list's entries: each a binding edge with the booklet's paper (Letter 1, Legal
+  // 6, A4 23), or off.
+  struct Entry {
+    int index;
+    int edge;
+    int paper;
+    const char* paperName;
+  };
+  static const std::vector<Entry>& Entries() {
+    static const std::vector<Entry> entries = {{0, 0, 0, ""},       {1, 1, 1, "Letter"}, {3, 1, 23, "A4"},
+                                               {5, 2, 1, "Letter"}, {7, 2, 23, "A4"},    {9, 1, 6, "Legal"},
+                                               {10, 2, 6, "Legal"}};
+    return entries;
+  }
+  static const Entry& EntryOf(int edge, int paper) {
+    for (const Entry& entry : Entries()) {
+      if (entry.edge == edge && entry.paper == paper) return entry;
+    }
+    return Entries().front();
+  }
+  std::string BindingWord(int edge, bool path) {
+    static const char* const edges[] = {"off", "left-binding", "right-binding"};
+    return path ? "362/279=" + std::to_string(edge) : std::string("booklet=") + edges[edge];
+  }
+  std::string PaperWord(const Entry& entry) {
+    return ByPath() ? "362/280=" + std::to_string(entry.paper) : std::string("booklet-paper=") + entry.paperName;
+  }
+  static std::string Select(const Entry& entry) {
+    return "tab \"Finishing\"\nset 3025 data=" + std::to_string(entry.index) + "\n";
+  }
+  // Two-sided printing before a booklet, mostly.
+  void AddDuplex(Choice& choice) {
+    if (Between(0, 3) == 0) return;
+    choice.words.push_back(ByPath() ? "362/253=2" : "duplex=long");
+    const bool flip = !(angle_ == 0 || angle_ == 180);
+    choice.clicks += std::string("tab \"Finishing\"\ncheck 3011 on\ncheck 3012 ") + (flip ? "on" : "off") + "\n";
+  }
+  // One or two other choices, none of them a booklet's.
+  void AddBetween(Choice& choice) {
+    for (int n = Between(1, 2); n > 0; --n) {
+      const Choice other = Draw(false);
+      choice.words.insert(choice.words.end(), other.words.begin(), other.words.end());
+      choice.clicks += other.clicks;
+    }
+  }
+
+  Choice DrawBooklet() {
+    const Entry& entry = Pick(Entries());
+    const bool path = ByPath();
+    Choice choice;
+    // 0 the binding and the paper together; 1 the paper first, other choices between; 2 the
+    // paper again later; 3 the binding chosen again later.
+    int form = entry.edge == 0 ? 0 : Between(0, 3);
+    // A paper named after "Off" alone has no binding to take: the list cannot make it.
+    if (form == 1 && bindingNamed_ && lastEdge_ == 0) form = 0;
+    if (form == 1) {
+      choice.words.push_back(PaperWord(entry));
+      // After a binding was named the paper changes the booklet's entry where it stands.
+      if (bindingNamed_) choice.clicks += Select(EntryOf(lastEdge_, entry.paper));
+      AddBetween(choice);
+      AddDuplex(choice);
+      choice.words.push_back(BindingWord(entry.edge, path));
+      choice.clicks += Select(entry);
+    } else {
+      AddDuplex(choice);
+      choice.words.push_back(BindingWord(entry.edge, path));
+      if (entry.edge != 0) choice.words.push_back(PaperWord(entry));
+      choice.clicks += Select(entry);
+    }
+    bindingNamed_ = true;
+    if (entry.edge != 0) lastEdge_ = entry.edge;
+    if (form == 2) {
+      AddBetween(choice);
+      const Entry& later = EntryOf(entry.edge, Pick(std::vector<int>{1, 6, 23}));
+      choice.words.push_back(PaperWord(later));
+      choice.clicks += Select(later);
+    } else if (form == 3) {
+      AddBetween(choice);
+      choice.words.push_back(BindingWord(entry.edge, ByPath()));
+      choice.clicks += Select(entry);
+    }
+    return choice;
+  }
+
+  // A custom paper saved in the Paper tab's Custom... dialog (inches there), which trvsettings
+  // names as the job's custom size in tenths of a millimetre.
+  Choice DrawSavedPaper() {
+    struct Size {
+      const char* width;
+      const char* length;
+      int tenthsWidth;
+      int tenthsLength;
+    };
+    static const std::vector<Size> sizes = {{"5.5", "9", 1397, 2286},
+                                            {"4", "6", 1016, 1524},
+                                            {"5", "7", 1270, 1778},
+                                            {"8", "10", 2032, 2540},
+                                            {"3.5", "5.5", 889, 1397}};
+    const Size& size = Pick(sizes);
+    Choice choice;
+    const bool path = ByPath();
+    choice.words = {path ? "362/260=16384" : "paper=custom",
+                    (path ? "362/1260=" : "width=") + std::to_string(size.tenthsWidth),
+                    (path ? "362/1261=" : "length=") + std::to_string(size.tenthsLength)};
+    const std::string name = paperName_ + std::string(1, char('a' + saves_++));
+    choice.clicks = "tab \"Paper\"\nclick 2016\ntype 2050 " + Quote(name) + "\ntype 11411 " + Quote(size.width) +
+                    "\nleave 11411\ntype 11421 " + Quote(size.length) + "\nleave 11421\nclick 2051\nclick 8\n";
+    return choice;
+  }
+
+  // An application's edit of the public part, over whatever the blob holds.
+  Edit DrawEdit() {
+    struct Paper {
+      uint16_t code;
+      const char16_t* form;
+    };
+    static const std::vector<Paper> papers = {
+        {1, u"Letter"}, {5, u"Legal"}, {7, u"Executive"}, {9, u"A4"}, {11, u"A5"}};
+    Edit edit;
+    edit.on = true;
+    if (Between(0, 3) != 0) {
+      const Paper& paper = Pick(papers);
+      edit.paper = paper.code;
+      if (Between(0, 1) == 1) edit.form = paper.form;
+    }
+    if (Between(0, 1) == 1) edit.orientation = uint16_t(Between(1, 2));
+    if (Between(0, 2) == 0) edit.scale = uint16_t(Pick(std::vector<int>{10, 50, 100, 150, 400}));
+    if (Between(0, 2) == 0) edit.copies = uint16_t(Pick(std::vector<int>{1, 2, 3, 999}));
+    return edit;
+  }
+
+  Choice Draw(bool bookletToo) {
     // Weights: the settings whose rules bind each other come up most.
     static const std::vector<std::pair<const char*, int>> kinds = {
-        {"paper", 6},      {"fit-to", 3},    {"scale", 3},       {"pages-per-sheet", 3},
-        {"booklet", 3},    {"duplex", 3},    {"orientation", 3}, {"source", 2},
-        {"resolution", 2}, {"copies", 1},    {"fit-scale", 1},   {"page-borders", 1},
-        {"page-order", 1}, {"quick-set", 3}, {"paper-type", 2},  {"render-mode", 1},
+        {"paper", 6},       {"fit-to", 3},       {"scale", 3},      {"pages-per-sheet", 3}, {"booklet", 3},
+        {"duplex", 3},      {"orientation", 3},  {"source", 2},     {"resolution", 2},      {"copies", 1},
+        {"fit-scale", 1},   {"page-borders", 1}, {"page-order", 1}, {"quick-set", 3},       {"paper-type", 2},
+        {"render-mode", 1}, {"saved-paper", 2},
     };
     int total = 0;
     for (const auto& kind : kinds) total += kind.second;
-    int roll = Between(0, total - 1);
     std::string kind;
-    for (const auto& entry : kinds) {
-      if (roll < entry.second) {
-        kind = entry.first;
-        break;
+    do {
+      int roll = Between(0, total - 1);
+      for (const auto& entry : kinds) {
+        if (roll < entry.second) {
+          kind = entry.first;
+          break;
+        }
+        roll -= entry.second;
       }
-      roll -= entry.second;
-    }
+    } while ((kind == "booklet" && !bookletToo) || (kind == "saved-paper" && !full_));
+    if (kind == "booklet") return DrawBooklet();
+    if (kind == "saved-paper") return DrawSavedPaper();
     Choice choice;
     if (kind == "paper") {
       std::vector<std::pair<int, std::string>> large;
@@ -165,11 +376,12 @@ class Generator {
                                : std::string("fit-scale=") + (on ? "on" : "off")};
       choice.clicks = std::string("tab \"Effects\"\ncheck 6034 ") + (on ? "on" : "off") + "\n";
     } else if (kind == "scale") {
-      const int percent = Pick(std::vector<int>{25, 50, 80, 100, 100, 150, 400});
+      // 10 %: the sheet's box makes the range's smallest of it.
+      const int percent = RangeValue(offer_.scale, {25, 50, 80, 100, 100, 150, 400}, 10);
       choice.words = {(ByPath() ? "362/269=" : "scale=") + std::to_string(percent)};
       choice.clicks = "tab \"Effects\"\nset 6021 " + Quote(std::to_string(percent)) + "\n";
     } else if (kind == "pages-per-sheet") {
-      const int pages = Pick(std::vector<int>{1, 1, 2, 4, 6, 9, 16, 3});
+      const int pages = RangeValue(offer_.pagesPerSheet, {1, 1, 2, 4, 6, 9, 16, 3}, 99);
       choice.words = {(ByPath() ? "362/329/266=" : "pages-per-sheet=") + std::to_string(pages)};
       choice.clicks = "tab \"Finishing\"\nset 3015 " + Quote(std::to_string(pages)) + "\n";
     } else if (kind == "page-borders") {
@@ -183,34 +395,6 @@ class Generator {
       choice.words = {ByPath() ? "362/329/268=" + std::to_string(order)
                                : std::string("page-order=") + (order == 0 ? "right-then-down" : "down-then-right")};
       choice.clicks = "tab \"Finishing\"\nset 3041 data=" + std::to_string(order) + "\n";
-    } else if (kind == "booklet") {
-      // The list's entries: each a binding edge with the booklet's paper (Letter 1, Legal 6,
-      // A4 23), or off.
-      struct Entry {
-        int index;
-        int edge;
-        int paper;
-        const char* paperName;
-      };
-      static const std::vector<Entry> entries = {{0, 0, 0, ""},       {1, 1, 1, "Letter"}, {3, 1, 23, "A4"},
-                                                 {5, 2, 1, "Letter"}, {7, 2, 23, "A4"},    {9, 1, 6, "Legal"},
-                                                 {10, 2, 6, "Legal"}};
-      const Entry& entry = Pick(entries);
-      const bool path = ByPath();
-      static const char* const edges[] = {"off", "left-binding", "right-binding"};
-      choice.words = {path ? "362/279=" + std::to_string(entry.edge) : std::string("booklet=") + edges[entry.edge]};
-      if (entry.edge != 0) {
-        choice.words.push_back(path ? "362/280=" + std::to_string(entry.paper)
-                                    : std::string("booklet-paper=") + entry.paperName);
-      }
-      choice.clicks = "tab \"Finishing\"\nset 3025 data=" + std::to_string(entry.index) + "\n";
-      // A booklet needs two-sided printing: mostly it was chosen just before.
-      if (entry.edge != 0 && Between(0, 3) != 0) {
-        choice.words.insert(choice.words.begin(), ByPath() ? "362/253=2" : "duplex=long");
-        const bool flip = !(angle_ == 0 || angle_ == 180);
-        choice.clicks =
-            std::string("tab \"Finishing\"\ncheck 3011 on\ncheck 3012 ") + (flip ? "on" : "off") + "\n" + choice.clicks;
-      }
     } else if (kind == "duplex") {
       // 0 none, 2 long, 1 short; "Flip Pages Up" shows the short edge upright, the long one
       // turned.
@@ -283,7 +467,7 @@ class Generator {
       choice.words = {ByPath() ? "364/255=" + std::to_string(mode) : std::string("render-mode=") + names[mode]};
       choice.clicks = "tab \"Finishing\"\nclick 3034\ncheck " + std::to_string(9021 + mode) + " on\nok\n";
     } else {
-      const int copies = Between(1, 5);
+      const int copies = RangeValue(offer_.copies, {1, 2, 3, 4, 5}, 9999);
       choice.words = {(ByPath() ? "364/291=" : "copies=") + std::to_string(copies)};
       choice.clicks = "tab \"Basics\"\nset 1021 " + Quote(std::to_string(copies)) + "\n";
     }
@@ -292,7 +476,13 @@ class Generator {
 
   const Offer& offer_;
   std::mt19937 random_;
-  int angle_ = 0;  // the orientation the sequence's own choices left
+  bool full_ = false;
+  std::string paperName_;
+  int angle_ = 0;              // the orientation the sequence's own choices left
+  int lastEdge_ = 0;           // the booklet binding last named, 0 none
+  bool bindingNamed_ = false;  // a booklet binding (off too) was named
+  bool pastEdge_ = false;
+  int saves_ = 0;  // custom papers saved so far
 };
 
 }  // namespace settingscrossing

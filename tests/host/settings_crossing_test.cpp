@@ -13,8 +13,16 @@
 // A seeded run of 300 here; scripts/settings-crossings runs thousands with the release tools:
 // TRV_SETTINGS_CROSSINGS (how many), TRV_SETTINGS_CROSSING_SEED, TRV_SETTINGS_CROSSING_FIRST
 // (the first sequence's number, for runs side by side), TRV_SETTINGS_CROSSING_TOOLS (a build
-// folder holding trvsettings, trvuihost, trvhost, the two libraries and data/) and
-// TRV_SETTINGS_CROSSING_BATCH (the sequences a batch holds, 250; 1 plays each alone).
+// folder holding trvsettings, trvuihost, trvhost, the two libraries and data/),
+// TRV_SETTINGS_CROSSING_BATCH (the sequences a batch holds, 250; 1 plays each alone) and
+// TRV_SETTINGS_CROSSING_FULL (1: the sheet also saves custom papers, and DEVMODEs are edited as
+// applications edit them, each printed against the sheet opened on it; these print more jobs
+// and play sheets alone, so the run here leaves them out).
+//
+// A sequence with a value past a range's edge is judged by trvsettings' refusal, which names
+// the range: the sheet's box makes the edge of such a value.  A sequence whose sheet saves a
+// custom paper is played by a sheet of its own printer store (shared by the batch's such
+// sequences, each paper of its own name) and judged by the jobs, printed with that store.
 #include "tests/host/settings_crossing.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
@@ -125,8 +133,11 @@ class SettingsCrossingTest : public ::testing::Test {
     for (const auto& tray : settingscrossing::ReadTakes(OfBatch("trvsettings", refusals, traysOut).messages)) {
       if (tray.second != "auto") offer.trays.push_back(tray);
     }
-    offer.quickSets = settingscrossing::ReadQuickSets(
-        Execute(Quoted(tools_.settings) + " --data " + Quoted(model) + " --help").stdoutText);
+    const std::string help = Execute(Quoted(tools_.settings) + " --data " + Quoted(model) + " --help").stdoutText;
+    offer.quickSets = settingscrossing::ReadQuickSets(help);
+    offer.scale = settingscrossing::ReadRange(help, "scale", offer.scale);
+    offer.copies = settingscrossing::ReadRange(help, "copies", offer.copies);
+    offer.pagesPerSheet = settingscrossing::ReadRange(help, "pages-per-sheet", offer.pagesPerSheet);
     return offer;
   }
   // The sequences by trvsettings, one run for them all, each DEVMODE into `outs`.
@@ -140,10 +151,12 @@ class SettingsCrossingTest : public ::testing::Test {
     }
     return Execute(command);
   }
-  // The same as clicks on the sheet, by trvuihost, one run for them all.
+  // The same as clicks on the sheet, by trvuihost, one run for them all (with the printer's
+  // store in `store`, else a scratch one).
   ProgramRun Sheet(const std::string& model, const std::vector<Sequence>& sequences,
-                   const std::vector<std::string>& outs) {
-    std::string command = Quoted(tools_.uihost) + " --ui " + Quoted(tools_.ui) + " --data " + Quoted(model);
+                   const std::vector<std::string>& outs, const std::string& store = "") {
+    std::string command = Quoted(tools_.uihost) + " --ui " + Quoted(tools_.ui) + " --data " + Quoted(model) +
+                          (store.empty() ? "" : " --store " + Quoted(store));
     for (size_t i = 0; i < sequences.size(); ++i) {
       const std::string script = outs[i] + ".ui";
       std::ofstream(script) << sequences[i].script;
@@ -155,14 +168,14 @@ class SettingsCrossingTest : public ::testing::Test {
   // What each sequence made: from the batch's lines, or, when the run did not end, from a run
   // of its own.
   std::vector<Played> Play(bool bySheet, const std::string& model, const std::vector<Sequence>& sequences,
-                           const std::vector<std::string>& outs) {
-    const ProgramRun run = bySheet ? Sheet(model, sequences, outs) : Settings(model, sequences, outs);
+                           const std::vector<std::string>& outs, const std::string& store = "") {
+    const ProgramRun run = bySheet ? Sheet(model, sequences, outs, store) : Settings(model, sequences, outs);
     std::vector<Played> played;
     const bool ended = run.status >= 0 && run.status <= 3;
     if (sequences.size() == 1 || !ended) {
       for (size_t i = 0; i < sequences.size(); ++i) {
         const ProgramRun alone = sequences.size() == 1 ? run
-                                 : bySheet             ? Sheet(model, {sequences[i]}, {outs[i]})
+                                 : bySheet             ? Sheet(model, {sequences[i]}, {outs[i]}, store)
                                                        : Settings(model, {sequences[i]}, {outs[i]});
         played.push_back(Played{alone.status, FileBytes(outs[i]), alone.stderrText});
       }
@@ -176,23 +189,93 @@ class SettingsCrossingTest : public ::testing::Test {
   std::string Show(const std::string& model, const std::string& devmode) {
     return Execute(Quoted(tools_.settings) + " --data " + Quoted(model) + " --show " + Quoted(devmode)).stdoutText;
   }
-  ProgramRun Print(const std::string& model, const std::string& devmode, const std::string& out) {
+  ProgramRun Print(const std::string& model, const std::string& devmode, const std::string& out,
+                   const std::string& store = "") {
     const std::string script = dir_.File("job.trv");
     std::ofstream(script) << kCrossingJob;
     std::remove(out.c_str());
     return Execute(Quoted(tools_.host) + " --driver " + Quoted(tools_.rend) + " --data " + Quoted(model) +
-                       " --clock 1767323045000 --devmode " + Quoted(devmode) + " " + Quoted(script) + " " + Quoted(out),
+                       (store.empty() ? "" : " --store " + Quoted(store)) + " --clock 1767323045000 --devmode " +
+                       Quoted(devmode) + " " + Quoted(script) + " " + Quoted(out),
                    out);
+  }
+
+  // trvsettings' DEVMODE edited as an application edits one; "" when it does not read as one.
+  std::string Edited(const std::string& devmode, const settingscrossing::Edit& edit) {
+    std::string bytes = FileBytes(devmode);
+    constexpr size_t kFields = 72, kOrientation = 76, kPaperSize = 78, kScale = 84, kCopies = 86, kFormName = 102;
+    if (bytes.size() < 220) return std::string();
+    const auto put16 = [&](size_t at, uint32_t value) {
+      bytes[at] = char(value & 0xFF);
+      bytes[at + 1] = char((value >> 8) & 0xFF);
+    };
+    uint32_t fields = 0;
+    for (int i = 3; i >= 0; --i) fields = (fields << 8) | uint8_t(bytes[kFields + size_t(i)]);
+    if (edit.orientation) put16(kOrientation, edit.orientation), fields |= 0x1;
+    if (edit.paper) put16(kPaperSize, edit.paper), fields |= 0x2;
+    if (edit.scale) put16(kScale, edit.scale), fields |= 0x10;
+    if (edit.copies) put16(kCopies, edit.copies), fields |= 0x100;
+    if (!edit.form.empty()) {
+      for (size_t i = 0; i < 32; ++i) put16(kFormName + 2 * i, i < edit.form.size() ? edit.form[i] : 0);
+      fields |= 0x10000;
+    }
+    for (size_t i = 0; i < 4; ++i) bytes[kFields + i] = char((fields >> (8 * i)) & 0xFF);
+    const std::string edited = devmode + ".edited";
+    std::ofstream(edited, std::ios::binary) << bytes;
+    return edited;
+  }
+
+  // The edited DEVMODE prints as the sheet opened on it and closed with OK leaves it: "" when
+  // both jobs are the same, else what differs.
+  std::string CrossEdited(const std::string& model, const std::string& byName, const settingscrossing::Edit& edit) {
+    const std::string edited = Edited(byName, edit);
+    if (edited.empty()) return "trvsettings' DEVMODE does not read as one";
+    const std::string script = dir_.File("ok.ui");
+    std::ofstream(script) << "answer-boxes\nok\n";
+    const std::string kept = edited + ".sheet";
+    std::remove(kept.c_str());
+    const ProgramRun sheet = Execute(Quoted(tools_.uihost) + " --ui " + Quoted(tools_.ui) + " --data " + Quoted(model) +
+                                         " --devmode " + Quoted(edited) + " " + Quoted(script) + " " + Quoted(kept),
+                                     kept);
+    if (sheet.status != 0) return "the sheet does not open the edited DEVMODE: " + sheet.stderrText;
+    const ProgramRun asEdited = Print(model, edited, dir_.File("edited.prn"));
+    const ProgramRun asKept = Print(model, kept, dir_.File("kept.prn"));
+    if (asEdited.status != 0 || asKept.status != 0) {
+      return "an edited DEVMODE does not print: " + asEdited.stderrText + asKept.stderrText;
+    }
+    if (asEdited.output == asKept.output) return std::string();
+    // What the driver reads of the edited DEVMODE, written back as it stands (past the sheets):
+    // where the sheet's settings differ from it, the sheet corrected on opening a conflict the
+    // edit made (a booklet its list does not offer for the new paper), which the rendering
+    // library prints as the DEVMODE gives it.  Counted and listed, not a finding.
+    const std::string merged = edited + ".merged";
+    std::remove(merged.c_str());
+    const ProgramRun read = Execute(
+        Quoted(tools_.settings) + " --raw --data " + Quoted(model) + " --from " + Quoted(edited) + " " + Quoted(merged),
+        merged);
+    if (read.status == 0 && WithoutEditState(Show(model, merged)) != WithoutEditState(Show(model, kept))) {
+      corrected_.push_back(edit.Describe());
+      return std::string();
+    }
+    return "the edited DEVMODE prints otherwise than the sheet opened on it leaves it:" + edit.Describe();
   }
 
   // "" when both make the same, or both refuse; else what differs.
   std::string Cross(const std::string& model, const Sequence& sequence, const Played& settings, const Played& sheet,
-                    const std::string& byName, const std::string& byClick, int* refused) {
+                    const std::string& byName, const std::string& byClick, int* refused,
+                    const std::string& sheetStore) {
     const bool settingsWrote = settings.status == 0;
     const bool sheetWrote = sheet.status == 0;
     if (std::getenv("TRV_SETTINGS_CROSSING_VERBOSE")) {
       std::printf("%s\n  trvsettings %d: %s  sheet %d: %s", sequence.Describe().c_str(), settings.status,
                   settings.messages.c_str(), sheet.status, sheet.messages.c_str());
+    }
+    if (sequence.pastEdge) {
+      // The sheet's box makes the edge of a value past it; trvsettings names the range.
+      if (settings.status != 2 || settings.messages.find(" takes ") == std::string::npos) {
+        return "trvsettings takes a value past the model's range: " + settings.messages;
+      }
+      return sheet.status == 0 || sheet.status == 2 ? std::string() : "the sheet failed: " + sheet.messages;
     }
     if (settingsWrote && settings.output.empty()) return "trvsettings wrote no DEVMODE: " + settings.messages;
     if (sheetWrote && sheet.output.empty()) return "the sheet wrote no DEVMODE: " + sheet.messages;
@@ -207,7 +290,20 @@ class SettingsCrossingTest : public ::testing::Test {
       return settingsWrote ? "only the sheet refuses: " + sheet.messages
                            : "only trvsettings refuses: " + settings.messages;
     }
+    if (sequence.edit.on) {
+      const std::string edited = CrossEdited(model, byName, sequence.edit);
+      if (!edited.empty()) return edited;
+    }
     if (settings.output == sheet.output) return std::string();
+    if (sequence.savesPaper) {
+      // A saved paper is a form on the sheet and the job's custom size by name: the same job.
+      const ProgramRun jobName = Print(model, byName, dir_.File("settings.prn"));
+      const ProgramRun jobClick = Print(model, byClick, dir_.File("sheet.prn"), sheetStore);
+      if (jobName.status != 0 || jobClick.status != 0) {
+        return "a job does not print: " + jobName.stderrText + jobClick.stderrText;
+      }
+      return jobName.output == jobClick.output ? std::string() : "the jobs of a saved paper differ";
+    }
     const std::string shownName = WithoutEditState(Show(model, byName));
     const std::string shownClick = WithoutEditState(Show(model, byClick));
     if (shownName != shownClick) {
@@ -225,8 +321,13 @@ class SettingsCrossingTest : public ::testing::Test {
     return std::string();
   }
 
+  // The printer store of a batch's sheets that save a paper, on model `m`.
+  static std::string StoreOf(const std::string& folder, size_t m) { return folder + "/store." + std::to_string(m); }
+
   Tools tools_ = ChosenTools();
   TempDir dir_{"settingscrossing"};
+  // The edits whose conflict the sheet corrected as it opened.
+  std::vector<std::string> corrected_;
 };
 
 TEST_F(SettingsCrossingTest, ReadsTheOfferOfAPath) {
@@ -240,6 +341,13 @@ TEST_F(SettingsCrossingTest, ReadsTheOfferOfAPath) {
       "  quick-set (364/376, a name the box lists): \"Two-Sided Printing\", \" Factory Defaults\"\n"
       "  printer.quick-set: \"Draft Quality\"\n");
   EXPECT_EQ(sets, (std::vector<std::string>{"Two-Sided Printing", " Factory Defaults"}));
+  const std::string help =
+      "Settings NAME=VALUE:\n  copies: 1 to 999\n  pages-per-sheet (362/329/266): 1 to 16\n"
+      "  scale (362/269): 25 to 400 (percent)\n  staple (362/278): nothing on this printer\n";
+  EXPECT_EQ(settingscrossing::ReadRange(help, "copies", {0, 0}), std::make_pair(1, 999));
+  EXPECT_EQ(settingscrossing::ReadRange(help, "scale", {0, 0}), std::make_pair(25, 400));
+  EXPECT_EQ(settingscrossing::ReadRange(help, "pages-per-sheet", {0, 0}), std::make_pair(1, 16));
+  EXPECT_EQ(settingscrossing::ReadRange(help, "staple", {3, 4}), std::make_pair(3, 4));
 }
 
 // Seeded random orders on the five models: the same DEVMODE from both, or both refuse.
@@ -247,6 +355,7 @@ TEST_F(SettingsCrossingTest, RandomOrdersMakeWhatTheSheetMakes) {
   const unsigned long seed = EnvNumber("TRV_SETTINGS_CROSSING_SEED", 20261217);
   const unsigned long count = EnvNumber("TRV_SETTINGS_CROSSINGS", 300);
   const unsigned long first = EnvNumber("TRV_SETTINGS_CROSSING_FIRST", 0);
+  const bool full = EnvNumber("TRV_SETTINGS_CROSSING_FULL", 0) != 0;
   std::vector<Offer> offers;
   for (const std::string& model : tools_.models) {
     offers.push_back(ReadOffer(model));
@@ -270,7 +379,8 @@ TEST_F(SettingsCrossingTest, RandomOrdersMakeWhatTheSheetMakes) {
     std::vector<Sequence> sequences;
     for (unsigned long n = start; n < end; ++n) {
       // Each sequence has a seed of its own, so that one finding is played again alone.
-      settingscrossing::Generator generator(offers[n % tools_.models.size()], uint32_t(seed * 1000003ul + n));
+      settingscrossing::Generator generator(offers[n % tools_.models.size()], uint32_t(seed * 1000003ul + n), full,
+                                            "S" + std::to_string(n));
       sequences.push_back(generator.Next());
     }
     std::vector<Played> byName(sequences.size());
@@ -290,10 +400,23 @@ TEST_F(SettingsCrossingTest, RandomOrdersMakeWhatTheSheetMakes) {
         clicks.push_back(folder + "/sheet." + std::to_string(start + i) + ".dm");
       }
       const std::vector<Played> settings = Play(false, tools_.models[m], batch, names);
-      const std::vector<Played> sheets = Play(true, tools_.models[m], batch, clicks);
-      for (size_t k = 0; k < mine.size(); ++k) {
-        byName[mine[k]] = settings[k];
-        byClick[mine[k]] = sheets[k];
+      for (size_t k = 0; k < mine.size(); ++k) byName[mine[k]] = settings[k];
+      // The sheets that save a paper share a printer store of their own; the others a scratch one.
+      for (const bool saving : {false, true}) {
+        std::vector<size_t> part;
+        std::vector<Sequence> sheetBatch;
+        std::vector<std::string> sheetOuts;
+        for (size_t k = 0; k < mine.size(); ++k) {
+          if (batch[k].savesPaper != saving) continue;
+          part.push_back(k);
+          sheetBatch.push_back(batch[k]);
+          sheetOuts.push_back(clicks[k]);
+        }
+        if (part.empty()) continue;
+        if (saving) std::filesystem::create_directories(StoreOf(folder, m));
+        const std::vector<Played> sheets =
+            Play(true, tools_.models[m], sheetBatch, sheetOuts, saving ? StoreOf(folder, m) : std::string());
+        for (size_t k = 0; k < part.size(); ++k) byClick[mine[part[k]]] = sheets[k];
       }
     }
     for (unsigned long n = start; n < end && findings < 10; ++n, ++played) {
@@ -301,7 +424,7 @@ TEST_F(SettingsCrossingTest, RandomOrdersMakeWhatTheSheetMakes) {
       const std::string& model = tools_.models[n % tools_.models.size()];
       const std::string finding =
           Cross(model, sequences[i], byName[i], byClick[i], folder + "/settings." + std::to_string(n) + ".dm",
-                folder + "/sheet." + std::to_string(n) + ".dm", &refused);
+                folder + "/sheet." + std::to_string(n) + ".dm", &refused, StoreOf(folder, n % tools_.models.size()));
       if (finding.empty()) continue;
       ++findings;
       ADD_FAILURE() << "seed " << seed << " sequence " << n << " on " << model << ":" << sequences[i].Describe()
@@ -309,8 +432,11 @@ TEST_F(SettingsCrossingTest, RandomOrdersMakeWhatTheSheetMakes) {
                     << sequences[i].script << finding;
     }
   }
-  std::printf("settings crossings: seed %lu, sequences %lu from %lu played (of %lu), both refused %d, findings %d\n",
-              seed, played, first, count, refused, findings);
+  std::printf(
+      "settings crossings: seed %lu, sequences %lu from %lu played (of %lu), both refused %d, edits the sheet "
+      "corrected %zu, findings %d\n",
+      seed, played, first, count, refused, corrected_.size(), findings);
+  for (const std::string& edit : corrected_) std::printf("  the sheet corrected on opening:%s\n", edit.c_str());
   // A run where nearly everything is refused tests little.
   EXPECT_LT(refused * 4, int(count) * 3) << "nearly every sequence was refused by both";
 }

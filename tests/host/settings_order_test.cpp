@@ -233,7 +233,7 @@ std::vector<std::string> OfferedByPath(const std::string& help) {
   std::istringstream lines(help);
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind("Printer settings", 0) == 0) break;  // the printer's own, kept in its store
-    // "  scale (362/269): 1 to 400", "  page-order (362/329/268): right-then-down (0), ..."
+    // "  scale (362/269): 25 to 400 (percent)", "  page-order (362/329/268): right-then-down (0), ..."
     const size_t open = line.find(" ("), close = line.find("): ");
     if (line.rfind("  ", 0) != 0 || open == std::string::npos || close == std::string::npos || open > close) continue;
     std::string path = line.substr(open + 2, close - open - 2);

@@ -41,6 +41,41 @@ class SettingsRoundTripTest : public ChosenJobTest {
     const std::string text = FileBytes(path);
     return Bytes(text.begin(), text.end());
   }
+  // A printer store of the row's own, in which the Paper tab's Custom... dialog saved a paper
+  // `name` of `width` x `length` inches, as typed there; then `more` clicks.  The DEVMODE the
+  // sheet left, in `file`.
+  std::string SavedPaper(const std::string& name, const char* width, const char* length, const std::string& more,
+                         const char* file) {
+    store_ = dir_.File("saved-store");
+    std::filesystem::remove_all(store_);
+    std::filesystem::create_directories(store_);
+    const std::string out = dir_.File(file);
+    const ProgramRun saved =
+        Sheet("tab \"Paper\"\nclick 2016\ntype 2050 \"" + name + "\"\ntype 11411 \"" + width +
+                  "\"\nleave 11411\ntype 11421 \"" + length + "\"\nleave 11421\nclick 2051\nclick 8\n" + more + "ok\n",
+              "", out, "--store " + Quoted(store_));
+    EXPECT_EQ(saved.status, 0) << saved.stderrText;
+    return out;
+  }
+  // trvsettings' DEVMODE of `choices` (past the sheets' rules) for the row's printer, then
+  // edited as an application edits one: the public paper number with its form name, and the
+  // orientation (1 portrait, 2 landscape), over a blob that holds the choices.
+  std::string EditedPaper(const std::vector<std::string>& choices, const char* file, uint16_t paper,
+                          const std::u16string& form, uint16_t orientation) {
+    const std::string chosen = dir_.File(std::string("chosen-") + file);
+    std::string command = Quoted(TRV_SETTINGS_PROGRAM) + " --raw --data " + Quoted(data_) +
+                          (store_.empty() ? "" : " --store " + Quoted(store_)) + " " + Quoted(chosen);
+    for (const std::string& choice : choices) command += " " + Quoted(choice);
+    const ProgramRun run = Execute(command, chosen);
+    EXPECT_EQ(run.status, 0) << run.stderrText;
+    Bytes b = Read(chosen);
+    if (b.size() < kPublicSize) return Put(file, b);
+    PutLittle32(b.data(), kFields, GetLittle32(b.data(), kFields) | kPaperSizeBit | kFormNameBit | kOrientationBit);
+    PutLittle16(b.data(), kPaperSize, paper);
+    PutLittle16(b.data(), kOrientation, orientation);
+    for (size_t i = 0; i < kNameUnits; ++i) PutLittle16(b.data(), kFormName + 2 * i, i < form.size() ? form[i] : 0);
+    return Put(file, b);
+  }
 
  protected:
   static void SetUpTestSuite() {
@@ -184,6 +219,10 @@ struct RoundTripCase {
   // Parts of the job printed with it; a job that must not hold a part names it in `absent`.
   std::vector<std::string> job;
   std::vector<std::string> absent;
+  // The model of the sheet and the job.
+  const char* model = TRV_DRIVER_DATA_FILE;
+  // The DEVMODE that went in is printed as well, and held to the same parts.
+  bool inputPrints = false;
 };
 
 TEST_F(SettingsRoundTripTest, DevModesThroughTheSheetComeBackAsTheyWentInAndPrintSo) {
@@ -277,18 +316,92 @@ TEST_F(SettingsRoundTripTest, DevModesThroughTheSheetComeBackAsTheyWentInAndPrin
        {v + "265: = 90", v + "260: = 23", v + "291: = 2"},
        {"@PJL SET PAPER=A4\r\n", "\x1b&l26A", "\x1b&l1O"},
        {}},
+      // A paper saved in the Custom... dialog is the form the sheet names (the first after the
+      // 118 built-in forms).  Its 5.5 x 9 inches are 3300 x 5400 dots at 600 dpi inside margins
+      // of 100: two pages go side by side on the sheet turned (9 x 5.5 inches, 648 x 396
+      // points), in cells of (5400 - 30 - 200) / 2 - 4 = 2581 by 3300 - 200 - 4 = 3096 dots, at
+      // the smaller of 2581 / 3300 and 3096 / 5400: .5733.  Laid out as for Letter they were
+      // .4639.
+      {"a custom paper saved on the sheet, two pages a sheet",
+       [](SettingsRoundTripTest& t) {
+         return t.SavedPaper("Card", "5.5", "9", "tab \"Finishing\"\ntype 3015 \"2\"\nleave 3015\n", "card.dm");
+       },
+       "",
+       {{kPaperSize, 119}},
+       {v + "260: = 16502", v + "266: = 2"},
+       {"/PageSize [648 396]", "\n.5733 .5733 AC\r\n"},
+       {".4639 .4639 AC"},
+       TRV_DRIVER_DATA_FILE_PS},
+      // The same on the PCL model: the GL/2 scaling of each page is .5733 of a dot, 1016 / 600
+      // plotter units, .9708 of a unit.
+      {"a custom paper saved on the sheet, two pages a sheet, in PCL",
+       [](SettingsRoundTripTest& t) {
+         return t.SavedPaper("Card", "5.5", "9", "tab \"Finishing\"\ntype 3015 \"2\"\nleave 3015\n", "card.dm");
+       },
+       "",
+       {{kPaperSize, 119}},
+       {v + "260: = 16502", v + "266: = 2"},
+       {"@PJL SET PAPER=CUSTOM\r\n", "\x1b&f3960i6480J", ",0.9708,"},
+       {"PAPER=LETTER"}},
+      // An application names a saved 4 x 14 inch form over a blob whose custom size fields still
+      // hold 5 x 7 inches (127 x 177.8 mm), the page turned to 270 or 180 degrees on N-up
+      // sheets: the printer is asked for the form, 288 x 1008 points (2880 x 10080 decipoints),
+      // on the sheet the layout turns it to, never for the 5 x 7 inches of the fields.
+      {"an application's form over an earlier custom size, 270 degrees, two pages a sheet",
+       [](SettingsRoundTripTest& t) {
+         t.SavedPaper("Narrow", "4", "14", "", "narrow-saved.dm");
+         return t.EditedPaper({"paper=custom", "width=1270", "length=1778", "pages-per-sheet=2", "orientation=270"},
+                              "narrow270.dm", 119, u"Narrow", 2);
+       },
+       "",
+       {{kPaperSize, 119}},
+       {v + "260: = 16502", v + "265: = 270", v + "266: = 2"},
+       {"\x1b&f2880i10080J"},
+       {"\x1b&f3600i5040J", "PAPER=LETTER"},
+       TRV_DRIVER_DATA_FILE,
+       true},
+      {"an application's form over an earlier custom size, 270 degrees, four pages a sheet, in PostScript",
+       [](SettingsRoundTripTest& t) {
+         t.SavedPaper("Narrow", "4", "14", "", "narrow-saved.dm");
+         return t.EditedPaper({"paper=custom", "width=1270", "length=1778", "pages-per-sheet=4", "orientation=270"},
+                              "narrow270ps.dm", 119, u"Narrow", 2);
+       },
+       "",
+       {{kPaperSize, 119}},
+       {v + "260: = 16502", v + "265: = 270"},
+       {"/PageSize [1008 288]"},
+       {"/PageSize [504 360]", "/PageSize [360 504]"},
+       TRV_DRIVER_DATA_FILE_PS,
+       true},
+      {"an application's form over an earlier custom size, 180 degrees, sixteen pages a sheet",
+       [](SettingsRoundTripTest& t) {
+         t.SavedPaper("Narrow", "4", "14", "", "narrow-saved.dm");
+         return t.EditedPaper({"paper=custom", "width=1270", "length=1778", "pages-per-sheet=16", "orientation=180"},
+                              "narrow180ps.dm", 119, u"Narrow", 1);
+       },
+       "",
+       {{kPaperSize, 119}},
+       {v + "260: = 16502", v + "265: = 180", v + "266: = 16"},
+       {"/PageSize [288 1008]"},
+       {"/PageSize [504 360]", "/PageSize [360 504]"},
+       TRV_DRIVER_DATA_FILE_PS,
+       true},
   };
 
   for (const RoundTripCase& c : cases) {
     SCOPED_TRACE(c.name);
+    data_ = c.model;
+    store_.clear();
     const std::string input = c.input(*this);
+    // A row that saved a paper plays its sheets and prints with that printer's store.
+    const std::string storeOption = store_.empty() ? "" : "--store " + Quoted(store_);
     // The tools read the DEVMODE that went in, whatever its size.
     EXPECT_EQ(Dump(input).status, 0);
     ProgramRun shown = Show(input);
     EXPECT_EQ(shown.status, 0) << shown.stderrText;
 
     const std::string out = dir_.File("out.dm");
-    ProgramRun ok = Sheet(c.script + "ok\n", input, out);
+    ProgramRun ok = Sheet(c.script + "ok\n", input, out, storeOption);
     ASSERT_EQ(ok.status, 0) << ok.stderrText;
     const Bytes first = Read(out);
     ExpectPrivatePart(first);
@@ -301,15 +414,20 @@ TEST_F(SettingsRoundTripTest, DevModesThroughTheSheetComeBackAsTheyWentInAndPrin
 
     // Opened again and closed with OK unchanged: the same bytes.
     const std::string again = dir_.File("again.dm");
-    ProgramRun second = Sheet("ok\n", out, again);
+    ProgramRun second = Sheet("ok\n", out, again, storeOption);
     ASSERT_EQ(second.status, 0) << second.stderrText;
     EXPECT_EQ(Read(again), first);
 
-    ProgramRun printed = Print(out, sheets::MarkerScript(2));
-    ASSERT_EQ(printed.status, 0) << printed.stderrText;
-    for (const std::string& part : c.job) EXPECT_NE(printed.output.find(part), std::string::npos) << part;
-    for (const std::string& part : c.absent) EXPECT_EQ(printed.output.find(part), std::string::npos) << part;
+    for (const std::string& devmode :
+         c.inputPrints ? std::vector<std::string>{out, input} : std::vector<std::string>{out}) {
+      SCOPED_TRACE(devmode == out ? "the sheet's DEVMODE" : "the DEVMODE that went in");
+      ProgramRun printed = Print(devmode, sheets::MarkerScript(2), data_);
+      ASSERT_EQ(printed.status, 0) << printed.stderrText;
+      for (const std::string& part : c.job) EXPECT_NE(printed.output.find(part), std::string::npos) << part;
+      for (const std::string& part : c.absent) EXPECT_EQ(printed.output.find(part), std::string::npos) << part;
+    }
   }
+  store_.clear();
 }
 
 // Each choice made by clicks in the document sheet and by name with trvsettings, on a printer
@@ -489,6 +607,88 @@ TEST_F(SettingsRoundTripTest, ChoicesByClickAndByNameHoldAndPrintTheSame) {
        {},
        {},
        {TRV_DRIVER_DATA_FILE}},
+      // A booklet's binding and paper are one entry of the list: named apart, in any order, by
+      // name or by key path, they make the entry the sheet selects, and the job names its paper.
+      {"a Legal booklet, its paper named before two-sided printing",
+       {},
+       "tab \"Finishing\"\nclick 3011\nselect 3025 \"Legal (Left Binding)\"\n",
+       {"booklet-paper=Legal", "duplex=long", "booklet=left-binding"},
+       nullptr,
+       {v + "279: = 1", v + "280: = 6"},
+       {"@PJL SET PAPER=LEGAL\r\n"},
+       {"PAPER=LETTER"},
+       kLanguages},
+      {"a Legal booklet by key paths, its paper first",
+       {},
+       "tab \"Finishing\"\nclick 3011\nselect 3025 \"Legal (Left Binding)\"\n",
+       {"362/280=6", "duplex=long", "362/279=1"},
+       nullptr,
+       {v + "279: = 1", v + "280: = 6"},
+       {"@PJL SET PAPER=LEGAL\r\n"},
+       {"PAPER=LETTER"},
+       {TRV_DRIVER_DATA_FILE_PCLXL}},
+      {"a right-bound Legal booklet, the binding chosen twice",
+       {},
+       "tab \"Finishing\"\nclick 3011\nselect 3025 \"Legal (Right Binding)\"\n",
+       {"duplex=long", "booklet=right-binding", "booklet-paper=Legal", "booklet=right-binding"},
+       nullptr,
+       {v + "279: = 2", v + "280: = 6"},
+       {"@PJL SET PAPER=LEGAL\r\n"},
+       {"PAPER=LETTER"},
+       kLanguages},
+      {"a Legal booklet, its paper named after other choices",
+       {},
+       "tab \"Finishing\"\nclick 3011\nselect 3025 \"Letter (Left Binding)\"\ntab \"Basics\"\ntype 1021 "
+       "\"2\"\nleave 1021\ntab \"Finishing\"\nselect 3025 \"Legal (Left Binding)\"\n",
+       {"duplex=long", "booklet=left-binding", "copies=2", "booklet-paper=Legal"},
+       nullptr,
+       {v + "279: = 1", v + "280: = 6"},
+       {"@PJL SET PAPER=LEGAL\r\n"},
+       {"PAPER=LETTER"},
+       {TRV_DRIVER_DATA_FILE_PS}},
+      {"an A4 booklet paper for a Letter document",
+       {},
+       "",
+       {"booklet-paper=A4", "duplex=long", "booklet=left-binding"},
+       "the sheets' Booklet Printing list offers \"Letter (Left Binding)\"",
+       {v + "279: = 0"},
+       {},
+       {}},
+      {"a booklet paper without a binding",
+       {},
+       "",
+       {"duplex=long", "booklet-paper=Legal"},
+       "booklet-paper=Legal: the sheets do not offer it: the Booklet Printing list names a booklet's paper with its "
+       "binding",
+       {v + "279: = 0"},
+       {},
+       {}},
+      {"a booklet paper while the list is greyed",
+       {},
+       "",
+       {"duplex=long", "booklet=left-binding", "duplex=none", "booklet-paper=Legal"},
+       "booklet-paper=Legal: the sheets do not offer it: Booklet Printing needs two-sided printing",
+       {v + "279: = 0"},
+       {},
+       {}},
+      // The model's "% of Normal Size" takes 25 to 400: the sheet's box makes 25 of a 10 typed,
+      // which trvsettings refuses rather than print a page of another size than asked.
+      {"10 % of normal size",
+       {},
+       "tab \"Effects\"\ntype 6021 \"10\"\nleave 6021\n",
+       {"scale=10"},
+       "scale takes 25 to 400",
+       {v + "269: = 25"},
+       {},
+       {}},
+      {"24 % of normal size by key path",
+       {},
+       "",
+       {"362/269=24"},
+       "362/269 is scale, which takes 25 to 400",
+       {v + "269: = 100"},
+       {},
+       {}},
       {"a back-cover tray the printer lacks",
        {},
        "",

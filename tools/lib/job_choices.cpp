@@ -240,6 +240,10 @@ JobOffer ReadJobOffer(const MPersistentObject* printer, const GResourceMappingLi
     offer.minimumCopies = std::max<int16_t>(1, copies->GetMin());
     offer.maximumCopies = std::max(offer.minimumCopies, copies->GetMax());
   }
+  if (const GRangeAttribute* scale = DynCast<GRangeAttribute>(printer->FindByKey(keys::ui::kScaleRange))) {
+    offer.minimumScale = std::max<int16_t>(1, scale->GetMin());
+    offer.maximumScale = std::max(offer.minimumScale, scale->GetMax());
+  }
   if (ValueIn(printer, keys::printer::kCollationSupported, 0) != 0) offer.collations = {{"off", 0}, {"on", 1}};
   offer.duplexModes.emplace_back("none", 0);
   if (const GRangeAttribute* duplex = DynCast<GRangeAttribute>(printer->FindByKey(keys::printer::kDuplexValues))) {
@@ -408,6 +412,7 @@ bool JobChoices::AddPaper(const std::string& name, const std::string& value, std
   if (!AddListed(name, value, error)) return false;
   const int16_t number = writes_.back().value;
   customPaper_ = number == kCustomPaper;
+  customNamed_ = customNamed_ || customPaper_;
   // A paper beyond the printer's own is printed on one of them, scaled to fit, as the sheet's
   // size list sets it.
   for (const auto& large : offer_.largePapers) {
@@ -565,8 +570,8 @@ bool JobChoices::AddPrivate(const PrivateSetting& setting, const std::string& va
   const std::string name = setting.name;
   const bool byNumber = setting.names.empty() || setting.numbered;
   int16_t number = 0;
-  if (!Lookup(setting.names, value, number) &&
-      !(byNumber && ParseWhole(value, setting.minimum, setting.maximum, number))) {
+  const std::pair<int16_t, int16_t> range = RangeOf(setting);
+  if (!Lookup(setting.names, value, number) && !(byNumber && ParseWhole(value, range.first, range.second, number))) {
     return Refuse(name, error);
   }
   // The driver makes manual duplex only where the printer allows it: elsewhere the job would
@@ -578,12 +583,19 @@ bool JobChoices::AddPrivate(const PrivateSetting& setting, const std::string& va
   return true;
 }
 
+std::pair<int16_t, int16_t> JobChoices::RangeOf(const PrivateSetting& setting) const {
+  if (std::string(setting.name) == "scale") return {offer_.minimumScale, offer_.maximumScale};
+  return {setting.minimum, setting.maximum};
+}
+
 bool JobChoices::Complete(std::string& error) const {
   if (customPaper_ && !(haveWidth_ && haveLength_)) {
     error = "paper=custom needs width and length: " + ValuesOf("width") + "; " + ValuesOf("length");
     return false;
   }
-  if (!customPaper_ && (haveWidth_ || haveLength_)) {
+  // A custom size made and then another paper chosen is what the Custom... dialog followed by
+  // the size list makes: the size stays in the settings, unprinted.
+  if (!customNamed_ && (haveWidth_ || haveLength_)) {
     error = "width and length are the sizes of paper=custom";
     return false;
   }
@@ -673,7 +685,8 @@ bool JobChoices::NamedValue(const std::string& setting, const PathChoice& choice
     for (const auto& entry : privateSetting.names) {
       if (entry.second == choice.value) named = entry.first;
     }
-    const bool inRange = choice.value >= privateSetting.minimum && choice.value <= privateSetting.maximum;
+    const std::pair<int16_t, int16_t> range = RangeOf(privateSetting);
+    const bool inRange = choice.value >= range.first && choice.value <= range.second;
     if (privateSetting.names.empty() || privateSetting.numbered) return inRange;
     return named != std::to_string(choice.value);
   }
@@ -750,7 +763,8 @@ const std::vector<JobChoices::PrivateSetting>& JobChoices::PrivateSettings() {
        0,
        1,
        {{"off", 0}, {"on", 1}}},
-      {"scale", {keys::settings::kDocument, keys::document::kScalePercent}, 1, 400, {}},
+      // Its range is the model's (RangeOf).
+      {"scale", {keys::settings::kDocument, keys::document::kScalePercent}, 1, 0x7FFF, {}},
       {"fit-scale", {keys::settings::kDocument, keys::document::kScaleToFit}, 0, 1, {{"off", 0}, {"on", 1}}},
       {"emulate-margins", {keys::settings::kDocument, keys::document::kEmulateMargins}, 0, 1, {{"off", 0}, {"on", 1}}},
       {"symmetric-margins",
@@ -937,7 +951,10 @@ std::string JobChoices::ValuesOf(const std::string& name) const {
   if (name == "length") return range(offer_.minimumLength, offer_.maximumLength, " (tenths of a millimetre)");
   for (const PrivateSetting& setting : PrivateSettings()) {
     if (name != setting.name) continue;
-    if (setting.names.empty()) return range(setting.minimum, setting.maximum, "");
+    if (setting.names.empty()) {
+      const std::pair<int16_t, int16_t> limits = RangeOf(setting);
+      return range(limits.first, limits.second, setting.name == std::string("scale") ? " (percent)" : "");
+    }
     if (!setting.numbered) return join(setting.names);
     std::string text;
     for (const auto& entry : setting.names) {
@@ -1010,7 +1027,8 @@ std::string JobChoices::Describe() const {
       "  paper-type (362/907, with the Paper tab's names 364/261 and 364/262 and the media type 364/605 and "
       "364/608): " +
       ValuesOf("paper-type") + "\n";
-  text += "  booklet-paper (362/280, a paper name or code): " + ValuesOf("booklet-paper") + "\n";
+  text += "  booklet-paper (362/280, a paper name or code, with the booklet's binding an entry of the list): " +
+          ValuesOf("booklet-paper") + "\n";
   text += "  back-cover-tray (362/921, a tray name or id): " + ValuesOf("back-cover-tray") + "\n";
   text +=
       "  quick-set (364/376, a name the document sheet's Quick Sets box lists, its settings applied as the box "

@@ -29,6 +29,10 @@ struct JobOffer {
   std::vector<int16_t> resolutionDepths;  // bits per pixel of each resolution
   int16_t minimumCopies = 1;
   int16_t maximumCopies = 1;
+  // The range of the Effects tab's "% of Normal Size" (the model's capability 200); a model
+  // without it leaves the box the whole 16-bit range, above a page of no size.
+  int16_t minimumScale = 1;
+  int16_t maximumScale = 0x7FFF;
   // Custom-size limits in tenths of a millimetre (the DEVMODE's unit); all 0 without limits.
   int16_t minimumWidth = 0, minimumLength = 0, maximumWidth = 0, maximumLength = 0;
   // Whether the printer has a stapler and job storage: "staple" and "job-retention" offer their
@@ -149,6 +153,8 @@ class JobChoices {
   bool AddQuickSet(const std::string& name, const std::string& value, std::string& error);
   bool AddConfigured(const std::string& name, const std::string& value, std::string& error);
   bool AddPrivate(const PrivateSetting& setting, const std::string& value, std::string& error);
+  // The numbers a private setting takes: its own range, or the model's where the model has one.
+  std::pair<int16_t, int16_t> RangeOf(const PrivateSetting& setting) const;
   // A choice by key path: a path a named setting sets goes through that setting's rule.
   bool AddPath(const std::string& name, const std::string& value, std::string& error);
   static bool ParsePathChoice(const std::string& name, const std::string& value, PathChoice& choice,
@@ -174,7 +180,8 @@ class JobChoices {
   JobOffer offer_;
   // What the choices set, in the order they were made.
   std::vector<PathChoice> writes_;
-  bool customPaper_ = false;
+  bool customPaper_ = false;  // the last paper chosen is the custom size
+  bool customNamed_ = false;  // some paper chosen was
   bool haveWidth_ = false;
   bool haveLength_ = false;
 };

@@ -372,16 +372,42 @@ std::unique_ptr<MPersistentObject> WithChoices(const GAttributeComposite& settin
   return copy;
 }
 
+// The choices in the order their entries are made: a booklet paper named before any binding
+// waits for the next binding, as the list makes them together as one entry (the later of two
+// such papers stands); each with its named form.
+std::vector<std::pair<std::string, std::string>> InEntryOrder(const JobOffer& offer,
+                                                              const std::vector<std::string>& choices) {
+  const JobChoices reader(offer);
+  std::vector<std::pair<std::string, std::string>> ordered;
+  std::vector<std::string> names;
+  for (const std::string& choice : choices) names.push_back(ChoiceName(reader.Named(choice)));
+  bool bindingNamed = false;
+  size_t waiting = SIZE_MAX;
+  for (size_t i = 0; i < choices.size(); ++i) {
+    const bool laterBinding = std::find(names.begin() + long(i), names.end(), "booklet") != names.end();
+    if (names[i] == "booklet-paper") waiting = SIZE_MAX;
+    if (names[i] == "booklet-paper" && !bindingNamed && laterBinding && names[i + 1] != "booklet") {
+      waiting = i;
+      continue;
+    }
+    if (names[i] == "booklet" && waiting != SIZE_MAX) {
+      ordered.emplace_back(choices[waiting], reader.Named(choices[waiting]));
+      waiting = SIZE_MAX;
+    }
+    bindingNamed = bindingNamed || names[i] == "booklet";
+    ordered.emplace_back(choices[i], reader.Named(choices[i]));
+  }
+  return ordered;
+}
+
 // The user's steps, in the order of the choices: each choice by name or key path is one step,
 // but the booklet's binding and paper are one entry of one list, and a custom size's parts go
 // with the first of them, as its dialog makes them together.
 std::vector<SheetStep> Steps(const JobOffer& offer, const std::vector<std::string>& choices) {
-  const JobChoices reader(offer);
   std::vector<SheetStep> steps;
   size_t customStep = SIZE_MAX;
   size_t bookletStep = SIZE_MAX;
-  for (const std::string& choice : choices) {
-    const std::string named = reader.Named(choice);
+  for (const auto& [choice, named] : InEntryOrder(offer, choices)) {
     const std::string what = named == choice ? choice : choice + " (" + named + ")";
     const std::string name = ChoiceName(named);
     const bool booklet = name == "booklet" || name == "booklet-paper";
@@ -672,6 +698,7 @@ class SheetRun {
         return false;
       }
     }
+    bookletShown_ = GBookletFeature(context_.get()).GetValue();
     return Step(outcome, step.what, 0, step.named, [&](std::vector<Leaf>& written) {
       for (const Leaf& leaf : writes) {
         GAttributeCursor cursor = context_->GetSettingsCursor();
@@ -863,14 +890,14 @@ class SheetRun {
   // and the booklet's paper for the document's paper size: the choice by name is the entry of
   // that binding (and of the booklet paper named with it), as the list offers it.
   bool ChooseBooklet(SheetOutcome& outcome, const std::vector<std::string>& step, const std::string& what) {
-    bool booklet = false;
+    bool bindingNamed = false;
     bool paperNamed = false;
     for (const std::string& one : step) {
       const std::string name = ChoiceName(one);
-      booklet = booklet || name == "booklet" || name == "booklet-paper";
+      bindingNamed = bindingNamed || name == "booklet";
       paperNamed = paperNamed || name == "booklet-paper";
     }
-    return !booklet || ChooseBookletEntry(outcome, paperNamed, what);
+    return (!bindingNamed && !paperNamed) || ChooseBookletEntry(outcome, bindingNamed, paperNamed, what);
   }
 
   // A value of the settings as the sheets read it, `standing` when there is none.
@@ -929,33 +956,71 @@ class SheetRun {
     return std::string();
   }
 
-  // The list's entry of the chosen binding (and of the booklet paper named with it) for the
-  // document's paper size; refused with the entries it offers when it has none.
-  bool ChooseBookletEntry(SheetOutcome& outcome, bool paperNamed, const std::string& what) {
+  // The list's entry of the binding and the booklet paper for the document's paper size, as the
+  // user selects it: the binding named, else the one the booklet has or was last given; the
+  // paper named, else the one named before (which stays the user's choice), else the one the
+  // settings hold where the binding offers it, else the binding's first.  Refused with the
+  // entries the list offers when it has none, and while the list is greyed.
+  bool ChooseBookletEntry(SheetOutcome& outcome, bool bindingNamed, bool paperNamed, const std::string& what) {
     GAttributeCursor settings = context_->GetSettingsCursor();
     GBookletFeature feature(context_.get());
     int16_t binding = 0;
     int16_t paper = 0;
     settings.GetValue(keys::document::kBooklet, &binding);
     settings.GetValue(keys::document::kBookletPaper, &paper);
-    // Booklet printing off, or only its paper named: the paper waits for the booklet, as the
-    // list keeps it.
-    if (binding == 0) return true;
+    if (bindingNamed && binding == 0) {
+      // "Off" names no paper: a paper chosen with it would wait unseen for a later booklet.
+      if (paperNamed) {
+        outcome.refusal = what + ": the sheets do not offer it: the Booklet Printing list's Off entry names no paper";
+        return false;
+      }
+      return true;
+    }
+    if (!bindingNamed && binding == 0) binding = lastBinding_;
+    if (binding == 0) {
+      outcome.refusal = what +
+                        ": the sheets do not offer it: the Booklet Printing list names a booklet's paper with its "
+                        "binding (booklet=left-binding or right-binding)";
+      return false;
+    }
+    if (paperNamed) namedPaper_ = paper;
     std::vector<int16_t> offered;
     feature.FillChoices(offered);
+    const int16_t shown = bookletShown_;
     std::string names;
+    int16_t chosen = -1;
+    int16_t standing = -1;
+    int16_t first = -1;
     for (int16_t index : offered) {
       int16_t edge = 0;
       int16_t sheet = 0;
       if (!GBookletFeature::GetChoice(index, &edge, &sheet)) continue;
       names += (names.empty() ? "\"" : ", \"") + Narrow(ResourceString(GBookletFeature::GetChoiceName(index))) + "\"";
-      if (edge != binding || (paperNamed && sheet != paper)) continue;
-      if (feature.SetValue(index) != 1) break;
-      return true;
+      if (edge != binding) continue;
+      if (namedPaper_ != 0 && sheet == namedPaper_ && chosen < 0) chosen = index;
+      if (sheet == paper && standing < 0) standing = index;
+      if (first < 0) first = index;
     }
-    outcome.refusal = what + ": the sheets' Booklet Printing list offers " +
-                      (names.empty() ? std::string("no booklet") : names) + " for this paper size";
-    return false;
+    if (namedPaper_ == 0) chosen = standing >= 0 ? standing : first;
+    if (chosen < 0) {
+      outcome.refusal = what + ": the sheets' Booklet Printing list offers " +
+                        (names.empty() ? std::string("no booklet") : names) + " for this paper size" +
+                        (namedPaper_ != 0 && !paperNamed ? " (the booklet's paper was chosen before)" : "");
+      return false;
+    }
+    // A greyed list takes no selection; the entry it shows already takes no click.
+    const DisabledControl* control = DisabledFor("booklet");
+    const std::string because = control && chosen != shown ? DisabledBecause(*control) : std::string();
+    if (!because.empty()) {
+      outcome.refusal = what + ": the sheets do not offer it: " + because;
+      return false;
+    }
+    if (feature.SetValue(chosen) != 1) {
+      outcome.error = "the sheets cannot select the booklet entry";
+      return false;
+    }
+    lastBinding_ = binding;
+    return true;
   }
 
   // What the sheets' control of a choice writes beside its own setting: the paper type list
@@ -1159,6 +1224,12 @@ class SheetRun {
   std::unique_ptr<GPaperSizeFeature> paperSize_;
   // The Quick Sets boxes' feature, which holds the factory set in the pool while the sheet is open.
   std::unique_ptr<GQuickSetFeature> quickSets_;
+  // The booklet binding last selected and the booklet paper last named (0: none), which a later
+  // choice of the other half of the list's entry keeps.
+  int16_t lastBinding_ = 0;
+  int16_t namedPaper_ = 0;
+  // The entry the booklet list showed before the step's choices were written.
+  int16_t bookletShown_ = 0;
   bool loaded_ = false;
   GUIData data_{};
   std::unique_ptr<GUIContext> context_;
