@@ -16,3 +16,9 @@
 // figure gives nothing inside (everything outside).
 std::vector<RECTL> BandPathRegion(const std::vector<PathFigure>& figures, double sx, double sy, bool winding,
                                   bool outside, const RECTL& band, POINTL origin = {0, 0}, POINTL bandTopLeft = {0, 0});
+
+// The pixels both regions hold.  Each region's rectangles come as BandPathRegion gives them:
+// in rows top down (a row's rectangles share top and bottom), left to right within a row,
+// never overlapping.  So does the answer, in time linear in the rectangles of both and of the
+// answer.
+std::vector<RECTL> IntersectBandRegions(const std::vector<RECTL>& a, const std::vector<RECTL>& b);
