@@ -1062,13 +1062,13 @@ trv_unity_group(testhost5
 )
 trv_unity_group(testhost6
   tests/host/dashes_across_clips_test.cpp
+  tests/host/escape_kinds_pages_test.cpp
   tests/host/filtered_text_test.cpp
   tests/host/page_margins_test.cpp
   tests/host/private_hold_test.cpp
   tests/host/reverse_test.cpp
   tests/host/scale_job_test.cpp
   tests/host/settings_order_test.cpp
-  tests/host/sheets_side_by_side_test.cpp
 )
 trv_unity_group(testhost7
   tests/host/ddi_font_test.cpp
@@ -1085,6 +1085,7 @@ trv_unity_group(testhost9
   tests/host/every_character_test.cpp
   tests/host/held_colour_test.cpp
   tests/host/render_modes_pcl5e_test.cpp
+  tests/host/sheets_side_by_side_test.cpp
   tests/host/text_resolution_test.cpp
   tests/host/trvhost_ps_test.cpp
   tests/host/trvhost_test.cpp
