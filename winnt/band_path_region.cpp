@@ -44,7 +44,8 @@ LONG FirstColumnFrom(double x) { return LONG(std::ceil(x - 0.5)); }
 }  // namespace
 
 std::vector<RECTL> BandPathRegion(const std::vector<PathFigure>& figures, double sx, double sy, bool winding,
-                                  bool outside, const RECTL& band, POINTL origin, POINTL bandTopLeft) {
+                                  bool outside, const RECTL& band, POINTL origin, POINTL bandTopLeft,
+                                  const std::function<bool()>& stop) {
   std::vector<RECTL> rects;
   if (band.left >= band.right || band.top >= band.bottom) return rects;
   std::vector<Edge> edges;
@@ -68,7 +69,14 @@ std::vector<RECTL> BandPathRegion(const std::vector<PathFigure>& figures, double
   size_t rowStart = 0;  // where the rectangles of the previous row's runs begin in rects
   size_t nextEdge = 0;
   bool havePrevious = false;
+  // Rows walked since the stop was last asked.
+  constexpr int kRowsBetweenAsks = 64;
+  int sinceAsked = 0;
   for (LONG y = band.top; y < band.bottom; ++y) {
+    if (stop && ++sinceAsked == kRowsBetweenAsks) {
+      sinceAsked = 0;
+      if (stop()) return {};
+    }
     const double centre = y + 0.5;
     // An edge covers the centres from its upper end up to, not including, its lower one.
     active.erase(

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <new>
 #include <vector>
@@ -176,14 +177,15 @@ namespace {
 // The band pixels a clip path lets through, in GDI's coordinates of the band scaled where they
 // lie on the page, as the band's drawings are.  False when its path has a member the walk does
 // not know.
-bool BandRegionOf(const GClipToPath& clip, GBandManagerNT& bands, std::vector<RECTL>* region) {
+bool BandRegionOf(const GClipToPath& clip, GBandManagerNT& bands, const std::function<bool()>& stop,
+                  std::vector<RECTL>* region) {
   std::vector<PathFigure> figures;
   if (clip.GetPath() && !FlattenPath(*clip.GetPath(), &figures)) return false;
   POINTL origin, top;
   bands.GetScaledShift(&origin, &top);
   *region = BandPathRegion(figures, bands.GetScaleX().ToFloat(), bands.GetScaleY().ToFloat(),
                            clip.GetFillRule() == kClipFillWinding, clip.GetClipRegion() == kClipOutside,
-                           bands.GetBandRect(), origin, top);
+                           bands.GetBandRect(), origin, top, stop);
   return true;
 }
 
@@ -192,6 +194,8 @@ bool BandRegionOf(const GClipToPath& clip, GBandManagerNT& bands, std::vector<RE
 void GDeviceNT::UpdateBandEscapeClip(int kind) {
   if (!IsBanding(0)) return;
   GBandManagerNT& bands = GetBandManager();
+  // A job being stopped (SIGTERM, a cancel) ends a long walk of a clip's rows.
+  const std::function<bool()> stop = [this] { return IsAborted() != 0; };
   auto apply = [&bands](const BandClipRegion& held) {
     if (held.region) {
       bands.SetFurtherClip(held.region);
@@ -220,7 +224,7 @@ void GDeviceNT::UpdateBandEscapeClip(int kind) {
     if ((kind == 2 || kind == 3) && clip && !outerEscapeClips_.empty() &&
         bandClip_.clip.Get() == outerEscapeClips_.back().Get()) {
       std::vector<RECTL> region;
-      if (BandRegionOf(*clip, bands, &region)) {
+      if (BandRegionOf(*clip, bands, stop, &region)) {
         if (bandClip_.region) region = IntersectBandRegions(region, *bandClip_.region);
         bandClip_ = BandClipRegion{GCountedHandle(clip), std::make_shared<const std::vector<RECTL>>(std::move(region))};
       } else {
@@ -233,7 +237,7 @@ void GDeviceNT::UpdateBandEscapeClip(int kind) {
     if (kind < 0) bandClipSaved_.clear();
     std::vector<RECTL> further;
     // Without a clip path (none set, or the page's) the band keeps to GDI's clip alone.
-    if (!clip || !BandRegionOf(*clip, bands, &further)) {
+    if (!clip || !BandRegionOf(*clip, bands, stop, &further)) {
       bandClip_ = BandClipRegion{GCountedHandle(GetClipAttribute()), nullptr};
       apply(bandClip_);
       return;
@@ -247,7 +251,7 @@ void GDeviceNT::UpdateBandEscapeClip(int kind) {
       }
       const auto* outerClip = DynCast<GClipToPath>(outer.Get());
       std::vector<RECTL> region;
-      if (!outerClip || !BandRegionOf(*outerClip, bands, &region)) continue;
+      if (!outerClip || !BandRegionOf(*outerClip, bands, stop, &region)) continue;
       further = IntersectBandRegions(further, region);
     }
     bandClip_ = BandClipRegion{GCountedHandle(clip), std::make_shared<const std::vector<RECTL>>(std::move(further))};
