@@ -78,11 +78,12 @@ std::vector<RECTL> BandPathRegion(const std::vector<PathFigure>& figures, double
       if (stop()) return {};
     }
     const double centre = y + 0.5;
-    // An edge covers the centres from its upper end up to, not including, its lower one.
+    // An edge covers the centres from its upper end up to, not including, its lower one: one
+    // that starts and ends between two row centres crosses neither.
+    while (nextEdge < edges.size() && edges[nextEdge].y0 <= centre) active.push_back({0, &edges[nextEdge++]});
     active.erase(
         std::remove_if(active.begin(), active.end(), [centre](const Crossing& c) { return c.edge->y1 <= centre; }),
         active.end());
-    while (nextEdge < edges.size() && edges[nextEdge].y0 <= centre) active.push_back({0, &edges[nextEdge++]});
     for (Crossing& c : active) {
       const Edge& e = *c.edge;
       c.x = e.x0 + (e.x1 - e.x0) * ((centre - e.y0) / (e.y1 - e.y0));

@@ -18,28 +18,8 @@ struct Edge {
 
 struct Crossing {
   int64_t x;  // 28.4
-  size_t edge;
+  int dir;
 };
-
-// Insertion sort: a row's crossings, in the order of the row above, need little of it.  Past a
-// few moves an edge (edges crossing in numbers, a batch starting) a full sort.
-void SortByCrossing(std::vector<Crossing>& c) {
-  size_t budget = 4 * c.size() + 64;
-  for (size_t i = 1; i < c.size(); ++i) {
-    const Crossing moving = c[i];
-    size_t j = i;
-    while (j > 0 && c[j - 1].x > moving.x) {
-      if (budget-- == 0) {
-        c[j] = moving;
-        std::sort(c.begin(), c.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
-        return;
-      }
-      c[j] = c[j - 1];
-      --j;
-    }
-    c[j] = moving;
-  }
-}
 
 // The first pixel whose centre lies at or right of a 28.4 x: centre of pixel p is 16p + 8.
 LONG FirstCentreAtOrAfter(int64_t x) {
@@ -73,24 +53,25 @@ void FillPolygons(const std::vector<engobj::Polyline>& figures, bool winding, LO
   // Rows whose centre (16y + 8) lies in [top, bottom).
   LONG firstRow = std::max<LONG>(yMin, FirstCentreAtOrAfter(top));
   LONG endRow = std::min<LONG>(yMax, FirstCentreAtOrAfter(bottom));
-  // The edges over the row, kept in the order of their crossings from one row to the next: the
-  // rows of a figure of many edges cost about a step an edge rather than a sort each.
+  std::vector<size_t> active;
   std::vector<Crossing> crossings;
   size_t next = 0;
   for (LONG y = firstRow; y < endRow; ++y) {
     int64_t yc = static_cast<int64_t>(y) * 16 + 8;
-    crossings.erase(
-        std::remove_if(crossings.begin(), crossings.end(), [&](const Crossing& c) { return edges[c.edge].y1 <= yc; }),
-        crossings.end());
-    while (next < edges.size() && edges[next].y0 <= yc) crossings.push_back({0, next++});
-    for (Crossing& c : crossings) {
-      const Edge& e = edges[c.edge];
-      c.x = e.x0 + (e.x1 - e.x0) * (yc - e.y0) / (e.y1 - e.y0);
+    while (next < edges.size() && edges[next].y0 <= yc) active.push_back(next++);
+    active.erase(std::remove_if(active.begin(), active.end(), [&](size_t i) { return edges[i].y1 <= yc; }),
+                 active.end());
+    crossings.clear();
+    for (size_t i : active) {
+      const Edge& e = edges[i];
+      if (e.y0 > yc) continue;
+      int64_t x = e.x0 + (e.x1 - e.x0) * (yc - e.y0) / (e.y1 - e.y0);
+      crossings.push_back({x, e.dir});
     }
-    SortByCrossing(crossings);
+    std::sort(crossings.begin(), crossings.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
     int count = 0;
     for (size_t i = 0; i + 1 < crossings.size(); ++i) {
-      count += winding ? edges[crossings[i].edge].dir : 1;
+      count += winding ? crossings[i].dir : 1;
       bool inside = winding ? count != 0 : (count & 1) != 0;
       if (!inside) continue;
       LONG x0 = FirstCentreAtOrAfter(crossings[i].x);
