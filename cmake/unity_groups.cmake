@@ -1062,6 +1062,7 @@ trv_unity_group(testhost5
 )
 trv_unity_group(testhost6
   tests/host/dashes_across_clips_test.cpp
+  tests/host/escape_kinds_pages_test.cpp
   tests/host/filtered_text_test.cpp
   tests/host/one_sided_job_test.cpp
   tests/host/page_margins_test.cpp

@@ -2,6 +2,8 @@
 // and the sending of each finished band, and the scaling of the calls punted into the band.
 #include "winnt/band_manager_nt.h"
 
+#include "os/win32k/eng_host_objects.h"
+
 #include "os/win32k/eng_draw.h"
 #include "os/win32k/eng_objects.h"
 #include "os/win32k/eng_palette.h"
@@ -514,14 +516,14 @@ void GBandManagerNT::ResumeScaling() {
 }
 
 void GBandManagerNT::SetFurtherClip(std::vector<RECTL> rects) {
-  furtherClip_ = std::move(rects);
-  furtherClipped_ = true;
+  furtherClip_ = std::make_shared<const std::vector<RECTL>>(std::move(rects));
 }
 
-void GBandManagerNT::ClearFurtherClip() {
-  furtherClip_.clear();
-  furtherClipped_ = false;
+void GBandManagerNT::SetFurtherClip(std::shared_ptr<const std::vector<RECTL>> rects) {
+  furtherClip_ = rects ? std::move(rects) : std::make_shared<const std::vector<RECTL>>();
 }
+
+void GBandManagerNT::ClearFurtherClip() { furtherClip_.reset(); }
 
 void GBandManagerNT::EndCall() {
   if (restoreClip_ && savedClip_) {
@@ -589,9 +591,28 @@ GBandClipIterator::GBandClipIterator(GBandManagerNT& bands, CLIPOBJ* clip) : ban
   if (single_) return;
   if (further) {
     IntersectFurther(*further);
+    MakeRegionClip();
     return;
   }
   EnumeratePieces();
+}
+
+void GBandClipIterator::MakeRegionClip() {
+  // A drawing is made once under the region of all its pieces: drawn once a piece, a drawing
+  // of many points under a clip path of many rows would cost their product.
+  if (pieces_.size() < 2) return;
+  std::sort(pieces_.begin(), pieces_.end(),
+            [](const RECTL& a, const RECTL& b) { return a.top != b.top ? a.top < b.top : a.left < b.left; });
+  regionClip_ = EngCreateClip();
+  if (!regionClip_) return;
+  if (!EngHostSetClipRegion(regionClip_, pieces_.data(), static_cast<ULONG>(pieces_.size()))) {
+    EngDeleteClip(regionClip_);
+    regionClip_ = nullptr;
+    return;
+  }
+  regionClip_->fjOptions = OC_BANK_CLIP;
+  // The clip holds the pieces now.
+  std::vector<RECTL>().swap(pieces_);
 }
 
 void GBandClipIterator::IntersectFurther(const std::vector<RECTL>& further) {
@@ -652,6 +673,7 @@ void GBandClipIterator::EnumeratePieces() {
 
 GBandClipIterator::~GBandClipIterator() {
   if (pieceClip_) EngDeleteClip(pieceClip_);
+  if (regionClip_) EngDeleteClip(regionClip_);
 }
 
 CLIPOBJ* GBandClipIterator::Next() {
@@ -660,6 +682,10 @@ CLIPOBJ* GBandClipIterator::Next() {
     done_ = true;
     CLIPOBJ* clip = given_;
     return bands_.ClipToBand(&clip) ? clip : nullptr;
+  }
+  if (regionClip_) {
+    done_ = true;
+    return regionClip_;
   }
   if (next_ >= pieces_.size()) {
     done_ = true;

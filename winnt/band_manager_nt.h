@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // Band-state codes.
@@ -142,9 +143,11 @@ class GBandManagerNT {
   // path of the PostScript path escapes, which the device draws under in place of GDI's clip.
   // Rectangles of band pixels, top down and not overlapping; none of them clips everything.
   void SetFurtherClip(std::vector<RECTL> rects);
+  // The same, shared with its maker (the device keeps it for the saves that restore it).
+  void SetFurtherClip(std::shared_ptr<const std::vector<RECTL>> rects);
   void ClearFurtherClip();
   // The further clip, or null while there is none.
-  const std::vector<RECTL>* GetFurtherClip() const { return furtherClipped_ ? &furtherClip_ : nullptr; }
+  const std::vector<RECTL>* GetFurtherClip() const { return furtherClip_.get(); }
 
   // What the DDI layer and the tests read.
   SURFOBJ* GetBandSurface() const { return bandSurface_; }
@@ -235,8 +238,7 @@ class GBandManagerNT {
   uint32_t bandCount_ = 0;
   uint32_t bandIndex_ = 0;
   int suspended_ = 0;
-  std::vector<RECTL> furtherClip_;
-  bool furtherClipped_ = false;
+  std::shared_ptr<const std::vector<RECTL>> furtherClip_;
   GReal scaleX_ = 1.0f;
   GReal scaleY_ = 1.0f;
   GReal savedScaleX_ = 1.0f;
@@ -264,6 +266,9 @@ class GBandClipIterator {
   void EnumeratePieces();
   // The given clip's pieces cut to the further clip's rectangles.
   void IntersectFurther(const std::vector<RECTL>& further);
+  // One clip of all the pieces, handed out alone; none (the pieces one by one) for a single
+  // piece or without memory.
+  void MakeRegionClip();
 
   GBandManagerNT& bands_;
   CLIPOBJ* given_ = nullptr;
@@ -273,4 +278,5 @@ class GBandClipIterator {
   std::vector<RECTL> pieces_;
   size_t next_ = 0;
   CLIPOBJ* pieceClip_ = nullptr;
+  CLIPOBJ* regionClip_ = nullptr;
 };

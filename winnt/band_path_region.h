@@ -3,6 +3,7 @@
 // each row the path's fill covers.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "engine/graphics/path_cut.h"
@@ -14,5 +15,14 @@
 // or with `outside` every other pixel of the band.  Rows that hold the same runs become one
 // rectangle; the rectangles come top down, left to right within a row, and never overlap.  No
 // figure gives nothing inside (everything outside).
+// `stop`, when given, is asked now and then: once it answers true the walk ends with no
+// rectangle (nothing drawn), so that a job being stopped does not wait for a path of many rows.
 std::vector<RECTL> BandPathRegion(const std::vector<PathFigure>& figures, double sx, double sy, bool winding,
-                                  bool outside, const RECTL& band, POINTL origin = {0, 0}, POINTL bandTopLeft = {0, 0});
+                                  bool outside, const RECTL& band, POINTL origin = {0, 0}, POINTL bandTopLeft = {0, 0},
+                                  const std::function<bool()>& stop = nullptr);
+
+// The pixels both regions hold.  Each region's rectangles come as BandPathRegion gives them:
+// in rows top down (a row's rectangles share top and bottom), left to right within a row,
+// never overlapping.  So does the answer, in time linear in the rectangles of both and of the
+// answer.
+std::vector<RECTL> IntersectBandRegions(const std::vector<RECTL>& a, const std::vector<RECTL>& b);

@@ -15,6 +15,14 @@ DdiRoute ClassifyDdiCall(GDeviceNT* device, SURFOBJ** surface, DdiCallKind kind)
     facts.watermark = device->GetWatermarkMode() != 0;
   }
   DdiRoute route = ClassifyRoute(facts, kind);
+  const bool drawing = kind == KindText || kind == KindDraw || kind == KindPaint;
+  if (device && drawing && facts.deviceSurface && device->IsBanding(0) && !facts.watermark) {
+    // POSTSCRIPT_IGNORE: the application's own PostScript draws this part, on a banded page as
+    // on one sent as vectors.
+    if (device->GetIgnoreDrawing()) return RouteSkip;
+    // A form's drawing goes into the form's file, as vectors, once: in the first band GDI plays.
+    if (device->VdpIsFormOpen()) return device->IsReplayingBand() ? RouteSkip : RouteDevice;
+  }
   if (route != RouteBand && route != RouteBandOpaque) return route;
   GBandManagerNT& bands = device->GetBandManager();
   bands.EndCall();

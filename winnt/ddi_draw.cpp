@@ -38,7 +38,7 @@ BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* 
   return GuardedDeviceEntry<BOOL>(
       pso, KindText, FALSE, TRUE, [&](GDeviceNT& device, SURFOBJ* surface, DdiRoute route, BOOL& result) {
         if ((route == RouteDevice || route == RouteBandOpaque) && device.IsBanding(0) && !device.IsBanding(1) &&
-            !device.GetWatermarkMode()) {
+            !device.GetWatermarkMode() && !device.VdpIsFormOpen()) {
           // Banding when needed: the text goes to the device once, over the raster drawn before it
           // and under the raster drawn after it, and its opaque box into every band that holds it.
           result = TextOutOverBands(device, callerSurface, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque,

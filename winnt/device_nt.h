@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -405,8 +406,10 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
   // the band's coordinates, and its clip is moved by the band's origin.
   void SetClipShift(POINTL shift) { clipShift_ = shift; }
   // Hands the PostScript escapes' clip path to the band manager for what GDI draws into the
-  // band: the escapes clip everything the page draws within GDI's clip, banded or not.
-  void UpdateBandEscapeClip();
+  // band: the escapes clip everything the page draws within GDI's clip, banded or not.  kind is
+  // the clip escape just played (0 save, 1 restore, 2 inclusive, 3 exclusive), or -1 at a page's
+  // or band's start.
+  void UpdateBandEscapeClip(int kind = -1);
   // The clip escape of the given kind (0 save, 1 restore, 2 inclusive, 3 exclusive): the
   // device's clip and, besides it, the escapes' clips still in force under it.  1 when the kind
   // is known.
@@ -414,6 +417,17 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
   // The escapes' clips kept for the bands, as the path escapes' state is.
   void KeepOuterEscapeClips();
   void RestoreOuterEscapeClips();
+  // A page end forgets the escapes' clips and saved states, in every render mode: the next page
+  // (of this document or the next) starts unclipped.
+  void ForgetPageEscapeClips();
+  // The escapes GDI plays with a banded page's drawing in every band (escape 38 and the forms,
+  // besides the path escapes): each band starts from the state the page started with, and only
+  // the first band's escapes send anything.
+  void KeepBandEscapeState();
+  void RestoreBandEscapeState();
+  // Whether GDI is playing a band of the page after its first: escapes that send bytes have sent
+  // them in the first band.
+  bool IsReplayingBand() const { return bandPass_ > 1; }
   // Keeps every page in one band (the band manager then never asks GDI to band).
   void SetSingleBand(int value) { singleBand_ = value; }
   // The surface size of the DEVMODE's resolution on the job's paper, in pixels.
@@ -496,6 +510,18 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
   // the channel mode.
   GCountedHandle pendingEps_;
   int ignoreDrawing_ = 0;
+  // The band GDI is playing the page's calls for: 0 outside the bands, 1 for the first.
+  int bandPass_ = 0;
+  // What the played escapes change, as it stood at the page's first band.
+  struct BandEscapeState {
+    int ignoreDrawing = 0;
+    std::set<std::string> forms;
+    bool formOpen = false;
+    std::string openForm;
+    std::string beginName;
+    uint16_t counter = 0;
+  };
+  BandEscapeState keptBandEscapes_;
   POINTL clipShift_ = {0, 0};
   // A clip escape clips within the escapes' clips before it, until a restore: those still in
   // force under the device's clip, oldest first, the lists each save kept, and both kept for
@@ -504,6 +530,14 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
   EscapeClipSaves savedOuterEscapeClips_;
   EscapeClipChain keptOuterEscapeClips_;
   EscapeClipSaves keptSavedOuterEscapeClips_;
+  // The band's region of the clip in force (within the clips it was set under; none for no
+  // clip path), and those the saves of the band kept.
+  struct BandClipRegion {
+    GCountedHandle clip;
+    std::shared_ptr<const std::vector<RECTL>> region;
+  };
+  BandClipRegion bandClip_;
+  std::vector<BandClipRegion> bandClipSaved_;
   int channelMode_ = 0;
   // The variable-data forms: the table by name (two names never share an entry), the form being
   // recorded with the name its begin was given, the counter of generated names and the

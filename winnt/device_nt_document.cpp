@@ -96,6 +96,7 @@ BOOL GDeviceNT::StartDoc(LPWSTR pwszDocName, DWORD dwJobId) {
   pendingEps_ = GCountedHandle();
   ignoreDrawing_ = 0;
   channelMode_ = 0;
+  bandPass_ = 0;
   return TRUE;
 }
 
@@ -136,6 +137,10 @@ BOOL GDeviceNT::SendPage() {
     status = GetFirstError();
   }
   ReleaseCachedRaster();
+  // The printer's page ends its clip and saved states with it: a clip the application left
+  // set would otherwise clip every later page, and the next document's.
+  ForgetPageEscapeClips();
+  bandPass_ = 0;
   SetInPage(0);
   SetPageReady(1);
   if (status == kStatusOk) return TRUE;
@@ -213,6 +218,8 @@ BOOL GDeviceNT::StartBanding(POINTL* pptl) {
   // each band starts from the state the page started with.
   KeepPathEscapeState();
   KeepOuterEscapeClips();
+  KeepBandEscapeState();
+  bandPass_ = 1;
   UpdateBandEscapeClip();
   return bandSent(*this, failedBefore);
 }
@@ -225,10 +232,26 @@ BOOL GDeviceNT::NextBand(POINTL* pptl) {
   if (code != kBandLastDone) {
     RestorePathEscapeState();
     RestoreOuterEscapeClips();
+    RestoreBandEscapeState();
+    ++bandPass_;
     UpdateBandEscapeClip();
     return TRUE;
   }
   SetBandingFlag(0);
+  bandPass_ = 0;
   // The last band ends the page; a page end that fails must reach GDI as a failure.
   return SendPage();
+}
+
+void GDeviceNT::KeepBandEscapeState() {
+  keptBandEscapes_ = BandEscapeState{ignoreDrawing_, vdpForms_, vdpFormOpen_, vdpOpenForm_, vdpBeginName_, vdpCounter_};
+}
+
+void GDeviceNT::RestoreBandEscapeState() {
+  ignoreDrawing_ = keptBandEscapes_.ignoreDrawing;
+  vdpForms_ = keptBandEscapes_.forms;
+  vdpFormOpen_ = keptBandEscapes_.formOpen;
+  vdpOpenForm_ = keptBandEscapes_.openForm;
+  vdpBeginName_ = keptBandEscapes_.beginName;
+  vdpCounter_ = keptBandEscapes_.counter;
 }

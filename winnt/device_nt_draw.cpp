@@ -490,7 +490,8 @@ BOOL GDeviceNT::ExecuteTransfer(GCommand* command, const GBitmap& bitmap, bool b
 BOOL GDeviceNT::BitBlt(SURFOBJ* psoSrc, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg, POINTL* pptlSrc,
                        POINTL*, BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4) {
   if (CheckCallOrder(kOrderDraw) != 0) return FALSE;
-  if (ignoreDrawing_) return TRUE;
+  // A finished band holds what was drawn before the flag was set: it is sent all the same.
+  if (ignoreDrawing_ && !sendingBand_) return TRUE;
   if (!prclTrg) return TRUE;
   const RECTL target = {std::min(prclTrg->left, prclTrg->right), std::min(prclTrg->top, prclTrg->bottom),
                         std::max(prclTrg->left, prclTrg->right), std::max(prclTrg->top, prclTrg->bottom)};

@@ -340,7 +340,7 @@ ULONG GDeviceNT::PrivateEscape(ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, 
       uint16_t kind = 2;
       if (pvIn && cjIn >= 2) (void)ReadEscapeWord16(pvIn, cjIn, &kind);
       const int answer = ClipToPathEscape(kind);
-      UpdateBandEscapeClip();
+      UpdateBandEscapeClip(answer == 1 ? kind : -1);
       return static_cast<ULONG>(answer);
     }
     case kEscapeOpenChannel:

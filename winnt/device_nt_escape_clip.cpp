@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <new>
 #include <vector>
@@ -122,39 +123,95 @@ GClip* GDeviceNT::EscapeClipWithin(GClip& escapeClip, CLIPOBJ* pco) {
   }
 }
 
-void GDeviceNT::UpdateBandEscapeClip() {
+namespace {
+
+// The band pixels a clip path lets through, in GDI's coordinates of the band scaled where they
+// lie on the page, as the band's drawings are.  False when its path has a member the walk does
+// not know.
+bool BandRegionOf(const GClipToPath& clip, GBandManagerNT& bands, const std::function<bool()>& stop,
+                  std::vector<RECTL>* region) {
+  std::vector<PathFigure> figures;
+  if (clip.GetPath() && !FlattenPath(*clip.GetPath(), &figures)) return false;
+  POINTL origin, top;
+  bands.GetScaledShift(&origin, &top);
+  *region = BandPathRegion(figures, bands.GetScaleX().ToFloat(), bands.GetScaleY().ToFloat(),
+                           clip.GetFillRule() == kClipFillWinding, clip.GetClipRegion() == kClipOutside,
+                           bands.GetBandRect(), origin, top, stop);
+  return true;
+}
+
+}  // namespace
+
+void GDeviceNT::UpdateBandEscapeClip(int kind) {
   if (!IsBanding(0)) return;
   GBandManagerNT& bands = GetBandManager();
-  // Without a clip path (none set, or the page's) the band keeps to GDI's clip alone.
-  auto* clip = DynCast<GClipToPath>(GetClipAttribute());
-  std::vector<PathFigure> figures;
-  if (!clip || (clip->GetPath() && !FlattenPath(*clip->GetPath(), &figures))) {
-    bands.ClearFurtherClip();
-    return;
-  }
+  // A job being stopped (SIGTERM, a cancel) ends a long walk of a clip's rows.
+  const std::function<bool()> stop = [this] { return IsAborted() != 0; };
+  auto apply = [&bands](const BandClipRegion& held) {
+    if (held.region) {
+      bands.SetFurtherClip(held.region);
+    } else {
+      bands.ClearFurtherClip();
+    }
+  };
   try {
-    // The figures are GDI's coordinates of the band: scaled where they lie on the page, as the
-    // band's drawings are.
-    POINTL origin, top;
-    bands.GetScaledShift(&origin, &top);
-    std::vector<RECTL> further = BandPathRegion(
-        figures, bands.GetScaleX().ToFloat(), bands.GetScaleY().ToFloat(), clip->GetFillRule() == kClipFillWinding,
-        clip->GetClipRegion() == kClipOutside, bands.GetBandRect(), origin, top);
+    // A save keeps the region in force for its restore; a clip within the one before it cuts
+    // that one's region: neither walks the clips set before again, so a page of many nested or
+    // chained clips costs each clip's own rows once.
+    if (kind == 0) {
+      bandClipSaved_.push_back(bandClip_);
+      return;
+    }
+    if (kind == 1 && !bandClipSaved_.empty()) {
+      BandClipRegion saved = std::move(bandClipSaved_.back());
+      bandClipSaved_.pop_back();
+      if (saved.clip.Get() == GetClipAttribute()) {
+        bandClip_ = std::move(saved);
+        apply(bandClip_);
+        return;
+      }
+    }
+    auto* clip = DynCast<GClipToPath>(GetClipAttribute());
+    if ((kind == 2 || kind == 3) && clip && outerEscapeClips_.Newest() &&
+        bandClip_.clip.Get() == outerEscapeClips_.Newest()->Get()) {
+      std::vector<RECTL> region;
+      if (BandRegionOf(*clip, bands, stop, &region)) {
+        if (bandClip_.region) region = IntersectBandRegions(region, *bandClip_.region);
+        bandClip_ = BandClipRegion{GCountedHandle(clip), std::make_shared<const std::vector<RECTL>>(std::move(region))};
+      } else {
+        bandClip_ = BandClipRegion{GCountedHandle(clip), nullptr};
+      }
+      apply(bandClip_);
+      return;
+    }
+    // The region made anew: at a band's start, or where the clips kept do not match.
+    if (kind < 0) bandClipSaved_.clear();
+    std::vector<RECTL> further;
+    // Without a clip path (none set, or the page's) the band keeps to GDI's clip alone.
+    if (!clip || !BandRegionOf(*clip, bands, stop, &further)) {
+      bandClip_ = BandClipRegion{GCountedHandle(GetClipAttribute()), nullptr};
+      apply(bandClip_);
+      return;
+    }
     // Within the escapes' clips the latest was set under.
     for (const GCountedHandle& outer : outerEscapeClips_.OldestFirst()) {
+      if (IsAborted()) {
+        // The job is being stopped: nothing more is drawn, and nothing is drawn past the clip.
+        further.clear();
+        break;
+      }
       const auto* outerClip = DynCast<GClipToPath>(outer.Get());
-      std::vector<PathFigure> outerFigures;
-      if (!outerClip || (outerClip->GetPath() && !FlattenPath(*outerClip->GetPath(), &outerFigures))) continue;
-      const std::vector<RECTL> region =
-          BandPathRegion(outerFigures, bands.GetScaleX().ToFloat(), bands.GetScaleY().ToFloat(),
-                         outerClip->GetFillRule() == kClipFillWinding, outerClip->GetClipRegion() == kClipOutside,
-                         bands.GetBandRect(), origin, top);
-      further = IntersectRectangles(further, region);
+      std::vector<RECTL> region;
+      if (!outerClip || !BandRegionOf(*outerClip, bands, stop, &region)) continue;
+      further = IntersectBandRegions(further, region);
     }
-    bands.SetFurtherClip(std::move(further));
+    bandClip_ = BandClipRegion{GCountedHandle(clip), std::make_shared<const std::vector<RECTL>>(std::move(further))};
+    apply(bandClip_);
   } catch (const std::bad_alloc&) {
     // Without room for the rectangles nothing is drawn rather than drawn past the clip.
-    bands.SetFurtherClip({});
+    bandClip_ = BandClipRegion{};
+    bandClipSaved_.clear();
+    bands.SetFurtherClip(std::vector<RECTL>());
   }
 }
 
@@ -196,4 +253,15 @@ void GDeviceNT::KeepOuterEscapeClips() {
 void GDeviceNT::RestoreOuterEscapeClips() {
   outerEscapeClips_ = keptOuterEscapeClips_;
   savedOuterEscapeClips_ = keptSavedOuterEscapeClips_;
+}
+
+void GDeviceNT::ForgetPageEscapeClips() {
+  ForgetPathEscapeState();
+  outerEscapeClips_ = EscapeClipChain();
+  savedOuterEscapeClips_ = EscapeClipSaves();
+  keptOuterEscapeClips_ = EscapeClipChain();
+  keptSavedOuterEscapeClips_ = EscapeClipSaves();
+  bandClip_ = BandClipRegion{};
+  bandClipSaved_.clear();
+  if (IsBanding(0)) GetBandManager().ClearFurtherClip();
 }

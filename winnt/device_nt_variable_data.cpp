@@ -40,6 +40,8 @@ constexpr CapabilityEntry kCapabilityEntries[] = {{1, 0x1},  {2, 0x2},  {3, 0x4}
 // stage may hold the page.
 GStatus SendText(GDeviceNT& device, const std::string& text) {
   if (text.size() > 0xFFFF) return kStatusInvalidParameter;
+  // GDI plays a banded page's form escapes in every band: the first band sent their text.
+  if (device.IsReplayingBand()) return kStatusOk;
   GPassThroughCommand* command = new (std::nothrow)
       GPassThroughCommand(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint16_t>(text.size()),
                           static_cast<RWClassID>(device.GetGeneratorClass()));
@@ -123,7 +125,7 @@ int GDeviceNT::VdpBeginForm(void* record, ULONG size) {
   GStatus status = SendText(*this, VdpBeginText(form.name, form.intent, form.box));
   // The standard procset goes into the stored file, so that the form draws with it wherever it
   // is placed.
-  if (status == 0) status = ExecuteCommand(new GDownloadHeaderCommand(kPsPassThroughHeaderKind));
+  if (status == 0 && !IsReplayingBand()) status = ExecuteCommand(new GDownloadHeaderCommand(kPsPassThroughHeaderKind));
   if (status != 0) {
     // Nothing defined the form: it is not offered for placing.
     vdpForms_.erase(form.name);

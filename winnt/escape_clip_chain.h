@@ -23,6 +23,8 @@ class EscapeClipChain {
     longer.head_ = std::make_shared<Link>(clip, head_);
     return longer;
   }
+  // The clip put in last; null for an empty list.
+  const GCountedHandle* Newest() const { return head_ ? &head_->clip : nullptr; }
   // The clips oldest first.
   std::vector<GCountedHandle> OldestFirst() const {
     std::vector<GCountedHandle> clips(GetLength());

@@ -242,6 +242,9 @@ class GPdlDevice : public virtual GDevice {
   // the page started with.
   void KeepPathEscapeState();
   void RestorePathEscapeState();
+  // A page end ends the path escapes' state: the printer's page starts with no open path, no
+  // saved state and no clip, and so does the next page of every render mode.
+  void ForgetPathEscapeState();
   // The line attributes for a join (style 0 is a miter with the limit) and a cap; null when the
   // answer would be the attribute handed out last.  The device keeps them.
   GAttribute* GetJointAttribute(int32_t join, GReal miterLimit);

@@ -99,6 +99,15 @@ void GPdlDevice::KeepPathEscapeState() {
   keptPathEscapes_ = PathEscapeState{pathDepth_, openPath_, pathStack_, saved_, clip_};
 }
 
+void GPdlDevice::ForgetPathEscapeState() {
+  pathDepth_ = 0;
+  openPath_.Reset();
+  pathStack_.clear();
+  saved_.clear();
+  clip_.Reset();
+  keptPathEscapes_ = PathEscapeState{};
+}
+
 void GPdlDevice::RestorePathEscapeState() {
   pathDepth_ = keptPathEscapes_.depth;
   openPath_ = keptPathEscapes_.openPath;

@@ -16,6 +16,7 @@
 #include "engine/core/tintwise_attribute.h"
 #include "engine/core/value_attribute.h"
 #include "engine/devices/pdl_device.h"
+#include "engine/graphics/clip_page.h"
 #include "engine/graphics/dither.h"
 #include "engine/graphics/transform.h"
 #include "engine/postscript/postscript_downloaded_font.h"
@@ -28,6 +29,17 @@
 #include <utility>
 
 namespace {
+
+// Every attribute of the graphics state but the page's placement goes out again before the next
+// mark, even one equal to what was sent last: the printer's procset state is no longer what was
+// sent.
+void ResendGraphicsState(GState* graphics) {
+  if (!graphics) return;
+  for (uint32_t i = 0; i < graphics->Children().Count(); ++i) {
+    GAttribute* child = graphics->AttributeAt(i);
+    if (child && child->isA() != GTransformAttributeId) child->SetChanged(1);
+  }
+}
 
 using namespace keys;
 
@@ -332,6 +344,16 @@ GStatus GPostScript::StartPage(GPageStart* command) {
   GState* page = GetStateFor(peripheral::kPageState);
   GState* document = GetStateFor(peripheral::kDocumentState);
   StartPageGraphics(page);
+  // A page starts unclipped: the clip the last page ended under (the last band's rectangle, a
+  // clip the application left set) is not this page's, whose first bytes may be a form's
+  // placement or an application's own.
+  GState* graphics = GetStateFor(peripheral::kGraphicsState);
+  const MPersistentObject* clip = graphics ? graphics->FindByKey(keys::bundle::kClip) : nullptr;
+  if (clip && !IsA<GClipToPage>(clip)) {
+    auto* unclipped = new GClipToPage(keys::bundle::kClip);
+    unclipped->SetChanged(1);
+    graphics->AddChild(unclipped);
+  }
   ResetFontState();
   SetPageFeatures(page, document);
   SetPageSnippets(document);
@@ -462,8 +484,13 @@ void GPostScript::FollowForm(const GPassThroughCommand& command) {
     ForgetPrinterFonts();
     if (cache) cache->SetMappingsSent(formMappings_);
     fontProcedureFlags_[0] = formType1Procedures_;
+    // What the form's drawing set went into its file, not into the page's state.
+    ResendGraphicsState(GetStateFor(peripheral::kGraphicsState));
   } else if (text.size() >= kPlace.size() && text.compare(text.size() - kPlace.size(), kPlace.size(), kPlace) == 0) {
     ForgetPrinterFonts();
+    // The form ran with the procset's state its file set (raster operation, brush, clip mode),
+    // which save and restore do not undo.
+    ResendGraphicsState(GetStateFor(peripheral::kGraphicsState));
   }
 }
 
@@ -478,8 +505,13 @@ void GPostScript::ForgetPrinterFonts() {
 
 GStatus GPostScript::DownloadHeader(GDownloadHeaderCommand* command) {
   if (!command) return TakeOutputStatus();
-  if (command->GetKind() == kPsPassThroughHeaderKind)
+  if (command->GetKind() == kPsPassThroughHeaderKind) {
+    // The procset sent again starts its graphics state over: where it opens a form's file, the
+    // form draws from that state wherever it is placed.  Every attribute but the page's
+    // placement goes out again before the next mark, even one equal to what the page used.
+    ResendGraphicsState(GetStateFor(keys::peripheral::kGraphicsState));
     return Answer(PslibWriteProcSet(*writer_, kPslibStandardProcSetAgain));
+  }
   GStatus status = PslibWriteProcSet(*writer_, kPslibStandardProcSet);
   if (status == kStatusOk && applicationMode_ && !(fontProcedureFlags_[1] && fontProcedureFlags_[2]))
     WriteFontProcedures(true);

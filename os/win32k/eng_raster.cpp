@@ -539,11 +539,24 @@ void ClipRows::Seek(LONG y) {
     started_ = true;
   }
   lastY_ = y;
+  const size_t before = active_.size();
   active_.erase(std::remove_if(active_.begin(), active_.end(), [&](size_t i) { return rects_[i].bottom <= y; }),
                 active_.end());
+  bool changed = active_.size() != before;
   while (next_ < rects_.size() && rects_[next_].top <= y) {
-    if (rects_[next_].bottom > y) active_.push_back(next_);
+    if (rects_[next_].bottom > y) {
+      active_.push_back(next_);
+      changed = true;
+    }
     ++next_;
+  }
+  if (!changed) return;
+  // A region of many rectangles a row (a clip path's runs) is searched rather than walked for
+  // each span.
+  std::sort(active_.begin(), active_.end(), [&](size_t a, size_t b) { return rects_[a].left < rects_[b].left; });
+  disjoint_ = true;
+  for (size_t k = 1; k < active_.size() && disjoint_; ++k) {
+    disjoint_ = rects_[active_[k - 1]].right <= rects_[active_[k]].left;
   }
 }
 

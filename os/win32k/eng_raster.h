@@ -3,6 +3,7 @@
 // target's colours, clip regions walked row by row, and polygon scan conversion.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -207,8 +208,17 @@ class ClipRows {
   template <class Fn>
   void ForEachPiece(LONG y, LONG x0, LONG x1, Fn&& fn) {
     Seek(y);
-    for (size_t i : active_) {
-      const RECTL& r = rects_[i];
+    size_t first = 0;
+    if (disjoint_) {
+      // The row's rectangles lie left to right without overlapping: those a span meets start at
+      // the first whose right edge passes the span's left, and end at the first past its right.
+      first = static_cast<size_t>(
+          std::partition_point(active_.begin(), active_.end(), [&](size_t i) { return rects_[i].right <= x0; }) -
+          active_.begin());
+    }
+    for (size_t k = first; k < active_.size(); ++k) {
+      const RECTL& r = rects_[active_[k]];
+      if (disjoint_ && r.left >= x1) break;
       if (r.bottom <= y) continue;
       LONG a = x0 > r.left ? x0 : r.left, b = x1 < r.right ? x1 : r.right;
       if (a < b) fn(a, b);
@@ -220,8 +230,9 @@ class ClipRows {
 
  private:
   void Seek(LONG y);
-  std::vector<RECTL> rects_;  // sorted by top
-  std::vector<size_t> active_;
+  std::vector<RECTL> rects_;    // sorted by top
+  std::vector<size_t> active_;  // the rectangles over the row sought last, by left edge
+  bool disjoint_ = false;       // and none of them overlaps the next
   size_t next_ = 0;
   LONG lastY_ = 0;
   bool started_ = false;

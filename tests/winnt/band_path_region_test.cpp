@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -67,6 +68,64 @@ TEST(BandPathRegion, ASlantedEdgeGivesARectangleARow) {
   const RECTL band = {0, 0, 8, 8};
   ExpectRects(BandPathRegion({{{0, 0}, {8, 0}, {0, 8}}}, 1, 1, false, false, band),
               {{0, 0, 7, 1}, {0, 1, 6, 2}, {0, 2, 5, 3}, {0, 3, 4, 4}, {0, 4, 3, 5}, {0, 5, 2, 6}, {0, 6, 1, 7}});
+}
+
+TEST(BandPathRegion, EdgesThatCrossChangeOrderBetweenRows) {
+  // A bow tie lying on its side: its two slanted edges cross at y 4, where they change order.
+  // Row y holds the columns left of the nearer one (x = y + 0.5 or 7.5 - y) and right of the
+  // farther one, under both rules.
+  const RECTL band = {0, 0, 8, 8};
+  const PathFigure bow = {{0, 0}, {8, 8}, {8, 0}, {0, 8}};
+  const std::vector<RECTL> want = {{7, 0, 8, 1}, {0, 1, 1, 2}, {6, 1, 8, 2}, {0, 2, 2, 3}, {5, 2, 8, 3}, {0, 3, 3, 5},
+                                   {4, 3, 8, 5}, {0, 5, 2, 6}, {5, 5, 8, 6}, {0, 6, 1, 7}, {6, 6, 8, 7}, {7, 7, 8, 8}};
+  ExpectRects(BandPathRegion({bow}, 1, 1, false, false, band), want);
+  ExpectRects(BandPathRegion({bow}, 1, 1, true, false, band), want);
+}
+
+TEST(BandPathRegion, ALongWalkEndsEmptyOnceAskedToStop) {
+  const RECTL tall = {0, 0, 8, 1000};
+  int asked = 0;
+  const std::vector<RECTL> stopped = BandPathRegion({{{0, 0}, {8, 0}, {0, 1000}}}, 1, 1, false, false, tall, {0, 0},
+                                                    {0, 0}, [&asked] { return ++asked == 2; });
+  EXPECT_TRUE(stopped.empty());
+  EXPECT_EQ(asked, 2) << "asked every few dozen rows, and not again once it said stop";
+  // Never stopped: the same walk as without the question.
+  const std::vector<RECTL> whole = BandPathRegion({{{0, 0}, {8, 0}, {0, 1000}}}, 1, 1, false, false, tall);
+  ExpectRects(
+      BandPathRegion({{{0, 0}, {8, 0}, {0, 1000}}}, 1, 1, false, false, tall, {0, 0}, {0, 0}, [] { return false; }),
+      whole);
+}
+
+// Regions as BandPathRegion makes them: rows top down sharing top and bottom, left to right.
+TEST(IntersectBandRegions, KeepsThePixelsBothHoldRowByRow) {
+  // A: rows 0-4 two runs, rows 4-6 one run.  B: one tall run across A's row boundary, and a
+  // row below A's end.
+  const std::vector<RECTL> a = {{0, 0, 3, 4}, {5, 0, 8, 4}, {1, 4, 7, 6}};
+  const std::vector<RECTL> b = {{2, 2, 6, 5}, {0, 7, 8, 9}};
+  ExpectRects(IntersectBandRegions(a, b), {{2, 2, 3, 4}, {5, 2, 6, 4}, {2, 4, 6, 5}});
+  ExpectRects(IntersectBandRegions(b, a), {{2, 2, 3, 4}, {5, 2, 6, 4}, {2, 4, 6, 5}});
+  // Runs that only touch share no pixel; an empty region leaves nothing.
+  EXPECT_TRUE(IntersectBandRegions({{0, 0, 4, 2}}, {{4, 0, 8, 2}}).empty());
+  EXPECT_TRUE(IntersectBandRegions({}, a).empty());
+  // Many runs a row against one run: each run cut once.
+  std::vector<RECTL> comb;
+  for (LONG x = 0; x < 100; x += 2) comb.push_back({x, 0, x + 1, 3});
+  const std::vector<RECTL> cut = IntersectBandRegions(comb, {{10, 1, 20, 2}});
+  ExpectRects(cut, {{10, 1, 11, 2}, {12, 1, 13, 2}, {14, 1, 15, 2}, {16, 1, 17, 2}, {18, 1, 19, 2}});
+}
+
+TEST(BandPathRegion, UprightRowsBetweenEventsBecomeOneRectangle) {
+  // A box over many rows, and two boxes one above the other: the rows between their edges hold
+  // the same runs, one rectangle each.
+  const RECTL tall = {0, 0, 8, 1000};
+  ExpectRects(BandPathRegion({Box(2, 10, 6, 990)}, 1, 1, false, false, tall), {{2, 10, 6, 990}});
+  ExpectRects(BandPathRegion({Box(2, 10, 6, 400), Box(1, 600, 7, 700)}, 1, 1, true, true, tall), {{0, 0, 8, 10},
+                                                                                                  {0, 10, 2, 400},
+                                                                                                  {6, 10, 8, 400},
+                                                                                                  {0, 400, 8, 600},
+                                                                                                  {0, 600, 1, 700},
+                                                                                                  {7, 600, 8, 700},
+                                                                                                  {0, 700, 8, 1000}});
 }
 
 }  // namespace

@@ -36,6 +36,9 @@ constexpr int kMaximumBands = 100000;
 // The PostScript path escapes: BEGIN_PATH, CLIP_TO_PATH and END_PATH.
 constexpr int64_t kEscapeBeginPath = 4096;
 constexpr int64_t kEscapeEndPath = 4098;
+constexpr int64_t kEscapeIgnoreDrawing = 38;
+constexpr int64_t kEscapeFormBegin = 22609;
+constexpr int64_t kEscapeFormDelete = 22613;
 
 struct ErrorName {
   unsigned long error;
@@ -427,8 +430,8 @@ void JobPlayer::AbortOpenDocument() {
 bool JobPlayer::Play(ScriptCommand& command) {
   if ((IsDrawing(command) || IsPathEscape(command)) && inPage_ && !replaying_ && banding_) {
     // A banded page is drawn band by band once the page is complete.  GDI plays the
-    // PostScript path escapes (path brackets and clip) in every band with the drawing they
-    // bracket and clip.
+    // PostScript escapes that act on drawing (path brackets and clip, escape 38, the forms) in
+    // every band with the drawing they bracket, clip or hold.
     pageDrawing_.push_back(std::move(command));
     return true;
   }
@@ -471,7 +474,10 @@ bool JobPlayer::IsDrawing(const ScriptCommand& command) { return command.spec &&
 bool JobPlayer::IsPathEscape(const ScriptCommand& command) {
   if (command.word != "escape") return false;
   const int64_t code = command.Value("code").integer;
-  return code >= kEscapeBeginPath && code <= kEscapeEndPath;
+  // Escape 38 and the forms' begin, end, place and delete act on the drawing between them, so
+  // they keep their place among it as the path escapes do.
+  return (code >= kEscapeBeginPath && code <= kEscapeEndPath) || code == kEscapeIgnoreDrawing ||
+         (code >= kEscapeFormBegin && code <= kEscapeFormDelete);
 }
 
 bool JobPlayer::StartDocument(const ScriptCommand& command) {

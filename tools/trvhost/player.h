@@ -116,7 +116,7 @@ class JobPlayer {
   bool SendPage(const ScriptCommand& command);
   bool Escape(const ScriptCommand& command);
   static bool IsDrawing(const ScriptCommand& command);
-  // The escapes that bracket and clip drawing, which a banded page plays in every band.
+  // The escapes that bracket, clip, hide or hold drawing, which a banded page plays in every band.
   static bool IsPathEscape(const ScriptCommand& command);
   bool CancelJob(const ScriptCommand& command);
   bool AppendSpoolFile();
