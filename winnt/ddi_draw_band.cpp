@@ -673,26 +673,22 @@ PATHOBJ* FiguresPath(const std::vector<DropoutFigure>& figures) {
 // The way down to whole dots of a 28.4 value.
 int64_t WholeDots(int64_t v) { return v >= 0 ? v / 16 : -((-v + 15) / 16); }
 
-// Whether any two of the boxes (left, top, right, bottom, edges included) meet and meet(a, b)
-// says so.  Sorted along the axis the boxes spread over most, a string's neighbours are
-// compared; boxes that lie over one another along it (many glyphs set on one place) count as
-// meeting after a few comparisons each, so the work stays bounded.
-template <typename Box, typename Meet>
-bool AnyMeet(const std::vector<Box>& boxes, Meet meet) {
-  if (boxes.size() < 2) return false;
-  int64_t spanX = 0, spanY = 0;
-  {
-    int64_t minX = boxes[0].left, maxX = boxes[0].left, minY = boxes[0].top, maxY = boxes[0].top;
-    for (const Box& b : boxes) {
-      minX = std::min(minX, b.left);
-      maxX = std::max(maxX, b.left);
-      minY = std::min(minY, b.top);
-      maxY = std::max(maxY, b.top);
-    }
-    spanX = maxX - minX;
-    spanY = maxY - minY;
+// Calls joined(i, j) for each two of the boxes (left, top, right, bottom, edges included) that
+// meet where meet(a, b) says so.  Sorted along the axis the boxes spread over most, a string's
+// neighbours are compared; false, with the pairs left unsaid, when boxes lie over one another
+// along it (many glyphs set on one place) beyond a few comparisons each, so that the work stays
+// bounded.
+template <typename Box, typename Meet, typename Joined>
+bool ForEachMeeting(const std::vector<Box>& boxes, Meet meet, Joined joined) {
+  if (boxes.size() < 2) return true;
+  int64_t minX = boxes[0].left, maxX = boxes[0].left, minY = boxes[0].top, maxY = boxes[0].top;
+  for (const Box& b : boxes) {
+    minX = std::min(minX, b.left);
+    maxX = std::max(maxX, b.left);
+    minY = std::min(minY, b.top);
+    maxY = std::max(maxY, b.top);
   }
-  const bool alongX = spanX >= spanY;
+  const bool alongX = maxX - minX >= maxY - minY;
   const auto low = [&](const Box& b) { return alongX ? b.left : b.top; };
   const auto high = [&](const Box& b) { return alongX ? b.right : b.bottom; };
   const auto crossLow = [&](const Box& b) { return alongX ? b.top : b.left; };
@@ -704,12 +700,12 @@ bool AnyMeet(const std::vector<Box>& boxes, Meet meet) {
   for (size_t i = 0; i < order.size(); ++i) {
     const Box& a = boxes[order[i]];
     for (size_t j = i + 1; j < order.size() && low(boxes[order[j]]) <= high(a); ++j) {
+      if (++comparisons > 8 * boxes.size()) return false;
       const Box& b = boxes[order[j]];
-      if (crossLow(b) <= crossHigh(a) && crossLow(a) <= crossHigh(b) && meet(a, b)) return true;
-      if (++comparisons > 8 * boxes.size()) return true;
+      if (crossLow(b) <= crossHigh(a) && crossLow(a) <= crossHigh(b) && meet(a, b)) joined(order[i], order[j]);
     }
   }
-  return false;
+  return true;
 }
 
 // How the string's glyphs drew from their kept forms.
@@ -721,11 +717,11 @@ enum class FormsResult { kDrawn, kNoOutline, kFailed, kWholeString };
 // the glyph's runs at its dots and inks its thin stretches where the string's other ink leaves
 // both neighbours white, line by line in the order a scan of the whole string meets them.  That
 // draws what filling and scanning the string's outlines at once draws, as long as no two glyphs
-// wind opposite ways and no two glyphs' outlines meet.  A glyph whose outline reaches past the
-// stencil, lies too far out, or has curve points that round another way where it stands than
-// any kept form tells, and a string whose glyphs wind both ways, meet (cross a line of centres
-// at places that meet), or have contours that touch on a line of centres where the scan's order
-// tells what is kept, are drawn whole (kWholeString); nothing was made then.
+// wind opposite ways; glyphs that meet (cross a line of centres at places that meet) are filled
+// and scanned together.  A glyph whose outline reaches past the stencil, lies too far out, or
+// has curve points that round another way where it stands than any kept form tells, and a
+// string whose glyphs wind both ways, or whose contours touch on a line of centres where the
+// scan's order tells what is kept, are drawn whole (kWholeString); nothing was made then.
 FormsResult StencilFromForms(GBandManagerNT& band, STROBJ* pstro, FONTOBJ* pfo, const RECTL* prclExtra, ULONG format,
                              const GlyphPlacer& placer, const RECTL& reach, ScaledSource* copy) {
   const SIZEL size = {placer.area.right - placer.area.left, placer.area.bottom - placer.area.top};
@@ -737,8 +733,57 @@ FormsResult StencilFromForms(GBandManagerNT& band, STROBJ* pstro, FONTOBJ* pfo, 
     std::shared_ptr<const GlyphRaster> raster;
     int64_t x, y;                      // whole dots
     int64_t left, top, right, bottom;  // its outline's bounds where it stands, 28.4
+    GlyphShape* shape;
+    int64_t exactX, exactY;  // where it stands, 28.4
+    uint32_t halves;
   };
   std::vector<Placed> placed;
+  // Glyphs whose crossings of every line of centres lie apart are scanned by the string's scan
+  // as each alone: on each line the count comes back to 0 between them.  Glyphs that meet so
+  // are filled and scanned together, from their kept flattenings, as one.  False when the
+  // meetings are too many to look for.
+  const auto JoinMeeting = [](std::vector<Placed>* glyphs) {
+    std::vector<size_t> group(glyphs->size());
+    for (size_t i = 0; i < group.size(); ++i) group[i] = i;
+    const auto root = [&](size_t i) {
+      while (group[i] != i) i = group[i] = group[group[i]];
+      return i;
+    };
+    bool joined = false;
+    const auto meet = [](const Placed& a, const Placed& b) {
+      return ExtentsMeet(*a.raster, *b.raster, b.x - a.x, b.y - a.y);
+    };
+    if (!ForEachMeeting(*glyphs, meet, [&](size_t i, size_t j) {
+          group[root(j)] = root(i);
+          joined = true;
+        })) {
+      return false;
+    }
+    if (!joined) return true;
+    std::vector<std::vector<size_t>> members(glyphs->size());
+    for (size_t i = 0; i < glyphs->size(); ++i) members[root(i)].push_back(i);
+    std::vector<Placed> drawn;
+    for (const std::vector<size_t>& together : members) {
+      if (together.empty()) continue;
+      Placed first = (*glyphs)[together.front()];
+      if (together.size() > 1) {
+        std::vector<std::vector<POINTFIX>> figures;
+        for (size_t i : together) {
+          const Placed& g = (*glyphs)[i];
+          for (std::vector<POINTFIX>& figure :
+               g.shape->Figures(FIX(g.exactX - first.x * 16), FIX(g.exactY - first.y * 16), g.halves)) {
+            figures.push_back(std::move(figure));
+          }
+        }
+        auto raster = std::make_shared<GlyphRaster>();
+        if (!RasterOfFigures(figures, raster.get())) throw std::bad_alloc();
+        first.raster = std::move(raster);
+      }
+      drawn.push_back(std::move(first));
+    }
+    *glyphs = std::move(drawn);
+    return true;
+  };
   FormsResult result = FormsResult::kDrawn;
   uint8_t rowSigns = 0, columnSigns = 0;
   bool touching = false;
@@ -788,19 +833,19 @@ FormsResult StencilFromForms(GBandManagerNT& band, STROBJ* pstro, FONTOBJ* pfo, 
         return false;
       }
       cache.Grown(key);
-      rowSigns |= raster->rowSigns;
-      columnSigns |= raster->columnSigns;
-      touching = touching || raster->touching;
-      placed.push_back({std::move(raster), wholeX, wholeY, b.xLeft + x, b.yTop + y, b.xRight + x, b.yBottom + y});
+      placed.push_back({std::move(raster), wholeX, wholeY, b.xLeft + x, b.yTop + y, b.xRight + x, b.yBottom + y, shape,
+                        x, y, halves});
       return true;
     });
-    // Glyphs whose crossings of every line of centres lie apart are scanned by the string's
-    // scan as each alone: on each line the count comes back to 0 between them.
-    const auto meet = [](const Placed& a, const Placed& b) {
-      return ExtentsMeet(*a.raster, *b.raster, b.x - a.x, b.y - a.y);
-    };
-    if (result == FormsResult::kDrawn && (rowSigns == 3 || columnSigns == 3 || touching || AnyMeet(placed, meet)))
+    if (result == FormsResult::kDrawn && !JoinMeeting(&placed)) result = FormsResult::kWholeString;
+    for (const Placed& glyph : placed) {
+      rowSigns |= glyph.raster->rowSigns;
+      columnSigns |= glyph.raster->columnSigns;
+      touching = touching || glyph.raster->touching;
+    }
+    if (result == FormsResult::kDrawn && (rowSigns == 3 || columnSigns == 3 || touching)) {
       result = FormsResult::kWholeString;
+    }
     if (result != FormsResult::kDrawn || !WhiteStencil(size, format, copy)) {
       cache.Trim();
       return result == FormsResult::kDrawn ? FormsResult::kFailed : result;

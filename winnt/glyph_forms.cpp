@@ -52,17 +52,28 @@ struct Crossing {
 
 // One pass over the lines of centres (rows when acrossRows, else columns): each line's
 // crossings by the figures' edges, sorted along it, go to take(line, crossings).
+// Its working lists are kept from one pass to the next (a glyph's raster is made in a few
+// microseconds; allocating them again cost a fifth of that).
 template <typename Take>
-void EachLine(const std::vector<std::vector<POINTFIX>>& figures, bool acrossRows, Take take) {
-  std::vector<Edge> edges;
-  for (const std::vector<POINTFIX>& figure : figures) {
-    for (size_t i = 0; i < figure.size(); ++i) {
-      const POINTFIX a = figure[i], b = figure[(i + 1) % figure.size()];
+void EachLine(const std::vector<POINTFIX>& points, const std::vector<uint32_t>& ends, bool acrossRows, Take take) {
+  thread_local std::vector<Edge> keptEdges;
+  thread_local std::vector<size_t> keptActive;
+  thread_local std::vector<Crossing> keptCrossings;
+  std::vector<Edge>& edges = keptEdges;
+  std::vector<size_t>& active = keptActive;
+  std::vector<Crossing>& crossings = keptCrossings;
+  edges.clear();
+  active.clear();
+  uint32_t from = 0;
+  for (const uint32_t end : ends) {
+    for (uint32_t i = from; i < end; ++i) {
+      const POINTFIX a = points[i], b = points[i + 1 < end ? i + 1 : from];
       const int64_t au = acrossRows ? a.x : a.y, av = acrossRows ? a.y : a.x;
       const int64_t bu = acrossRows ? b.x : b.y, bv = acrossRows ? b.y : b.x;
       if (av == bv) continue;
       edges.push_back(av < bv ? Edge{au, av, bu, bv, 1} : Edge{bu, bv, au, av, -1});
     }
+    from = end;
   }
   if (edges.empty()) return;
   std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.v0 < b.v0; });
@@ -70,8 +81,6 @@ void EachLine(const std::vector<std::vector<POINTFIX>>& figures, bool acrossRows
   for (const Edge& e : edges) last = std::max(last, e.v1);
   const int64_t first = FirstCentreAtOrAfter(edges.front().v0);
   const int64_t end = FirstCentreAtOrAfter(last);
-  std::vector<size_t> active;
-  std::vector<Crossing> crossings;
   size_t next = 0;
   for (int64_t line = first; line < end; ++line) {
     const int64_t vc = line * 16 + 8;
@@ -179,6 +188,20 @@ bool ExtentsMeet(const GlyphRaster& first, const GlyphRaster& second, int64_t dx
 
 bool RasterOfFigures(const std::vector<std::vector<POINTFIX>>& figures, GlyphRaster* raster) {
   try {
+    std::vector<POINTFIX> points;
+    std::vector<uint32_t> ends;
+    for (const std::vector<POINTFIX>& figure : figures) {
+      points.insert(points.end(), figure.begin(), figure.end());
+      ends.push_back(uint32_t(points.size()));
+    }
+    return RasterOfFlatFigures(points, ends, raster);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+bool RasterOfFlatFigures(const std::vector<POINTFIX>& points, const std::vector<uint32_t>& ends, GlyphRaster* raster) {
+  try {
     const auto extent = [](int32_t line, const std::vector<Crossing>& crossings, int32_t* first,
                            std::vector<GlyphRaster::Extent>* extents) {
       if (extents->empty()) *first = line;
@@ -187,7 +210,7 @@ bool RasterOfFigures(const std::vector<std::vector<POINTFIX>>& figures, GlyphRas
                              ? GlyphRaster::Extent{1, 0}
                              : GlyphRaster::Extent{int32_t(crossings.front().u), int32_t(crossings.back().u)});
     };
-    EachLine(figures, true, [&](int32_t row, const std::vector<Crossing>& crossings) {
+    EachLine(points, ends, true, [&](int32_t row, const std::vector<Crossing>& crossings) {
       extent(row, crossings, &raster->firstRow, &raster->rowExtents);
       // The centre fill by the winding rule: between two crossings while the count is not 0.
       int count = 0;
@@ -199,7 +222,7 @@ bool RasterOfFigures(const std::vector<std::vector<POINTFIX>>& figures, GlyphRas
       }
       ThinStretches(row, crossings, &raster->acrossRows, &raster->rowSigns, &raster->touching);
     });
-    EachLine(figures, false, [&](int32_t column, const std::vector<Crossing>& crossings) {
+    EachLine(points, ends, false, [&](int32_t column, const std::vector<Crossing>& crossings) {
       extent(column, crossings, &raster->firstColumn, &raster->columnExtents);
       ThinStretches(column, crossings, &raster->acrossColumns, &raster->columnSigns, &raster->touching);
     });
@@ -323,8 +346,14 @@ std::shared_ptr<const GlyphRaster> GlyphShape::Raster(int phaseX, int phaseY, ui
   }
   try {
     auto raster = std::make_shared<GlyphRaster>();
-    if (!RasterOfFigures(Figures(phaseX, phaseY, bits), raster.get())) return nullptr;
-    raster->runs.shrink_to_fit();
+    thread_local std::vector<POINTFIX> kept;
+    std::vector<POINTFIX>& moved = kept;
+    moved.assign(points_.begin(), points_.end());
+    for (size_t i = 0; i < halves_.size(); ++i) {
+      if ((bits >> i) & 1) (halves_[i].y ? moved[halves_[i].point].y : moved[halves_[i].point].x) += 1;
+    }
+    for (POINTFIX& p : moved) p = {p.x + phaseX, p.y + phaseY};
+    if (!RasterOfFlatFigures(moved, ends_, raster.get())) return nullptr;
     bytes_ += raster->Bytes();
     kept_.push_front({phaseX, phaseY, bits, raster});
     if (kept_.size() > kRastersKept) {

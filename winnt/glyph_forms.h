@@ -64,6 +64,8 @@ bool ExtentsMeet(const GlyphRaster& first, const GlyphRaster& second, int64_t dx
 // winding rule), as one pass over the rows and one over the columns of centres find them.  False
 // when memory runs out.
 bool RasterOfFigures(const std::vector<std::vector<POINTFIX>>& figures, GlyphRaster* raster);
+// The same of figures laid end to end: figure k ends before ends[k].
+bool RasterOfFlatFigures(const std::vector<POINTFIX>& points, const std::vector<uint32_t>& ends, GlyphRaster* raster);
 
 // A glyph's outline scaled to the sheet and flattened once, in 28.4 units from its origin.  A
 // curve's point lies where the point rounds, wherever the glyph is set, unless it falls on a

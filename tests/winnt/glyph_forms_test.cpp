@@ -164,6 +164,30 @@ TEST(GlyphRaster, KnowsWhichWayItsFiguresWind) {
   EXPECT_NE(one.columnSigns, other.columnSigns);
 }
 
+// Two glyphs meet where they cross a line of centres at places that meet: their stretches
+// there would join in a scan of both.  Apart on every line they are scanned as each alone.
+TEST(GlyphRaster, ExtentsMeetWhereTheOutlinesCrossALineOfCentresTogether) {
+  GlyphRaster stem, box;
+  // The stem x 50..54 crosses rows 1..3; the box x 20..40 rows 1..5 (y 20..90).
+  ASSERT_TRUE(RasterOfFigures({Box(50, 16, 54, 64)}, &stem));
+  ASSERT_TRUE(RasterOfFigures({Box(20, 20, 40, 90)}, &box));
+  EXPECT_EQ(stem.firstRow, 1);
+  ASSERT_EQ(stem.rowExtents.size(), 3u);
+  EXPECT_EQ(stem.rowExtents[0].low, 50);
+  EXPECT_EQ(stem.rowExtents[0].high, 54);
+  EXPECT_FALSE(ExtentsMeet(box, stem, 0, 0));  // 40 < 50 on every row
+  // The stem moved a pixel left: x 34..38 lies within the box's 20..40 on rows 1..3.
+  EXPECT_TRUE(ExtentsMeet(box, stem, -1, 0));
+  // Moved below the box (rows 7..9): no line of centres is crossed by both.
+  EXPECT_FALSE(ExtentsMeet(box, stem, -1, 6));
+  // The box moved right by 10 pixels (x 180..200) against the stem at 50..54: apart.
+  EXPECT_FALSE(ExtentsMeet(stem, box, 10, 0));
+  // Edge on edge meets: a box ending where the stem starts (x 50).
+  GlyphRaster left;
+  ASSERT_TRUE(RasterOfFigures({Box(20, 20, 50, 90)}, &left));
+  EXPECT_TRUE(ExtentsMeet(left, stem, 0, 0));
+}
+
 // An outline of a line and curves in 28.4 units.  The second curve is cut in two pieces, and its
 // middle point lies on a half unit in y: (0 + 3 x 10 + 3 x 10 + 0) / 8 = 7.5 at scale 1, which
 // GDI rounds away from zero, up where the glyph stands right of or below 0, down where left or
