@@ -3,8 +3,9 @@
 // faces) and of large ones (a few words 300 to 420 pixels high), on PCL 5e and PostScript, two,
 // four and nine pages a sheet and scaled to 50 and 150 %.  A scaled page's glyphs are drawn from
 // their outlines at the sheet's size, a plain page's from the font's own images; the scaled
-// page should cost within 1.5 times the plain one.  Counters: the CPU of each job per page
-// (host and driver together, as trvhost plays it), and the scaled job's over the plain one's.
+// page should cost within 1.5 times the plain one.  Pages of one word each show what a scaled
+// page costs besides its text: an enlarged page's bitmap is the page at its enlarged size.  Counters: the CPU of each
+// job per page (host and driver together, as trvhost plays it), and the scaled job's over the plain one's.
 #include "bench/job_play.h"
 
 #include <benchmark/benchmark.h>
@@ -38,14 +39,19 @@ std::string Words(std::mt19937& random, size_t characters) {
 
 // Letter at 600 dpi: the printable area is 4900 x 6400 pixels.  Small glyphs: lines 50 to 64
 // pixels high down the page, the face changing every line.  Large: 300 to 420 pixels, a few
-// words a line.
-std::string TextPages(bool large, int pages) {
+// words a line.  `word`: one small word a page.
+std::string TextPages(bool large, int pages, bool word = false) {
   std::mt19937 random(large ? 41 : 17);
   std::ostringstream job;
   job << "start-doc name=\"Scaled text\"\n";
   int line = 0;
   for (int page = 0; page < pages; ++page) {
     job << "start-page\n";
+    if (word) {
+      job << "text \"page\" x=200 y=300 size=50 font=\"" << kFaces[page % 6] << "\"\n";
+      job << "send-page\n";
+      continue;
+    }
     for (int y = 120;; ++line) {
       const int size = large ? 300 + (line % 5) * 30 : 50 + (line % 8) * 2;
       y += size * 115 / 100;
@@ -64,14 +70,14 @@ constexpr int kPages = 4;
 
 const char* Model(int model) { return model == 1 ? TRV_DRIVER_DATA_FILE_PS : TRV_DRIVER_DATA_FILE; }
 
-// args: model (0 PCL 5e, 1 PostScript), glyphs (0 small, 1 large), layout (0 plain, 2, 4 and 9
-// pages a sheet, 50 and 150 for the scale in percent).
+// args: model (0 PCL 5e, 1 PostScript), text (0 small glyphs, 1 large, 2 a word a page), layout
+// (0 plain, 2, 4 and 9 pages a sheet, 50 and 150 for the scale in percent).
 void BM_ScaledText(benchmark::State& state) {
   const char* data = Model(int(state.range(0)));
-  const bool large = state.range(1) != 0;
+  const bool large = state.range(1) == 1, word = state.range(1) == 2;
   const int layout = int(state.range(2));
   jobplay::Host host(data);
-  const std::vector<trvhost::ScriptCommand> job = jobplay::ReadJob(TextPages(large, kPages));
+  const std::vector<trvhost::ScriptCommand> job = jobplay::ReadJob(TextPages(large, kPages, word));
   const std::vector<uint8_t> plain = jobplay::ChosenDevMode(host.Folder(), {"render-mode=3"}, data);
   std::vector<std::string> choices = {"render-mode=3"};
   if (layout == 2 || layout == 4 || layout == 9) choices.push_back("pages-per-sheet=" + std::to_string(layout));
@@ -106,8 +112,8 @@ void BM_ScaledText(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ScaledText)
-    ->ArgsProduct({{0, 1}, {0, 1}, {2, 4, 9, 50, 150}})
-    ->ArgNames({"ps", "large", "layout"})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}, {2, 4, 9, 50, 150}})
+    ->ArgNames({"ps", "text", "layout"})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
