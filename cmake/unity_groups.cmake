@@ -547,6 +547,7 @@ trv_unity_group(winnt3
   winnt/error_device_nt.cpp
   winnt/font_registry_nt.cpp
   winnt/gdi_brush.cpp
+  winnt/glyph_forms.cpp
   winnt/kernel_mapped_file.cpp
   winnt/kernel_start.cpp
   winnt/newhndlr.cpp
@@ -1069,13 +1070,13 @@ trv_unity_group(testhost6
   tests/host/private_hold_test.cpp
   tests/host/reverse_test.cpp
   tests/host/scale_job_test.cpp
-  tests/host/settings_order_test.cpp
 )
 trv_unity_group(testhost7
   tests/host/ddi_font_test.cpp
   tests/host/geometry_test.cpp
   tests/host/job_safety_test.cpp
   tests/host/printer_wide_test.cpp
+  tests/host/settings_order_test.cpp
   tests/host/trvhost_pclxl_test.cpp
 )
 trv_unity_group(testhost8
@@ -1508,23 +1509,24 @@ trv_unity_group(testwinnt4
 trv_unity_group(testwinnt5
   tests/winnt/font_instance_cache_nt_test.cpp
   tests/winnt/font_select_test.cpp
+  tests/winnt/glyph_forms_test.cpp
   tests/winnt/kernel_forms_test.cpp
   tests/winnt/newhndlr_test.cpp
   tests/winnt/pdev_nt_test.cpp
   tests/winnt/printer_data_test.cpp
   tests/winnt/spooler_channel_test.cpp
-  tests/winnt/start_test.cpp
 )
 trv_unity_group(testwinnt6
   tests/winnt/font_registry_test.cpp
   tests/winnt/nt_services_test.cpp
-  tests/winnt/stdio_test.cpp
+  tests/winnt/start_test.cpp
   tests/winnt/text_ink_box_test.cpp
+  tests/winnt/text_out_test.cpp
+  tests/winnt/truetype_font_file_nt_test.cpp
   tests/winnt/vdp_form_parse_test.cpp
 )
 trv_unity_group(testwinnt7
-  tests/winnt/text_out_test.cpp
-  tests/winnt/truetype_font_file_nt_test.cpp
+  tests/winnt/stdio_test.cpp
 )
 trv_unity_group(testwinnt401
   tests/winnt40/exports_test.cpp

@@ -156,6 +156,7 @@ void GBandManagerNT::Destroy() {
   DropKeptTexts();
   DropHeldParts();
   DeleteBandBitmap();
+  glyphForms_.Clear();
 }
 
 int32_t GBandManagerNT::BeginPage(GRealPoint scale) {

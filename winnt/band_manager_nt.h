@@ -7,6 +7,7 @@
 #include "engine/core/real.h"
 #include "os/win32k/eng_objects.h"
 #include "os/win32k/eng_surface.h"
+#include "winnt/glyph_forms.h"
 
 #include <cstdint>
 #include <functional>
@@ -149,6 +150,9 @@ class GBandManagerNT {
   // The further clip, or null while there is none.
   const std::vector<RECTL>* GetFurtherClip() const { return furtherClip_.get(); }
 
+  // The glyphs of scaled pages worked out so far, for the text drawn at the sheet's size.
+  GlyphFormCache& GetGlyphForms() { return glyphForms_; }
+
   // What the DDI layer and the tests read.
   SURFOBJ* GetBandSurface() const { return bandSurface_; }
   uint32_t GetBandIndex() const { return bandIndex_; }
@@ -243,6 +247,7 @@ class GBandManagerNT {
   GReal scaleY_ = 1.0f;
   GReal savedScaleX_ = 1.0f;
   GReal savedScaleY_ = 1.0f;
+  GlyphFormCache glyphForms_;
 };
 
 // The pieces of a clip within the current band, for a call punted into the band: the clip

@@ -17,6 +17,7 @@
 #include "winnt/gdi_path.h"
 #include "winnt/gdi_pen.h"
 #include "winnt/glyph_dropout.h"
+#include "winnt/glyph_forms.h"
 #include "winnt/text_ink_box.h"
 
 namespace {
@@ -536,53 +537,61 @@ FIX PlacedFix(FIX v, double scale, double offset) {
   return FIX(std::clamp(std::round(double(v) * scale) + offset, -2147483648.0, 2147483647.0));
 }
 
-// The string drawn black on white at the sheet's size into a stencil of `area` (band pixels), as
-// a printer draws a scaled page: each glyph's outline scaled by the page's scale and set where
-// the page's scale puts GDI's origin for it, and its bars scaled as rectangles.  A PCL 5e
-// printer is sent each place scaled and cut to a dot, as every rectangle's corner is, moves its
-// cursor there and draws the font from it: the origin is cut.  A PostScript or PCL XL printer is
-// sent GDI's places under a scaled matrix and draws each glyph where the scale puts it, between
-// dots (`exactOrigins`): set at the cut place, 2-up and 4-up pages' lines ended up to 2 dots left
-// of the printer's.
-// Glyph images hinted at the page's size and then magnified would put stems and edges where no
-// drawing at the sheet's size puts them: a line's end could move by two pixels.  Reduced by
-// sampling, they sit where the samples fall, not where the outline does: taking the page pixel
-// under each dot's right edge set a glyph up to half a dot left of its outline, a dot short of
-// where the printer ends a line.  The fill keeps strokes thinner than a pixel as a font's
-// rasteriser does, so that small text keeps its hairlines.  False, with nothing made, when a
-// glyph has no outline (a face of bitmaps only) or memory runs out.
-bool StencilAtSheetSize(GBandManagerNT& band, STROBJ* pstro, FONTOBJ* pfo, const RECTL* prclExtra, ULONG format,
-                        bool exactOrigins, const RECTL& area, ScaledSource* copy) {
-  const SIZEL size = {area.right - area.left, area.bottom - area.top};
-  if (pfo == nullptr || size.cx <= 0 || size.cy <= 0) return false;
-  const double sx = band.GetScaleX().ToFloat(), sy = band.GetScaleY().ToFloat();
-  PathOwner glyphs{EngCreatePath()};
-  PathOwner bars{EngCreatePath()};
-  if (glyphs.path == nullptr || bars.path == nullptr) return false;
-  POINTL shiftBefore = {0, 0}, shiftAfter = {0, 0};
-  band.GetScaledShift(&shiftBefore, &shiftAfter);
-  std::vector<DropoutFigure> figures;
-  const bool placed = ForEachGlyph(pstro, [&](HGLYPH hg, POINTL at) {
-    PVOID answer = nullptr;
-    if (FONTOBJ_cGetGlyphs(pfo, FO_PATHOBJ, 1, &hg, &answer) != 1 || answer == nullptr) return false;
-    PATHOBJ* outline = static_cast<GLYPHDATA*>(answer)->gdf.ppo;
-    if (outline == nullptr) return false;
-    double dx = 0, dy = 0;
-    if (exactOrigins) {
-      const double x = (double(at.x) + shiftBefore.x) * sx - shiftAfter.x;
-      const double y = (double(at.y) + shiftBefore.y) * sy - shiftAfter.y;
-      dx = std::round((x - area.left) * 16);
-      dy = std::round((y - area.top) * 16);
+// The pixels of a stencil: black is every bit of the pixel clear, in every format.
+class StencilPixels {
+ public:
+  StencilPixels(SURFOBJ* stencil, ULONG bits) : stencil_(stencil), bits_(bits) {}
+  bool Inked(LONG x, LONG y) const {
+    const BYTE* p = At(x, y);
+    if (bits_ < 8) return (unsigned(*p) & (Mask() >> Shift(x))) == 0;
+    return std::all_of(p, p + bits_ / 8, [](BYTE b) { return b == 0; });
+  }
+  void Ink(LONG x, LONG y) {
+    BYTE* p = At(x, y);
+    if (bits_ < 8) {
+      *p = BYTE(unsigned(*p) & ~(Mask() >> Shift(x)));
     } else {
-      RECTL origin = {at.x, at.y, at.x, at.y};
-      band.ScaleRect(&origin);
-      dx = (double(origin.left) - area.left) * 16;
-      dy = (double(origin.top) - area.top) * 16;
+      std::fill_n(p, bits_ / 8, BYTE{0});
     }
-    const auto place = [&](POINTFIX p) { return POINTFIX{PlacedFix(p.x, sx, dx), PlacedFix(p.y, sy, dy)}; };
-    return AppendMappedPath(glyphs.path, outline, place) && FlattenedFigures(outline, place, &figures);
-  });
-  if (!placed) return false;
+  }
+  // Pixels [x0, x1) of row y.
+  void InkRun(LONG y, LONG x0, LONG x1) {
+    if (bits_ >= 8) {
+      std::fill_n(At(x0, y), size_t(x1 - x0) * (bits_ / 8), BYTE{0});
+      return;
+    }
+    const LONG perByte = LONG(8 / bits_);
+    for (; x0 < x1 && x0 % perByte != 0; ++x0) Ink(x0, y);
+    for (; x1 > x0 && x1 % perByte != 0; --x1) Ink(x1 - 1, y);
+    if (x0 < x1) std::fill_n(At(x0, y), size_t(x1 - x0) / size_t(perByte), BYTE{0});
+  }
+
+ private:
+  BYTE* At(LONG x, LONG y) const {
+    return static_cast<BYTE*>(stencil_->pvScan0) + ptrdiff_t(y) * stencil_->lDelta + size_t(x) * bits_ / 8;
+  }
+  unsigned Mask() const { return bits_ < 8 ? ((1u << bits_) - 1) << (8 - bits_) : 0xFF; }
+  unsigned Shift(LONG x) const { return bits_ < 8 ? unsigned(size_t(x) * bits_ % 8) : 0u; }
+
+  SURFOBJ* stencil_;
+  ULONG bits_;
+};
+
+// A white bitmap of the stencil's size and format in copy; false without memory.
+bool WhiteStencil(SIZEL size, ULONG format, ScaledSource* copy) {
+  copy->surface = EngCreateBitmap(size, 0, format, BMF_TOPDOWN, nullptr);
+  copy->locked = copy->surface ? EngLockSurface(copy->surface) : nullptr;
+  if (!copy->locked) return false;
+  std::fill_n(static_cast<BYTE*>(copy->locked->pvBits), copy->locked->cjBits, BYTE{0xFF});  // white in every format
+  return true;
+}
+
+// The string's bars (its extra rectangles) filled black into the stencil of `area`; false
+// without memory.
+bool FillBars(GBandManagerNT& band, const RECTL* prclExtra, const RECTL& area, SURFOBJ* stencil, CLIPOBJ* clip,
+              const RECTL& reach) {
+  PathOwner bars{EngCreatePath()};
+  if (bars.path == nullptr) return false;
   for (const RECTL* r = prclExtra; r != nullptr && (r->left | r->top | r->right | r->bottom) != 0; ++r) {
     RECTL bar = *r;
     band.ScaleRect(&bar);
@@ -591,51 +600,381 @@ bool StencilAtSheetSize(GBandManagerNT& band, STROBJ* pstro, FONTOBJ* pfo, const
       return false;
     }
   }
-  copy->surface = EngCreateBitmap(size, 0, format, BMF_TOPDOWN, nullptr);
-  copy->locked = copy->surface ? EngLockSurface(copy->surface) : nullptr;
-  if (!copy->locked) return false;
-  std::fill_n(static_cast<BYTE*>(copy->locked->pvBits), copy->locked->cjBits, BYTE{0xFF});  // white in every format
+  bool failed = false;
+  PathOwner within{PathWithinReach(bars.path, reach, &failed)};
+  if (failed) return false;
+  BRUSHOBJ black = {0, nullptr, 0};
+  return EngFillPath(stencil, within.path ? within.path : bars.path, clip, &black, nullptr, 0x0D0D, FP_WINDINGMODE) !=
+         FALSE;
+}
+
+// Where a glyph's origin lands in a stencil of `area` (28.4 units of it, whole numbers).  A
+// PCL 5e printer is sent each place scaled and cut to a dot, as every rectangle's corner is,
+// moves its cursor there and draws the font from it: the origin is cut.  A PostScript or PCL
+// XL printer is sent GDI's places under a scaled matrix and draws each glyph where the scale
+// puts it, between dots (`exactOrigins`): set at the cut place, 2-up and 4-up pages' lines ended
+// up to 2 dots left of the printer's.
+struct GlyphPlacer {
+  GBandManagerNT& band;
+  bool exactOrigins;
+  const RECTL& area;
+  double sx, sy;
+  POINTL shiftBefore, shiftAfter;
+
+  GlyphPlacer(GBandManagerNT& bands, bool exact, const RECTL& stencilArea)
+      : band(bands),
+        exactOrigins(exact),
+        area(stencilArea),
+        sx(bands.GetScaleX().ToFloat()),
+        sy(bands.GetScaleY().ToFloat()),
+        shiftBefore{0, 0},
+        shiftAfter{0, 0} {
+    band.GetScaledShift(&shiftBefore, &shiftAfter);
+  }
+  void Offset(POINTL at, double* dx, double* dy) const {
+    if (exactOrigins) {
+      const double x = (double(at.x) + shiftBefore.x) * sx - shiftAfter.x;
+      const double y = (double(at.y) + shiftBefore.y) * sy - shiftAfter.y;
+      *dx = std::round((x - area.left) * 16);
+      *dy = std::round((y - area.top) * 16);
+      return;
+    }
+    RECTL origin = {at.x, at.y, at.x, at.y};
+    band.ScaleRect(&origin);
+    *dx = (double(origin.left) - area.left) * 16;
+    *dy = (double(origin.top) - area.top) * 16;
+  }
+};
+
+// The figures as a path of closed polygons: filled, they ink what the outlines they were
+// flattened from ink.  Null without memory.
+PATHOBJ* FiguresPath(const std::vector<DropoutFigure>& figures) {
+  PathOwner path{EngCreatePath()};
+  if (path.path == nullptr) return nullptr;
+  try {
+    std::vector<POINTFIX> rest;
+    for (const DropoutFigure& figure : figures) {
+      if (figure.empty()) continue;
+      rest.assign(figure.begin() + 1, figure.end());
+      if (!PATHOBJ_bMoveTo(path.path, figure.front()) ||
+          (!rest.empty() && !PATHOBJ_bPolyLineTo(path.path, rest.data(), ULONG(rest.size()))) ||
+          !PATHOBJ_bCloseFigure(path.path)) {
+        return nullptr;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  PATHOBJ* made = path.path;
+  path.path = nullptr;
+  return made;
+}
+
+// The way down to whole dots of a 28.4 value.
+int64_t WholeDots(int64_t v) { return v >= 0 ? v / 16 : -((-v + 15) / 16); }
+
+// Calls joined(i, j) for each two of the boxes (left, top, right, bottom, edges included) that
+// meet where meet(a, b) says so.  Sorted along the axis the boxes spread over most, a string's
+// neighbours are compared; false, with the pairs left unsaid, when boxes lie over one another
+// along it (many glyphs set on one place) beyond a few comparisons each, so that the work stays
+// bounded.
+template <typename Box, typename Meet, typename Joined>
+bool ForEachMeeting(const std::vector<Box>& boxes, Meet meet, Joined joined) {
+  if (boxes.size() < 2) return true;
+  int64_t minX = boxes[0].left, maxX = boxes[0].left, minY = boxes[0].top, maxY = boxes[0].top;
+  for (const Box& b : boxes) {
+    minX = std::min(minX, b.left);
+    maxX = std::max(maxX, b.left);
+    minY = std::min(minY, b.top);
+    maxY = std::max(maxY, b.top);
+  }
+  const bool alongX = maxX - minX >= maxY - minY;
+  const auto low = [&](const Box& b) { return alongX ? b.left : b.top; };
+  const auto high = [&](const Box& b) { return alongX ? b.right : b.bottom; };
+  const auto crossLow = [&](const Box& b) { return alongX ? b.top : b.left; };
+  const auto crossHigh = [&](const Box& b) { return alongX ? b.bottom : b.right; };
+  std::vector<size_t> order(boxes.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return low(boxes[a]) < low(boxes[b]); });
+  size_t comparisons = 0;
+  for (size_t i = 0; i < order.size(); ++i) {
+    const Box& a = boxes[order[i]];
+    for (size_t j = i + 1; j < order.size() && low(boxes[order[j]]) <= high(a); ++j) {
+      if (++comparisons > 8 * boxes.size()) return false;
+      const Box& b = boxes[order[j]];
+      if (crossLow(b) <= crossHigh(a) && crossLow(a) <= crossHigh(b) && meet(a, b)) joined(order[i], order[j]);
+    }
+  }
+  return true;
+}
+
+// How the string's glyphs drew from their kept forms.
+enum class FormsResult { kDrawn, kNoOutline, kFailed, kWholeString };
+
+// The string drawn into the stencil from its glyphs' kept forms: each glyph's outline scaled to
+// the sheet and flattened once for its font, glyph and page scale, and filled and scanned for
+// its thin strokes once for each sixteenth of a dot it is set at; each placement then paints
+// the glyph's runs at its dots and inks its thin stretches where the string's other ink leaves
+// both neighbours white, line by line in the order a scan of the whole string meets them.  That
+// draws what filling and scanning the string's outlines at once draws, as long as no two glyphs
+// wind opposite ways; glyphs that meet (cross a line of centres at places that meet) are filled
+// and scanned together.  A glyph whose outline reaches past the stencil, lies too far out, or
+// has curve points that round another way where it stands than any kept form tells, and a
+// string whose glyphs wind both ways, or whose contours touch on a line of centres where the
+// scan's order tells what is kept, are drawn whole (kWholeString); nothing was made then.
+FormsResult StencilFromForms(GBandManagerNT& band, STROBJ* pstro, FONTOBJ* pfo, const RECTL* prclExtra, ULONG format,
+                             const GlyphPlacer& placer, const RECTL& reach, ScaledSource* copy) {
+  const SIZEL size = {placer.area.right - placer.area.left, placer.area.bottom - placer.area.top};
+  const ULONG bits = EngBitsPerPixel(format);
+  if (bits == 0 || bits > 32) return FormsResult::kWholeString;
+  GlyphFormCache& cache = band.GetGlyphForms();
+  GlyphFormCache::Key key = GlyphFormCache::FontKey(pfo, band.GetScaleX().ToFloat(), band.GetScaleY().ToFloat());
+  struct Placed {
+    std::shared_ptr<const GlyphRaster> raster;
+    int64_t x, y;                      // whole dots
+    int64_t left, top, right, bottom;  // its outline's bounds where it stands, 28.4
+    GlyphShape* shape;
+    int64_t exactX, exactY;  // where it stands, 28.4
+    uint32_t halves;
+  };
+  std::vector<Placed> placed;
+  // Glyphs whose crossings of every line of centres lie apart are scanned by the string's scan
+  // as each alone: on each line the count comes back to 0 between them.  Glyphs that meet so
+  // are filled and scanned together, from their kept flattenings, as one.  False when the
+  // meetings are too many to look for.
+  const auto JoinMeeting = [](std::vector<Placed>* glyphs) {
+    std::vector<size_t> group(glyphs->size());
+    for (size_t i = 0; i < group.size(); ++i) group[i] = i;
+    const auto root = [&](size_t i) {
+      while (group[i] != i) i = group[i] = group[group[i]];
+      return i;
+    };
+    bool joined = false;
+    const auto meet = [](const Placed& a, const Placed& b) {
+      return ExtentsMeet(*a.raster, *b.raster, b.x - a.x, b.y - a.y);
+    };
+    if (!ForEachMeeting(*glyphs, meet, [&](size_t i, size_t j) {
+          group[root(j)] = root(i);
+          joined = true;
+        })) {
+      return false;
+    }
+    if (!joined) return true;
+    std::vector<std::vector<size_t>> members(glyphs->size());
+    for (size_t i = 0; i < glyphs->size(); ++i) members[root(i)].push_back(i);
+    std::vector<Placed> drawn;
+    for (const std::vector<size_t>& together : members) {
+      if (together.empty()) continue;
+      Placed first = (*glyphs)[together.front()];
+      if (together.size() > 1) {
+        std::vector<std::vector<POINTFIX>> figures;
+        for (size_t i : together) {
+          const Placed& g = (*glyphs)[i];
+          for (std::vector<POINTFIX>& figure :
+               g.shape->Figures(FIX(g.exactX - first.x * 16), FIX(g.exactY - first.y * 16), g.halves)) {
+            figures.push_back(std::move(figure));
+          }
+        }
+        auto raster = std::make_shared<GlyphRaster>();
+        if (!RasterOfFigures(figures, raster.get())) throw std::bad_alloc();
+        first.raster = std::move(raster);
+      }
+      drawn.push_back(std::move(first));
+    }
+    *glyphs = std::move(drawn);
+    return true;
+  };
+  FormsResult result = FormsResult::kDrawn;
+  uint8_t rowSigns = 0, columnSigns = 0;
+  bool touching = false;
+  try {
+    ForEachGlyph(pstro, [&](HGLYPH hg, POINTL at) {
+      key.glyph = hg;
+      GlyphShape* shape = cache.Find(key);
+      if (shape == nullptr) {
+        PVOID answer = nullptr;
+        if (FONTOBJ_cGetGlyphs(pfo, FO_PATHOBJ, 1, &hg, &answer) != 1 || answer == nullptr ||
+            static_cast<GLYPHDATA*>(answer)->gdf.ppo == nullptr) {
+          result = FormsResult::kNoOutline;
+          return false;
+        }
+        std::unique_ptr<GlyphShape> made =
+            GlyphShape::Make(static_cast<GLYPHDATA*>(answer)->gdf.ppo, placer.sx, placer.sy);
+        if (!made) {
+          result = FormsResult::kFailed;
+          return false;
+        }
+        shape = cache.Keep(key, std::move(made));
+      }
+      double dx = 0, dy = 0;
+      placer.Offset(at, &dx, &dy);
+      constexpr double kFarOff = double(1 << 28);
+      if (shape->Huge() || !(std::fabs(dx) < kFarOff && std::fabs(dy) < kFarOff)) {
+        result = FormsResult::kWholeString;
+        return false;
+      }
+      const int64_t x = int64_t(dx), y = int64_t(dy);
+      const RECTFX& b = shape->Bounds();
+      // As the whole string's path is held to the reach: by its points' whole dots.
+      if (((b.xLeft + x) >> 4) < reach.left || ((b.xRight + x) >> 4) >= reach.right ||
+          ((b.yTop + y) >> 4) < reach.top || ((b.yBottom + y) >> 4) >= reach.bottom) {
+        result = FormsResult::kWholeString;
+        return false;
+      }
+      uint32_t halves = 0;
+      if (!shape->HalfUnitRounding(FIX(x), FIX(y), &halves)) {
+        result = FormsResult::kWholeString;
+        return false;
+      }
+      const int64_t wholeX = WholeDots(x), wholeY = WholeDots(y);
+      std::shared_ptr<const GlyphRaster> raster = shape->Raster(int(x - wholeX * 16), int(y - wholeY * 16), halves);
+      if (raster == nullptr) {
+        result = FormsResult::kFailed;
+        return false;
+      }
+      cache.Grown(key);
+      placed.push_back({std::move(raster), wholeX, wholeY, b.xLeft + x, b.yTop + y, b.xRight + x, b.yBottom + y, shape,
+                        x, y, halves});
+      return true;
+    });
+    if (result == FormsResult::kDrawn && !JoinMeeting(&placed)) result = FormsResult::kWholeString;
+    for (const Placed& glyph : placed) {
+      rowSigns |= glyph.raster->rowSigns;
+      columnSigns |= glyph.raster->columnSigns;
+      touching = touching || glyph.raster->touching;
+    }
+    if (result == FormsResult::kDrawn && (rowSigns == 3 || columnSigns == 3 || touching)) {
+      result = FormsResult::kWholeString;
+    }
+    if (result != FormsResult::kDrawn || !WhiteStencil(size, format, copy)) {
+      cache.Trim();
+      return result == FormsResult::kDrawn ? FormsResult::kFailed : result;
+    }
+    StencilPixels pixels(copy->locked, bits);
+    for (const Placed& glyph : placed) {
+      for (const GlyphRaster::Run& run : glyph.raster->runs) {
+        const int64_t row = run.y + glyph.y;
+        const int64_t x0 = std::max<int64_t>(run.x0 + glyph.x, 0), x1 = std::min<int64_t>(run.x1 + glyph.x, size.cx);
+        if (row >= 0 && row < size.cy && x0 < x1) pixels.InkRun(LONG(row), LONG(x0), LONG(x1));
+      }
+    }
+    ClipOwner clip{MakeRectangleClip({0, 0, size.cx, size.cy})};
+    if (clip.clip == nullptr || !FillBars(band, prclExtra, placer.area, copy->locked, clip.clip, reach)) {
+      cache.Trim();
+      return FormsResult::kFailed;
+    }
+    // The thin stretches across the rows, then down the columns; each line's in the order they
+    // lie along it, as the scan meets them.  A neighbour off the stencil counts as inked.
+    struct Stretch {
+      int64_t line, start, right, pixel;
+      bool operator<(const Stretch& other) const {
+        return line != other.line ? line < other.line : start < other.start;
+      }
+    };
+    std::vector<Stretch> rows, columns;
+    for (const Placed& glyph : placed) {
+      for (const ThinStretch& s : glyph.raster->acrossRows) {
+        rows.push_back({s.line + glyph.y, s.start + glyph.x * 16, s.right + glyph.x, s.pixel + glyph.x});
+      }
+      for (const ThinStretch& s : glyph.raster->acrossColumns) {
+        columns.push_back({s.line + glyph.x, s.start + glyph.y * 16, s.right + glyph.y, s.pixel + glyph.y});
+      }
+    }
+    cache.Trim();
+    std::sort(rows.begin(), rows.end());
+    std::sort(columns.begin(), columns.end());
+    for (const Stretch& s : rows) {
+      if (s.line < 0 || s.line >= size.cy) continue;
+      const auto taken = [&](int64_t u) { return u < 0 || u >= size.cx || pixels.Inked(LONG(u), LONG(s.line)); };
+      if (taken(s.right - 1) || taken(s.right)) continue;
+      pixels.Ink(LONG(s.pixel), LONG(s.line));
+    }
+    for (const Stretch& s : columns) {
+      if (s.line < 0 || s.line >= size.cx) continue;
+      const auto taken = [&](int64_t u) { return u < 0 || u >= size.cy || pixels.Inked(LONG(s.line), LONG(u)); };
+      if (taken(s.right - 1) || taken(s.right)) continue;
+      pixels.Ink(LONG(s.line), LONG(s.pixel));
+    }
+  } catch (const std::bad_alloc&) {
+    cache.Trim();
+    return FormsResult::kFailed;
+  }
+  return FormsResult::kDrawn;
+}
+
+// The string drawn black on white at the sheet's size into a stencil of `area` (band pixels), as
+// a printer draws a scaled page: each glyph's outline scaled by the page's scale and set where
+// the page's scale puts GDI's origin for it (GlyphPlacer), and its bars scaled as rectangles.
+// Glyph images hinted at the page's size and then magnified would put stems and edges where no
+// drawing at the sheet's size puts them: a line's end could move by two pixels.  Reduced by
+// sampling, they sit where the samples fall, not where the outline does: taking the page pixel
+// under each dot's right edge set a glyph up to half a dot left of its outline, a dot short of
+// where the printer ends a line.  The fill keeps strokes thinner than a pixel as a font's
+// rasteriser does, so that small text keeps its hairlines.  The glyphs come from their kept
+// forms where they can (StencilFromForms); else the string's outlines are filled and scanned
+// at once.  False, with nothing made, when a glyph has no outline (a face of bitmaps only) or
+// memory runs out.
+bool StencilAtSheetSize(GBandManagerNT& band, STROBJ* pstro, FONTOBJ* pfo, const RECTL* prclExtra, ULONG format,
+                        bool exactOrigins, const RECTL& area, ScaledSource* copy) {
+  const SIZEL size = {area.right - area.left, area.bottom - area.top};
+  if (pfo == nullptr || size.cx <= 0 || size.cy <= 0) return false;
+  const GlyphPlacer placer(band, exactOrigins, area);
   // A glyph set far off the stencil (a font's parts spread over the coordinate range) is cut to
   // it first, so that its fill costs no more than the stencil's pixels.
   const RECTL reach = {-2, -2, size.cx + 2, size.cy + 2};
+  switch (StencilFromForms(band, pstro, pfo, prclExtra, format, placer, reach, copy)) {
+    case FormsResult::kDrawn:
+      return true;
+    case FormsResult::kNoOutline:
+    case FormsResult::kFailed:
+      copy->Release();
+      return false;
+    case FormsResult::kWholeString:
+      copy->Release();
+      break;
+  }
+  const double sx = placer.sx, sy = placer.sy;
+  PathOwner glyphs{EngCreatePath()};
+  if (glyphs.path == nullptr) return false;
+  // One flattening of each outline serves the fill and the scan, unless the string reaches past
+  // the stencil: its path is then cut to the reach, which flattens its curves its own way.
+  std::vector<DropoutFigure> figures;
+  const bool placed = ForEachGlyph(pstro, [&](HGLYPH hg, POINTL at) {
+    PVOID answer = nullptr;
+    if (FONTOBJ_cGetGlyphs(pfo, FO_PATHOBJ, 1, &hg, &answer) != 1 || answer == nullptr) return false;
+    PATHOBJ* outline = static_cast<GLYPHDATA*>(answer)->gdf.ppo;
+    if (outline == nullptr) return false;
+    double dx = 0, dy = 0;
+    placer.Offset(at, &dx, &dy);
+    const auto place = [&](POINTFIX p) { return POINTFIX{PlacedFix(p.x, sx, dx), PlacedFix(p.y, sy, dy)}; };
+    return AppendMappedPath(glyphs.path, outline, place) && FlattenedFigures(outline, place, &figures);
+  });
+  if (!placed) return false;
+  if (!WhiteStencil(size, format, copy)) return false;
   ClipOwner clip{MakeRectangleClip({0, 0, size.cx, size.cy})};
   if (clip.clip == nullptr) return false;
   BRUSHOBJ black = {0, nullptr, 0};
-  for (PATHOBJ* path : {glyphs.path, bars.path}) {
-    bool failed = false;
-    PathOwner within{PathWithinReach(path, reach, &failed)};
-    if (failed) return false;
-    // A glyph's outline fills by the winding rule, as its font draws it.
-    if (!EngFillPath(copy->locked, within.path ? within.path : path, clip.clip, &black, nullptr, 0x0D0D,
-                     FP_WINDINGMODE)) {
-      return false;
-    }
+  bool failed = false;
+  PathOwner within{PathWithinReach(glyphs.path, reach, &failed)};
+  if (failed) return false;
+  PathOwner lines{nullptr};
+  if (within.path == nullptr) {
+    lines.path = FiguresPath(figures);
+    if (lines.path == nullptr) return false;
   }
+  // A glyph's outline fills by the winding rule, as its font draws it.
+  if (!EngFillPath(copy->locked, within.path ? within.path : lines.path, clip.clip, &black, nullptr, 0x0D0D,
+                   FP_WINDINGMODE)) {
+    return false;
+  }
+  if (!FillBars(band, prclExtra, area, copy->locked, clip.clip, reach)) return false;
   // The centre fill drops a stem or bar thinner than a pixel that runs between two centres; the
   // font's rasteriser, the printer's among them, keeps it.
-  SURFOBJ* stencil = copy->locked;
   const ULONG bits = EngBitsPerPixel(format);
   if (bits == 0 || bits > 32) return true;
-  const auto at = [&](LONG x, LONG y) {
-    return static_cast<BYTE*>(stencil->pvScan0) + ptrdiff_t(y) * stencil->lDelta + size_t(x) * bits / 8;
-  };
-  // Black is every bit of the pixel clear, in every format.
-  const unsigned mask = bits < 8 ? ((1u << bits) - 1) << (8 - bits) : 0xFF;
-  const auto shift = [&](LONG x) { return bits < 8 ? unsigned(size_t(x) * bits % 8) : 0u; };
-  const auto inked = [&](LONG x, LONG y) {
-    const BYTE* p = at(x, y);
-    if (bits < 8) return (unsigned(*p) & (mask >> shift(x))) == 0;
-    return std::all_of(p, p + bits / 8, [](BYTE b) { return b == 0; });
-  };
-  const auto ink = [&](LONG x, LONG y) {
-    BYTE* p = at(x, y);
-    if (bits < 8) {
-      *p = BYTE(unsigned(*p) & ~(mask >> shift(x)));
-    } else {
-      std::fill_n(p, bits / 8, BYTE{0});
-    }
-  };
-  return KeepThinStrokes(figures, size, inked, ink);
+  StencilPixels pixels(copy->locked, bits);
+  return KeepThinStrokes(
+      figures, size, [&](LONG x, LONG y) { return pixels.Inked(x, y); }, [&](LONG x, LONG y) { pixels.Ink(x, y); });
 }
 
 // The string drawn black on white at the page's size into `stencil`, a bitmap of the page box

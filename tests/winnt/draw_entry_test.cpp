@@ -266,6 +266,64 @@ TEST_F(DrawEntryTest, TextOnAScaledBandIsAStencilAtThePagesScale) {
   band.Destroy();
 }
 
+// A reduced page draws a glyph from its outline once for its size and sixteenth of a dot: the
+// string's second "H" and the string drawn again ask the font for no outline, and draw what the
+// first drawing drew, in a band of one bit a pixel as in one of eight.
+TEST_F(DrawEntryTest, AGlyphDrawnAgainAtTheSameSizeAndPhaseIsNotWorkedOutAgain) {
+  std::vector<std::vector<bool>> drawn;
+  for (const ULONG format : {BMF_8BPP, BMF_1BPP}) {
+    SCOPED_TRACE(format);
+    QuietBandSink sink;
+    GBandManagerNT& band = device_->GetBandManager();
+    band.Init(&sink, identity_->GetGdiDevice(), SIZEL{160, 64}, format, 1);
+    band.BeginPage(GRealPoint(GReal(0.5f), GReal(0.5f)));
+    SURFOBJ* bandSurface = band.GetBandSurface();
+    ASSERT_NE(bandSurface, nullptr);
+    FONTOBJ* font = EngHostCreateFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 40, 0);
+    ASSERT_NE(font, nullptr);
+    // A fixed advance of 32 page pixels, 16 on the sheet: every "H" at the same phase.
+    STROBJ* str = EngHostCreateString(font, u"HHHH", 4, {10, 60}, TRUE);
+    ASSERT_NE(str, nullptr);
+    for (ULONG i = 0; i < str->cGlyphs; ++i) str->pgp[i].ptl = {10 + 32 * LONG(i), 60};
+    const auto outlines = [&] { return EngHostGlyphRequests(font) - EngHostGlyphImageRequests(font); };
+    const auto pixels = [&] {
+      std::vector<bool> black;
+      for (LONG y = 0; y < bandSurface->sizlBitmap.cy; ++y) {
+        const BYTE* row = static_cast<const BYTE*>(bandSurface->pvScan0) + bandSurface->lDelta * y;
+        for (LONG x = 0; x < bandSurface->sizlBitmap.cx; ++x) {
+          black.push_back(format == BMF_1BPP ? ((row[x / 8] >> (7 - x % 8)) & 1) == 0 : row[x] == 0);
+        }
+      }
+      return black;
+    };
+    ASSERT_TRUE(
+        TextOutInBand(*device_, bandSurface, str, font, nullptr, nullptr, nullptr, brush_, nullptr, nullptr, 0x0D0D));
+    EXPECT_EQ(outlines(), 1u);
+    const std::vector<bool> first = pixels();
+    EXPECT_GT(std::count(first.begin(), first.end(), true), 40);
+    // The four glyphs alike, 16 pixels apart on the half-size band.
+    const LONG width = bandSurface->sizlBitmap.cx;
+    ASSERT_EQ(width, 80);
+    for (LONG y = 0; y < bandSurface->sizlBitmap.cy; ++y) {
+      for (LONG x = 0; x < 16; ++x) {
+        for (LONG k = 1; k < 4; ++k) {
+          ASSERT_EQ(first[size_t(y * width + x + 5)], first[size_t(y * width + x + 5 + 16 * k)]) << x << "," << y;
+        }
+      }
+    }
+    std::fill_n(static_cast<BYTE*>(bandSurface->pvBits), bandSurface->cjBits, BYTE{0xFF});
+    ASSERT_TRUE(
+        TextOutInBand(*device_, bandSurface, str, font, nullptr, nullptr, nullptr, brush_, nullptr, nullptr, 0x0D0D));
+    EXPECT_EQ(outlines(), 1u);
+    EXPECT_EQ(pixels(), first);
+    drawn.push_back(first);
+    EngHostDeleteString(str);
+    EngHostDeleteFont(font);
+    band.Destroy();
+  }
+  EXPECT_EQ(drawn[0], drawn[1]);
+}
+
 // A page scaled onto the sheet, up or down: each glyph lands where the page's scale puts GDI's
 // origin for it and is drawn as the face draws it at the scaled em, as a printer draws the page.
 // Enlarged, the image at the page's size doubled made every edge a pair of pixels: the stem of

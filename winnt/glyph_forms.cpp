@@ -1,0 +1,438 @@
+#include "winnt/glyph_forms.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// Scaled points beyond this many 28.4 units from the glyph's origin (a million dots) are not
+// moved as kept: a curve's point there could round otherwise than where GDI works it out.
+constexpr double kFarthest = double(1 << 24);
+// A curve's point this near a half unit rounds by the noise of the sums that place it.
+constexpr double kHalfUnitNoise = 1e-6;
+// Points on a half unit a shape may hold and still be kept in a key.
+constexpr size_t kMostHalves = 24;
+// Rasters a shape keeps, one a phase: a PCL page's glyphs stand on whole dots (one phase), a
+// PostScript or PCL XL page's between them.
+constexpr size_t kRastersKept = 4;
+
+// The first pixel whose centre (16p + 8 in 28.4) lies at or after v, as the centre fill finds it.
+int64_t FirstCentreAtOrAfter(int64_t v) {
+  const int64_t w = v - 8;
+  return w >= 0 ? (w + 15) / 16 : -((-w) / 16);
+}
+
+// Point `step` of `steps` along the curve, as GDI's flattening computes it before rounding.
+double CurvePoint(double p0, double p1, double p2, double p3, int step, int steps) {
+  const double t = static_cast<double>(step) / steps;
+  const double u = 1.0 - t;
+  const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+  return a * p0 + b * p1 + c * p2 + d * p3;
+}
+
+// The pieces GDI's flattening cuts the curve into.
+int CurveSteps(POINTFIX p0, POINTFIX p1, POINTFIX p2, POINTFIX p3) {
+  const double ddx = std::max(std::fabs(p0.x - 2.0 * p1.x + p2.x), std::fabs(p1.x - 2.0 * p2.x + p3.x));
+  const double ddy = std::max(std::fabs(p0.y - 2.0 * p1.y + p2.y), std::fabs(p1.y - 2.0 * p2.y + p3.y));
+  const double bend = std::sqrt(ddx * ddx + ddy * ddy);  // 28.4 units
+  return std::clamp(static_cast<int>(std::ceil(std::sqrt(bend * 0.75 / 4.0))), 1, 256);
+}
+
+struct Edge {
+  int64_t u0, v0, u1, v1;  // v0 < v1: v runs across the lines of centres, u along them
+  int dir;
+};
+
+struct Crossing {
+  int64_t u;
+  int dir;
+};
+
+// One pass over the lines of centres (rows when acrossRows, else columns): each line's
+// crossings by the figures' edges, sorted along it, go to take(line, crossings).
+// Its working lists are kept from one pass to the next (a glyph's raster is made in a few
+// microseconds; allocating them again cost a fifth of that).
+template <typename Take>
+void EachLine(const std::vector<POINTFIX>& points, const std::vector<uint32_t>& ends, bool acrossRows, Take take) {
+  thread_local std::vector<Edge> keptEdges;
+  thread_local std::vector<size_t> keptActive;
+  thread_local std::vector<Crossing> keptCrossings;
+  std::vector<Edge>& edges = keptEdges;
+  std::vector<size_t>& active = keptActive;
+  std::vector<Crossing>& crossings = keptCrossings;
+  edges.clear();
+  active.clear();
+  uint32_t from = 0;
+  for (const uint32_t end : ends) {
+    for (uint32_t i = from; i < end; ++i) {
+      const POINTFIX a = points[i], b = points[i + 1 < end ? i + 1 : from];
+      const int64_t au = acrossRows ? a.x : a.y, av = acrossRows ? a.y : a.x;
+      const int64_t bu = acrossRows ? b.x : b.y, bv = acrossRows ? b.y : b.x;
+      if (av == bv) continue;
+      edges.push_back(av < bv ? Edge{au, av, bu, bv, 1} : Edge{bu, bv, au, av, -1});
+    }
+    from = end;
+  }
+  if (edges.empty()) return;
+  std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.v0 < b.v0; });
+  int64_t last = edges.front().v1;
+  for (const Edge& e : edges) last = std::max(last, e.v1);
+  const int64_t first = FirstCentreAtOrAfter(edges.front().v0);
+  const int64_t end = FirstCentreAtOrAfter(last);
+  size_t next = 0;
+  for (int64_t line = first; line < end; ++line) {
+    const int64_t vc = line * 16 + 8;
+    while (next < edges.size() && edges[next].v0 <= vc) active.push_back(next++);
+    active.erase(std::remove_if(active.begin(), active.end(), [&](size_t i) { return edges[i].v1 <= vc; }),
+                 active.end());
+    crossings.clear();
+    for (size_t i : active) {
+      const Edge& e = edges[i];
+      crossings.push_back({e.u0 + (e.u1 - e.u0) * (vc - e.v0) / (e.v1 - e.v0), e.dir});
+    }
+    std::sort(crossings.begin(), crossings.end(), [](const Crossing& a, const Crossing& b) { return a.u < b.u; });
+    take(int32_t(line), crossings);
+  }
+}
+
+// Whether [from, to] holds a pixel centre (or is empty).
+bool HoldsCentre(int64_t from, int64_t to) {
+  return to <= from || FirstCentreAtOrAfter(to) > FirstCentreAtOrAfter(from);
+}
+
+// The stretches inside along the line that hold no centre, and the signs of the windings seen.
+// Edges that cross the line at one place going opposite ways (contours touching there) may
+// bring the count to 0 there or not by the order a sort leaves them in: the stretch is cut
+// there or not.  Where every piece such places may cut a stretch into holds a centre, every cut
+// keeps what it keeps (nothing); else *ties is set, as only the string's whole scan tells.
+void ThinStretches(int32_t line, const std::vector<Crossing>& crossings, std::vector<ThinStretch>* out, uint8_t* signs,
+                   bool* ties) {
+  int count = 0;
+  int64_t start = 0;
+  // The stretch as the count leaves 0 and comes back to it whatever the order at one place, and
+  // the places inside where some order brings it to 0.
+  int64_t outerStart = 0;
+  std::vector<int64_t> cuts;
+  for (size_t i = 0; i < crossings.size();) {
+    const int64_t u = crossings[i].u;
+    size_t end = i;
+    int sum = 0, up = 0, down = 0;
+    for (; end < crossings.size() && crossings[end].u == u; ++end) {
+      sum += crossings[end].dir;
+      (crossings[end].dir > 0 ? up : down) += 1;
+    }
+    const int before = count;
+    if (before == 0 && before + sum != 0) {
+      outerStart = u;
+      cuts.clear();
+    } else if (before != 0 && before + sum != 0 && (before > 0 ? down >= before : up >= -before)) {
+      cuts.push_back(u);
+    } else if (before != 0 && before + sum == 0 && !cuts.empty()) {
+      int64_t from = outerStart;
+      for (const int64_t cut : cuts) {
+        if (!HoldsCentre(from, cut)) *ties = true;
+        from = cut;
+      }
+      if (!HoldsCentre(from, u)) *ties = true;
+      cuts.clear();
+    }
+    for (; i < end; ++i) {
+      const Crossing& c = crossings[i];
+      const int was = count;
+      count += c.dir;
+      // A winding between crossings at one place covers nothing.
+      if (count != 0 && i + 1 < crossings.size() && crossings[i + 1].u > c.u) *signs |= count > 0 ? 1 : 2;
+      if (was == 0 && count != 0) start = c.u;
+      if (was == 0 || count != 0 || c.u <= start) continue;
+      const int64_t right = FirstCentreAtOrAfter(start);
+      if (FirstCentreAtOrAfter(c.u) > right) continue;
+      const int64_t twiceMiddle = start + c.u;  // the pixel holding the middle: nearer centre
+      const int64_t pixel = twiceMiddle >= 0 ? twiceMiddle / 32 : -((-twiceMiddle + 31) / 32);
+      out->push_back({line, int32_t(start), int32_t(right), int32_t(pixel)});
+    }
+  }
+}
+
+}  // namespace
+
+size_t GlyphRaster::Bytes() const {
+  return sizeof(GlyphRaster) + runs.capacity() * sizeof(Run) +
+         (acrossRows.capacity() + acrossColumns.capacity()) * sizeof(ThinStretch) +
+         (rowExtents.capacity() + columnExtents.capacity()) * sizeof(Extent);
+}
+
+namespace {
+
+// The lines both rasters cross, the second's moved by `shift` lines and `along` 28.4 units.
+bool LinesMeet(int32_t firstLine, const std::vector<GlyphRaster::Extent>& first, int32_t secondLine,
+               const std::vector<GlyphRaster::Extent>& second, int64_t shift, int64_t along) {
+  const int64_t from = std::max<int64_t>(firstLine, secondLine + shift);
+  const int64_t to = std::min<int64_t>(firstLine + int64_t(first.size()), secondLine + shift + int64_t(second.size()));
+  for (int64_t line = from; line < to; ++line) {
+    const GlyphRaster::Extent& a = first[size_t(line - firstLine)];
+    const GlyphRaster::Extent& b = second[size_t(line - secondLine - shift)];
+    if (a.low > a.high || b.low > b.high) continue;
+    if (b.low + along <= a.high && a.low <= b.high + along) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ExtentsMeet(const GlyphRaster& first, const GlyphRaster& second, int64_t dx, int64_t dy) {
+  return LinesMeet(first.firstRow, first.rowExtents, second.firstRow, second.rowExtents, dy, dx * 16) ||
+         LinesMeet(first.firstColumn, first.columnExtents, second.firstColumn, second.columnExtents, dx, dy * 16);
+}
+
+bool RasterOfFigures(const std::vector<std::vector<POINTFIX>>& figures, GlyphRaster* raster) {
+  try {
+    std::vector<POINTFIX> points;
+    std::vector<uint32_t> ends;
+    for (const std::vector<POINTFIX>& figure : figures) {
+      points.insert(points.end(), figure.begin(), figure.end());
+      ends.push_back(uint32_t(points.size()));
+    }
+    return RasterOfFlatFigures(points, ends, raster);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+bool RasterOfFlatFigures(const std::vector<POINTFIX>& points, const std::vector<uint32_t>& ends, GlyphRaster* raster) {
+  try {
+    const auto extent = [](int32_t line, const std::vector<Crossing>& crossings, int32_t* first,
+                           std::vector<GlyphRaster::Extent>* extents) {
+      if (extents->empty()) *first = line;
+      extents->resize(size_t(line - *first), GlyphRaster::Extent{1, 0});
+      extents->push_back(crossings.empty()
+                             ? GlyphRaster::Extent{1, 0}
+                             : GlyphRaster::Extent{int32_t(crossings.front().u), int32_t(crossings.back().u)});
+    };
+    EachLine(points, ends, true, [&](int32_t row, const std::vector<Crossing>& crossings) {
+      extent(row, crossings, &raster->firstRow, &raster->rowExtents);
+      // The centre fill by the winding rule: between two crossings while the count is not 0.
+      int count = 0;
+      for (size_t i = 0; i + 1 < crossings.size(); ++i) {
+        count += crossings[i].dir;
+        if (count == 0) continue;
+        const int64_t x0 = FirstCentreAtOrAfter(crossings[i].u), x1 = FirstCentreAtOrAfter(crossings[i + 1].u);
+        if (x0 < x1) raster->runs.push_back({row, int32_t(x0), int32_t(x1)});
+      }
+      ThinStretches(row, crossings, &raster->acrossRows, &raster->rowSigns, &raster->touching);
+    });
+    EachLine(points, ends, false, [&](int32_t column, const std::vector<Crossing>& crossings) {
+      extent(column, crossings, &raster->firstColumn, &raster->columnExtents);
+      ThinStretches(column, crossings, &raster->acrossColumns, &raster->columnSigns, &raster->touching);
+    });
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+std::unique_ptr<GlyphShape> GlyphShape::Make(PATHOBJ* outline, double sx, double sy) {
+  std::unique_ptr<GlyphShape> shape(new (std::nothrow) GlyphShape());
+  if (!shape) return nullptr;
+  try {
+    bool first = true;
+    const auto scaled = [&](POINTFIX p) {
+      const double x = std::round(double(p.x) * sx), y = std::round(double(p.y) * sy);
+      if (!(std::fabs(x) < kFarthest && std::fabs(y) < kFarthest)) {
+        shape->huge_ = true;
+        return POINTFIX{0, 0};
+      }
+      const POINTFIX q{FIX(x), FIX(y)};
+      RECTFX& b = shape->bounds_;
+      if (first) b = {q.x, q.y, q.x, q.y};
+      first = false;
+      b = {std::min(b.xLeft, q.x), std::min(b.yTop, q.y), std::max(b.xRight, q.x), std::max(b.yBottom, q.y)};
+      return q;
+    };
+    std::vector<POINTFIX>& points = shape->points_;
+    std::vector<uint32_t>& ends = shape->ends_;
+    // A curve as GDI flattens it: its points rounded, the last on the curve's end.
+    const auto curve = [&](const POINTFIX c[4]) {
+      const int steps = CurveSteps(c[0], c[1], c[2], c[3]);
+      for (int i = 1; i < steps; ++i) {
+        POINTFIX at{};
+        for (const bool y : {false, true}) {
+          const double v = y ? CurvePoint(c[0].y, c[1].y, c[2].y, c[3].y, i, steps)
+                             : CurvePoint(c[0].x, c[1].x, c[2].x, c[3].x, i, steps);
+          const double below = std::floor(v);
+          FIX& coordinate = y ? at.y : at.x;
+          coordinate = FIX(std::lround(v));
+          if (std::fabs(v - below - 0.5) >= kHalfUnitNoise) continue;
+          coordinate = FIX(below);
+          shape->halves_.push_back(
+              {uint32_t(points.size()), y, int32_t(below), {c[0], c[1], c[2], c[3]}, uint16_t(i), uint16_t(steps)});
+        }
+        points.push_back(at);
+      }
+      points.push_back(c[3]);
+    };
+    PATHOBJ_vEnumStart(outline);
+    PATHDATA record{};
+    bool startNext = true;
+    std::vector<uint32_t> starts;  // where each figure's points start
+    for (BOOL more = TRUE; more;) {
+      more = PATHOBJ_bEnum(outline, &record);
+      if (record.count == 0 || record.pptfx == nullptr) continue;
+      if ((record.flags & PD_BEGINSUBPATH) || startNext || starts.empty()) starts.push_back(uint32_t(points.size()));
+      ULONG k = 0;
+      if (record.flags & PD_BEZIERS) {
+        // A record that begins its figure starts with the curve's first point; later records go
+        // on from the figure's last point.
+        if ((record.flags & PD_BEGINSUBPATH) || points.size() == starts.back()) {
+          points.push_back(scaled(record.pptfx[k++]));
+        }
+        for (; k + 3 <= record.count; k += 3) {
+          const POINTFIX c[4] = {points.back(), scaled(record.pptfx[k]), scaled(record.pptfx[k + 1]),
+                                 scaled(record.pptfx[k + 2])};
+          curve(c);
+        }
+      } else {
+        for (; k < record.count; ++k) points.push_back(scaled(record.pptfx[k]));
+      }
+      startNext = (record.flags & PD_ENDSUBPATH) != 0;
+    }
+    for (size_t i = 0; i < starts.size(); ++i) {
+      ends.push_back(i + 1 < starts.size() ? starts[i + 1] : uint32_t(points.size()));
+    }
+    shape->bytes_ = sizeof(GlyphShape) + points.capacity() * sizeof(POINTFIX) + ends.capacity() * sizeof(uint32_t) +
+                    shape->halves_.capacity() * sizeof(HalfUnit);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  return shape;
+}
+
+bool GlyphShape::HalfUnitRounding(FIX dx, FIX dy, uint32_t* bits) const {
+  *bits = 0;
+  if (halves_.size() > kMostHalves) return false;
+  for (size_t i = 0; i < halves_.size(); ++i) {
+    const HalfUnit& h = halves_[i];
+    const int64_t d = h.y ? dy : dx;
+    const auto at = [&](int k) { return double(int64_t(h.y ? h.curve[k].y : h.curve[k].x) + d); };
+    // As GDI works the point out where the glyph stands.
+    const int64_t placed = std::lround(CurvePoint(at(0), at(1), at(2), at(3), h.step, h.steps)) - d;
+    if (placed != h.floor && placed != int64_t(h.floor) + 1) return false;
+    if (placed != h.floor) *bits |= 1u << i;
+  }
+  return true;
+}
+
+std::vector<std::vector<POINTFIX>> GlyphShape::Figures(FIX dx, FIX dy, uint32_t bits) const {
+  std::vector<POINTFIX> moved(points_);
+  for (size_t i = 0; i < halves_.size(); ++i) {
+    if ((bits >> i) & 1) (halves_[i].y ? moved[halves_[i].point].y : moved[halves_[i].point].x) += 1;
+  }
+  for (POINTFIX& p : moved) p = {p.x + dx, p.y + dy};
+  std::vector<std::vector<POINTFIX>> figures;
+  uint32_t from = 0;
+  for (uint32_t end : ends_) {
+    if (end > from) figures.emplace_back(moved.begin() + from, moved.begin() + end);
+    from = end;
+  }
+  return figures;
+}
+
+std::shared_ptr<const GlyphRaster> GlyphShape::Raster(int phaseX, int phaseY, uint32_t bits) {
+  for (auto kept = kept_.begin(); kept != kept_.end(); ++kept) {
+    if (kept->phaseX != phaseX || kept->phaseY != phaseY || kept->bits != bits) continue;
+    kept_.splice(kept_.begin(), kept_, kept);
+    return kept_.front().raster;
+  }
+  try {
+    auto raster = std::make_shared<GlyphRaster>();
+    thread_local std::vector<POINTFIX> kept;
+    std::vector<POINTFIX>& moved = kept;
+    moved.assign(points_.begin(), points_.end());
+    for (size_t i = 0; i < halves_.size(); ++i) {
+      if ((bits >> i) & 1) (halves_[i].y ? moved[halves_[i].point].y : moved[halves_[i].point].x) += 1;
+    }
+    for (POINTFIX& p : moved) p = {p.x + phaseX, p.y + phaseY};
+    if (!RasterOfFlatFigures(moved, ends_, raster.get())) return nullptr;
+    bytes_ += raster->Bytes();
+    kept_.push_front({phaseX, phaseY, bits, raster});
+    if (kept_.size() > kRastersKept) {
+      bytes_ -= kept_.back().raster->Bytes();
+      kept_.pop_back();
+    }
+    return raster;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+bool GlyphFormCache::Key::operator==(const Key& other) const {
+  return object == other.object && unique == other.unique && file == other.file && face == other.face &&
+         kind == other.kind && std::equal(transform, transform + 4, other.transform) && glyph == other.glyph &&
+         scaleX == other.scaleX && scaleY == other.scaleY;
+}
+
+GlyphFormCache::Key GlyphFormCache::FontKey(FONTOBJ* pfo, float scaleX, float scaleY) {
+  Key key{pfo, uint64_t(pfo->iFile), pfo->iUniq, pfo->iFace, pfo->flFontType, {0, 0, 0, 0}, 0, 0, 0};
+  XFORML matrix{};
+  XFORMOBJ* transform = FONTOBJ_pxoGetXform(pfo);
+  if (transform != nullptr && XFORMOBJ_iGetXform(transform, &matrix) != 0) {
+    const float m[4] = {matrix.eM11, matrix.eM12, matrix.eM21, matrix.eM22};
+    for (int i = 0; i < 4; ++i) std::memcpy(&key.transform[i], &m[i], sizeof m[i]);
+  }
+  std::memcpy(&key.scaleX, &scaleX, sizeof scaleX);
+  std::memcpy(&key.scaleY, &scaleY, sizeof scaleY);
+  return key;
+}
+
+size_t GlyphFormCache::KeyHash::operator()(const Key& key) const {
+  uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(key.object)) * 0x9E3779B97F4A7C15ull;
+  const uint64_t words[] = {key.file,         key.unique,       key.face,         key.kind,
+                            key.transform[0], key.transform[1], key.transform[2], key.transform[3],
+                            key.glyph,        key.scaleX,       key.scaleY};
+  for (uint64_t w : words) h = (h ^ w) * 0x100000001B3ull + (h >> 31);
+  return size_t(h ^ (h >> 29));
+}
+
+GlyphShape* GlyphFormCache::Find(const Key& key) {
+  const auto found = map_.find(key);
+  if (found == map_.end()) return nullptr;
+  order_.splice(order_.begin(), order_, found->second);
+  return found->second->shape.get();
+}
+
+GlyphShape* GlyphFormCache::Keep(const Key& key, std::unique_ptr<GlyphShape> shape) {
+  const auto found = map_.find(key);
+  if (found != map_.end()) {
+    bytes_ -= found->second->bytes;
+    order_.erase(found->second);
+    map_.erase(found);
+  }
+  const size_t bytes = shape->Bytes();
+  order_.push_front({key, std::move(shape), bytes});
+  map_[key] = order_.begin();
+  bytes_ += bytes;
+  return order_.front().shape.get();
+}
+
+void GlyphFormCache::Grown(const Key& key) {
+  const auto found = map_.find(key);
+  if (found == map_.end()) return;
+  Entry& entry = *found->second;
+  bytes_ = bytes_ - entry.bytes + entry.shape->Bytes();
+  entry.bytes = entry.shape->Bytes();
+}
+
+void GlyphFormCache::Trim() {
+  while (bytes_ > budget_ && !order_.empty()) {
+    bytes_ -= order_.back().bytes;
+    map_.erase(order_.back().key);
+    order_.pop_back();
+  }
+}
+
+void GlyphFormCache::Clear() {
+  map_.clear();
+  order_.clear();
+  bytes_ = 0;
+}
