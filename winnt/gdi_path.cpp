@@ -576,17 +576,25 @@ PATHOBJ* PathWithinReach(PATHOBJ* path, const RECTL& reach, bool* failed, double
   return nullptr;
 }
 
-void FlattenBezier(POINTFIX p0, POINTFIX p1, POINTFIX p2, POINTFIX p3, std::vector<POINTFIX>* out) {
+int BezierSteps(POINTFIX p0, POINTFIX p1, POINTFIX p2, POINTFIX p3) {
   const double ddx = std::max(std::fabs(p0.x - 2.0 * p1.x + p2.x), std::fabs(p1.x - 2.0 * p2.x + p3.x));
   const double ddy = std::max(std::fabs(p0.y - 2.0 * p1.y + p2.y), std::fabs(p1.y - 2.0 * p2.y + p3.y));
   const double bend = std::sqrt(ddx * ddx + ddy * ddy);  // 28.4 units
-  const int steps = std::clamp(static_cast<int>(std::ceil(std::sqrt(bend * 0.75 / 4.0))), 1, 256);
+  return std::clamp(static_cast<int>(std::ceil(std::sqrt(bend * 0.75 / 4.0))), 1, 256);
+}
+
+double BezierPoint(double p0, double p1, double p2, double p3, int step, int steps) {
+  const double t = static_cast<double>(step) / steps;
+  const double u = 1.0 - t;
+  const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+  return a * p0 + b * p1 + c * p2 + d * p3;
+}
+
+void FlattenBezier(POINTFIX p0, POINTFIX p1, POINTFIX p2, POINTFIX p3, std::vector<POINTFIX>* out) {
+  const int steps = BezierSteps(p0, p1, p2, p3);
   for (int i = 1; i <= steps; ++i) {
-    const double t = static_cast<double>(i) / steps;
-    const double u = 1.0 - t;
-    const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
-    out->push_back({static_cast<FIX>(std::lround(a * p0.x + b * p1.x + c * p2.x + d * p3.x)),
-                    static_cast<FIX>(std::lround(a * p0.y + b * p1.y + c * p2.y + d * p3.y))});
+    out->push_back({static_cast<FIX>(std::lround(BezierPoint(p0.x, p1.x, p2.x, p3.x, i, steps))),
+                    static_cast<FIX>(std::lround(BezierPoint(p0.y, p1.y, p2.y, p3.y, i, steps)))});
   }
   out->back() = p3;
 }

@@ -53,3 +53,7 @@ bool AppendMappedPath(PATHOBJ* out, PATHOBJ* ppo, const std::function<POINTFIX(P
 // end, appended to `out` (the curve's first point is not).  A cosmetic pen's dashes are laid on
 // these very lines, and a glyph's thin strokes are looked for along them.
 void FlattenBezier(POINTFIX p0, POINTFIX p1, POINTFIX p2, POINTFIX p3, std::vector<POINTFIX>* out);
+// The pieces FlattenBezier cuts a curve into, and point `step` of `steps` along one coordinate
+// before it is rounded: for a caller that must know where a point falls between two units.
+int BezierSteps(POINTFIX p0, POINTFIX p1, POINTFIX p2, POINTFIX p3);
+double BezierPoint(double p0, double p1, double p2, double p3, int step, int steps);

@@ -1,5 +1,6 @@
 #include "winnt/glyph_dropout.h"
 
+#include "winnt/centre_lines.h"
 #include "winnt/gdi_path.h"
 
 #include <algorithm>
@@ -9,21 +10,8 @@
 
 namespace {
 
-// The first pixel whose centre (16p + 8 in 28.4) lies at or after v, as the centre fill finds it.
-int64_t FirstCentreAtOrAfter(int64_t v) {
-  const int64_t w = v - 8;
-  return w >= 0 ? (w + 15) / 16 : -((-w) / 16);
-}
-
-struct Edge {
-  int64_t u0, v0, u1, v1;  // v0 < v1: v runs across the lines of centres, u along them
-  int dir;
-};
-
-struct Crossing {
-  int64_t u;
-  int dir;
-};
+using Edge = CentreEdge;
+using Crossing = CentreCrossing;
 
 // One direction of the rule: the lines of centres v = 16 line + 8 for line in [0, lines), each
 // crossed by the edges at u; a stretch inside the figures that holds no centre along its line

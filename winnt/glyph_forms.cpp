@@ -1,5 +1,8 @@
 #include "winnt/glyph_forms.h"
 
+#include "winnt/centre_lines.h"
+#include "winnt/gdi_path.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -18,37 +21,8 @@ constexpr size_t kMostHalves = 24;
 // PostScript or PCL XL page's between them.
 constexpr size_t kRastersKept = 4;
 
-// The first pixel whose centre (16p + 8 in 28.4) lies at or after v, as the centre fill finds it.
-int64_t FirstCentreAtOrAfter(int64_t v) {
-  const int64_t w = v - 8;
-  return w >= 0 ? (w + 15) / 16 : -((-w) / 16);
-}
-
-// Point `step` of `steps` along the curve, as GDI's flattening computes it before rounding.
-double CurvePoint(double p0, double p1, double p2, double p3, int step, int steps) {
-  const double t = static_cast<double>(step) / steps;
-  const double u = 1.0 - t;
-  const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
-  return a * p0 + b * p1 + c * p2 + d * p3;
-}
-
-// The pieces GDI's flattening cuts the curve into.
-int CurveSteps(POINTFIX p0, POINTFIX p1, POINTFIX p2, POINTFIX p3) {
-  const double ddx = std::max(std::fabs(p0.x - 2.0 * p1.x + p2.x), std::fabs(p1.x - 2.0 * p2.x + p3.x));
-  const double ddy = std::max(std::fabs(p0.y - 2.0 * p1.y + p2.y), std::fabs(p1.y - 2.0 * p2.y + p3.y));
-  const double bend = std::sqrt(ddx * ddx + ddy * ddy);  // 28.4 units
-  return std::clamp(static_cast<int>(std::ceil(std::sqrt(bend * 0.75 / 4.0))), 1, 256);
-}
-
-struct Edge {
-  int64_t u0, v0, u1, v1;  // v0 < v1: v runs across the lines of centres, u along them
-  int dir;
-};
-
-struct Crossing {
-  int64_t u;
-  int dir;
-};
+using Edge = CentreEdge;
+using Crossing = CentreCrossing;
 
 // One pass over the lines of centres (rows when acrossRows, else columns): each line's
 // crossings by the figures' edges, sorted along it, go to take(line, crossings).
@@ -254,12 +228,12 @@ std::unique_ptr<GlyphShape> GlyphShape::Make(PATHOBJ* outline, double sx, double
     std::vector<uint32_t>& ends = shape->ends_;
     // A curve as GDI flattens it: its points rounded, the last on the curve's end.
     const auto curve = [&](const POINTFIX c[4]) {
-      const int steps = CurveSteps(c[0], c[1], c[2], c[3]);
+      const int steps = BezierSteps(c[0], c[1], c[2], c[3]);
       for (int i = 1; i < steps; ++i) {
         POINTFIX at{};
         for (const bool y : {false, true}) {
-          const double v = y ? CurvePoint(c[0].y, c[1].y, c[2].y, c[3].y, i, steps)
-                             : CurvePoint(c[0].x, c[1].x, c[2].x, c[3].x, i, steps);
+          const double v = y ? BezierPoint(c[0].y, c[1].y, c[2].y, c[3].y, i, steps)
+                             : BezierPoint(c[0].x, c[1].x, c[2].x, c[3].x, i, steps);
           const double below = std::floor(v);
           FIX& coordinate = y ? at.y : at.x;
           coordinate = FIX(std::lround(v));
@@ -316,7 +290,7 @@ bool GlyphShape::HalfUnitRounding(FIX dx, FIX dy, uint32_t* bits) const {
     const int64_t d = h.y ? dy : dx;
     const auto at = [&](int k) { return double(int64_t(h.y ? h.curve[k].y : h.curve[k].x) + d); };
     // As GDI works the point out where the glyph stands.
-    const int64_t placed = std::lround(CurvePoint(at(0), at(1), at(2), at(3), h.step, h.steps)) - d;
+    const int64_t placed = std::lround(BezierPoint(at(0), at(1), at(2), at(3), h.step, h.steps)) - d;
     if (placed != h.floor && placed != int64_t(h.floor) + 1) return false;
     if (placed != h.floor) *bits |= 1u << i;
   }

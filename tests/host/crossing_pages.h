@@ -25,6 +25,7 @@
 // GL/2 reader draws a dot wider (Cell::thin).
 #pragma once
 
+#include "tests/host/form_escape.h"
 #include "tests/host/raster_pages.h"
 #include "tests/support/ghostscript.h"
 #include "tests/support/pcl_commands.h"
@@ -215,28 +216,6 @@ inline Picture MakePicture(Random& random, const std::string& name) {
 // plain clip they always drew, so that their pages stay as they were.
 constexpr unsigned kFixedSeeds = 6;
 
-// The escape record of a variable-data form (begin 22609, end 22610, place 22611): its size, the
-// form's name, a Letter page and the identity matrix.
-inline std::string FormRecordEscape(int code, const std::string& name) {
-  std::vector<uint8_t> record(76, 0);
-  record[0] = 76;
-  std::copy(name.begin(), name.end(), record.begin() + 4);
-  const uint16_t words[] = {1, 0, 0, 612, 792};
-  for (size_t i = 0; i < 5; ++i) {
-    record[38 + 2 * i] = uint8_t(words[i] & 0xFF);
-    record[39 + 2 * i] = uint8_t(words[i] >> 8);
-  }
-  const float matrix[] = {1, 0, 0, 1, 0, 0};
-  std::memcpy(&record[52], matrix, sizeof matrix);
-  std::string line = "escape code=" + std::to_string(code) + " data=\"";
-  char hex[8];
-  for (uint8_t byte : record) {
-    std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-    line += hex;
-  }
-  return line + "\"" + (code == 22610 ? " out=76" : "") + "\n";
-}
-
 // An escapes' clip cell of a later seed: an exclusive path, saves nested, clips chained, a path
 // of many points, GDI's clip of many rectangles, escape 38 around a drawing, a form drawn and
 // placed, or (the last cell of a page) a clip left set at the page's end; under it a fill, text,
@@ -364,8 +343,8 @@ inline std::string EscapeClipVariant(Random& own, unsigned seed, int page, int i
     // Drawn into a form and placed once on the same page: it prints once, where it was drawn.
     const std::string name =
         "F" + std::to_string(seed % 10000) + "p" + std::to_string(page) + "c" + std::to_string(index);
-    w << FormRecordEscape(22609, name) << save << clipPath(figure, inclusive) << draw.str() << restore
-      << FormRecordEscape(22610, name) << FormRecordEscape(22611, name);
+    w << FormEscape(22609, name) << save << clipPath(figure, inclusive) << draw.str() << restore
+      << FormEscape(22610, name, 76) << FormEscape(22611, name);
   } else {
     // Left set: the clip holds to the page's end, which forgets it.
     w << clipPath(figure, inclusive) << draw.str();

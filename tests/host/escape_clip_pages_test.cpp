@@ -13,6 +13,7 @@
 // of strips, under clips chained and under saves nested; a third puts a clip of thousands of
 // GDI rectangles under a path of thousands of points.
 #include "tests/host/chosen_job.h"
+#include "tests/host/sheet_ink.h"
 #include "tests/support/ghostscript.h"
 #include "tests/support/rgb_png.h"
 
@@ -155,41 +156,6 @@ std::string TableJob() {
   return s;
 }
 
-// A sheet's ink, 1 where the grey is below half.
-struct Ink {
-  int width = 0, height = 0;
-  std::vector<uint8_t> on;
-  bool At(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width || y >= height) return false;
-    return on[size_t(y) * size_t(width) + size_t(x)] != 0;
-  }
-  bool Near(int x, int y) const {
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx)
-        if (At(x + dx, y + dy)) return true;
-    return false;
-  }
-};
-
-Ink InkOf(const ghostscript::Page& page) {
-  Ink ink{page.width, page.height, std::vector<uint8_t>(size_t(page.width) * size_t(page.height))};
-  for (int y = 0; y < page.height; ++y)
-    for (int x = 0; x < page.width; ++x) ink.on[size_t(y) * size_t(page.width) + size_t(x)] = page.Gray(x, y) < 128;
-  return ink;
-}
-
-// Pixels inked in one and not within a pixel of ink in the other, both ways.
-int Differences(const Ink& a, const Ink& b) {
-  int count = 0;
-  for (int y = 0; y < std::max(a.height, b.height); ++y) {
-    for (int x = 0; x < std::max(a.width, b.width); ++x) {
-      if (a.At(x, y) && !b.Near(x, y)) ++count;
-      if (b.At(x, y) && !a.Near(x, y)) ++count;
-    }
-  }
-  return count;
-}
-
 struct Layout {
   const char* name;
   std::vector<std::string> choices;
@@ -207,12 +173,12 @@ class EscapeClipPagesTest : public ChosenJobTest, public ::testing::WithParamInt
     ASSERT_TRUE(rgbpng::WriteRgbPng(dir_.File("checker.png"), 6, 6, rgb));
   }
 
-  std::vector<Ink> Sheets(const char* data, int mode, const std::vector<std::string>& layout) {
+  std::vector<SheetInk> Sheets(const char* data, int mode, const std::vector<std::string>& layout) {
     return Sheets(data, mode, layout, TableJob());
   }
 
-  std::vector<Ink> Sheets(const char* data, int mode, const std::vector<std::string>& layout, const std::string& job,
-                          int resolution = kJobResolution) {
+  std::vector<SheetInk> Sheets(const char* data, int mode, const std::vector<std::string>& layout,
+                               const std::string& job, int resolution = kJobResolution) {
     settingsData_ = data;
     std::vector<std::string> choices = {"render-mode=" + std::to_string(mode),
                                         "resolution=" + std::to_string(resolution), "paper=Letter"};
@@ -231,15 +197,15 @@ class EscapeClipPagesTest : public ChosenJobTest, public ::testing::WithParamInt
     options.resolution = kRendered;
     const ghostscript::Result rendered = ghostscript::Run(run.output, options);
     EXPECT_TRUE(rendered.Ok()) << rendered.output;
-    std::vector<Ink> sheets;
-    for (const ghostscript::Page& page : rendered.pages) sheets.push_back(InkOf(page));
+    std::vector<SheetInk> sheets;
+    for (const ghostscript::Page& page : rendered.pages) sheets.push_back(SheetInkOf(page));
     return sheets;
   }
 };
 
 TEST_P(EscapeClipPagesTest, EveryModePrintsThePageAsTheRasterPage) {
   const Layout& layout = GetParam();
-  std::vector<std::vector<Ink>> modes;
+  std::vector<std::vector<SheetInk>> modes;
   for (int mode : {1, 2, 3}) modes.push_back(Sheets(layout.data, mode, layout.choices));
   ASSERT_FALSE(modes[2].empty());
   for (int mode : {1, 2}) {
@@ -248,13 +214,13 @@ TEST_P(EscapeClipPagesTest, EveryModePrintsThePageAsTheRasterPage) {
     for (size_t sheet = 0; sheet < modes[2].size(); ++sheet) {
       // Edges of text and of slanted cuts may fall a pixel apart; a drawing let out of a clip
       // differs by thousands.
-      EXPECT_LE(Differences(modes[size_t(mode - 1)][sheet], modes[2][sheet]), 800) << "sheet " << sheet + 1;
+      EXPECT_LE(InkDifferences(modes[size_t(mode - 1)][sheet], modes[2][sheet]), 800) << "sheet " << sheet + 1;
     }
   }
   if (layout.choices.empty()) {
     // The plain page's mode 3, worked out by hand: probes in the fill column (job pixels from the
     // printable area's corner, read at the rendered resolution).
-    const Ink& page = modes[2][0];
+    const SheetInk& page = modes[2][0];
     auto inked = [&page](int x, int y) {
       return page.At((kMargin + x) * kRendered / kJobResolution, (kMargin + y) * kRendered / kJobResolution);
     };
@@ -362,14 +328,14 @@ class EscapeClipsWithinClipsTest : public EscapeClipPagesTest {};
 // every placement of the page: modes 1 and 2 print what mode 3 (the driver's raster) prints.
 TEST_P(EscapeClipsWithinClipsTest, EveryModePrintsThePageAsTheRasterPage) {
   const Layout& layout = GetParam();
-  std::vector<std::vector<Ink>> modes;
+  std::vector<std::vector<SheetInk>> modes;
   for (int mode : {1, 2, 3}) modes.push_back(Sheets(layout.data, mode, layout.choices, StripsAndChainsJob()));
   ASSERT_FALSE(modes[2].empty());
   for (int mode : {1, 2}) {
     SCOPED_TRACE(testing::Message() << "mode " << mode);
     ASSERT_EQ(modes[size_t(mode - 1)].size(), modes[2].size());
     for (size_t sheet = 0; sheet < modes[2].size(); ++sheet) {
-      EXPECT_LE(Differences(modes[size_t(mode - 1)][sheet], modes[2][sheet]), 800) << "sheet " << sheet + 1;
+      EXPECT_LE(InkDifferences(modes[size_t(mode - 1)][sheet], modes[2][sheet]), 800) << "sheet " << sheet + 1;
     }
   }
   if (!layout.choices.empty()) return;
@@ -390,7 +356,7 @@ TEST_P(EscapeClipsWithinClipsTest, EveryModePrintsThePageAsTheRasterPage) {
     }
   }
   // The plain page's mode 3, worked out by hand in the fill column.
-  const Ink& page = modes[2][0];
+  const SheetInk& page = modes[2][0];
   auto inked = [&page](int x, int y) {
     return page.Near((kMargin + x) * kRendered / kJobResolution, (kMargin + y) * kRendered / kJobResolution);
   };
@@ -450,13 +416,13 @@ std::string ManyRowsJob() {
 class EscapeClipManyRowsTest : public EscapeClipPagesTest {};
 
 TEST_F(EscapeClipManyRowsTest, ManyRowsUnderManyPointsKeepToBoth) {
-  std::vector<std::vector<Ink>> modes;
+  std::vector<std::vector<SheetInk>> modes;
   for (int mode : {1, 3}) modes.push_back(Sheets(TRV_DRIVER_DATA_FILE_PS, mode, {}, ManyRowsJob()));
   ASSERT_EQ(modes[0].size(), 1u);
   ASSERT_EQ(modes[1].size(), 1u);
-  EXPECT_LE(Differences(modes[0][0], modes[1][0]), 800);
-  for (const std::vector<Ink>& sheets : modes) {
-    const Ink& page = sheets[0];
+  EXPECT_LE(InkDifferences(modes[0][0], modes[1][0]), 800);
+  for (const std::vector<SheetInk>& sheets : modes) {
+    const SheetInk& page = sheets[0];
     auto inked = [&page](int x, int y) {
       return page.Near((kMargin + x) * kRendered / kJobResolution, (kMargin + y) * kRendered / kJobResolution);
     };

@@ -9,6 +9,8 @@
 // models and resolutions crossed along the placements; modes 1 and 2 are held against mode 3
 // through Ghostscript, and the plain job's mode 3 against points worked out by hand.
 #include "tests/host/chosen_job.h"
+#include "tests/host/form_escape.h"
+#include "tests/host/sheet_ink.h"
 #include "tests/support/ghostscript.h"
 #include "tests/support/rgb_png.h"
 
@@ -87,25 +89,6 @@ const char kExclusive[] = " data=\"\\x03\\x00\"";
 
 std::string Fill(const std::string& points, const std::string& clip = "") {
   return "path " + points + " close fill=0" + clip + "\n";
-}
-
-// The 76-byte record of the form escapes: the name, intent 1, the box 0 0 612 792 and the
-// identity matrix, so that the form prints where it was drawn.
-std::string FormEscape(int code, const char* name, int out = 0) {
-  std::vector<uint8_t> record(76, 0);
-  record[0] = 76;
-  std::memcpy(&record[4], name, std::strlen(name));
-  const uint16_t words[] = {1, 0, 0, 612, 792};
-  std::memcpy(&record[38], words, sizeof words);
-  const float matrix[6] = {1, 0, 0, 1, 0, 0};
-  std::memcpy(&record[52], matrix, sizeof matrix);
-  std::string line = "escape code=" + std::to_string(code) + " data=\"";
-  char hex[8];
-  for (uint8_t byte : record) {
-    std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-    line += hex;
-  }
-  return line + "\"" + (out ? " out=" + std::to_string(out) : std::string()) + "\n";
 }
 
 std::string Job(int k) {
@@ -191,33 +174,6 @@ std::string Job(int k) {
   return s;
 }
 
-// A sheet's ink, 1 where the grey is below half.
-struct Ink {
-  int width = 0, height = 0;
-  std::vector<uint8_t> on;
-  bool At(int x, int y) const {
-    return x >= 0 && y >= 0 && x < width && y < height && on[size_t(y) * size_t(width) + size_t(x)] != 0;
-  }
-  bool Near(int x, int y) const {
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx)
-        if (At(x + dx, y + dy)) return true;
-    return false;
-  }
-};
-
-// Pixels inked in one and not within a pixel of ink in the other, both ways.
-int Differences(const Ink& a, const Ink& b) {
-  int count = 0;
-  for (int y = 0; y < std::max(a.height, b.height); ++y) {
-    for (int x = 0; x < std::max(a.width, b.width); ++x) {
-      if (a.At(x, y) && !b.Near(x, y)) ++count;
-      if (b.At(x, y) && !a.Near(x, y)) ++count;
-    }
-  }
-  return count;
-}
-
 struct Placement {
   const char* name;
   std::vector<std::string> choices;
@@ -236,7 +192,7 @@ class EscapeKindsPagesTest : public ChosenJobTest, public ::testing::WithParamIn
     ASSERT_TRUE(rgbpng::WriteRgbPng(dir_.File("checker.png"), 6, 6, rgb));
   }
 
-  std::vector<Ink> Sheets(const Placement& placement, int mode) {
+  std::vector<SheetInk> Sheets(const Placement& placement, int mode) {
     settingsData_ = placement.data;
     std::vector<std::string> choices = {"render-mode=" + std::to_string(mode),
                                         "resolution=" + std::to_string(placement.resolution), "paper=Letter"};
@@ -261,20 +217,15 @@ class EscapeKindsPagesTest : public ChosenJobTest, public ::testing::WithParamIn
     options.resolution = kRendered;
     const ghostscript::Result rendered = ghostscript::Run(job, options);
     EXPECT_TRUE(rendered.Ok()) << rendered.output;
-    std::vector<Ink> sheets;
-    for (const ghostscript::Page& page : rendered.pages) {
-      Ink ink{page.width, page.height, std::vector<uint8_t>(size_t(page.width) * size_t(page.height))};
-      for (int y = 0; y < page.height; ++y)
-        for (int x = 0; x < page.width; ++x) ink.on[size_t(y) * size_t(page.width) + size_t(x)] = page.Gray(x, y) < 128;
-      sheets.push_back(std::move(ink));
-    }
+    std::vector<SheetInk> sheets;
+    for (const ghostscript::Page& page : rendered.pages) sheets.push_back(SheetInkOf(page));
     return sheets;
   }
 };
 
 TEST_P(EscapeKindsPagesTest, EveryModePrintsTheKindsAsTheRasterPage) {
   const Placement& placement = GetParam();
-  std::vector<std::vector<Ink>> modes;
+  std::vector<std::vector<SheetInk>> modes;
   for (int mode : {1, 2, 3}) modes.push_back(Sheets(placement, mode));
   ASSERT_FALSE(modes[2].empty());
   for (int mode : {1, 2}) {
@@ -283,7 +234,7 @@ TEST_P(EscapeKindsPagesTest, EveryModePrintsTheKindsAsTheRasterPage) {
     for (size_t sheet = 0; sheet < modes[2].size(); ++sheet) {
       // Edges of text and of slanted cuts may fall a pixel apart; a drawing let out of a clip,
       // or lost, differs by thousands.
-      EXPECT_LE(Differences(modes[size_t(mode - 1)][sheet], modes[2][sheet]), 600) << "sheet " << sheet + 1;
+      EXPECT_LE(InkDifferences(modes[size_t(mode - 1)][sheet], modes[2][sheet]), 600) << "sheet " << sheet + 1;
     }
   }
   if (!placement.choices.empty()) return;

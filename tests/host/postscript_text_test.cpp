@@ -9,6 +9,7 @@
 // line must print in PostScript where it prints in PCL 5e, each half of it with about the same
 // ink, and the jobs must keep to the document structure's line rules.
 #include "tests/host/chosen_job.h"
+#include "tests/host/form_escape.h"
 #include "tests/host/raster_pages.h"
 #include "tests/support/ghostscript.h"
 #include "tests/support/rgb_png.h"
@@ -55,26 +56,6 @@ std::string TextCommand(const Line& line) {
                         " size=" + std::to_string(kSize);
   if (!line.font.empty()) command += " font=\"" + line.font + "\"";
   return command + "\n";
-}
-
-// The escape line of a 76-byte form record: the name, intent 1, box 0 0 612 792, the identity.
-std::string FormEscape(int code, const std::string& name, int out = 0) {
-  std::vector<uint8_t> record(76, 0);
-  record[0] = 76;
-  std::memcpy(&record[4], name.data(), name.size());
-  const uint16_t words[] = {1, 0, 0, 612, 792};
-  std::memcpy(&record[38], words, sizeof words);
-  const float matrix[] = {1, 0, 0, 1, 0, 0};
-  std::memcpy(&record[52], matrix, sizeof matrix);
-  std::string line = "escape code=" + std::to_string(code) + " data=\"";
-  char hex[8];
-  for (uint8_t byte : record) {
-    std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-    line += hex;
-  }
-  line += "\"";
-  if (out) line += " out=" + std::to_string(out);
-  return line + "\n";
 }
 
 struct Job {
