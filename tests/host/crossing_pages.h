@@ -788,12 +788,7 @@ inline std::vector<Sheet> Read(Language language, const std::string& job, int re
   } else {
     ghostscript::Options options;
     options.resolution = resolution;
-    // Ghostscript has no %disk0% device: the forms a job stores go to %ram%, which -dSAFER allows.
-    std::string stored = job;
-    for (size_t at = stored.find("%disk0%"); at != std::string::npos; at = stored.find("%disk0%", at)) {
-      stored.replace(at, 7, "%ram%");
-    }
-    const ghostscript::Result result = ghostscript::Run(stored, options);
+    const ghostscript::Result result = ghostscript::Run(ForGhostscript(job), options);
     if (!result.Ok()) {
       *error = result.output;
       return {};

@@ -209,13 +209,9 @@ class EscapeKindsPagesTest : public ChosenJobTest, public ::testing::WithParamIn
                                  std::filesystem::copy_options::skip_existing);
     }
     EXPECT_EQ(run.status, 0) << run.stderrText;
-    // Ghostscript has no %disk0% device: the forms' files go to %ram%, which -dSAFER allows.
-    std::string job = run.output;
-    for (size_t at = job.find("%disk0%"); at != std::string::npos; at = job.find("%disk0%", at))
-      job.replace(at, 7, "%ram%");
     ghostscript::Options options;
     options.resolution = kRendered;
-    const ghostscript::Result rendered = ghostscript::Run(job, options);
+    const ghostscript::Result rendered = ghostscript::Run(ForGhostscript(run.output), options);
     EXPECT_TRUE(rendered.Ok()) << rendered.output;
     std::vector<SheetInk> sheets;
     for (const ghostscript::Page& page : rendered.pages) sheets.push_back(SheetInkOf(page));

@@ -205,14 +205,6 @@ class PostScriptTextTest : public ChosenJobTest {
   }
 };
 
-// Ghostscript has no %disk0% device: the stored forms go to %ram%, which -dSAFER allows.
-std::string ForGhostscript(std::string job) {
-  for (size_t at = job.find("%disk0%"); at != std::string::npos; at = job.find("%disk0%", at)) {
-    job.replace(at, 7, "%ram%");
-  }
-  return job;
-}
-
 TEST_F(PostScriptTextTest, EveryLineOfThePclRenderingPrintsInEachDownloadMode) {
   const Job job = TextJob();
   ProgramRun pcl = PrintPcl(WithoutEscapes(job.script));

@@ -2,6 +2,7 @@
 // begun, drawn and ended on page 1 is stored on the printer's disk and placed on pages 2 and 3,
 // where Ghostscript inks it, while page 1 stays blank; once deleted the form is not placed again.
 // Ghostscript has no %disk0% device: the job's "%disk0%" becomes "%ram%", which -dSAFER allows.
+#include "tests/host/form_escape.h"
 #include "tests/support/ghostscript.h"
 #include "tests/support/temp_dir.h"
 
@@ -38,25 +39,6 @@ Played Play(const TempDir& dir, const std::string& script) {
   played.job = FileBytes(out);
   played.said = FileBytes(dir.File("said"));
   return played;
-}
-
-// The escape line of a 76-byte form record: the name, intent 1, box 0 0 612 792 and the matrix.
-std::string FormEscape(int code, const std::string& name, const std::vector<float>& matrix, int out = 0) {
-  std::vector<uint8_t> record(76, 0);
-  record[0] = 76;
-  std::memcpy(&record[4], name.data(), name.size());
-  const uint16_t words[] = {1, 0, 0, 612, 792};
-  std::memcpy(&record[38], words, sizeof words);
-  std::memcpy(&record[52], matrix.data(), 24);
-  std::string line = "escape code=" + std::to_string(code) + " data=\"";
-  char hex[8];
-  for (uint8_t byte : record) {
-    std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-    line += hex;
-  }
-  line += "\"";
-  if (out) line += " out=" + std::to_string(out);
-  return line + "\n";
 }
 
 const std::vector<float> kIdentity = {1, 0, 0, 1, 0, 0};
