@@ -424,11 +424,23 @@ BOOL PaintInBand(GBandManagerNT& band, SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo
 
 namespace {
 
+// The memory of a string's stencil at the sheet's size, kept from one string to the next: a
+// line's stencil is some hundred kilobytes, and a fresh block each string cost a reduced page
+// its zeroing, then its whitening, then the first touch of its pages.  Lent to one stencil at a
+// time; a stencil larger than kKeptStencilBytes has memory of its own, which goes with it.
+struct StencilMemory {
+  std::vector<BYTE> bits;
+  bool lent = false;
+};
+constexpr size_t kKeptStencilBytes = size_t(4) << 20;
+thread_local StencilMemory tStencilMemory;
+
 // A source stretched to the scaled size of its transfer, in the band's format, so that the
 // blit reads it one to one.  The translation is applied in the stretch.
 struct ScaledSource {
   HSURF surface = nullptr;
   SURFOBJ* locked = nullptr;
+  bool borrowed = false;  // its bits are the kept stencil memory
   ScaledSource() = default;
   ScaledSource(const ScaledSource&) = delete;
   ScaledSource& operator=(const ScaledSource&) = delete;
@@ -436,8 +448,10 @@ struct ScaledSource {
   void Release() {
     if (locked) EngUnlockSurface(locked);
     if (surface) EngDeleteSurface(surface);
+    if (borrowed) tStencilMemory.lent = false;
     locked = nullptr;
     surface = nullptr;
+    borrowed = false;
   }
 };
 
@@ -579,7 +593,20 @@ class StencilPixels {
 
 // A white bitmap of the stencil's size and format in copy; false without memory.
 bool WhiteStencil(SIZEL size, ULONG format, ScaledSource* copy) {
-  copy->surface = EngCreateBitmap(size, 0, format, BMF_TOPDOWN, nullptr);
+  // Rows padded to 32 bits, as the engine pads a bitmap's own.
+  const uint64_t rowBytes = (uint64_t(size.cx) * EngBitsPerPixel(format) + 31) / 32 * 4;
+  const uint64_t total = rowBytes * uint64_t(size.cy);
+  if (!tStencilMemory.lent && total <= kKeptStencilBytes && size.cx > 0 && size.cy > 0) {
+    try {
+      if (tStencilMemory.bits.size() < total) tStencilMemory.bits.resize(size_t(total));
+      copy->surface = EngCreateBitmap(size, LONG(rowBytes), format, BMF_TOPDOWN, tStencilMemory.bits.data());
+      copy->borrowed = copy->surface != nullptr;
+      tStencilMemory.lent = copy->borrowed;
+    } catch (const std::bad_alloc&) {
+      copy->surface = nullptr;
+    }
+  }
+  if (!copy->surface) copy->surface = EngCreateBitmap(size, 0, format, BMF_TOPDOWN, nullptr);
   copy->locked = copy->surface ? EngLockSurface(copy->surface) : nullptr;
   if (!copy->locked) return false;
   std::fill_n(static_cast<BYTE*>(copy->locked->pvBits), copy->locked->cjBits, BYTE{0xFF});  // white in every format
@@ -788,6 +815,8 @@ FormsResult StencilFromForms(GBandManagerNT& band, STROBJ* pstro, FONTOBJ* pfo, 
   uint8_t rowSigns = 0, columnSigns = 0;
   bool touching = false;
   try {
+    // Room for an ordinary string's glyphs at once (the count is the caller's: held to a bound).
+    if (pstro != nullptr) placed.reserve(std::min<size_t>(pstro->cGlyphs, 4096));
     ForEachGlyph(pstro, [&](HGLYPH hg, POINTL at) {
       key.glyph = hg;
       GlyphShape* shape = cache.Find(key);

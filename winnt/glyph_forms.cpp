@@ -20,56 +20,14 @@ constexpr size_t kMostHalves = 24;
 // Rasters a shape keeps, one a phase: a PCL page's glyphs stand on whole dots (one phase), a
 // PostScript or PCL XL page's between them.
 constexpr size_t kRastersKept = 4;
+// Passes a shape keeps each way: one a phase, so every pass a glyph set between dots can need.
+// It takes one of 16 phases across the rows (its column pass) wherever it stands on a line,
+// and one of 16 down (its row pass) for the line; a page meets most of both.
+constexpr size_t kColumnPassesKept = 16;
+constexpr size_t kRowPassesKept = 16;
 
 using Edge = CentreEdge;
 using Crossing = CentreCrossing;
-
-// One pass over the lines of centres (rows when acrossRows, else columns): each line's
-// crossings by the figures' edges, sorted along it, go to take(line, crossings).
-// Its working lists are kept from one pass to the next (a glyph's raster is made in a few
-// microseconds; allocating them again cost a fifth of that).
-template <typename Take>
-void EachLine(const std::vector<POINTFIX>& points, const std::vector<uint32_t>& ends, bool acrossRows, Take take) {
-  thread_local std::vector<Edge> keptEdges;
-  thread_local std::vector<size_t> keptActive;
-  thread_local std::vector<Crossing> keptCrossings;
-  std::vector<Edge>& edges = keptEdges;
-  std::vector<size_t>& active = keptActive;
-  std::vector<Crossing>& crossings = keptCrossings;
-  edges.clear();
-  active.clear();
-  uint32_t from = 0;
-  for (const uint32_t end : ends) {
-    for (uint32_t i = from; i < end; ++i) {
-      const POINTFIX a = points[i], b = points[i + 1 < end ? i + 1 : from];
-      const int64_t au = acrossRows ? a.x : a.y, av = acrossRows ? a.y : a.x;
-      const int64_t bu = acrossRows ? b.x : b.y, bv = acrossRows ? b.y : b.x;
-      if (av == bv) continue;
-      edges.push_back(av < bv ? Edge{au, av, bu, bv, 1} : Edge{bu, bv, au, av, -1});
-    }
-    from = end;
-  }
-  if (edges.empty()) return;
-  std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.v0 < b.v0; });
-  int64_t last = edges.front().v1;
-  for (const Edge& e : edges) last = std::max(last, e.v1);
-  const int64_t first = FirstCentreAtOrAfter(edges.front().v0);
-  const int64_t end = FirstCentreAtOrAfter(last);
-  size_t next = 0;
-  for (int64_t line = first; line < end; ++line) {
-    const int64_t vc = line * 16 + 8;
-    while (next < edges.size() && edges[next].v0 <= vc) active.push_back(next++);
-    active.erase(std::remove_if(active.begin(), active.end(), [&](size_t i) { return edges[i].v1 <= vc; }),
-                 active.end());
-    crossings.clear();
-    for (size_t i : active) {
-      const Edge& e = edges[i];
-      crossings.push_back({e.u0 + (e.u1 - e.u0) * (vc - e.v0) / (e.v1 - e.v0), e.dir});
-    }
-    std::sort(crossings.begin(), crossings.end(), [](const Crossing& a, const Crossing& b) { return a.u < b.u; });
-    take(int32_t(line), crossings);
-  }
-}
 
 // Whether [from, to] holds a pixel centre (or is empty).
 bool HoldsCentre(int64_t from, int64_t to) {
@@ -81,14 +39,17 @@ bool HoldsCentre(int64_t from, int64_t to) {
 // bring the count to 0 there or not by the order a sort leaves them in: the stretch is cut
 // there or not.  Where every piece such places may cut a stretch into holds a centre, every cut
 // keeps what it keeps (nothing); else *ties is set, as only the string's whole scan tells.
-void ThinStretches(int32_t line, const std::vector<Crossing>& crossings, std::vector<ThinStretch>* out, uint8_t* signs,
+template <typename Crossings>
+void ThinStretches(int32_t line, const Crossings& crossings, std::vector<ThinStretch>* out, uint8_t* signs,
                    bool* ties) {
   int count = 0;
   int64_t start = 0;
   // The stretch as the count leaves 0 and comes back to it whatever the order at one place, and
   // the places inside where some order brings it to 0.
   int64_t outerStart = 0;
-  std::vector<int64_t> cuts;
+  thread_local std::vector<int64_t> kept;
+  std::vector<int64_t>& cuts = kept;
+  cuts.clear();
   for (size_t i = 0; i < crossings.size();) {
     const int64_t u = crossings[i].u;
     size_t end = i;
@@ -160,6 +121,153 @@ bool ExtentsMeet(const GlyphRaster& first, const GlyphRaster& second, int64_t dx
          LinesMeet(first.firstColumn, first.columnExtents, second.firstColumn, second.columnExtents, dx, dy * 16);
 }
 
+size_t CentrePass::Bytes() const {
+  return sizeof(CentrePass) + lineEnds.capacity() * sizeof(uint32_t) + crossings.capacity() * sizeof(Crossing);
+}
+
+bool MakeCentrePass(const std::vector<POINTFIX>& points, const std::vector<uint32_t>& ends, bool acrossRows,
+                    CentrePass* pass) {
+  // The working lists are kept from one pass to the next (a glyph's pass is made in a few
+  // microseconds; allocating them again cost a fifth of that).
+  thread_local std::vector<Edge> keptEdges;
+  thread_local std::vector<size_t> keptActive;
+  thread_local std::vector<Crossing> keptCrossings;
+  std::vector<Edge>& edges = keptEdges;
+  std::vector<size_t>& active = keptActive;
+  std::vector<Crossing>& crossings = keptCrossings;
+  pass->firstLine = 0;
+  pass->lineEnds.clear();
+  pass->crossings.clear();
+  try {
+    edges.clear();
+    active.clear();
+    uint32_t from = 0;
+    for (const uint32_t end : ends) {
+      for (uint32_t i = from; i < end; ++i) {
+        const POINTFIX a = points[i], b = points[i + 1 < end ? i + 1 : from];
+        const int64_t au = acrossRows ? a.x : a.y, av = acrossRows ? a.y : a.x;
+        const int64_t bu = acrossRows ? b.x : b.y, bv = acrossRows ? b.y : b.x;
+        if (av == bv) continue;
+        edges.push_back(av < bv ? Edge{au, av, bu, bv, 1} : Edge{bu, bv, au, av, -1});
+      }
+      from = end;
+    }
+    if (edges.empty()) return true;
+    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.v0 < b.v0; });
+    int64_t last = edges.front().v1;
+    for (const Edge& e : edges) last = std::max(last, e.v1);
+    const int64_t first = FirstCentreAtOrAfter(edges.front().v0);
+    const int64_t end = FirstCentreAtOrAfter(last);
+    pass->firstLine = int32_t(first);
+    if (end > first) pass->lineEnds.reserve(size_t(end - first));
+    size_t next = 0;
+    for (int64_t line = first; line < end; ++line) {
+      const int64_t vc = line * 16 + 8;
+      while (next < edges.size() && edges[next].v0 <= vc) active.push_back(next++);
+      active.erase(std::remove_if(active.begin(), active.end(), [&](size_t i) { return edges[i].v1 <= vc; }),
+                   active.end());
+      crossings.clear();
+      for (size_t i : active) {
+        const Edge& e = edges[i];
+        crossings.push_back({e.u0 + (e.u1 - e.u0) * (vc - e.v0) / (e.v1 - e.v0), e.dir});
+      }
+      std::sort(crossings.begin(), crossings.end(), [](const Crossing& a, const Crossing& b) { return a.u < b.u; });
+      for (const Crossing& c : crossings) pass->crossings.push_back({int32_t(c.u), int32_t(c.dir)});
+      pass->lineEnds.push_back(uint32_t(pass->crossings.size()));
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// A line's crossings in a pass, moved `shift` along it.
+class MovedLine {
+ public:
+  MovedLine(const CentrePass::Crossing* crossings, size_t count, int64_t shift)
+      : crossings_(crossings), count_(count), shift_(shift) {}
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  Crossing operator[](size_t i) const { return {int64_t(crossings_[i].u) + shift_, int(crossings_[i].dir)}; }
+  Crossing front() const { return (*this)[0]; }
+  Crossing back() const { return (*this)[count_ - 1]; }
+
+ private:
+  const CentrePass::Crossing* crossings_;
+  size_t count_;
+  int64_t shift_;
+};
+
+// Each line of the pass with its crossings moved `shift` along it, to take(line, crossings).
+template <typename Take>
+void EachLine(const CentrePass& pass, int32_t shift, Take take) {
+  uint32_t from = 0;
+  for (size_t k = 0; k < pass.lineEnds.size(); ++k) {
+    take(int32_t(pass.firstLine + int64_t(k)), MovedLine(pass.crossings.data() + from, pass.lineEnds[k] - from, shift));
+    from = pass.lineEnds[k];
+  }
+}
+
+}  // namespace
+
+bool RasterOfPasses(const CentrePass& rows, int32_t rowShift, const CentrePass& columns, int32_t columnShift,
+                    GlyphRaster* raster) {
+  try {
+    // Worked out in lists kept from one raster to the next, then copied at their size: a raster
+    // is made each time a glyph meets a new phase, and growing its lists cost more than filling
+    // them.
+    thread_local GlyphRaster kept;
+    GlyphRaster& work = kept;
+    work.runs.clear();
+    work.acrossRows.clear();
+    work.acrossColumns.clear();
+    work.rowExtents.clear();
+    work.columnExtents.clear();
+    work.firstRow = work.firstColumn = 0;
+    work.rowSigns = work.columnSigns = 0;
+    work.touching = false;
+    const auto extent = [](int32_t line, const MovedLine& crossings, int32_t* first,
+                           std::vector<GlyphRaster::Extent>* extents) {
+      if (extents->empty()) *first = line;
+      extents->resize(size_t(line - *first), GlyphRaster::Extent{1, 0});
+      extents->push_back(crossings.empty()
+                             ? GlyphRaster::Extent{1, 0}
+                             : GlyphRaster::Extent{int32_t(crossings.front().u), int32_t(crossings.back().u)});
+    };
+    EachLine(rows, rowShift, [&](int32_t row, const MovedLine& crossings) {
+      extent(row, crossings, &work.firstRow, &work.rowExtents);
+      // The centre fill by the winding rule: between two crossings while the count is not 0.
+      int count = 0;
+      for (size_t i = 0; i + 1 < crossings.size(); ++i) {
+        count += crossings[i].dir;
+        if (count == 0) continue;
+        const int64_t x0 = FirstCentreAtOrAfter(crossings[i].u), x1 = FirstCentreAtOrAfter(crossings[i + 1].u);
+        if (x0 < x1) work.runs.push_back({row, int32_t(x0), int32_t(x1)});
+      }
+      ThinStretches(row, crossings, &work.acrossRows, &work.rowSigns, &work.touching);
+    });
+    EachLine(columns, columnShift, [&](int32_t column, const MovedLine& crossings) {
+      extent(column, crossings, &work.firstColumn, &work.columnExtents);
+      ThinStretches(column, crossings, &work.acrossColumns, &work.columnSigns, &work.touching);
+    });
+    raster->runs.assign(work.runs.begin(), work.runs.end());
+    raster->acrossRows.assign(work.acrossRows.begin(), work.acrossRows.end());
+    raster->acrossColumns.assign(work.acrossColumns.begin(), work.acrossColumns.end());
+    raster->rowExtents.assign(work.rowExtents.begin(), work.rowExtents.end());
+    raster->columnExtents.assign(work.columnExtents.begin(), work.columnExtents.end());
+    raster->firstRow = work.firstRow;
+    raster->firstColumn = work.firstColumn;
+    raster->rowSigns = work.rowSigns;
+    raster->columnSigns = work.columnSigns;
+    raster->touching = work.touching;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
 bool RasterOfFigures(const std::vector<std::vector<POINTFIX>>& figures, GlyphRaster* raster) {
   try {
     std::vector<POINTFIX> points;
@@ -175,35 +283,9 @@ bool RasterOfFigures(const std::vector<std::vector<POINTFIX>>& figures, GlyphRas
 }
 
 bool RasterOfFlatFigures(const std::vector<POINTFIX>& points, const std::vector<uint32_t>& ends, GlyphRaster* raster) {
-  try {
-    const auto extent = [](int32_t line, const std::vector<Crossing>& crossings, int32_t* first,
-                           std::vector<GlyphRaster::Extent>* extents) {
-      if (extents->empty()) *first = line;
-      extents->resize(size_t(line - *first), GlyphRaster::Extent{1, 0});
-      extents->push_back(crossings.empty()
-                             ? GlyphRaster::Extent{1, 0}
-                             : GlyphRaster::Extent{int32_t(crossings.front().u), int32_t(crossings.back().u)});
-    };
-    EachLine(points, ends, true, [&](int32_t row, const std::vector<Crossing>& crossings) {
-      extent(row, crossings, &raster->firstRow, &raster->rowExtents);
-      // The centre fill by the winding rule: between two crossings while the count is not 0.
-      int count = 0;
-      for (size_t i = 0; i + 1 < crossings.size(); ++i) {
-        count += crossings[i].dir;
-        if (count == 0) continue;
-        const int64_t x0 = FirstCentreAtOrAfter(crossings[i].u), x1 = FirstCentreAtOrAfter(crossings[i + 1].u);
-        if (x0 < x1) raster->runs.push_back({row, int32_t(x0), int32_t(x1)});
-      }
-      ThinStretches(row, crossings, &raster->acrossRows, &raster->rowSigns, &raster->touching);
-    });
-    EachLine(points, ends, false, [&](int32_t column, const std::vector<Crossing>& crossings) {
-      extent(column, crossings, &raster->firstColumn, &raster->columnExtents);
-      ThinStretches(column, crossings, &raster->acrossColumns, &raster->columnSigns, &raster->touching);
-    });
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
+  thread_local CentrePass keptRows, keptColumns;
+  return MakeCentrePass(points, ends, true, &keptRows) && MakeCentrePass(points, ends, false, &keptColumns) &&
+         RasterOfPasses(keptRows, 0, keptColumns, 0, raster);
 }
 
 std::unique_ptr<GlyphShape> GlyphShape::Make(PATHOBJ* outline, double sx, double sy) {
@@ -312,6 +394,38 @@ std::vector<std::vector<POINTFIX>> GlyphShape::Figures(FIX dx, FIX dy, uint32_t 
   return figures;
 }
 
+const CentrePass* GlyphShape::Pass(bool acrossRows, int phase, uint32_t bits) {
+  std::vector<KeptPass>& passes = acrossRows ? rowPasses_ : columnPasses_;
+  for (size_t i = 0; i < passes.size(); ++i) {
+    if (passes[i].phase != phase || passes[i].bits != bits) continue;
+    std::rotate(passes.begin(), passes.begin() + std::ptrdiff_t(i), passes.begin() + std::ptrdiff_t(i) + 1);
+    return passes.front().pass.get();
+  }
+  try {
+    thread_local std::vector<POINTFIX> kept;
+    std::vector<POINTFIX>& moved = kept;
+    moved.assign(points_.begin(), points_.end());
+    for (size_t i = 0; i < halves_.size(); ++i) {
+      if ((bits >> i) & 1) (halves_[i].y ? moved[halves_[i].point].y : moved[halves_[i].point].x) += 1;
+    }
+    // Moved across the lines only: along them every crossing moves with the glyph.
+    for (POINTFIX& p : moved) (acrossRows ? p.y : p.x) += phase;
+    auto pass = std::make_unique<CentrePass>();
+    if (!MakeCentrePass(moved, ends_, acrossRows, pass.get())) return nullptr;
+    pass->lineEnds.shrink_to_fit();
+    pass->crossings.shrink_to_fit();
+    if (passes.size() >= (acrossRows ? kRowPassesKept : kColumnPassesKept)) {
+      bytes_ -= passes.back().pass->Bytes();
+      passes.pop_back();
+    }
+    bytes_ += pass->Bytes();
+    passes.insert(passes.begin(), KeptPass{phase, bits, std::move(pass)});
+    return passes.front().pass.get();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
 std::shared_ptr<const GlyphRaster> GlyphShape::Raster(int phaseX, int phaseY, uint32_t bits) {
   for (auto kept = kept_.begin(); kept != kept_.end(); ++kept) {
     if (kept->phaseX != phaseX || kept->phaseY != phaseY || kept->bits != bits) continue;
@@ -319,15 +433,12 @@ std::shared_ptr<const GlyphRaster> GlyphShape::Raster(int phaseX, int phaseY, ui
     return kept_.front().raster;
   }
   try {
+    const CentrePass* rows = Pass(true, phaseY, bits);
+    if (rows == nullptr) return nullptr;
+    const CentrePass* columns = Pass(false, phaseX, bits);
+    if (columns == nullptr) return nullptr;
     auto raster = std::make_shared<GlyphRaster>();
-    thread_local std::vector<POINTFIX> kept;
-    std::vector<POINTFIX>& moved = kept;
-    moved.assign(points_.begin(), points_.end());
-    for (size_t i = 0; i < halves_.size(); ++i) {
-      if ((bits >> i) & 1) (halves_[i].y ? moved[halves_[i].point].y : moved[halves_[i].point].x) += 1;
-    }
-    for (POINTFIX& p : moved) p = {p.x + phaseX, p.y + phaseY};
-    if (!RasterOfFlatFigures(moved, ends_, raster.get())) return nullptr;
+    if (!RasterOfPasses(*rows, phaseX, *columns, phaseY, raster.get())) return nullptr;
     bytes_ += raster->Bytes();
     kept_.push_front({phaseX, phaseY, bits, raster});
     if (kept_.size() > kRastersKept) {

@@ -60,6 +60,30 @@ struct GlyphRaster {
 // cross a line of centres at places that meet (the same, or one within the other's).
 bool ExtentsMeet(const GlyphRaster& first, const GlyphRaster& second, int64_t dx, int64_t dy);
 
+// Where figures' edges cross each line of centres one way (the rows, or the columns), sorted
+// along each line.  Moving the figures along the lines moves every crossing by as much and
+// leaves their order alone, so one pass serves every placement that differs from it only along
+// its lines: a glyph set at 16 phases across a row needs one row pass, not 16.
+struct CentrePass {
+  struct Crossing {
+    int32_t u, dir;
+  };
+  int32_t firstLine = 0;
+  std::vector<uint32_t> lineEnds;  // the crossings of line firstLine + k end at lineEnds[k]
+  std::vector<Crossing> crossings;
+  size_t Bytes() const;
+};
+
+// The pass over the rows (acrossRows) or the columns of the figures laid end to end (figure k
+// ends before ends[k]).  False when memory runs out.
+bool MakeCentrePass(const std::vector<POINTFIX>& points, const std::vector<uint32_t>& ends, bool acrossRows,
+                    CentrePass* pass);
+// The raster of the figures whose row pass is `rows` moved `rowShift` 28.4 units along the rows,
+// and whose column pass is `columns` moved `columnShift` down the columns, made in place of what
+// *raster held.  False when memory runs out.
+bool RasterOfPasses(const CentrePass& rows, int32_t rowShift, const CentrePass& columns, int32_t columnShift,
+                    GlyphRaster* raster);
+
 // The centre fill and the thin stretches of the figures (closed polygons in 28.4, filled by the
 // winding rule), as one pass over the rows and one over the columns of centres find them.  False
 // when memory runs out.
@@ -85,7 +109,10 @@ class GlyphShape {
   bool HalfUnitRounding(FIX dx, FIX dy, uint32_t* bits) const;
   // The raster of the glyph moved by the sixteenths (phaseX, phaseY) with its half-unit points
   // rounded by bits; made once and kept (a few a shape, the latest used: one dropped lives on
-  // with whoever holds it).  Null without memory.
+  // with whoever holds it).  It is sampled from the glyph's row pass at phaseY and its column
+  // pass at phaseX, each made once and kept too (the latest used, a bounded number a shape):
+  // a glyph set between dots meets up to 256 phases, but only 16 rows' and 16 columns' worth.
+  // Null without memory.
   std::shared_ptr<const GlyphRaster> Raster(int phaseX, int phaseY, uint32_t bits);
   size_t Bytes() const { return bytes_; }
 
@@ -106,12 +133,21 @@ class GlyphShape {
     uint32_t bits;
     std::shared_ptr<const GlyphRaster> raster;
   };
+  struct KeptPass {
+    int phase;
+    uint32_t bits;
+    std::unique_ptr<CentrePass> pass;
+  };
+  // The pass over the rows (acrossRows, the glyph moved by phase down) or the columns (moved by
+  // phase across), made when missing; null without memory.
+  const CentrePass* Pass(bool acrossRows, int phase, uint32_t bits);
   std::vector<POINTFIX> points_;
   std::vector<uint32_t> ends_;  // where each figure's points end
   std::vector<HalfUnit> halves_;
   RECTFX bounds_{};
   bool huge_ = false;
   std::list<Kept> kept_;
+  std::vector<KeptPass> rowPasses_, columnPasses_;  // the latest used first
   size_t bytes_ = 0;
 };
 

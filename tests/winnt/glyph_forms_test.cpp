@@ -278,13 +278,78 @@ TEST(GlyphShape, KeepsTheRasterOfAPhase) {
   const std::shared_ptr<const GlyphRaster> other = shape->Raster(4, 5, 0);
   ASSERT_NE(other, nullptr);
   EXPECT_NE(other, first);
-  // Many phases: the shape's size stays that of a few rasters, and a raster it dropped lives on
-  // with whoever holds it.
-  const size_t few = shape->Bytes();
-  for (int phase = 0; phase < 16; ++phase) ASSERT_NE(shape->Raster(phase, 0, 0), nullptr);
-  EXPECT_LT(shape->Bytes(), few * 3);
+  // Many phases: the shape's size stays that of a few rasters and of a pass a phase each way,
+  // and a raster it dropped lives on with whoever holds it.
+  for (int phase = 0; phase < 16; ++phase) ASSERT_NE(shape->Raster(phase, phase, 0), nullptr);
+  const size_t full = shape->Bytes();
+  for (int phaseY = 0; phaseY < 16; ++phaseY) {
+    for (int phaseX = 0; phaseX < 16; ++phaseX) ASSERT_NE(shape->Raster(phaseX, phaseY, 0), nullptr);
+  }
+  EXPECT_LT(shape->Bytes(), full + full / 2);
   EXPECT_FALSE(first->runs.empty());
   EXPECT_NE(shape->Raster(3, 5, 0), first);
+}
+
+void ExpectSameRaster(const GlyphRaster& got, const GlyphRaster& want) {
+  const auto runs = [](const GlyphRaster& r) {
+    std::vector<std::vector<int32_t>> out;
+    for (const GlyphRaster::Run& run : r.runs) out.push_back({run.y, run.x0, run.x1});
+    return out;
+  };
+  const auto stretches = [](const std::vector<ThinStretch>& list) {
+    std::vector<std::vector<int32_t>> out;
+    for (const ThinStretch& s : list) out.push_back({s.line, s.start, s.right, s.pixel});
+    return out;
+  };
+  const auto extents = [](const std::vector<GlyphRaster::Extent>& list) {
+    std::vector<std::pair<int32_t, int32_t>> out;
+    for (const GlyphRaster::Extent& e : list) out.push_back({e.low, e.high});
+    return out;
+  };
+  EXPECT_EQ(runs(got), runs(want));
+  EXPECT_EQ(stretches(got.acrossRows), stretches(want.acrossRows));
+  EXPECT_EQ(stretches(got.acrossColumns), stretches(want.acrossColumns));
+  EXPECT_EQ(got.firstRow, want.firstRow);
+  EXPECT_EQ(got.firstColumn, want.firstColumn);
+  EXPECT_EQ(extents(got.rowExtents), extents(want.rowExtents));
+  EXPECT_EQ(extents(got.columnExtents), extents(want.columnExtents));
+  EXPECT_EQ(got.rowSigns, want.rowSigns);
+  EXPECT_EQ(got.columnSigns, want.columnSigns);
+  EXPECT_EQ(got.touching, want.touching);
+}
+
+// A shape's raster at any phase is that of its outline flattened and set there, though it is
+// sampled from passes made for other phases: the row pass of its phase down serves every phase
+// across, the column pass of its phase across every phase down.  Visited by rows and then by
+// columns, each raster is made from passes another phase made.
+TEST(GlyphShape, RasterAtAnyPhaseIsTheOutlineSetThere) {
+  for (const double scale : {1.0, 0.5, 1.5}) {
+    SCOPED_TRACE(scale);
+    Outline outline(scale);
+    std::unique_ptr<GlyphShape> shape = GlyphShape::Make(outline.path.path, scale, scale);
+    ASSERT_NE(shape, nullptr);
+    // Every phase along a line against a few across it, on and either side of 0, where the
+    // half-unit point rounds both ways.
+    const FIX few[] = {-9, -1, 0, 5, 15, 23};
+    for (const bool byRows : {true, false}) {
+      for (const FIX outer : few) {
+        for (FIX inner = -16; inner < 16; ++inner) {
+          const FIX x = byRows ? inner : outer, y = byRows ? outer : inner;
+          SCOPED_TRACE(testing::Message() << x << "," << y);
+          uint32_t bits = 0;
+          ASSERT_TRUE(shape->HalfUnitRounding(x, y, &bits));
+          const FIX wholeX = x >= 0 ? x / 16 : -((-x + 15) / 16), wholeY = y >= 0 ? y / 16 : -((-y + 15) / 16);
+          const FIX phaseX = x - wholeX * 16, phaseY = y - wholeY * 16;
+          const std::shared_ptr<const GlyphRaster> got = shape->Raster(phaseX, phaseY, bits);
+          ASSERT_NE(got, nullptr);
+          GlyphRaster want;
+          ASSERT_TRUE(RasterOfFigures(Moved(shape->Figures(x, y, bits), -wholeX * 16, -wholeY * 16), &want));
+          ExpectSameRaster(*got, want);
+          if (testing::Test::HasFailure()) return;
+        }
+      }
+    }
+  }
 }
 
 GlyphFormCache::Key KeyOf(HGLYPH glyph) {
