@@ -4,6 +4,7 @@
 #include "winnt/gdi_path.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -127,20 +128,21 @@ size_t CentrePass::Bytes() const {
 
 bool MakeCentrePass(const std::vector<POINTFIX>& points, const std::vector<uint32_t>& ends, bool acrossRows,
                     CentrePass* pass) {
-  // The working lists are kept from one pass to the next (a glyph's pass is made in a few
-  // microseconds; allocating them again cost a fifth of that).
+  // Each edge's crossings go straight to their lines (counted first, then laid out), and each
+  // line's are sorted along it: no list of the edges by where they begin, nor of those a line
+  // meets, is kept.  Crossings at one place may come out in another order than a scan of the
+  // whole string leaves them in; only a stretch that order cuts tells, and such a raster is
+  // marked touching and not drawn from.
   thread_local std::vector<Edge> keptEdges;
-  thread_local std::vector<size_t> keptActive;
-  thread_local std::vector<Crossing> keptCrossings;
   std::vector<Edge>& edges = keptEdges;
-  std::vector<size_t>& active = keptActive;
-  std::vector<Crossing>& crossings = keptCrossings;
+  std::vector<uint32_t>& lineEnds = pass->lineEnds;
+  std::vector<CentrePass::Crossing>& crossings = pass->crossings;
   pass->firstLine = 0;
-  pass->lineEnds.clear();
-  pass->crossings.clear();
+  lineEnds.clear();
+  crossings.clear();
   try {
     edges.clear();
-    active.clear();
+    int64_t lowest = 0, highest = 0;
     uint32_t from = 0;
     for (const uint32_t end : ends) {
       for (uint32_t i = from; i < end; ++i) {
@@ -148,32 +150,45 @@ bool MakeCentrePass(const std::vector<POINTFIX>& points, const std::vector<uint3
         const int64_t au = acrossRows ? a.x : a.y, av = acrossRows ? a.y : a.x;
         const int64_t bu = acrossRows ? b.x : b.y, bv = acrossRows ? b.y : b.x;
         if (av == bv) continue;
-        edges.push_back(av < bv ? Edge{au, av, bu, bv, 1} : Edge{bu, bv, au, av, -1});
+        const Edge e = av < bv ? Edge{au, av, bu, bv, 1} : Edge{bu, bv, au, av, -1};
+        lowest = edges.empty() ? e.v0 : std::min(lowest, e.v0);
+        highest = edges.empty() ? e.v1 : std::max(highest, e.v1);
+        edges.push_back(e);
       }
       from = end;
     }
     if (edges.empty()) return true;
-    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.v0 < b.v0; });
-    int64_t last = edges.front().v1;
-    for (const Edge& e : edges) last = std::max(last, e.v1);
-    const int64_t first = FirstCentreAtOrAfter(edges.front().v0);
-    const int64_t end = FirstCentreAtOrAfter(last);
+    const int64_t first = FirstCentreAtOrAfter(lowest);
+    const int64_t end = FirstCentreAtOrAfter(highest);
     pass->firstLine = int32_t(first);
-    if (end > first) pass->lineEnds.reserve(size_t(end - first));
-    size_t next = 0;
-    for (int64_t line = first; line < end; ++line) {
-      const int64_t vc = line * 16 + 8;
-      while (next < edges.size() && edges[next].v0 <= vc) active.push_back(next++);
-      active.erase(std::remove_if(active.begin(), active.end(), [&](size_t i) { return edges[i].v1 <= vc; }),
-                   active.end());
-      crossings.clear();
-      for (size_t i : active) {
-        const Edge& e = edges[i];
-        crossings.push_back({e.u0 + (e.u1 - e.u0) * (vc - e.v0) / (e.v1 - e.v0), e.dir});
+    if (end <= first) return true;
+    lineEnds.assign(size_t(end - first), 0);
+    // Crossings a line, then where each line's begin.
+    for (const Edge& e : edges) {
+      for (int64_t line = FirstCentreAtOrAfter(e.v0), last = FirstCentreAtOrAfter(e.v1); line < last; ++line) {
+        ++lineEnds[size_t(line - first)];
       }
-      std::sort(crossings.begin(), crossings.end(), [](const Crossing& a, const Crossing& b) { return a.u < b.u; });
-      for (const Crossing& c : crossings) pass->crossings.push_back({int32_t(c.u), int32_t(c.dir)});
-      pass->lineEnds.push_back(uint32_t(pass->crossings.size()));
+    }
+    uint64_t total = 0;
+    for (uint32_t& at : lineEnds) {
+      const uint32_t count = at;
+      at = uint32_t(total);
+      total += count;
+      if (total > UINT32_MAX) return false;
+    }
+    crossings.resize(size_t(total));
+    for (const Edge& e : edges) {
+      for (int64_t line = FirstCentreAtOrAfter(e.v0), last = FirstCentreAtOrAfter(e.v1); line < last; ++line) {
+        const int64_t vc = line * 16 + 8;
+        crossings[lineEnds[size_t(line - first)]++] = {int32_t(e.u0 + (e.u1 - e.u0) * (vc - e.v0) / (e.v1 - e.v0)),
+                                                       int32_t(e.dir)};
+      }
+    }
+    uint32_t begin = 0;
+    for (const uint32_t lineEnd : lineEnds) {
+      std::sort(crossings.begin() + begin, crossings.begin() + lineEnd,
+                [](const CentrePass::Crossing& a, const CentrePass::Crossing& b) { return a.u < b.u; });
+      begin = lineEnd;
     }
   } catch (const std::bad_alloc&) {
     return false;
