@@ -735,6 +735,36 @@ bool ForEachMeeting(const std::vector<Box>& boxes, Meet meet, Joined joined) {
   return true;
 }
 
+// The string drawn whole into the stencil of `area`: its figures (its outlines flattened where
+// they stand) filled by the winding rule, or `within` (its path cut to the reach) where it
+// reaches past the stencil, its bars, and the thin strokes the fill drops kept, as a font's
+// rasteriser keeps them, in one scan of the whole string.  False without memory.
+bool StencilOfFigures(GBandManagerNT& band, const std::vector<DropoutFigure>& figures, PATHOBJ* within,
+                      const RECTL* prclExtra, ULONG format, const RECTL& area, const RECTL& reach, ScaledSource* copy) {
+  const SIZEL size = {area.right - area.left, area.bottom - area.top};
+  if (!WhiteStencil(size, format, copy)) return false;
+  ClipOwner clip{MakeRectangleClip({0, 0, size.cx, size.cy})};
+  if (clip.clip == nullptr) return false;
+  BRUSHOBJ black = {0, nullptr, 0};
+  PathOwner lines{nullptr};
+  if (within == nullptr) {
+    lines.path = FiguresPath(figures);
+    if (lines.path == nullptr) return false;
+  }
+  // A glyph's outline fills by the winding rule, as its font draws it.
+  if (!EngFillPath(copy->locked, within ? within : lines.path, clip.clip, &black, nullptr, 0x0D0D, FP_WINDINGMODE)) {
+    return false;
+  }
+  if (!FillBars(band, prclExtra, area, copy->locked, clip.clip, reach)) return false;
+  // The centre fill drops a stem or bar thinner than a pixel that runs between two centres; the
+  // font's rasteriser, the printer's among them, keeps it.
+  const ULONG bits = EngBitsPerPixel(format);
+  if (bits == 0 || bits > 32) return true;
+  StencilPixels pixels(copy->locked, bits);
+  return KeepThinStrokes(
+      figures, size, [&](LONG x, LONG y) { return pixels.Inked(x, y); }, [&](LONG x, LONG y) { pixels.Ink(x, y); });
+}
+
 // How the string's glyphs drew from their kept forms.
 enum class FormsResult { kDrawn, kNoOutline, kFailed, kWholeString };
 
@@ -767,9 +797,10 @@ FormsResult StencilFromForms(GBandManagerNT& band, STROBJ* pstro, FONTOBJ* pfo, 
   std::vector<Placed> placed;
   // Glyphs whose crossings of every line of centres lie apart are scanned by the string's scan
   // as each alone: on each line the count comes back to 0 between them.  Glyphs that meet so
-  // are filled and scanned together, from their kept flattenings, as one.  False when the
-  // meetings are too many to look for.
-  const auto JoinMeeting = [](std::vector<Placed>* glyphs) {
+  // are filled and scanned together, from their kept flattenings, as one: the glyphs so joined
+  // go to *groups, left empty when no two meet.  False when the meetings are too many to look
+  // for.
+  const auto JoinMeeting = [](const std::vector<Placed>* glyphs, std::vector<Placed>* groups) {
     std::vector<size_t> group(glyphs->size());
     for (size_t i = 0; i < group.size(); ++i) group[i] = i;
     const auto root = [&](size_t i) {
@@ -808,7 +839,7 @@ FormsResult StencilFromForms(GBandManagerNT& band, STROBJ* pstro, FONTOBJ* pfo, 
       }
       drawn.push_back(std::move(first));
     }
-    *glyphs = std::move(drawn);
+    *groups = std::move(drawn);
     return true;
   };
   FormsResult result = FormsResult::kDrawn;
@@ -866,8 +897,11 @@ FormsResult StencilFromForms(GBandManagerNT& band, STROBJ* pstro, FONTOBJ* pfo, 
                         x, y, halves});
       return true;
     });
-    if (result == FormsResult::kDrawn && !JoinMeeting(&placed)) result = FormsResult::kWholeString;
-    for (const Placed& glyph : placed) {
+    const bool everyGlyph = result == FormsResult::kDrawn;
+    std::vector<Placed> joined;
+    if (everyGlyph && !JoinMeeting(&placed, &joined)) result = FormsResult::kWholeString;
+    const std::vector<Placed>& drawn = joined.empty() ? placed : joined;
+    for (const Placed& glyph : drawn) {
       rowSigns |= glyph.raster->rowSigns;
       columnSigns |= glyph.raster->columnSigns;
       touching = touching || glyph.raster->touching;
@@ -875,12 +909,26 @@ FormsResult StencilFromForms(GBandManagerNT& band, STROBJ* pstro, FONTOBJ* pfo, 
     if (result == FormsResult::kDrawn && (rowSigns == 3 || columnSigns == 3 || touching)) {
       result = FormsResult::kWholeString;
     }
+    if (everyGlyph && result == FormsResult::kWholeString) {
+      // Every glyph stands within the stencil with its kept flattening: the whole string's scan
+      // takes those figures, as flattening each outline again would make them.
+      std::vector<DropoutFigure> figures;
+      for (const Placed& glyph : placed) {
+        for (DropoutFigure& figure : glyph.shape->Figures(FIX(glyph.exactX), FIX(glyph.exactY), glyph.halves)) {
+          figures.push_back(std::move(figure));
+        }
+      }
+      cache.Trim();
+      return StencilOfFigures(band, figures, nullptr, prclExtra, format, placer.area, reach, copy)
+                 ? FormsResult::kDrawn
+                 : FormsResult::kFailed;
+    }
     if (result != FormsResult::kDrawn || !WhiteStencil(size, format, copy)) {
       cache.Trim();
       return result == FormsResult::kDrawn ? FormsResult::kFailed : result;
     }
     StencilPixels pixels(copy->locked, bits);
-    for (const Placed& glyph : placed) {
+    for (const Placed& glyph : drawn) {
       for (const GlyphRaster::Run& run : glyph.raster->runs) {
         const int64_t row = run.y + glyph.y;
         const int64_t x0 = std::max<int64_t>(run.x0 + glyph.x, 0), x1 = std::min<int64_t>(run.x1 + glyph.x, size.cx);
@@ -901,7 +949,7 @@ FormsResult StencilFromForms(GBandManagerNT& band, STROBJ* pstro, FONTOBJ* pfo, 
       }
     };
     std::vector<Stretch> rows, columns;
-    for (const Placed& glyph : placed) {
+    for (const Placed& glyph : drawn) {
       for (const ThinStretch& s : glyph.raster->acrossRows) {
         rows.push_back({s.line + glyph.y, s.start + glyph.x * 16, s.right + glyph.x, s.pixel + glyph.x});
       }
@@ -979,31 +1027,10 @@ bool StencilAtSheetSize(GBandManagerNT& band, STROBJ* pstro, FONTOBJ* pfo, const
     return AppendMappedPath(glyphs.path, outline, place) && FlattenedFigures(outline, place, &figures);
   });
   if (!placed) return false;
-  if (!WhiteStencil(size, format, copy)) return false;
-  ClipOwner clip{MakeRectangleClip({0, 0, size.cx, size.cy})};
-  if (clip.clip == nullptr) return false;
-  BRUSHOBJ black = {0, nullptr, 0};
   bool failed = false;
   PathOwner within{PathWithinReach(glyphs.path, reach, &failed)};
   if (failed) return false;
-  PathOwner lines{nullptr};
-  if (within.path == nullptr) {
-    lines.path = FiguresPath(figures);
-    if (lines.path == nullptr) return false;
-  }
-  // A glyph's outline fills by the winding rule, as its font draws it.
-  if (!EngFillPath(copy->locked, within.path ? within.path : lines.path, clip.clip, &black, nullptr, 0x0D0D,
-                   FP_WINDINGMODE)) {
-    return false;
-  }
-  if (!FillBars(band, prclExtra, area, copy->locked, clip.clip, reach)) return false;
-  // The centre fill drops a stem or bar thinner than a pixel that runs between two centres; the
-  // font's rasteriser, the printer's among them, keeps it.
-  const ULONG bits = EngBitsPerPixel(format);
-  if (bits == 0 || bits > 32) return true;
-  StencilPixels pixels(copy->locked, bits);
-  return KeepThinStrokes(
-      figures, size, [&](LONG x, LONG y) { return pixels.Inked(x, y); }, [&](LONG x, LONG y) { pixels.Ink(x, y); });
+  return StencilOfFigures(band, figures, within.path, prclExtra, format, area, reach, copy);
 }
 
 // The string drawn black on white at the page's size into `stencil`, a bitmap of the page box
