@@ -454,10 +454,11 @@ std::shared_ptr<const GlyphRaster> GlyphShape::Raster(int phaseX, int phaseY, ui
     if (columns == nullptr) return nullptr;
     auto raster = std::make_shared<GlyphRaster>();
     if (!RasterOfPasses(*rows, phaseX, *columns, phaseY, raster.get())) return nullptr;
-    bytes_ += raster->Bytes();
-    kept_.push_front({phaseX, phaseY, bits, raster});
+    const size_t bytes = raster->Bytes();
+    bytes_ += bytes;
+    kept_.push_front({phaseX, phaseY, bits, raster, bytes});
     if (kept_.size() > kRastersKept) {
-      bytes_ -= kept_.back().raster->Bytes();
+      bytes_ -= kept_.back().bytes;
       kept_.pop_back();
     }
     return raster;
@@ -498,7 +499,7 @@ GlyphShape* GlyphFormCache::Find(const Key& key) {
   const auto found = map_.find(key);
   if (found == map_.end()) return nullptr;
   order_.splice(order_.begin(), order_, found->second);
-  return found->second->shape.get();
+  return order_.front().shape.get();
 }
 
 GlyphShape* GlyphFormCache::Keep(const Key& key, std::unique_ptr<GlyphShape> shape) {
@@ -516,9 +517,14 @@ GlyphShape* GlyphFormCache::Keep(const Key& key, std::unique_ptr<GlyphShape> sha
 }
 
 void GlyphFormCache::Grown(const Key& key) {
-  const auto found = map_.find(key);
-  if (found == map_.end()) return;
-  Entry& entry = *found->second;
+  // The shape found or kept last stands first: a glyph grows right after it is looked up.
+  Entry* first = order_.empty() ? nullptr : &order_.front();
+  if (first == nullptr || !(first->key == key)) {
+    const auto found = map_.find(key);
+    if (found == map_.end()) return;
+    first = &*found->second;
+  }
+  Entry& entry = *first;
   bytes_ = bytes_ - entry.bytes + entry.shape->Bytes();
   entry.bytes = entry.shape->Bytes();
 }

@@ -132,6 +132,7 @@ class GlyphShape {
     int phaseX, phaseY;
     uint32_t bits;
     std::shared_ptr<const GlyphRaster> raster;
+    size_t bytes;  // as counted when kept
   };
   struct KeptPass {
     int phase;
