@@ -26,6 +26,10 @@ constexpr size_t kRastersKept = 4;
 // and one of 16 down (its row pass) for the line; a page meets most of both.
 constexpr size_t kColumnPassesKept = 16;
 constexpr size_t kRowPassesKept = 16;
+// The bytes of passes a shape keeps at most, both ways together: a large glyph's passes are
+// tens of kilobytes each, and a few of them should not push a page's other glyphs out of the
+// cache.  The pass used longest ago goes first, the latest each way stays.
+constexpr size_t kPassBytesKept = size_t(256) << 10;
 
 using Edge = CentreEdge;
 using Crossing = CentreCrossing;
@@ -430,11 +434,22 @@ const CentrePass* GlyphShape::Pass(bool acrossRows, int phase, uint32_t bits) {
     pass->lineEnds.shrink_to_fit();
     pass->crossings.shrink_to_fit();
     if (passes.size() >= (acrossRows ? kRowPassesKept : kColumnPassesKept)) {
-      bytes_ -= passes.back().pass->Bytes();
+      bytes_ -= passes.back().bytes;
+      passBytes_ -= passes.back().bytes;
       passes.pop_back();
     }
-    bytes_ += pass->Bytes();
-    passes.insert(passes.begin(), KeptPass{phase, bits, std::move(pass)});
+    const size_t bytes = pass->Bytes();
+    bytes_ += bytes;
+    passBytes_ += bytes;
+    passes.insert(passes.begin(), KeptPass{phase, bits, std::move(pass), bytes});
+    // Over the bound: the other way's oldest first while it has more than one, then this way's.
+    std::vector<KeptPass>& other = acrossRows ? columnPasses_ : rowPasses_;
+    while (passBytes_ > kPassBytesKept && (other.size() > 1 || passes.size() > 1)) {
+      std::vector<KeptPass>& from = other.size() > 1 ? other : passes;
+      bytes_ -= from.back().bytes;
+      passBytes_ -= from.back().bytes;
+      from.pop_back();
+    }
     return passes.front().pass.get();
   } catch (const std::bad_alloc&) {
     return nullptr;

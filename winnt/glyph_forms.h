@@ -138,6 +138,7 @@ class GlyphShape {
     int phase;
     uint32_t bits;
     std::unique_ptr<CentrePass> pass;
+    size_t bytes;  // as counted when kept
   };
   // The pass over the rows (acrossRows, the glyph moved by phase down) or the columns (moved by
   // phase across), made when missing; null without memory.
@@ -149,6 +150,7 @@ class GlyphShape {
   bool huge_ = false;
   std::list<Kept> kept_;
   std::vector<KeptPass> rowPasses_, columnPasses_;  // the latest used first
+  size_t passBytes_ = 0;                            // of the passes kept, both ways
   size_t bytes_ = 0;
 };
 

@@ -352,6 +352,32 @@ TEST(GlyphShape, RasterAtAnyPhaseIsTheOutlineSetThere) {
   }
 }
 
+// A large glyph's passes are tens of kilobytes each: however many phases it meets, it keeps them
+// within a bound (the latest each way stays), and what it draws stays right.
+TEST(GlyphShape, KeepsALargeGlyphsPassesWithinABound) {
+  constexpr FIX kSide = 3000 * 16;  // 3000 pixels: a pass of about 60 KB each way
+  PathOwner path{EngCreatePath()};
+  PATHOBJ_bMoveTo(path.path, {0, 0});
+  POINTFIX corners[] = {{kSide, 0}, {kSide, kSide}, {0, kSide}};
+  PATHOBJ_bPolyLineTo(path.path, corners, 3);
+  PATHOBJ_bCloseFigure(path.path);
+  std::unique_ptr<GlyphShape> shape = GlyphShape::Make(path.path, 1.0, 1.0);
+  ASSERT_NE(shape, nullptr);
+  size_t rasterBytes = 0;
+  for (int phase = 0; phase < 16; ++phase) {
+    const std::shared_ptr<const GlyphRaster> raster = shape->Raster(phase, 15 - phase, 0);
+    ASSERT_NE(raster, nullptr);
+    rasterBytes = std::max(rasterBytes, raster->Bytes());
+  }
+  // Four rasters, the passes' bound, the outline.
+  EXPECT_LT(shape->Bytes(), 4 * rasterBytes + (size_t(256) << 10) + 4096);
+  const std::shared_ptr<const GlyphRaster> got = shape->Raster(3, 9, 0);
+  ASSERT_NE(got, nullptr);
+  GlyphRaster want;
+  ASSERT_TRUE(RasterOfFigures(shape->Figures(3, 9, 0), &want));
+  ExpectSameRaster(*got, want);
+}
+
 GlyphFormCache::Key KeyOf(HGLYPH glyph) {
   GlyphFormCache::Key key{};
   key.unique = 7;
