@@ -457,9 +457,10 @@ const CentrePass* GlyphShape::Pass(bool acrossRows, int phase, uint32_t bits) {
 }
 
 std::shared_ptr<const GlyphRaster> GlyphShape::Raster(int phaseX, int phaseY, uint32_t bits) {
-  for (auto kept = kept_.begin(); kept != kept_.end(); ++kept) {
-    if (kept->phaseX != phaseX || kept->phaseY != phaseY || kept->bits != bits) continue;
-    kept_.splice(kept_.begin(), kept_, kept);
+  for (size_t i = 0; i < kept_.size(); ++i) {
+    const Kept& kept = kept_[i];
+    if (kept.phaseX != phaseX || kept.phaseY != phaseY || kept.bits != bits) continue;
+    std::rotate(kept_.begin(), kept_.begin() + std::ptrdiff_t(i), kept_.begin() + std::ptrdiff_t(i) + 1);
     return kept_.front().raster;
   }
   try {
@@ -469,13 +470,14 @@ std::shared_ptr<const GlyphRaster> GlyphShape::Raster(int phaseX, int phaseY, ui
     if (columns == nullptr) return nullptr;
     auto raster = std::make_shared<GlyphRaster>();
     if (!RasterOfPasses(*rows, phaseX, *columns, phaseY, raster.get())) return nullptr;
+    kept_.reserve(kRastersKept);  // before any count changes: nothing below throws
     const size_t bytes = raster->Bytes();
     bytes_ += bytes;
-    kept_.push_front({phaseX, phaseY, bits, raster, bytes});
-    if (kept_.size() > kRastersKept) {
+    if (kept_.size() >= kRastersKept) {
       bytes_ -= kept_.back().bytes;
       kept_.pop_back();
     }
+    kept_.insert(kept_.begin(), Kept{phaseX, phaseY, bits, raster, bytes});
     return raster;
   } catch (const std::bad_alloc&) {
     return nullptr;

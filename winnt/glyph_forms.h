@@ -148,7 +148,7 @@ class GlyphShape {
   std::vector<HalfUnit> halves_;
   RECTFX bounds_{};
   bool huge_ = false;
-  std::list<Kept> kept_;
+  std::vector<Kept> kept_;                          // the latest used first
   std::vector<KeptPass> rowPasses_, columnPasses_;  // the latest used first
   size_t passBytes_ = 0;                            // of the passes kept, both ways
   size_t bytes_ = 0;
