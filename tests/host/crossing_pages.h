@@ -300,7 +300,22 @@ inline std::string EscapeClipVariant(Random& own, unsigned seed, int page, int i
   }
   std::ostringstream w;
   if (variant == "exclusive") {
-    w << save << clipPath(figure, exclusive) << draw.str() << restore;
+    // Half of them a pentagram drawn in one stroke, which winds its centre twice: the exclusive
+    // clip leaves out what its rule leaves out, in every mode alike.
+    if (own.Chance(50)) {
+      std::ostringstream star;
+      star << "points=\"";
+      const double r = std::min(x1 - x0, y1 - y0) * 0.45;
+      for (int i = 0; i < 5; ++i) {
+        const double angle = 6.283185307179586 * (0.4 * i - 0.25);
+        star << (i ? " " : "") << int(mx + r * std::cos(angle)) << "," << int(my + r * std::sin(angle));
+      }
+      star << "\"";
+      w << save << clipPath(star.str(), exclusive) << draw.str() << restore;
+      variant += " pentagram";
+    } else {
+      w << save << clipPath(figure, exclusive) << draw.str() << restore;
+    }
   } else if (variant == "nested") {
     // The figure within the cell's top two thirds; its restore brings the outer clip back for a
     // second drawing, and the outer restore GDI's clip alone.

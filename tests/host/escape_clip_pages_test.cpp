@@ -434,4 +434,48 @@ TEST_F(EscapeClipManyRowsTest, ManyRowsUnderManyPointsKeepToBoth) {
   }
 }
 
+// A pentagram drawn in one stroke as an exclusive path: its centre is wound twice.  The escape's
+// exclusive clip leaves out the path's inside by the even-odd rule, so the centre prints and the
+// five points do not, alike in every mode and on every placement of the page.
+std::string PentagramJob() {
+  std::ostringstream star;
+  for (int i = 0; i < 5; ++i) {
+    const double angle = 3.14159265358979 * (0.8 * i - 0.5);
+    star << (i ? " " : "") << int(1225 + 800 * std::cos(angle)) << "," << int(1000 + 800 * std::sin(angle));
+  }
+  return "start-doc name=\"Pentagram\"\nstart-page\n" + std::string(kSave) +
+         ClipPath("points=\"" + star.str() + "\"", kExclusiveClip) + "path " + Box(100, 100, 2350, 1900) +
+         " close fill=0\n" + kRestore + "send-page\nend-doc\n";
+}
+
+class EscapeClipPentagramTest : public EscapeClipPagesTest {};
+
+TEST_P(EscapeClipPentagramTest, EveryModeLeavesOutTheSamePartsOfTheStar) {
+  const Layout& layout = GetParam();
+  std::vector<std::vector<SheetInk>> modes;
+  for (int mode : {1, 2, 3}) modes.push_back(Sheets(layout.data, mode, layout.choices, PentagramJob()));
+  ASSERT_EQ(modes[2].size(), 1u);
+  for (int mode : {1, 2}) {
+    ASSERT_EQ(modes[size_t(mode - 1)].size(), 1u);
+    EXPECT_LE(InkDifferences(modes[size_t(mode - 1)][0], modes[2][0]), 200) << "mode " << mode;
+  }
+  if (!layout.choices.empty()) return;
+  // The star about (1225, 1000), its points 800 away; the inner pentagon reaches about 300 from
+  // the centre.
+  const SheetInk& page = modes[2][0];
+  auto inked = [&page](int x, int y) {
+    return page.At((kMargin + x) * kRendered / kJobResolution, (kMargin + y) * kRendered / kJobResolution);
+  };
+  EXPECT_TRUE(inked(1225, 1000)) << "the centre, wound twice";
+  EXPECT_FALSE(inked(1225, 400)) << "the top point";
+  EXPECT_FALSE(inked(870, 1500)) << "the lower left point's inside";
+  EXPECT_TRUE(inked(300, 300)) << "outside the star";
+  EXPECT_TRUE(inked(1225, 1850)) << "below the star";
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, EscapeClipPentagramTest,
+                         ::testing::Values(Layout{"plain", {}, TRV_DRIVER_DATA_FILE_PS},
+                                           Layout{"scale_50", {"scale=50"}, TRV_DRIVER_DATA_FILE_PS_COLOUR}),
+                         [](const testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
+
 }  // namespace escapeclips
