@@ -11,9 +11,11 @@
 #include "winnt/gdi_path.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -62,6 +64,45 @@ PATHOBJ* ScaledPath(PATHOBJ* ppo, float sx, float sy, POINTL origin, POINTL band
   });
 }
 
+namespace {
+
+// The fonts destroyed most recently, in the order they went; a manager that missed more than
+// the log holds forgets all of its glyphs.
+struct DestroyedFont {
+  const void* object;
+  uint32_t unique;
+};
+constexpr uint64_t kDestroyedFontsKept = 256;
+std::mutex destroyedFontsLock;
+DestroyedFont destroyedFonts[kDestroyedFontsKept];
+std::atomic<uint64_t> destroyedFontCount{0};
+
+}  // namespace
+
+void NoteFontDestroyed(const FONTOBJ* pfo) {
+  if (!pfo) return;
+  std::lock_guard<std::mutex> hold(destroyedFontsLock);
+  const uint64_t count = destroyedFontCount.load(std::memory_order_relaxed);
+  destroyedFonts[count % kDestroyedFontsKept] = DestroyedFont{pfo, pfo->iUniq};
+  destroyedFontCount.store(count + 1, std::memory_order_release);
+}
+
+GlyphFormCache& GBandManagerNT::GetGlyphForms() {
+  if (destroyedFontCount.load(std::memory_order_acquire) == fontsForgotten_) return glyphForms_;
+  std::lock_guard<std::mutex> hold(destroyedFontsLock);
+  const uint64_t count = destroyedFontCount.load(std::memory_order_relaxed);
+  if (count - fontsForgotten_ > kDestroyedFontsKept) {
+    glyphForms_.Clear();
+  } else {
+    for (uint64_t i = fontsForgotten_; i < count; ++i) {
+      const DestroyedFont& font = destroyedFonts[i % kDestroyedFontsKept];
+      glyphForms_.DropFont(font.object, font.unique);
+    }
+  }
+  fontsForgotten_ = count;
+  return glyphForms_;
+}
+
 GBandManagerNT::~GBandManagerNT() { Destroy(); }
 
 void GBandManagerNT::ComputeBandHeight(LONG width, LONG height, ULONG bitsPerPixel, int singleBand, LONG* bandHeight,
@@ -91,6 +132,7 @@ void GBandManagerNT::Init(GBandSink* sink, HDEV hdev, SIZEL pageSize, ULONG form
   format_ = format;
   pageSize_ = pageSize;
   bitmapSize_ = pageSize;
+  sheetReach_ = SIZEL{0, 0};
   scaleX_ = scaleY_ = savedScaleX_ = savedScaleY_ = GReal(1.0f);
   singleBand_ = singleBand;
   ComputeBands();
@@ -105,6 +147,8 @@ void GBandManagerNT::AdoptGeometry(const GBandManagerNT& other) {
   }
   pageSize_ = other.pageSize_;
   printableSize_ = other.printableSize_;
+  sheetReach_ = other.sheetReach_;
+  eraseWhole_ = true;
   bitmapSize_ = other.bitmapSize_;
   format_ = other.format_;
   bandHeight_ = other.bandHeight_;
@@ -123,6 +167,13 @@ void GBandManagerNT::TakeScale(GRealPoint scale) {
   ComputeBands();
 }
 
+void GBandManagerNT::SetBandRect() {
+  bandRect_ = RECTL{0, 0, bitmapSize_.cx, bandHeight_};
+  if (sheetReach_.cx <= 0 || sheetReach_.cy <= 0) return;
+  bandRect_.right = std::min(bandRect_.right, sheetReach_.cx);
+  bandRect_.bottom = std::clamp<LONG>(sheetReach_.cy - GetBandTopLeft().y, 0, bandHeight_);
+}
+
 void GBandManagerNT::CreateBandBitmap() {
   if (bandBitmap_ || bitmapSize_.cx <= 0 || bandHeight_ <= 0) return;
   SIZEL size = {bitmapSize_.cx, bandHeight_ + kBandSpareRows};
@@ -136,8 +187,10 @@ void GBandManagerNT::CreateBandBitmap() {
   }
   bandBitmap_ = bitmap;
   bandSurface_ = surface;
-  bandRect_ = RECTL{0, 0, bitmapSize_.cx, bandHeight_};
-  EraseBand();
+  SetBandRect();
+  // New memory: all of it is erased, what lies past the sheet's reach too, which stays white
+  // from then on (nothing is drawn there) and goes with each band as before.
+  EngEraseSurface(bandSurface_, nullptr, WhiteOf(format_));
 }
 
 void GBandManagerNT::DeleteBandBitmap() {
@@ -148,7 +201,21 @@ void GBandManagerNT::DeleteBandBitmap() {
 }
 
 void GBandManagerNT::EraseBand() {
-  if (bandSurface_) EngEraseSurface(bandSurface_, nullptr, WhiteOf(format_));
+  if (!bandSurface_) return;
+  // What lies past the sheet's reach is never drawn (the band rectangle stops there) and stays
+  // white: an enlarged page's bitmap would otherwise be erased whole for every band, half of
+  // it and more for nothing.  A page that reaches less than the last one finds the last one's
+  // drawing past its reach: the whole bitmap is erased once.
+  if (eraseWhole_) {
+    eraseWhole_ = false;
+    EngEraseSurface(bandSurface_, nullptr, WhiteOf(format_));
+    return;
+  }
+  const LONG rows = bandRect_.bottom >= bandHeight_ ? bandSurface_->sizlBitmap.cy : bandRect_.bottom;
+  if (rows <= 0 || bandRect_.right <= 0) return;
+  RECTL erased = {0, 0, std::min(bandRect_.right, bandSurface_->sizlBitmap.cx),
+                  std::min(rows, bandSurface_->sizlBitmap.cy)};
+  EngEraseSurface(bandSurface_, &erased, WhiteOf(format_));
 }
 
 void GBandManagerNT::Destroy() {
@@ -196,6 +263,7 @@ int32_t GBandManagerNT::NextBand(POINTL* origin, GRealPoint scale) {
   if (bandIndex_ != 0) {
     next.x = (GReal(0) / scaleX_).ToLong();
     next.y = (GReal(int32_t(bandHeight_ * LONG(bandIndex_ - 1))) / scaleY_).ToLong();
+    SetBandRect();
     EraseBand();
   }
   if (origin) *origin = next;
@@ -544,6 +612,8 @@ void GBandManagerNT::EndCall() {
 
 int GBandManagerNT::ClipToBand(CLIPOBJ** clip) {
   if (!clip) return 0;
+  // A band wholly past the sheet's reach draws nothing.
+  if (bandRect_.left >= bandRect_.right || bandRect_.top >= bandRect_.bottom) return 0;
   CLIPOBJ* given = *clip;
   if (!given || given->iDComplexity == DC_TRIVIAL) {
     if (!bandClip_) bandClip_ = NewRectClip(bandRect_);
