@@ -167,16 +167,25 @@ void GBandManagerNT::TakeScale(GRealPoint scale) {
   ComputeBands();
 }
 
+LONG GBandManagerNT::NeededWidth() const {
+  if (sheetReach_.cx <= 0 || sheetReach_.cy <= 0) return bitmapSize_.cx;
+  return std::min(bitmapSize_.cx, sheetReach_.cx);
+}
+
 void GBandManagerNT::SetBandRect() {
   bandRect_ = RECTL{0, 0, bitmapSize_.cx, bandHeight_};
+  if (bandSurface_) bandRect_.right = std::min(bandRect_.right, bandSurface_->sizlBitmap.cx);
   if (sheetReach_.cx <= 0 || sheetReach_.cy <= 0) return;
   bandRect_.right = std::min(bandRect_.right, sheetReach_.cx);
   bandRect_.bottom = std::clamp<LONG>(sheetReach_.cy - GetBandTopLeft().y, 0, bandHeight_);
 }
 
 void GBandManagerNT::CreateBandBitmap() {
-  if (bandBitmap_ || bitmapSize_.cx <= 0 || bandHeight_ <= 0) return;
-  SIZEL size = {bitmapSize_.cx, bandHeight_ + kBandSpareRows};
+  const LONG width = NeededWidth();
+  // A page that reaches farther across the sheet than the one before needs a wider bitmap.
+  if (bandSurface_ && bandSurface_->sizlBitmap.cx < width) DeleteBandBitmap();
+  if (bandBitmap_ || width <= 0 || bandHeight_ <= 0) return;
+  SIZEL size = {width, bandHeight_ + kBandSpareRows};
   HBITMAP bitmap = EngCreateBitmap(size, 0, format_, BMF_TOPDOWN, nullptr);
   if (!bitmap) bitmap = EngCreateBitmap(size, 0, format_, BMF_TOPDOWN | BMF_USERMEM, nullptr);
   if (!bitmap) return;
@@ -188,8 +197,6 @@ void GBandManagerNT::CreateBandBitmap() {
   bandBitmap_ = bitmap;
   bandSurface_ = surface;
   SetBandRect();
-  // New memory: all of it is erased, what lies past the sheet's reach too, which stays white
-  // from then on (nothing is drawn there) and goes with each band as before.
   EngEraseSurface(bandSurface_, nullptr, WhiteOf(format_));
 }
 
@@ -202,10 +209,10 @@ void GBandManagerNT::DeleteBandBitmap() {
 
 void GBandManagerNT::EraseBand() {
   if (!bandSurface_) return;
-  // What lies past the sheet's reach is never drawn (the band rectangle stops there) and stays
-  // white: an enlarged page's bitmap would otherwise be erased whole for every band, half of
-  // it and more for nothing.  A page that reaches less than the last one finds the last one's
-  // drawing past its reach: the whole bitmap is erased once.
+  // Rows past the sheet's reach are not drawn (the band rectangle stops there) and never
+  // print, whatever an earlier band left in them: an enlarged page's bands would otherwise be
+  // erased whole, half of them and more for nothing.  A page that reaches less than the one
+  // before is erased whole once.
   if (eraseWhole_) {
     eraseWhole_ = false;
     EngEraseSurface(bandSurface_, nullptr, WhiteOf(format_));
@@ -423,11 +430,18 @@ void GBandManagerNT::SendPartOf(SURFOBJ* sourceSurface, POINTL sourcePoint, cons
     translation.cEntries = 256;
     translation.pulXlate = table;
   }
+  // The band goes onto its whole target as always, under a clip of it; a bitmap that stops at
+  // the sheet's reach covers only the part of the target up to there, and only that part is
+  // transferred.  The rest lies past the sheet's printable edge, where the stages after the
+  // device cut every band: they print the same.
+  RECTL drawn = target;
+  drawn.right = std::min<LONG>(drawn.right, drawn.left + (sourceSurface->sizlBitmap.cx - sourcePoint.x));
+  if (drawn.left >= drawn.right) return;
   RECTL savedRect = bandRect_;
   bandRect_ = target;
   CLIPOBJ* clip = NewRectClip(target);
   POINTL source = sourcePoint;
-  if (clip) sink_->SendBand(sourceSurface, clip, &translation, &target, &source, rop4);
+  if (clip) sink_->SendBand(sourceSurface, clip, &translation, &drawn, &source, rop4);
   EngDeleteClip(clip);
   bandRect_ = savedRect;
 }

@@ -57,9 +57,9 @@ class GBandManagerNT {
   // How much of an enlarged page reaches the sheet, in band-bitmap pixels of the page from its
   // top left: nothing right of reach.cx or below reach.cy prints (the sheet's printable area
   // ends there, and the stages after the device cut every band there).  (0, 0) leaves the whole
-  // bitmap.  The bands stay as the enlarged page lays them out and go whole as before, so the
-  // printer gets the same bytes; what lies past the reach is neither drawn nor erased again
-  // (it stays white).
+  // bitmap.  The bands stay as the enlarged page lays them out and go onto the same targets
+  // under the same clips, so the printer gets the same bytes; but the bitmap is only as wide
+  // as the reach, and what lies below it is neither drawn nor erased.
   void SetSheetReach(SIZEL reach) {
     if (reach.cx != sheetReach_.cx || reach.cy != sheetReach_.cy) eraseWhole_ = true;
     sheetReach_ = reach;
@@ -192,6 +192,8 @@ class GBandManagerNT {
   void EraseBand();
   // The band rectangle of the current band, cut at the sheet's reach.
   void SetBandRect();
+  // The width the band bitmap needs: the page's, or up to the sheet's reach.
+  LONG NeededWidth() const;
   void SendBand();
   // Sends the part of the band bitmap (band coordinates) onto its place on the page.
   void SendPart(const RECTL& part, ULONG rop4 = kBandRop4);

@@ -25,6 +25,10 @@ ClipPtr Region(std::vector<RECTL> rects) {
 
 BYTE Pixel(SURFOBJ* pso, LONG x, LONG y) { return static_cast<BYTE*>(pso->pvScan0)[pso->lDelta * y + x]; }
 
+bool SameRect(const RECTL& a, const RECTL& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
 class BandDrawing : public ::testing::Test {
  protected:
   // A 64 x 96 grey page in bands of 32 rows, on its first band.
@@ -236,11 +240,12 @@ TEST(ScaledBands, RowsLieWhereThePagesScalePutsThemWhateverTheBandsOriginWasCutF
 
 // What a banded page sends onto the sheet's printable area (sheet x sheet pixels, black true),
 // each band's pixels past the sheet left out as the stages after the device cut them; and each
-// band's target.
+// band's clip and target.
 class SheetPixels : public GBandSink {
  public:
   explicit SheetPixels(SIZEL sheet) : sheet_(sheet), black(size_t(sheet.cx) * size_t(sheet.cy), false) {}
-  int SendBand(SURFOBJ* source, CLIPOBJ*, XLATEOBJ*, RECTL* target, POINTL* from, ULONG) override {
+  int SendBand(SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ*, RECTL* target, POINTL* from, ULONG) override {
+    clips.push_back(clip->rclBounds);
     targets.push_back(*target);
     for (LONG y = target->top; y < std::min(target->bottom, sheet_.cy); ++y) {
       for (LONG x = target->left; x < std::min(target->right, sheet_.cx); ++x) {
@@ -253,13 +258,15 @@ class SheetPixels : public GBandSink {
   }
   SIZEL sheet_;
   std::vector<bool> black;
+  std::vector<RECTL> clips;
   std::vector<RECTL> targets;
 };
 
 // A 40 x 64 page at 150 % is 60 x 96 pixels in three bands of 32; its sheet shows the first 40 x
 // 64 of them.  Told so, the bands draw and erase only that: what lies past it is not drawn
-// (a band wholly past it draws nothing at all), but the bands go as they went, the same
-// targets, and what reaches the sheet is what it was.  A bar across the sheet's right and
+// (a band wholly past it draws nothing at all) and the bitmap is only 40 pixels wide, but the
+// bands go as they went, under the same clips onto the same rows, and what reaches the sheet is
+// what it was.  A bar across the sheet's right and
 // bottom edges, page (20, 30)-(40, 50), covers rows 45 to 74 and columns 30 to 59 of the
 // enlarged page: on the sheet, columns 30-39 of rows 45-63, the edge's last column and row
 // inked.  A bar a pixel wide at page column 26 (sheet column 39) stays whole down the sheet.
@@ -274,7 +281,7 @@ TEST(ScaledBands, AnEnlargedPageDrawsOnlyWhatReachesTheSheetAndSendsWhatItSent) 
   }
   // Column 26 of the page: [39, 40.5) enlarged, sheet column 39 (a path fills the centres).
   for (LONG y = 0; y < 64; ++y) expected[size_t(y) * size_t(sheet.cx) + 39] = true;
-  const std::vector<RECTL> targets = {{0, 0, 60, 32}, {0, 32, 60, 64}, {0, 64, 60, 96}};
+  const std::vector<RECTL> clips = {{0, 0, 60, 32}, {0, 32, 60, 64}, {0, 64, 60, 96}};
   for (const bool told : {false, true}) {
     SCOPED_TRACE(told ? "told the sheet's reach" : "not told");
     SheetPixels sink(sheet);
@@ -284,6 +291,7 @@ TEST(ScaledBands, AnEnlargedPageDrawsOnlyWhatReachesTheSheetAndSendsWhatItSent) 
     std::vector<std::vector<bool>> pages;
     for (int page = 0; page < 2; ++page) {
       sink.black.assign(sink.black.size(), false);
+      sink.clips.clear();
       sink.targets.clear();
       if (told) bands.SetSheetReach(sheet);
       ASSERT_EQ(bands.BeginPage(scale), kBandContinue);
@@ -305,12 +313,15 @@ TEST(ScaledBands, AnEnlargedPageDrawsOnlyWhatReachesTheSheetAndSendsWhatItSent) 
           EXPECT_EQ(pieces, 0) << "the band past the sheet draws nothing";
         }
       }
-      ASSERT_EQ(sink.targets.size(), targets.size());
-      for (size_t i = 0; i < targets.size(); ++i) {
-        EXPECT_EQ(sink.targets[i].left, targets[i].left) << i;
-        EXPECT_EQ(sink.targets[i].top, targets[i].top) << i;
-        EXPECT_EQ(sink.targets[i].right, targets[i].right) << i;
-        EXPECT_EQ(sink.targets[i].bottom, targets[i].bottom) << i;
+      ASSERT_EQ(bands.GetBandSurface()->sizlBitmap.cx, told ? 40 : 60);
+      ASSERT_EQ(sink.clips.size(), clips.size());
+      ASSERT_EQ(sink.targets.size(), clips.size());
+      for (size_t i = 0; i < clips.size(); ++i) {
+        EXPECT_TRUE(SameRect(sink.clips[i], clips[i])) << i;
+        // The target's pixels past the bitmap lie past the sheet.
+        RECTL target = clips[i];
+        if (told) target.right = 40;
+        EXPECT_TRUE(SameRect(sink.targets[i], target)) << i;
       }
       pages.push_back(sink.black);
     }
