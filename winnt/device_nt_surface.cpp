@@ -51,6 +51,10 @@ SIZEL GDeviceNT::SheetReachOfPage() {
   // Only a page sent whole as raster: with graphics alone as raster the texts go as text, and
   // what the bands hold under them goes with them, wherever they stand.
   if (GetRenderMode() != kRenderAlwaysBand || !IsPageScaled()) return SIZEL{0, 0};
+  // A colour band is judged whole by the PCL XL colour printer's encoder (a photograph goes as
+  // JPEG, other pictures as delta rows): its pixels past the sheet decide how the part on the
+  // sheet is sent, so they stay as the page draws them.
+  if (GetSurfaceFormat() == BMF_24BPP) return SIZEL{0, 0};
   const GRealPoint scale = GetPageScale();
   if (!(scale.GetX() > GReal(1)) && !(scale.GetY() > GReal(1))) return SIZEL{0, 0};
   // The page is enlarged by the scale-page stage alone when its scale is the page's: the stage
