@@ -1,11 +1,13 @@
 // Text on reduced and enlarged pages drawn into bands (render mode 3) against the same pages
 // printed plain in the same mode: pages of small glyphs (ordinary text, 50 to 64 pixels in six
-// faces) and of large ones (a few words 300 to 420 pixels high), on PCL 5e, PostScript and PCL XL, two,
-// four and nine pages a sheet and scaled to 50 and 150 %.  A scaled page's glyphs are drawn from
-// their outlines at the sheet's size, a plain page's from the font's own images; the scaled
-// page should cost within 1.5 times the plain one.  Pages of one word each show what a scaled
-// page costs besides its text: an enlarged page's bitmap is the page at its enlarged size.  Counters: the CPU of each
-// job per page (host and driver together, as trvhost plays it), and the scaled job's over the plain one's.
+// faces) and of large ones (a few words 300 to 420 pixels high), on PCL 5e, PostScript and PCL
+// XL, two, four and nine pages a sheet and scaled to 50 and 150 %.  A scaled page's glyphs are
+// drawn from their outlines at the sheet's size, a plain page's from the font's own images; the
+// scaled page should cost within 1.5 times the plain one.  Pages of one word each show what a
+// scaled page costs besides its text: an enlarged page's bitmap is the page at its enlarged
+// size, of which the bands draw and erase only what reaches the sheet.  Counters: the CPU of
+// each job per page (host and driver together, as trvhost plays it), and the scaled job's over
+// the plain one's.
 #include "bench/job_play.h"
 
 #include <benchmark/benchmark.h>
@@ -70,7 +72,9 @@ constexpr int kPages = 4;
 
 // PostScript and PCL XL set a scaled page's glyphs between dots, PCL 5e on them.
 const char* Model(int model) {
-  return model == 1 ? TRV_DRIVER_DATA_FILE_PS : model == 2 ? TRV_DRIVER_DATA_FILE_PCLXL : TRV_DRIVER_DATA_FILE;
+  if (model == 1) return TRV_DRIVER_DATA_FILE_PS;
+  if (model == 2) return TRV_DRIVER_DATA_FILE_PCLXL;
+  return TRV_DRIVER_DATA_FILE;
 }
 
 // args: model (0 PCL 5e, 1 PostScript, 2 PCL XL), text (0 small glyphs, 1 large, 2 a word a page), layout

@@ -11,9 +11,11 @@
 #include "winnt/gdi_path.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -62,6 +64,45 @@ PATHOBJ* ScaledPath(PATHOBJ* ppo, float sx, float sy, POINTL origin, POINTL band
   });
 }
 
+namespace {
+
+// The fonts destroyed most recently, in the order they went; a manager that missed more than
+// the log holds forgets all of its glyphs.
+struct DestroyedFont {
+  const void* object;
+  uint32_t unique;
+};
+constexpr uint64_t kDestroyedFontsKept = 256;
+std::mutex destroyedFontsLock;
+DestroyedFont destroyedFonts[kDestroyedFontsKept];
+std::atomic<uint64_t> destroyedFontCount{0};
+
+}  // namespace
+
+void NoteFontDestroyed(const FONTOBJ* pfo) {
+  if (!pfo) return;
+  std::lock_guard<std::mutex> hold(destroyedFontsLock);
+  const uint64_t count = destroyedFontCount.load(std::memory_order_relaxed);
+  destroyedFonts[count % kDestroyedFontsKept] = DestroyedFont{pfo, pfo->iUniq};
+  destroyedFontCount.store(count + 1, std::memory_order_release);
+}
+
+GlyphFormCache& GBandManagerNT::GetGlyphForms() {
+  if (destroyedFontCount.load(std::memory_order_acquire) == fontsForgotten_) return glyphForms_;
+  std::lock_guard<std::mutex> hold(destroyedFontsLock);
+  const uint64_t count = destroyedFontCount.load(std::memory_order_relaxed);
+  if (count - fontsForgotten_ > kDestroyedFontsKept) {
+    glyphForms_.Clear();
+  } else {
+    for (uint64_t i = fontsForgotten_; i < count; ++i) {
+      const DestroyedFont& font = destroyedFonts[i % kDestroyedFontsKept];
+      glyphForms_.DropFont(font.object, font.unique);
+    }
+  }
+  fontsForgotten_ = count;
+  return glyphForms_;
+}
+
 GBandManagerNT::~GBandManagerNT() { Destroy(); }
 
 void GBandManagerNT::ComputeBandHeight(LONG width, LONG height, ULONG bitsPerPixel, int singleBand, LONG* bandHeight,
@@ -91,6 +132,7 @@ void GBandManagerNT::Init(GBandSink* sink, HDEV hdev, SIZEL pageSize, ULONG form
   format_ = format;
   pageSize_ = pageSize;
   bitmapSize_ = pageSize;
+  sheetReach_ = SIZEL{0, 0};
   scaleX_ = scaleY_ = savedScaleX_ = savedScaleY_ = GReal(1.0f);
   singleBand_ = singleBand;
   ComputeBands();
@@ -105,6 +147,8 @@ void GBandManagerNT::AdoptGeometry(const GBandManagerNT& other) {
   }
   pageSize_ = other.pageSize_;
   printableSize_ = other.printableSize_;
+  sheetReach_ = other.sheetReach_;
+  eraseWhole_ = true;
   bitmapSize_ = other.bitmapSize_;
   format_ = other.format_;
   bandHeight_ = other.bandHeight_;
@@ -123,9 +167,25 @@ void GBandManagerNT::TakeScale(GRealPoint scale) {
   ComputeBands();
 }
 
+LONG GBandManagerNT::NeededWidth() const {
+  if (sheetReach_.cx <= 0 || sheetReach_.cy <= 0) return bitmapSize_.cx;
+  return std::min(bitmapSize_.cx, sheetReach_.cx);
+}
+
+void GBandManagerNT::SetBandRect() {
+  bandRect_ = RECTL{0, 0, bitmapSize_.cx, bandHeight_};
+  if (bandSurface_) bandRect_.right = std::min(bandRect_.right, bandSurface_->sizlBitmap.cx);
+  if (sheetReach_.cx <= 0 || sheetReach_.cy <= 0) return;
+  bandRect_.right = std::min(bandRect_.right, sheetReach_.cx);
+  bandRect_.bottom = std::clamp<LONG>(sheetReach_.cy - GetBandTopLeft().y, 0, bandHeight_);
+}
+
 void GBandManagerNT::CreateBandBitmap() {
-  if (bandBitmap_ || bitmapSize_.cx <= 0 || bandHeight_ <= 0) return;
-  SIZEL size = {bitmapSize_.cx, bandHeight_ + kBandSpareRows};
+  const LONG width = NeededWidth();
+  // A page that reaches farther across the sheet than the one before needs a wider bitmap.
+  if (bandSurface_ && bandSurface_->sizlBitmap.cx < width) DeleteBandBitmap();
+  if (bandBitmap_ || width <= 0 || bandHeight_ <= 0) return;
+  SIZEL size = {width, bandHeight_ + kBandSpareRows};
   HBITMAP bitmap = EngCreateBitmap(size, 0, format_, BMF_TOPDOWN, nullptr);
   if (!bitmap) bitmap = EngCreateBitmap(size, 0, format_, BMF_TOPDOWN | BMF_USERMEM, nullptr);
   if (!bitmap) return;
@@ -136,8 +196,8 @@ void GBandManagerNT::CreateBandBitmap() {
   }
   bandBitmap_ = bitmap;
   bandSurface_ = surface;
-  bandRect_ = RECTL{0, 0, bitmapSize_.cx, bandHeight_};
-  EraseBand();
+  SetBandRect();
+  EngEraseSurface(bandSurface_, nullptr, WhiteOf(format_));
 }
 
 void GBandManagerNT::DeleteBandBitmap() {
@@ -148,7 +208,21 @@ void GBandManagerNT::DeleteBandBitmap() {
 }
 
 void GBandManagerNT::EraseBand() {
-  if (bandSurface_) EngEraseSurface(bandSurface_, nullptr, WhiteOf(format_));
+  if (!bandSurface_) return;
+  // Rows past the sheet's reach are not drawn (the band rectangle stops there) and never
+  // print, whatever an earlier band left in them: an enlarged page's bands would otherwise be
+  // erased whole, half of them and more for nothing.  A page that reaches less than the one
+  // before is erased whole once.
+  if (eraseWhole_) {
+    eraseWhole_ = false;
+    EngEraseSurface(bandSurface_, nullptr, WhiteOf(format_));
+    return;
+  }
+  const LONG rows = bandRect_.bottom >= bandHeight_ ? bandSurface_->sizlBitmap.cy : bandRect_.bottom;
+  if (rows <= 0 || bandRect_.right <= 0) return;
+  RECTL erased = {0, 0, std::min(bandRect_.right, bandSurface_->sizlBitmap.cx),
+                  std::min(rows, bandSurface_->sizlBitmap.cy)};
+  EngEraseSurface(bandSurface_, &erased, WhiteOf(format_));
 }
 
 void GBandManagerNT::Destroy() {
@@ -196,6 +270,7 @@ int32_t GBandManagerNT::NextBand(POINTL* origin, GRealPoint scale) {
   if (bandIndex_ != 0) {
     next.x = (GReal(0) / scaleX_).ToLong();
     next.y = (GReal(int32_t(bandHeight_ * LONG(bandIndex_ - 1))) / scaleY_).ToLong();
+    SetBandRect();
     EraseBand();
   }
   if (origin) *origin = next;
@@ -355,11 +430,18 @@ void GBandManagerNT::SendPartOf(SURFOBJ* sourceSurface, POINTL sourcePoint, cons
     translation.cEntries = 256;
     translation.pulXlate = table;
   }
+  // The band goes onto its whole target as always, under a clip of it; a bitmap that stops at
+  // the sheet's reach covers only the part of the target up to there, and only that part is
+  // transferred.  The rest lies past the sheet's printable edge, where the stages after the
+  // device cut every band: they print the same.
+  RECTL drawn = target;
+  drawn.right = std::min<LONG>(drawn.right, drawn.left + (sourceSurface->sizlBitmap.cx - sourcePoint.x));
+  if (drawn.left >= drawn.right) return;
   RECTL savedRect = bandRect_;
   bandRect_ = target;
   CLIPOBJ* clip = NewRectClip(target);
   POINTL source = sourcePoint;
-  if (clip) sink_->SendBand(sourceSurface, clip, &translation, &target, &source, rop4);
+  if (clip) sink_->SendBand(sourceSurface, clip, &translation, &drawn, &source, rop4);
   EngDeleteClip(clip);
   bandRect_ = savedRect;
 }
@@ -544,6 +626,8 @@ void GBandManagerNT::EndCall() {
 
 int GBandManagerNT::ClipToBand(CLIPOBJ** clip) {
   if (!clip) return 0;
+  // A band wholly past the sheet's reach draws nothing.
+  if (bandRect_.left >= bandRect_.right || bandRect_.top >= bandRect_.bottom) return 0;
   CLIPOBJ* given = *clip;
   if (!given || given->iDComplexity == DC_TRIVIAL) {
     if (!bandClip_) bandClip_ = NewRectClip(bandRect_);

@@ -54,6 +54,17 @@ class GBandManagerNT {
   // size; (0, 0) leaves the bands as large as the surface.  A scaled page's bands send nothing
   // beyond it: the page printed whole would not show it.
   void SetPrintableSize(SIZEL printable) { printableSize_ = printable; }
+  // How much of an enlarged page reaches the sheet, in band-bitmap pixels of the page from its
+  // top left: nothing right of reach.cx or below reach.cy prints (the sheet's printable area
+  // ends there, and the stages after the device cut every band there).  (0, 0) leaves the whole
+  // bitmap.  The bands stay as the enlarged page lays them out and go onto the same targets
+  // under the same clips, so the printer gets the same bytes; but the bitmap is only as wide
+  // as the reach, and what lies below it is neither drawn nor erased.
+  void SetSheetReach(SIZEL reach) {
+    if (reach.cx != sheetReach_.cx || reach.cy != sheetReach_.cy) eraseWhole_ = true;
+    sheetReach_ = reach;
+  }
+  SIZEL GetSheetReach() const { return sheetReach_; }
   // At page start.  kBandContinue when GDI bands the page; a single-band page starts its band
   // at once (kBandFirstStarted).
   int32_t BeginPage(GRealPoint scale);
@@ -150,8 +161,10 @@ class GBandManagerNT {
   // The further clip, or null while there is none.
   const std::vector<RECTL>* GetFurtherClip() const { return furtherClip_.get(); }
 
-  // The glyphs of scaled pages worked out so far, for the text drawn at the sheet's size.
-  GlyphFormCache& GetGlyphForms() { return glyphForms_; }
+  // The glyphs of scaled pages worked out so far, for the text drawn at the sheet's size.  They
+  // are kept from page to page of a job; those of a font GDI destroyed since the last call are
+  // dropped first.
+  GlyphFormCache& GetGlyphForms();
 
   // What the DDI layer and the tests read.
   SURFOBJ* GetBandSurface() const { return bandSurface_; }
@@ -177,6 +190,10 @@ class GBandManagerNT {
   void CreateBandBitmap();
   void DeleteBandBitmap();
   void EraseBand();
+  // The band rectangle of the current band, cut at the sheet's reach.
+  void SetBandRect();
+  // The width the band bitmap needs: the page's, or up to the sheet's reach.
+  LONG NeededWidth() const;
   void SendBand();
   // Sends the part of the band bitmap (band coordinates) onto its place on the page.
   void SendPart(const RECTL& part, ULONG rop4 = kBandRop4);
@@ -236,6 +253,9 @@ class GBandManagerNT {
   int bandInformation_ = 0;
   SIZEL pageSize_ = {0, 0};
   SIZEL printableSize_ = {0, 0};
+  SIZEL sheetReach_ = {0, 0};
+  // The reach changed since the bitmap was last erased: the next erase takes all of it.
+  bool eraseWhole_ = false;
   SIZEL bitmapSize_ = {0, 0};
   LONG bandHeight_ = 0;
   ULONG format_ = BMF_1BPP;
@@ -248,7 +268,14 @@ class GBandManagerNT {
   GReal savedScaleX_ = 1.0f;
   GReal savedScaleY_ = 1.0f;
   GlyphFormCache glyphForms_;
+  // How many destroyed fonts the glyph forms have been cleared of (NoteFontDestroyed).
+  uint64_t fontsForgotten_ = 0;
 };
+
+// DrvDestroyFont: the font object goes, and with it what every band manager kept of its glyphs.
+// It comes on any thread; each manager drops the font's glyphs the next time it uses them.  A
+// font made later at the same address could otherwise be taken for this one.
+void NoteFontDestroyed(const FONTOBJ* pfo);
 
 // The pieces of a clip within the current band, for a call punted into the band: the clip
 // itself (limited by ClipToBand) when it needs no scaling and is simple or already inside the

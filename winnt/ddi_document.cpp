@@ -4,6 +4,7 @@
 #include "winnt/ddi_entry.h"
 
 #include "os/win32k/eng_objects.h"
+#include "winnt/band_manager_nt.h"
 #include "winnt/ddi_draw_font.h"
 #include "winnt/ddi_guard.h"
 #include "winnt/device_nt.h"
@@ -113,6 +114,7 @@ void DrvDestroyFont(FONTOBJ* pfo) {
     // Every device drops the fonts it made from the font object, under the key its cache keeps
     // them by.
     ReleaseFontObjectNT(FontObjectKey(pfo->iUniq));
+    NoteFontDestroyed(pfo);
     // Only the driver's own record goes; the font file it points at is GDI's.
     DestroyFontConsumer(pfo);
   });

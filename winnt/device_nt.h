@@ -435,6 +435,9 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
   // The printable area of the job's paper at the DEVMODE's resolution, in pixels: the page the
   // application draws on, from the surface's top left.
   SIZEL GetPrintableSurfaceSize();
+  // How much of an enlarged page drawn into bands reaches the sheet (band-bitmap pixels from the
+  // page's top left); (0, 0) when all of it may, or when that cannot be told.
+  SIZEL SheetReachOfPage();
   // The bitmap format of the device surface in the job's render and colour mode.
   ULONG GetSurfaceFormat() const;
 

@@ -118,6 +118,7 @@ BOOL GDeviceNT::StartPage(SURFOBJ* pso) {
     SetInPage(1);
   }
   if (IsBanding(0)) {
+    GetBandManager().SetSheetReach(SheetReachOfPage());
     GetBandManager().BeginPage(GetPageScale());
     UpdateBandEscapeClip();
   }

@@ -1,5 +1,6 @@
 // The NT device's surface: the device-managed surface GDI draws on, with the calls it hooks,
 // the band manager in the render modes that draw through a bitmap, and the finished bands.
+#include "engine/filters/scale_filter.h"
 #include "winnt/ddi_error.h"
 #include "winnt/ddi_order.h"
 #include "winnt/device_nt.h"
@@ -44,6 +45,35 @@ void GDeviceNT::DisableSurface() {
   // The render mode may have changed hands in a reset since the bitmap was made.
   bandManager_.Destroy();
   surfaceBands_ = 0;
+}
+
+SIZEL GDeviceNT::SheetReachOfPage() {
+  // Only a page sent whole as raster: with graphics alone as raster the texts go as text, and
+  // what the bands hold under them goes with them, wherever they stand.
+  if (GetRenderMode() != kRenderAlwaysBand || !IsPageScaled()) return SIZEL{0, 0};
+  // A colour band is judged whole by the PCL XL colour printer's encoder (a photograph goes as
+  // JPEG, other pictures as delta rows): its pixels past the sheet decide how the part on the
+  // sheet is sent, so they stay as the page draws them.
+  if (GetSurfaceFormat() == BMF_24BPP) return SIZEL{0, 0};
+  const GRealPoint scale = GetPageScale();
+  if (!(scale.GetX() > GReal(1)) && !(scale.GetY() > GReal(1))) return SIZEL{0, 0};
+  // The page is enlarged by the scale-page stage alone when its scale is the page's: the stage
+  // moves the page by its offset, and the sheet shows the enlarged page from minus that offset
+  // to the printable size beyond.  Any other stage's scale or move is not known here, so such
+  // a page keeps all of its bitmap.
+  GPeripheral* tree = GetPeripheralTree();
+  const auto* stage = tree ? DynCast<GScalePageFilter>(tree->FindByClassId(GScalePageFilterId)) : nullptr;
+  if (!stage || !stage->IsActive() || stage->GetScale() != scale.GetX() || stage->GetScale() != scale.GetY()) {
+    return SIZEL{0, 0};
+  }
+  const SIZEL printable = GetPrintableSurfaceSize();
+  const GPoint16 offset = stage->GetOffset();
+  // A few pixels to spare: the stages cut the raster at the sheet's edge themselves, so what
+  // the bands send past it is never printed; a cut a pixel short would lose a row.
+  constexpr LONG kSpare = 8;
+  const SIZEL reach = {printable.cx - offset.x + kSpare, printable.cy - offset.y + kSpare};
+  if (printable.cx <= 0 || printable.cy <= 0 || reach.cx <= 0 || reach.cy <= 0) return SIZEL{0, 0};
+  return reach;
 }
 
 BOOL GDeviceNT::IsBandPending(SIZEL* size, POINTL* origin) {

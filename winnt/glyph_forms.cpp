@@ -554,6 +554,18 @@ void GlyphFormCache::Trim() {
   }
 }
 
+void GlyphFormCache::DropFont(const void* object, uint32_t unique) {
+  for (auto entry = order_.begin(); entry != order_.end();) {
+    if (entry->key.object != object || entry->key.unique != unique) {
+      ++entry;
+      continue;
+    }
+    bytes_ -= entry->bytes;
+    map_.erase(entry->key);
+    entry = order_.erase(entry);
+  }
+}
+
 void GlyphFormCache::Clear() {
   map_.clear();
   order_.clear();

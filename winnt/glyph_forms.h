@@ -190,6 +190,8 @@ class GlyphFormCache {
   size_t Bytes() const { return bytes_; }
   size_t Count() const { return map_.size(); }
   void Clear();
+  // Drops the shapes of a font GDI destroyed (its object and realisation number).
+  void DropFont(const void* object, uint32_t unique);
 
  private:
   struct KeyHash {

@@ -213,6 +213,30 @@ TEST_F(ScaledBandsTest, AReducedPageStopsAtItsOwnEdges) {
   }
 }
 
+// An enlarged page (150 %) shows on the sheet what lies within the sheet's printable area, 2450
+// x 3200 pixels at 300 dpi: page pixels left of 1633.3 and above 2133.3.  Sent whole as bands,
+// it is drawn only as far as it reaches the sheet; the bars across the sheet's right and bottom
+// edges must still end on its last column and row (where the printer ends the same page sent as
+// vectors, within the pixel its clip rounds to).  Hand-worked: the box (100, 100)-(300, 300) starts on sheet pixel
+// (150, 150); the bar (1200, 500)-(2000, 700) is cut at column 2449 and the bar (400, 1800)-(600, 2600) at row 3199:
+// the ink spans 2300 columns and 3050 rows.
+TEST_F(ScaledBandsTest, AnEnlargedPageReachesTheSheetsEdgesInBands) {
+  const std::string script =
+      "start-doc name=Enlarged\nstart-page\n"
+      "path points=\"100,100 300,100 300,300 100,300\" close fill=0\n"
+      "path points=\"1200,500 2000,500 2000,700 1200,700\" close fill=0\n"
+      "path points=\"400,1800 600,1800 600,2600 400,2600\" close fill=0\n"
+      "send-page\nend-doc\n";
+  for (const char* data : {TRV_DRIVER_DATA_FILE, TRV_DRIVER_DATA_FILE_PCLXL, TRV_DRIVER_DATA_FILE_PS}) {
+    SCOPED_TRACE(data);
+    const Ink bands = InkIn(data, "scale=150", 3, script, "portrait");
+    const Ink vectors = InkIn(data, "scale=150", 1, script, "portrait");
+    ExpectSameInk(bands, vectors);
+    EXPECT_EQ(bands.right - bands.left + 1, 2300);
+    EXPECT_EQ(bands.bottom - bands.top + 1, 3050);
+  }
+}
+
 // The dashes of a half-size page: a cosmetic line styled 3 on, 1 off (a style unit is 1/25 inch,
 // 12 dots at 300 dpi: 36 and 12 dots, 18 and 6 on the sheet) and a geometric pen 8 dots wide
 // dashed 60 and 30 dots.  The printer scales the vector page's dashes; the bands, drawn at the

@@ -2,6 +2,7 @@
 // rule, checked on the band bitmap's pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ ClipPtr Region(std::vector<RECTL> rects) {
 }
 
 BYTE Pixel(SURFOBJ* pso, LONG x, LONG y) { return static_cast<BYTE*>(pso->pvScan0)[pso->lDelta * y + x]; }
+
+bool SameRect(const RECTL& a, const RECTL& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
 
 class BandDrawing : public ::testing::Test {
  protected:
@@ -230,6 +235,98 @@ TEST(ScaledBands, RowsLieWhereThePagesScalePutsThemWhateverTheBandsOriginWasCutF
       }
       EXPECT_EQ(sink.rows, path ? bar.pathRows : bar.rectangleRows);
     }
+  }
+}
+
+// What a banded page sends onto the sheet's printable area (sheet x sheet pixels, black true),
+// each band's pixels past the sheet left out as the stages after the device cut them; and each
+// band's clip and target.
+class SheetPixels : public GBandSink {
+ public:
+  explicit SheetPixels(SIZEL sheet) : sheet_(sheet), black(size_t(sheet.cx) * size_t(sheet.cy), false) {}
+  int SendBand(SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ*, RECTL* target, POINTL* from, ULONG) override {
+    clips.push_back(clip->rclBounds);
+    targets.push_back(*target);
+    for (LONG y = target->top; y < std::min(target->bottom, sheet_.cy); ++y) {
+      for (LONG x = target->left; x < std::min(target->right, sheet_.cx); ++x) {
+        if (Pixel(source, from->x + x - target->left, from->y + y - target->top) == 0) {
+          black[size_t(y) * size_t(sheet_.cx) + size_t(x)] = true;
+        }
+      }
+    }
+    return 1;
+  }
+  SIZEL sheet_;
+  std::vector<bool> black;
+  std::vector<RECTL> clips;
+  std::vector<RECTL> targets;
+};
+
+// A 40 x 64 page at 150 % is 60 x 96 pixels in three bands of 32; its sheet shows the first 40 x
+// 64 of them.  Told so, the bands draw and erase only that: what lies past it is not drawn
+// (a band wholly past it draws nothing at all) and the bitmap is only 40 pixels wide, but the
+// bands go as they went, under the same clips onto the same rows, and what reaches the sheet is
+// what it was.  A bar across the sheet's right and
+// bottom edges, page (20, 30)-(40, 50), covers rows 45 to 74 and columns 30 to 59 of the
+// enlarged page: on the sheet, columns 30-39 of rows 45-63, the edge's last column and row
+// inked.  A bar a pixel wide at page column 26 (sheet column 39) stays whole down the sheet.
+// The page after draws nothing: the sheet is white, whatever the first page left in the
+// bitmap past the sheet.
+TEST(ScaledBands, AnEnlargedPageDrawsOnlyWhatReachesTheSheetAndSendsWhatItSent) {
+  const SIZEL sheet = {40, 64};
+  const GRealPoint scale(GReal(1.5f), GReal(1.5f));
+  std::vector<bool> expected(size_t(sheet.cx) * size_t(sheet.cy), false);
+  for (LONG y = 45; y < 64; ++y) {
+    for (LONG x = 30; x < 40; ++x) expected[size_t(y) * size_t(sheet.cx) + size_t(x)] = true;
+  }
+  // Column 26 of the page: [39, 40.5) enlarged, sheet column 39 (a path fills the centres).
+  for (LONG y = 0; y < 64; ++y) expected[size_t(y) * size_t(sheet.cx) + 39] = true;
+  const std::vector<RECTL> clips = {{0, 0, 60, 32}, {0, 32, 60, 64}, {0, 64, 60, 96}};
+  for (const bool told : {false, true}) {
+    SCOPED_TRACE(told ? "told the sheet's reach" : "not told");
+    SheetPixels sink(sheet);
+    GBandManagerNT bands;
+    bands.Init(&sink, kDevice, SIZEL{40, 64}, BMF_8BPP, 0);
+    bands.SetPrintableSize(sheet);
+    std::vector<std::vector<bool>> pages;
+    for (int page = 0; page < 2; ++page) {
+      sink.black.assign(sink.black.size(), false);
+      sink.clips.clear();
+      sink.targets.clear();
+      if (told) bands.SetSheetReach(sheet);
+      ASSERT_EQ(bands.BeginPage(scale), kBandContinue);
+      ASSERT_EQ(bands.GetBandHeight(), 32);
+      BrushPtr black(EngHostCreateSolidBrush(0));
+      POINTL origin;
+      for (int code = bands.NextBand(&origin, scale); code != kBandLastDone; code = bands.NextBand(&origin, scale)) {
+        if (page == 1) continue;
+        SURFOBJ* band = bands.GetBandSurface();
+        ClipPtr clip = Region({{20, 30 - origin.y, 40, 50 - origin.y}});
+        int pieces = 0;
+        ASSERT_TRUE(ForEachBandClip(bands, clip.get(), [&](CLIPOBJ* piece) {
+          ++pieces;
+          return EngPaint(band, piece, black.get(), nullptr, 0x0D0D);
+        }));
+        PathPtr bar = RectanglePath(26, -origin.y, 27, 64 - origin.y);
+        ASSERT_TRUE(FillPathInBand(bands, band, bar.get(), nullptr, black.get(), nullptr, 0x0D0D, FP_ALTERNATEMODE));
+        if (told && bands.GetBandIndex() == 3) {
+          EXPECT_EQ(pieces, 0) << "the band past the sheet draws nothing";
+        }
+      }
+      ASSERT_EQ(bands.GetBandSurface()->sizlBitmap.cx, told ? 40 : 60);
+      ASSERT_EQ(sink.clips.size(), clips.size());
+      ASSERT_EQ(sink.targets.size(), clips.size());
+      for (size_t i = 0; i < clips.size(); ++i) {
+        EXPECT_TRUE(SameRect(sink.clips[i], clips[i])) << i;
+        // The target's pixels past the bitmap lie past the sheet.
+        RECTL target = clips[i];
+        if (told) target.right = 40;
+        EXPECT_TRUE(SameRect(sink.targets[i], target)) << i;
+      }
+      pages.push_back(sink.black);
+    }
+    EXPECT_EQ(pages[0], expected);
+    EXPECT_EQ(std::count(pages[1].begin(), pages[1].end(), true), 0);
   }
 }
 

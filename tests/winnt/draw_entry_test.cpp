@@ -2,6 +2,7 @@
 // through a complex clip (which the device does not take) are reshaped or refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -322,6 +323,74 @@ TEST_F(DrawEntryTest, AGlyphDrawnAgainAtTheSameSizeAndPhaseIsNotWorkedOutAgain) 
     band.Destroy();
   }
   EXPECT_EQ(drawn[0], drawn[1]);
+}
+
+// The glyphs a scaled page worked out serve the pages after it in the job: the band manager
+// keeps them from page to page, not only within one.  A font GDI destroys takes its glyphs
+// along: another font made later at its address with its number would be drawn with them.
+TEST_F(DrawEntryTest, AGlyphDrawnOnALaterPageIsNotWorkedOutAgainUntilItsFontGoes) {
+  QuietBandSink sink;
+  GBandManagerNT& band = device_->GetBandManager();
+  band.Init(&sink, identity_->GetGdiDevice(), SIZEL{160, 64}, BMF_8BPP, 1);
+  const GRealPoint half(GReal(0.5f), GReal(0.5f));
+  FONTOBJ* font = EngHostCreateFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 40, 0);
+  ASSERT_NE(font, nullptr);
+  STROBJ* str = EngHostCreateString(font, u"HH", 2, {10, 60}, TRUE);
+  ASSERT_NE(str, nullptr);
+  for (ULONG i = 0; i < str->cGlyphs; ++i) str->pgp[i].ptl = {10 + 32 * LONG(i), 60};
+  const auto outlines = [&] { return EngHostGlyphRequests(font) - EngHostGlyphImageRequests(font); };
+  const auto inked = [&] {
+    SURFOBJ* surface = band.GetBandSurface();
+    std::vector<bool> black;
+    for (LONG y = 0; y < surface->sizlBitmap.cy; ++y) {
+      const BYTE* row = static_cast<const BYTE*>(surface->pvScan0) + surface->lDelta * y;
+      for (LONG x = 0; x < surface->sizlBitmap.cx; ++x) black.push_back(row[x] == 0);
+    }
+    return black;
+  };
+  std::vector<bool> first;
+  for (int page = 1; page <= 3; ++page) {
+    SCOPED_TRACE(page);
+    // Each page starts its single band (and erases it) and sends it at its end.
+    band.BeginPage(half);
+    ASSERT_NE(band.GetBandSurface(), nullptr);
+    ASSERT_TRUE(TextOutInBand(*device_, band.GetBandSurface(), str, font, nullptr, nullptr, nullptr, brush_, nullptr,
+                              nullptr, 0x0D0D));
+    EXPECT_EQ(outlines(), 1u) << "the one outline of the first page serves every page";
+    if (page == 1) first = inked();
+    EXPECT_EQ(inked(), first);
+    band.FlushPage();
+  }
+  EXPECT_GT(std::count(first.begin(), first.end(), true), 20);
+  EXPECT_GT(band.GetGlyphForms().Count(), 0u);
+
+  // GDI destroys the font between pages: nothing of it stays.  Another font's glyphs are kept.
+  FONTOBJ* other = EngHostCreateFont("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", 40, 0);
+  ASSERT_NE(other, nullptr);
+  STROBJ* otherStr = EngHostCreateString(other, u"H", 1, {10, 60}, TRUE);
+  ASSERT_NE(otherStr, nullptr);
+  band.BeginPage(half);
+  ASSERT_TRUE(TextOutInBand(*device_, band.GetBandSurface(), otherStr, other, nullptr, nullptr, nullptr, brush_,
+                            nullptr, nullptr, 0x0D0D));
+  band.FlushPage();
+  const size_t both = band.GetGlyphForms().Count();
+  ASSERT_EQ(both, 2u) << "an H of each face";
+  DrvDestroyFont(font);
+  EngHostDeleteString(str);
+  EngHostDeleteFont(font);
+  EXPECT_EQ(band.GetGlyphForms().Count(), 1u);
+  // The other font's H is still kept: drawn again, it asks for no outline.
+  const size_t otherOutlines = EngHostGlyphRequests(other) - EngHostGlyphImageRequests(other);
+  band.BeginPage(half);
+  ASSERT_TRUE(TextOutInBand(*device_, band.GetBandSurface(), otherStr, other, nullptr, nullptr, nullptr, brush_,
+                            nullptr, nullptr, 0x0D0D));
+  band.FlushPage();
+  EXPECT_EQ(EngHostGlyphRequests(other) - EngHostGlyphImageRequests(other), otherOutlines);
+  DrvDestroyFont(other);
+  EngHostDeleteString(otherStr);
+  EngHostDeleteFont(other);
+  EXPECT_EQ(band.GetGlyphForms().Count(), 0u);
+  band.Destroy();
 }
 
 // A page scaled onto the sheet, up or down: each glyph lands where the page's scale puts GDI's
