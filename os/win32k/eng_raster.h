@@ -241,8 +241,11 @@ class ClipRows {
 
 // Scan-converts closed polygons in 28.4 (each figure closed implicitly), sampling pixel
 // centres; spans come out per row as [x0, x1).  winding: non-zero rule, else alternate.
+// `stop`, when given, is asked after a bounded amount of work (a few dozen rows, or fewer rows
+// of many edges): once it answers true no further span comes, so that a job being stopped
+// does not wait for the fill of a path of many points.
 void FillPolygons(const std::vector<engobj::Polyline>& figures, bool winding, LONG yMin, LONG yMax,
-                  const std::function<void(LONG, LONG, LONG)>& span);
+                  const std::function<void(LONG, LONG, LONG)>& span, const std::function<bool()>& stop = nullptr);
 
 // The pixels of a one-pixel line from a to b in order, end point excluded, as clip lines count
 // them: pixel i holds the 28.4 point a + (b - a) * i / m, m the longer of the two extents, each

@@ -31,7 +31,7 @@ LONG FirstCentreAtOrAfter(int64_t x) {
 }  // namespace
 
 void FillPolygons(const std::vector<engobj::Polyline>& figures, bool winding, LONG yMin, LONG yMax,
-                  const std::function<void(LONG, LONG, LONG)>& span) {
+                  const std::function<void(LONG, LONG, LONG)>& span, const std::function<bool()>& stop) {
   std::vector<Edge> edges;
   for (const engobj::Polyline& figure : figures) {
     const std::vector<POINTFIX>& p = figure.points;
@@ -56,7 +56,20 @@ void FillPolygons(const std::vector<engobj::Polyline>& figures, bool winding, LO
   std::vector<size_t> active;
   std::vector<Crossing> crossings;
   size_t next = 0;
+  // The work since the stop was last asked: a row counts as many edges, so that rows of few
+  // edges ask every 64 rows and rows of thousands ask every few rows, each ask a few
+  // milliseconds of work apart at most.  The first row asks: a drawing made once for each of
+  // many stretches of a clip is not drawn on for rows once the job is stopped.
+  constexpr size_t kRowWork = 1024, kWorkBetweenAsks = 64 * kRowWork;
+  size_t work = kWorkBetweenAsks;
   for (LONG y = firstRow; y < endRow; ++y) {
+    if (stop) {
+      if (work >= kWorkBetweenAsks) {
+        work = 0;
+        if (stop()) return;
+      }
+      work += kRowWork + active.size();
+    }
     int64_t yc = static_cast<int64_t>(y) * 16 + 8;
     while (next < edges.size() && edges[next].y0 <= yc) active.push_back(next++);
     active.erase(std::remove_if(active.begin(), active.end(), [&](size_t i) { return edges[i].y1 <= yc; }),
