@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <new>
@@ -145,13 +146,19 @@ void FillWideLine(Setup& setup, const std::vector<engobj::Polyline>& figures, co
   std::unique_ptr<CoverageMask> mask;
   LONG top = 0, bottom = 0;
   setup.Rows(&top, &bottom);
+  const std::function<bool()> stop = setup.Stop();
+  bool stopped = false;
+  // False once the job is being stopped: the widening ends with the batch.
   auto intoMask = [&](const std::vector<engobj::Polyline>& pieces) {
     if (!mask) mask = std::make_unique<CoverageMask>(bounds);
     FillPolygons(
-        pieces, true, top, bottom, [&](LONG y, LONG x0, LONG x1) { mask->Set(y, x0, x1); }, setup.Stop());
+        pieces, true, top, bottom, [&](LONG y, LONG x0, LONG x1) { mask->Set(y, x0, x1); },
+        [&] { return stopped = stopped || stop(); });
+    return !stopped;
   };
   const std::vector<engobj::Polyline> last =
-      WidenPath(figures, line.elWidth.e, line.iJoin, line.iEndCap, kPiecesAtOnce, intoMask);
+      WidenPath(figures, line.elWidth.e, line.iJoin, line.iEndCap, kPiecesAtOnce, intoMask, top, bottom);
+  if (stopped) return;
   if (!mask) {
     FillFigures(setup, last, true, mix);
     return;
@@ -176,14 +183,32 @@ bool Stroke(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* ppt
     FillWideLine(setup, figures, *pla, mix);
     return true;
   }
-  // A thin line is walked only where it crosses the surface: one from the far end of the range
-  // costs what its part on the page costs.
-  const RECTL within = setup.target.Bounds();
+  // A thin line is walked only where it crosses the surface and the clip's rows: one from the
+  // far end of the range costs what its part on the page costs, and a line drawn once for each
+  // of several stretches of a clip's rows walks each stretch's part.
+  RECTL within = setup.target.Bounds();
+  setup.Rows(&within.top, &within.bottom);
+  // A line of many segments asks whether the job is being stopped now and then: every 64
+  // segments, or sooner along long ones.
+  const std::function<bool()> stop = setup.Stop();
+  constexpr int64_t kWorkBetweenAsks = 64 * 1024;
+  int64_t work = kWorkBetweenAsks;
+  auto stopped = [&](POINTFIX a, POINTFIX b) {
+    if (work >= kWorkBetweenAsks) {
+      work = 0;
+      if (stop()) return true;
+    }
+    work += 1024 + std::max(std::llabs(int64_t(b.x) - a.x), std::llabs(int64_t(b.y) - a.y)) / 16;
+    return false;
+  };
   if (style.Solid()) {
     PaintSpans(setup, mix, [&](const std::function<void(LONG, LONG, LONG)>& span) {
       for (const engobj::Polyline& figure : figures) {
         const std::vector<POINTFIX>& p = figure.points;
-        for (size_t i = 1; i < p.size(); ++i) CosmeticLine(p[i - 1], p[i], span, &within);
+        for (size_t i = 1; i < p.size(); ++i) {
+          if (stopped(p[i - 1], p[i])) return;
+          CosmeticLine(p[i - 1], p[i], span, &within);
+        }
         if (figure.closed && p.size() > 1) CosmeticLine(p.back(), p.front(), span, &within);
       }
     });
@@ -195,7 +220,10 @@ bool Stroke(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* ppt
   PaintSpans(setup, mix, [&](const std::function<void(LONG, LONG, LONG)>& span) {
     for (const engobj::Polyline& figure : figures) {
       const std::vector<POINTFIX>& p = figure.points;
-      for (size_t i = 1; i < p.size(); ++i) StyledCosmeticLine(p[i - 1], p[i], style, steps, position, span, &within);
+      for (size_t i = 1; i < p.size(); ++i) {
+        if (stopped(p[i - 1], p[i])) return;
+        StyledCosmeticLine(p[i - 1], p[i], style, steps, position, span, &within);
+      }
       if (figure.closed && p.size() > 1) StyledCosmeticLine(p.back(), p.front(), style, steps, position, span, &within);
     }
   });
