@@ -15,6 +15,8 @@
 #include "tools/trvhost/script.h"
 #include "winnt/ddi_entry.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -64,8 +66,10 @@ inline double ProcessCpuSeconds() {
 }
 
 // Linux resets the resident high-water mark (VmHWM) when "5" is written to clear_refs, so each
-// run reports its own peak and not that of whatever the process did before it.
+// run reports its own peak and not that of whatever the process did before it.  The heap the
+// runs before freed goes back to the system first: kept, it would count in every later peak.
 inline void ResetPeakMemory() {
+  malloc_trim(0);
   std::ofstream refs("/proc/self/clear_refs");
   refs << "5";
 }

@@ -7,6 +7,7 @@
 #include "os/win32k/eng_draw.h"
 #include "os/win32k/eng_objects.h"
 #include "os/win32k/eng_palette.h"
+#include "os/win32k/eng_print.h"
 #include "winnt/ddi_draw_clip.h"
 #include "winnt/gdi_path.h"
 
@@ -598,12 +599,8 @@ void GBandManagerNT::ResumeScaling() {
   }
 }
 
-void GBandManagerNT::SetFurtherClip(std::vector<RECTL> rects) {
-  furtherClip_ = std::make_shared<const std::vector<RECTL>>(std::move(rects));
-}
-
-void GBandManagerNT::SetFurtherClip(std::shared_ptr<const std::vector<RECTL>> rects) {
-  furtherClip_ = rects ? std::move(rects) : std::make_shared<const std::vector<RECTL>>();
+void GBandManagerNT::SetFurtherClip(std::shared_ptr<const BandRegion> region) {
+  furtherClip_ = region ? std::move(region) : std::make_shared<const BandRegion>();
 }
 
 void GBandManagerNT::ClearFurtherClip() { furtherClip_.reset(); }
@@ -667,7 +664,7 @@ int GBandManagerNT::ScalePath(PATHOBJ** path) {
 
 GBandClipIterator::GBandClipIterator(GBandManagerNT& bands, CLIPOBJ* clip) : bands_(bands), given_(clip) {
   const RECTL& band = bands_.GetBandRect();
-  const std::vector<RECTL>* further = bands_.GetFurtherClip();
+  const BandRegion* further = bands_.GetFurtherClip();
   bool inside = clip && clip->rclBounds.left >= band.left && clip->rclBounds.top >= band.top &&
                 clip->rclBounds.right <= band.right && clip->rclBounds.bottom <= band.bottom;
   single_ =
@@ -675,55 +672,77 @@ GBandClipIterator::GBandClipIterator(GBandManagerNT& bands, CLIPOBJ* clip) : ban
       (!clip || (!bands_.IsScaling() && (clip->iDComplexity == DC_TRIVIAL || clip->iDComplexity == DC_RECT || inside)));
   if (single_) return;
   if (further) {
-    IntersectFurther(*further);
-    MakeRegionClip();
+    further_ = further;
+    // GDI's own pieces first: the band itself for a call without a clip.
+    if (!given_ || given_->iDComplexity == DC_TRIVIAL) {
+      pieces_.push_back(bands_.GetBandRect());
+    } else if (given_->iDComplexity == DC_RECT) {
+      RECTL rect = given_->rclBounds;
+      bands_.ScaleRect(&rect);
+      if (bands_.ClampToBand(&rect)) pieces_.push_back(rect);
+    } else {
+      EnumeratePieces();
+    }
+    own_.swap(pieces_);
     return;
   }
   EnumeratePieces();
 }
 
-void GBandClipIterator::MakeRegionClip() {
-  // A drawing is made once under the region of all its pieces: drawn once a piece, a drawing
-  // of many points under a clip path of many rows would cost their product.
-  if (pieces_.size() < 2) return;
+bool GBandClipIterator::MakeRegionClip() {
+  // A drawing is made once under the region of a stretch's pieces: drawn once a piece, a
+  // drawing of many points under a clip path of many rows would cost their product.
+  if (pieces_.size() < 2) return false;
   std::sort(pieces_.begin(), pieces_.end(),
             [](const RECTL& a, const RECTL& b) { return a.top != b.top ? a.top < b.top : a.left < b.left; });
-  regionClip_ = EngCreateClip();
-  if (!regionClip_) return;
-  if (!EngHostSetClipRegion(regionClip_, pieces_.data(), static_cast<ULONG>(pieces_.size()))) {
-    EngDeleteClip(regionClip_);
-    regionClip_ = nullptr;
-    return;
-  }
+  if (!regionClip_) regionClip_ = EngCreateClip();
+  if (!regionClip_) return false;
+  if (!EngHostSetClipRegion(regionClip_, pieces_.data(), static_cast<ULONG>(pieces_.size()))) return false;
   regionClip_->fjOptions = OC_BANK_CLIP;
-  // The clip holds the pieces now.
-  std::vector<RECTL>().swap(pieces_);
+  return true;
 }
 
-void GBandClipIterator::IntersectFurther(const std::vector<RECTL>& further) {
-  // GDI's own pieces first: the band itself for a call without a clip.
-  if (!given_ || given_->iDComplexity == DC_TRIVIAL) {
-    pieces_.push_back(bands_.GetBandRect());
-  } else if (given_->iDComplexity == DC_RECT) {
-    RECTL rect = given_->rclBounds;
-    bands_.ScaleRect(&rect);
-    if (bands_.ClampToBand(&rect)) pieces_.push_back(rect);
-  } else {
-    EnumeratePieces();
-  }
-  std::vector<RECTL> own;
-  own.swap(pieces_);
-  // The further clip's rectangles lie top down, each row's side by side: those a piece meets
-  // start after every rectangle that ends above it.
-  for (const RECTL& piece : own) {
-    auto first = std::partition_point(further.begin(), further.end(),
-                                      [&piece](const RECTL& r) { return r.bottom <= piece.top; });
-    for (auto r = first; r != further.end() && r->top < piece.bottom; ++r) {
-      const RECTL both = {std::max(piece.left, r->left), std::max(piece.top, r->top), std::min(piece.right, r->right),
-                          std::min(piece.bottom, r->bottom)};
-      if (both.left < both.right && both.top < both.bottom) pieces_.push_back(both);
+bool GBandClipIterator::NextStretch() {
+  const BandRegion& further = *further_;
+  pieces_.clear();
+  next_ = 0;
+  while (nextRow_ < further.RowCount()) {
+    // The rows of the stretch: at least one, and up to kStretchRuns runs.
+    const size_t first = nextRow_;
+    size_t end = first, runs = 0;
+    while (end < further.RowCount() && (end == first || runs + further.RunCount(end) <= kStretchRuns)) {
+      runs += further.RunCount(end++);
     }
+    nextRow_ = end;
+    const LONG top = further.RowAt(first).top, bottom = further.RowAt(end - 1).bottom;
+    for (const RECTL& piece : own_) {
+      if (piece.bottom <= top || piece.top >= bottom || piece.left >= piece.right) continue;
+      // The rows a piece meets start after every row that ends above it, and the runs of a row
+      // it meets after every run that ends left of it.
+      size_t low = first, high = end;
+      while (low < high) {
+        const size_t mid = low + (high - low) / 2;
+        if (further.RowAt(mid).bottom <= piece.top) {
+          low = mid + 1;
+        } else {
+          high = mid;
+        }
+      }
+      for (size_t row = low; row < end && further.RowAt(row).top < piece.bottom; ++row) {
+        const BandRegion::Row& r = further.RowAt(row);
+        const LONG rowTop = std::max(piece.top, r.top), rowBottom = std::min(piece.bottom, r.bottom);
+        const BandRegion::Run* run =
+            std::partition_point(further.RunsBegin(row), further.RunsEnd(row),
+                                 [&piece](const BandRegion::Run& x) { return x.right <= piece.left; });
+        for (; run != further.RunsEnd(row) && run->left < piece.right; ++run) {
+          const RECTL both = {std::max(piece.left, run->left), rowTop, std::min(piece.right, run->right), rowBottom};
+          if (both.left < both.right && both.top < both.bottom) pieces_.push_back(both);
+        }
+      }
+    }
+    if (!pieces_.empty()) return true;
   }
+  return false;
 }
 
 void GBandClipIterator::EnumeratePieces() {
@@ -768,9 +787,19 @@ CLIPOBJ* GBandClipIterator::Next() {
     CLIPOBJ* clip = given_;
     return bands_.ClipToBand(&clip) ? clip : nullptr;
   }
-  if (regionClip_) {
-    done_ = true;
-    return regionClip_;
+  if (further_) {
+    // A stretch's pieces go as one region clip, or one by one where none could be made.  A job
+    // being stopped (SIGTERM, a cancel) draws no further stretch.
+    while (next_ >= pieces_.size()) {
+      if ((nextRow_ > 0 && EngCheckAbort(bands_.GetBandSurface())) || !NextStretch()) {
+        done_ = true;
+        return nullptr;
+      }
+      if (MakeRegionClip()) {
+        next_ = pieces_.size();
+        return regionClip_;
+      }
+    }
   }
   if (next_ >= pieces_.size()) {
     done_ = true;

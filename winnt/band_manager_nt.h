@@ -7,6 +7,7 @@
 #include "engine/core/real.h"
 #include "os/win32k/eng_objects.h"
 #include "os/win32k/eng_surface.h"
+#include "winnt/band_path_region.h"
 #include "winnt/glyph_forms.h"
 
 #include <cstdint>
@@ -153,13 +154,12 @@ class GBandManagerNT {
 
   // A clip every call drawn into the band keeps to besides its own: the application's clip
   // path of the PostScript path escapes, which the device draws under in place of GDI's clip.
-  // Rectangles of band pixels, top down and not overlapping; none of them clips everything.
-  void SetFurtherClip(std::vector<RECTL> rects);
-  // The same, shared with its maker (the device keeps it for the saves that restore it).
-  void SetFurtherClip(std::shared_ptr<const std::vector<RECTL>> rects);
+  // A region of band pixels, shared with its maker (the device keeps it for the saves that
+  // restore it); an empty one or none clips everything.
+  void SetFurtherClip(std::shared_ptr<const BandRegion> region);
   void ClearFurtherClip();
   // The further clip, or null while there is none.
-  const std::vector<RECTL>* GetFurtherClip() const { return furtherClip_.get(); }
+  const BandRegion* GetFurtherClip() const { return furtherClip_.get(); }
 
   // The glyphs of scaled pages worked out so far, for the text drawn at the sheet's size.  They
   // are kept from page to page of a job; those of a font GDI destroyed since the last call are
@@ -262,7 +262,7 @@ class GBandManagerNT {
   uint32_t bandCount_ = 0;
   uint32_t bandIndex_ = 0;
   int suspended_ = 0;
-  std::shared_ptr<const std::vector<RECTL>> furtherClip_;
+  std::shared_ptr<const BandRegion> furtherClip_;
   GReal scaleX_ = 1.0f;
   GReal scaleY_ = 1.0f;
   GReal savedScaleX_ = 1.0f;
@@ -280,8 +280,10 @@ void NoteFontDestroyed(const FONTOBJ* pfo);
 // The pieces of a clip within the current band, for a call punted into the band: the clip
 // itself (limited by ClipToBand) when it needs no scaling and is simple or already inside the
 // band; otherwise one rectangle clip per run of the clip's rectangles that share a row (top
-// and bottom) and touch, scaled and limited to the band.  Under a further clip every piece is
-// one rectangle of both clips.
+// and bottom) and touch, scaled and limited to the band.  Under a further clip the pieces are
+// the rectangles of both clips, handed out as one region clip for each stretch of the further
+// clip's rows that holds up to kStretchRuns of its runs: what a drawing holds at once is a
+// stretch, however many runs the clip has, and a clip of few runs is one stretch.
 class GBandClipIterator {
  public:
   GBandClipIterator(GBandManagerNT& bands, CLIPOBJ* clip);
@@ -293,14 +295,17 @@ class GBandClipIterator {
   // Whether the pieces ended early because no clip could be made for one.
   bool Failed() const { return failed_; }
 
+  static constexpr size_t kStretchRuns = size_t(1) << 16;
+
  private:
   // The given clip's rectangles, scaled and limited to the band, rows merged.
   void EnumeratePieces();
-  // The given clip's pieces cut to the further clip's rectangles.
-  void IntersectFurther(const std::vector<RECTL>& further);
-  // One clip of all the pieces, handed out alone; none (the pieces one by one) for a single
-  // piece or without memory.
-  void MakeRegionClip();
+  // The given clip's pieces (own_) cut to the further clip's next stretch of rows, into
+  // pieces_; false when no row is left.
+  bool NextStretch();
+  // One clip of all the pieces; false (the pieces one by one) for a single piece or without
+  // memory.
+  bool MakeRegionClip();
 
   GBandManagerNT& bands_;
   CLIPOBJ* given_ = nullptr;
@@ -309,6 +314,10 @@ class GBandClipIterator {
   bool failed_ = false;
   std::vector<RECTL> pieces_;
   size_t next_ = 0;
+  // Under a further clip: the given clip's own pieces and the further clip's next row.
+  const BandRegion* further_ = nullptr;
+  std::vector<RECTL> own_;
+  size_t nextRow_ = 0;
   CLIPOBJ* pieceClip_ = nullptr;
   CLIPOBJ* regionClip_ = nullptr;
 };

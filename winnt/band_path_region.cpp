@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <new>
 
 namespace {
 
@@ -41,13 +43,24 @@ void SortByCrossing(std::vector<Crossing>* crossings) {
 // The first pixel whose centre lies at or right of x.
 LONG FirstColumnFrom(double x) { return LONG(std::ceil(x - 0.5)); }
 
+bool SameRuns(const std::vector<BandRegion::Run>& a, const std::vector<BandRegion::Run>& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+           return x.left == y.left && x.right == y.right;
+         });
+}
+
 }  // namespace
 
-std::vector<RECTL> BandPathRegion(const std::vector<PathFigure>& figures, double sx, double sy, bool winding,
-                                  bool outside, const RECTL& band, POINTL origin, POINTL bandTopLeft,
-                                  const std::function<bool()>& stop) {
-  std::vector<RECTL> rects;
-  if (band.left >= band.right || band.top >= band.bottom) return rects;
+namespace {
+
+using Runs = std::vector<BandRegion::Run>;
+
+// The walk of a clip path's rows: `sink.Begin(y, runs)` starts rows whose runs differ from the
+// row above, `sink.End(bottom)` sets where the rows begun last end.  False when told to stop.
+template <class Sink>
+bool WalkBandPath(const std::vector<PathFigure>& figures, double sx, double sy, bool winding, bool outside,
+                  const RECTL& band, POINTL origin, POINTL bandTopLeft, const std::function<bool()>& stop, Sink& sink) {
+  if (band.left >= band.right || band.top >= band.bottom) return true;
   std::vector<Edge> edges;
   for (const PathFigure& figure : figures) {
     for (size_t i = 0; i < figure.size(); ++i) {
@@ -65,8 +78,7 @@ std::vector<RECTL> BandPathRegion(const std::vector<PathFigure>& figures, double
   std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
 
   std::vector<Crossing> active;  // the edges over the row, by where they cross it
-  std::vector<std::pair<LONG, LONG>> runs, previous;
-  size_t rowStart = 0;  // where the rectangles of the previous row's runs begin in rects
+  Runs runs, previous;
   size_t nextEdge = 0;
   bool havePrevious = false;
   // Rows walked since the stop was last asked.
@@ -75,7 +87,7 @@ std::vector<RECTL> BandPathRegion(const std::vector<PathFigure>& figures, double
   for (LONG y = band.top; y < band.bottom; ++y) {
     if (stop && ++sinceAsked == kRowsBetweenAsks) {
       sinceAsked = 0;
-      if (stop()) return {};
+      if (stop()) return false;
     }
     const double centre = y + 0.5;
     // An edge covers the centres from its upper end up to, not including, its lower one: one
@@ -105,8 +117,8 @@ std::vector<RECTL> BandPathRegion(const std::vector<PathFigure>& figures, double
         const LONG left = std::max(FirstColumnFrom(from), band.left);
         const LONG right = std::min(FirstColumnFrom(c.x), band.right);
         if (left < right) {
-          if (!runs.empty() && runs.back().second >= left) {
-            runs.back().second = std::max(runs.back().second, right);
+          if (!runs.empty() && runs.back().right >= left) {
+            runs.back().right = std::max(runs.back().right, right);
           } else {
             runs.push_back({left, right});
           }
@@ -114,18 +126,17 @@ std::vector<RECTL> BandPathRegion(const std::vector<PathFigure>& figures, double
       }
     }
     if (outside) {
-      std::vector<std::pair<LONG, LONG>> gaps;
+      Runs gaps;
       LONG at = band.left;
       for (const auto& run : runs) {
-        if (run.first > at) gaps.push_back({at, run.first});
-        at = std::max(at, run.second);
+        if (run.left > at) gaps.push_back({at, run.left});
+        at = std::max(at, run.right);
       }
       if (at < band.right) gaps.push_back({at, band.right});
       runs.swap(gaps);
     }
-    if (!havePrevious || runs != previous) {
-      rowStart = rects.size();
-      for (const auto& run : runs) rects.push_back(RECTL{run.first, y, run.second, y + 1});
+    if (!havePrevious || !SameRuns(runs, previous)) {
+      sink.Begin(y, runs);
       previous = runs;
       havePrevious = true;
     }
@@ -143,10 +154,118 @@ std::vector<RECTL> BandPathRegion(const std::vector<PathFigure>& figures, double
       const double row = std::ceil(std::min(until, double(band.bottom)) - 0.5) - 1;
       last = LONG(std::clamp<double>(row, y, band.bottom - 1));
     }
-    for (size_t i = rowStart; i < rects.size(); ++i) rects[i].bottom = last + 1;
+    sink.End(last + 1);
     y = last;
   }
+  return true;
+}
+
+// The walk's rows as rectangles, a row's runs side by side.
+struct RectangleSink {
+  std::vector<RECTL>* rects;
+  size_t rowStart = 0;
+  void Begin(LONG y, const Runs& runs) {
+    rowStart = rects->size();
+    for (const auto& run : runs) rects->push_back(RECTL{run.left, y, run.right, y + 1});
+  }
+  void End(LONG bottom) {
+    for (size_t i = rowStart; i < rects->size(); ++i) (*rects)[i].bottom = bottom;
+  }
+};
+
+// The walk's rows as a region of rows.
+struct RowSink {
+  BandRegion* region;
+  bool open = false;  // whether the rows begun last hold runs (and so a row of the region)
+  void Begin(LONG y, const Runs& runs) {
+    open = !runs.empty();
+    if (open) region->AddRows(y, y + 1, runs.data(), runs.size());
+  }
+  void End(LONG bottom) {
+    if (open) region->ExtendLastRow(bottom);
+  }
+};
+
+}  // namespace
+
+std::vector<RECTL> BandPathRegion(const std::vector<PathFigure>& figures, double sx, double sy, bool winding,
+                                  bool outside, const RECTL& band, POINTL origin, POINTL bandTopLeft,
+                                  const std::function<bool()>& stop) {
+  std::vector<RECTL> rects;
+  RectangleSink sink{&rects};
+  if (!WalkBandPath(figures, sx, sy, winding, outside, band, origin, bandTopLeft, stop, sink)) return {};
   return rects;
+}
+
+bool BandPathRows(const std::vector<PathFigure>& figures, double sx, double sy, bool winding, bool outside,
+                  const RECTL& band, POINTL origin, POINTL bandTopLeft, const std::function<bool()>& stop,
+                  BandRegion* region) {
+  *region = BandRegion();
+  RowSink sink{region};
+  if (!WalkBandPath(figures, sx, sy, winding, outside, band, origin, bandTopLeft, stop, sink)) {
+    *region = BandRegion();
+    return false;
+  }
+  return true;
+}
+
+void BandRegion::AddRows(LONG top, LONG bottom, const Run* runs, size_t count) {
+  if (count == 0 || top >= bottom) return;
+  if (!rows_.empty() && rows_.back().bottom == top && RunCount(rows_.size() - 1) == count &&
+      std::equal(runs, runs + count, RunsBegin(rows_.size() - 1),
+                 [](const Run& a, const Run& b) { return a.left == b.left && a.right == b.right; })) {
+    rows_.back().bottom = bottom;
+    return;
+  }
+  // A row's first run is counted in 32 bits.
+  if (runs_.size() + count > UINT32_MAX) throw std::bad_alloc();
+  rows_.push_back(Row{top, bottom, uint32_t(runs_.size())});
+  runs_.insert(runs_.end(), runs, runs + count);
+}
+
+std::vector<RECTL> BandRegion::Rectangles() const {
+  std::vector<RECTL> rects;
+  rects.reserve(runs_.size());
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    for (const Run* r = RunsBegin(i); r != RunsEnd(i); ++r) {
+      rects.push_back(RECTL{r->left, rows_[i].top, r->right, rows_[i].bottom});
+    }
+  }
+  return rects;
+}
+
+BandRegion IntersectBandRegions(const BandRegion& a, const BandRegion& b) {
+  BandRegion both;
+  Runs runs;
+  size_t i = 0, j = 0;
+  while (i < a.RowCount() && j < b.RowCount()) {
+    const BandRegion::Row& ra = a.RowAt(i);
+    const BandRegion::Row& rb = b.RowAt(j);
+    const LONG top = std::max(ra.top, rb.top), bottom = std::min(ra.bottom, rb.bottom);
+    if (top < bottom) {
+      // The runs of the two rows, merged as two sorted lists.
+      runs.clear();
+      const BandRegion::Run *p = a.RunsBegin(i), *pEnd = a.RunsEnd(i);
+      const BandRegion::Run *q = b.RunsBegin(j), *qEnd = b.RunsEnd(j);
+      while (p != pEnd && q != qEnd) {
+        const LONG left = std::max(p->left, q->left), right = std::min(p->right, q->right);
+        if (left < right) runs.push_back({left, right});
+        if (p->right < q->right) {
+          ++p;
+        } else {
+          ++q;
+        }
+      }
+      both.AddRows(top, bottom, runs.data(), runs.size());
+    }
+    // The row that ends first gives way to the next.
+    if (ra.bottom <= rb.bottom) {
+      ++i;
+    } else {
+      ++j;
+    }
+  }
+  return both;
 }
 
 std::vector<RECTL> IntersectBandRegions(const std::vector<RECTL>& a, const std::vector<RECTL>& b) {

@@ -537,7 +537,7 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
   // clip path), and those the saves of the band kept.
   struct BandClipRegion {
     GCountedHandle clip;
-    std::shared_ptr<const std::vector<RECTL>> region;
+    std::shared_ptr<const BandRegion> region;
   };
   BandClipRegion bandClip_;
   std::vector<BandClipRegion> bandClipSaved_;

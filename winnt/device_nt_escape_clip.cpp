@@ -129,14 +129,15 @@ namespace {
 // lie on the page, as the band's drawings are.  False when its path has a member the walk does
 // not know.
 bool BandRegionOf(const GClipToPath& clip, GBandManagerNT& bands, const std::function<bool()>& stop,
-                  std::vector<RECTL>* region) {
+                  BandRegion* region) {
   std::vector<PathFigure> figures;
   if (clip.GetPath() && !FlattenPath(*clip.GetPath(), &figures)) return false;
   POINTL origin, top;
   bands.GetScaledShift(&origin, &top);
-  *region = BandPathRegion(figures, bands.GetScaleX().ToFloat(), bands.GetScaleY().ToFloat(),
-                           clip.GetFillRule() == kClipFillWinding, clip.GetClipRegion() == kClipOutside,
-                           bands.GetBandRect(), origin, top, stop);
+  // A walk told to stop leaves the region empty: nothing more is drawn.
+  BandPathRows(figures, bands.GetScaleX().ToFloat(), bands.GetScaleY().ToFloat(),
+               clip.GetFillRule() == kClipFillWinding, clip.GetClipRegion() == kClipOutside, bands.GetBandRect(),
+               origin, top, stop, region);
   return true;
 }
 
@@ -174,10 +175,10 @@ void GDeviceNT::UpdateBandEscapeClip(int kind) {
     auto* clip = DynCast<GClipToPath>(GetClipAttribute());
     if ((kind == 2 || kind == 3) && clip && outerEscapeClips_.Newest() &&
         bandClip_.clip.Get() == outerEscapeClips_.Newest()->Get()) {
-      std::vector<RECTL> region;
+      BandRegion region;
       if (BandRegionOf(*clip, bands, stop, &region)) {
         if (bandClip_.region) region = IntersectBandRegions(region, *bandClip_.region);
-        bandClip_ = BandClipRegion{GCountedHandle(clip), std::make_shared<const std::vector<RECTL>>(std::move(region))};
+        bandClip_ = BandClipRegion{GCountedHandle(clip), std::make_shared<const BandRegion>(std::move(region))};
       } else {
         bandClip_ = BandClipRegion{GCountedHandle(clip), nullptr};
       }
@@ -186,7 +187,7 @@ void GDeviceNT::UpdateBandEscapeClip(int kind) {
     }
     // The region made anew: at a band's start, or where the clips kept do not match.
     if (kind < 0) bandClipSaved_.clear();
-    std::vector<RECTL> further;
+    BandRegion further;
     // Without a clip path (none set, or the page's) the band keeps to GDI's clip alone.
     if (!clip || !BandRegionOf(*clip, bands, stop, &further)) {
       bandClip_ = BandClipRegion{GCountedHandle(GetClipAttribute()), nullptr};
@@ -197,21 +198,21 @@ void GDeviceNT::UpdateBandEscapeClip(int kind) {
     for (const GCountedHandle& outer : outerEscapeClips_.OldestFirst()) {
       if (IsAborted()) {
         // The job is being stopped: nothing more is drawn, and nothing is drawn past the clip.
-        further.clear();
+        further = BandRegion();
         break;
       }
       const auto* outerClip = DynCast<GClipToPath>(outer.Get());
-      std::vector<RECTL> region;
+      BandRegion region;
       if (!outerClip || !BandRegionOf(*outerClip, bands, stop, &region)) continue;
       further = IntersectBandRegions(further, region);
     }
-    bandClip_ = BandClipRegion{GCountedHandle(clip), std::make_shared<const std::vector<RECTL>>(std::move(further))};
+    bandClip_ = BandClipRegion{GCountedHandle(clip), std::make_shared<const BandRegion>(std::move(further))};
     apply(bandClip_);
   } catch (const std::bad_alloc&) {
     // Without room for the rectangles nothing is drawn rather than drawn past the clip.
     bandClip_ = BandClipRegion{};
     bandClipSaved_.clear();
-    bands.SetFurtherClip(std::vector<RECTL>());
+    bands.SetFurtherClip(nullptr);
   }
 }
 

@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <new>
 #include <vector>
 
 #include "os/win32k/eng_dash.h"
+#include "os/win32k/eng_print.h"
 #include "os/win32k/eng_raster.h"
 #include "os/win32k/eng_surface.h"
 
@@ -20,33 +22,52 @@ namespace engrast {
 
 namespace {
 
-// Everything a path or paint call needs before it can paint spans.
+// Everything a path or paint call needs before it can paint spans.  The clip's rectangles are
+// held once, by the row walk: a clip of many rows is not copied again.
 struct Setup {
   Target target;
   Pattern pattern;
-  std::vector<RECTL> clip;
+  std::unique_ptr<ClipRows> clip;
+  SURFOBJ* surface = nullptr;
+
+  // Whether the job is being stopped (SIGTERM, a cancel): a long fill ends early then.
+  std::function<bool()> Stop() const {
+    SURFOBJ* pso = surface;
+    return [pso] { return EngCheckAbort(pso) != FALSE; };
+  }
+  // The rows a fill walks: the clip's, within the target.
+  void Rows(LONG* top, LONG* bottom) const {
+    const RECTL bounds = target.Bounds(), region = clip->Bounds();
+    *top = std::max(bounds.top, region.top);
+    *bottom = std::min(bounds.bottom, region.bottom);
+  }
 };
 
 bool Prepare(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, Setup& setup) {
   if (!TargetOf(pso, setup.target)) return false;
   if (!PatternOf(pbo, pptlBrushOrg, setup.target, setup.pattern)) return false;
-  setup.clip = engobj::ClipRectangles(pco, setup.target.Bounds());
+  setup.clip = std::make_unique<ClipRows>(engobj::ClipRectangles(pco, setup.target.Bounds()));
+  setup.surface = pso;
   return true;
 }
 
 void PaintSpans(Setup& setup, MIX mix, const std::function<void(const std::function<void(LONG, LONG, LONG)>&)>& scan) {
-  if (setup.clip.empty()) return;
+  if (setup.clip->Empty()) return;
   BYTE rop = MixToRop3(mix);
   RowPainter painter(setup.target, rop | (rop << 8), &setup.pattern);
-  ClipRows rows(setup.clip);
+  ClipRows& rows = *setup.clip;
   scan([&](LONG y, LONG x0, LONG x1) {
     rows.ForEachPiece(y, x0, x1, [&](LONG a, LONG b) { painter.Paint(y, a, b, nullptr, nullptr, 0); });
   });
 }
 
 void FillFigures(Setup& setup, const std::vector<engobj::Polyline>& figures, bool winding, MIX mix) {
+  // Rows outside the clip paint nothing: a drawing made once for each of several stretches of
+  // a clip's rows walks each stretch's rows only.
+  LONG top = 0, bottom = 0;
+  setup.Rows(&top, &bottom);
   PaintSpans(setup, mix, [&](const std::function<void(LONG, LONG, LONG)>& span) {
-    FillPolygons(figures, winding, setup.target.Bounds().top, setup.target.Bounds().bottom, span);
+    FillPolygons(figures, winding, top, bottom, span, setup.Stop());
   });
 }
 
@@ -123,12 +144,21 @@ class CoverageMask {
 void FillWideLine(Setup& setup, const std::vector<engobj::Polyline>& figures, const LINEATTRS& line, MIX mix) {
   const RECTL bounds = setup.target.Bounds();
   std::unique_ptr<CoverageMask> mask;
+  LONG top = 0, bottom = 0;
+  setup.Rows(&top, &bottom);
+  const std::function<bool()> stop = setup.Stop();
+  bool stopped = false;
+  // False once the job is being stopped: the widening ends with the batch.
   auto intoMask = [&](const std::vector<engobj::Polyline>& pieces) {
     if (!mask) mask = std::make_unique<CoverageMask>(bounds);
-    FillPolygons(pieces, true, bounds.top, bounds.bottom, [&](LONG y, LONG x0, LONG x1) { mask->Set(y, x0, x1); });
+    FillPolygons(
+        pieces, true, top, bottom, [&](LONG y, LONG x0, LONG x1) { mask->Set(y, x0, x1); },
+        [&] { return stopped = stopped || stop(); });
+    return !stopped;
   };
   const std::vector<engobj::Polyline> last =
-      WidenPath(figures, line.elWidth.e, line.iJoin, line.iEndCap, kPiecesAtOnce, intoMask);
+      WidenPath(figures, line.elWidth.e, line.iJoin, line.iEndCap, kPiecesAtOnce, intoMask, top, bottom);
+  if (stopped) return;
   if (!mask) {
     FillFigures(setup, last, true, mix);
     return;
@@ -153,14 +183,32 @@ bool Stroke(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* ppt
     FillWideLine(setup, figures, *pla, mix);
     return true;
   }
-  // A thin line is walked only where it crosses the surface: one from the far end of the range
-  // costs what its part on the page costs.
-  const RECTL within = setup.target.Bounds();
+  // A thin line is walked only where it crosses the surface and the clip's rows: one from the
+  // far end of the range costs what its part on the page costs, and a line drawn once for each
+  // of several stretches of a clip's rows walks each stretch's part.
+  RECTL within = setup.target.Bounds();
+  setup.Rows(&within.top, &within.bottom);
+  // A line of many segments asks whether the job is being stopped now and then: every 64
+  // segments, or sooner along long ones.
+  const std::function<bool()> stop = setup.Stop();
+  constexpr int64_t kWorkBetweenAsks = 64 * 1024;
+  int64_t work = kWorkBetweenAsks;
+  auto stopped = [&](POINTFIX a, POINTFIX b) {
+    if (work >= kWorkBetweenAsks) {
+      work = 0;
+      if (stop()) return true;
+    }
+    work += 1024 + std::max(std::llabs(int64_t(b.x) - a.x), std::llabs(int64_t(b.y) - a.y)) / 16;
+    return false;
+  };
   if (style.Solid()) {
     PaintSpans(setup, mix, [&](const std::function<void(LONG, LONG, LONG)>& span) {
       for (const engobj::Polyline& figure : figures) {
         const std::vector<POINTFIX>& p = figure.points;
-        for (size_t i = 1; i < p.size(); ++i) CosmeticLine(p[i - 1], p[i], span, &within);
+        for (size_t i = 1; i < p.size(); ++i) {
+          if (stopped(p[i - 1], p[i])) return;
+          CosmeticLine(p[i - 1], p[i], span, &within);
+        }
         if (figure.closed && p.size() > 1) CosmeticLine(p.back(), p.front(), span, &within);
       }
     });
@@ -172,7 +220,10 @@ bool Stroke(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* ppt
   PaintSpans(setup, mix, [&](const std::function<void(LONG, LONG, LONG)>& span) {
     for (const engobj::Polyline& figure : figures) {
       const std::vector<POINTFIX>& p = figure.points;
-      for (size_t i = 1; i < p.size(); ++i) StyledCosmeticLine(p[i - 1], p[i], style, steps, position, span, &within);
+      for (size_t i = 1; i < p.size(); ++i) {
+        if (stopped(p[i - 1], p[i])) return;
+        StyledCosmeticLine(p[i - 1], p[i], style, steps, position, span, &within);
+      }
       if (figure.closed && p.size() > 1) StyledCosmeticLine(p.back(), p.front(), style, steps, position, span, &within);
     }
   });
@@ -212,7 +263,7 @@ BOOL EngPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, M
     engrast::Setup setup;
     if (!engrast::Prepare(pso, pco, pbo, pptlBrushOrg, setup)) return false;
     engrast::PaintSpans(setup, mix, [&](const std::function<void(LONG, LONG, LONG)>& span) {
-      for (const RECTL& r : setup.clip) {
+      for (const RECTL& r : setup.clip->Rects()) {
         for (LONG y = r.top; y < r.bottom; ++y) span(y, r.left, r.right);
       }
     });

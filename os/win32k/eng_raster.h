@@ -241,8 +241,11 @@ class ClipRows {
 
 // Scan-converts closed polygons in 28.4 (each figure closed implicitly), sampling pixel
 // centres; spans come out per row as [x0, x1).  winding: non-zero rule, else alternate.
+// `stop`, when given, is asked after a bounded amount of work (a few dozen rows, or fewer rows
+// of many edges): once it answers true no further span comes, so that a job being stopped
+// does not wait for the fill of a path of many points.
 void FillPolygons(const std::vector<engobj::Polyline>& figures, bool winding, LONG yMin, LONG yMax,
-                  const std::function<void(LONG, LONG, LONG)>& span);
+                  const std::function<void(LONG, LONG, LONG)>& span, const std::function<bool()>& stop = nullptr);
 
 // The pixels of a one-pixel line from a to b in order, end point excluded, as clip lines count
 // them: pixel i holds the 28.4 point a + (b - a) * i / m, m the longer of the two extents, each
@@ -348,10 +351,13 @@ class SpanMerger {
 // The outline of a wide line as polygons (quads, round or square caps and joins) to be filled
 // with the non-zero rule.  With a sink, the pieces go to it in batches of `batch` or more as
 // they are made, and the answer holds the last ones: a long path is filled a batch at a time
-// instead of holding all its pieces at once.
-using PieceSink = std::function<void(const std::vector<engobj::Polyline>&)>;
+// instead of holding all its pieces at once; a sink that answers false ends the widening (the
+// job is being stopped).  Pieces that reach no row of [yMin, yMax) are not made: a line filled
+// only where a few rows of many are drawn widens only what reaches them.
+using PieceSink = std::function<bool(const std::vector<engobj::Polyline>&)>;
 std::vector<engobj::Polyline> WidenPath(const std::vector<engobj::Polyline>& figures, double width, ULONG join,
-                                        ULONG cap, size_t batch = 0, const PieceSink& sink = PieceSink());
+                                        ULONG cap, size_t batch = 0, const PieceSink& sink = PieceSink(),
+                                        LONG yMin = INT32_MIN, LONG yMax = INT32_MAX);
 
 // Runs one Eng drawing call: memory running out fails the call (FALSE) instead of leaving
 // the engine through GDI.

@@ -31,7 +31,11 @@ LONG FirstCentreAtOrAfter(int64_t x) {
 }  // namespace
 
 void FillPolygons(const std::vector<engobj::Polyline>& figures, bool winding, LONG yMin, LONG yMax,
-                  const std::function<void(LONG, LONG, LONG)>& span) {
+                  const std::function<void(LONG, LONG, LONG)>& span, const std::function<bool()>& stop) {
+  if (yMin >= yMax) return;
+  // Only edges over a row centre of [yMin, yMax) count: a fill limited to a few rows of many
+  // (a stretch of a clip's rows) sorts and walks only the edges that reach them.
+  const int64_t firstCentre = int64_t(yMin) * 16 + 8, lastCentre = int64_t(yMax - 1) * 16 + 8;
   std::vector<Edge> edges;
   for (const engobj::Polyline& figure : figures) {
     const std::vector<POINTFIX>& p = figure.points;
@@ -39,6 +43,7 @@ void FillPolygons(const std::vector<engobj::Polyline>& figures, bool winding, LO
       const POINTFIX& a = p[i];
       const POINTFIX& b = p[(i + 1) % p.size()];
       if (a.y == b.y) continue;
+      if (std::max<int64_t>(a.y, b.y) <= firstCentre || std::min<int64_t>(a.y, b.y) > lastCentre) continue;
       if (a.y < b.y) {
         edges.push_back({a.x, a.y, b.x, b.y, 1});
       } else {
@@ -56,7 +61,20 @@ void FillPolygons(const std::vector<engobj::Polyline>& figures, bool winding, LO
   std::vector<size_t> active;
   std::vector<Crossing> crossings;
   size_t next = 0;
+  // The work since the stop was last asked: a row counts as many edges, so that rows of few
+  // edges ask every 64 rows and rows of thousands ask every few rows, each ask a few
+  // milliseconds of work apart at most.  The first row asks: a drawing made once for each of
+  // many stretches of a clip is not drawn on for rows once the job is stopped.
+  constexpr size_t kRowWork = 1024, kWorkBetweenAsks = 64 * kRowWork;
+  size_t work = kWorkBetweenAsks;
   for (LONG y = firstRow; y < endRow; ++y) {
+    if (stop) {
+      if (work >= kWorkBetweenAsks) {
+        work = 0;
+        if (stop()) return;
+      }
+      work += kRowWork + active.size();
+    }
     int64_t yc = static_cast<int64_t>(y) * 16 + 8;
     while (next < edges.size() && edges[next].y0 <= yc) active.push_back(next++);
     active.erase(std::remove_if(active.begin(), active.end(), [&](size_t i) { return edges[i].y1 <= yc; }),
@@ -214,9 +232,17 @@ void AddSquare(std::vector<engobj::Polyline>& out, double cx, double cy, double 
 }  // namespace
 
 std::vector<engobj::Polyline> WidenPath(const std::vector<engobj::Polyline>& figures, double width, ULONG join,
-                                        ULONG cap, size_t batch, const PieceSink& sink) {
+                                        ULONG cap, size_t batch, const PieceSink& sink, LONG yMin, LONG yMax) {
   std::vector<engobj::Polyline> out;
   double r = width * 16.0 / 2.0;  // half width in 28.4
+  // Every piece lies within r times the square root of 2 (a square's corner, a disc's polygon)
+  // of its segment or point; with a pixel to spare, one further from the rows' centres than
+  // this paints none of them.
+  const double reach = 2 * r + 16;
+  const double firstCentre = double(yMin) * 16 + 8, lastCentre = double(yMax) * 16 - 8;
+  auto away = [&](double y0, double y1) {
+    return std::max(y0, y1) + reach < firstCentre || std::min(y0, y1) - reach > lastCentre;
+  };
   for (const engobj::Polyline& figure : figures) {
     const std::vector<POINTFIX>& p = figure.points;
     size_t n = p.size();
@@ -227,7 +253,7 @@ std::vector<engobj::Polyline> WidenPath(const std::vector<engobj::Polyline>& fig
       // In double before the subtraction: two points at the ends of GDI's range lie further
       // apart than 28.4 holds, and a difference wrapped round turns the piece the other way.
       double dx = double(b.x) - double(a.x), dy = double(b.y) - double(a.y), len = std::hypot(dx, dy);
-      if (len == 0) continue;
+      if (len == 0 || away(a.y, b.y)) continue;
       double nx = -dy / len * r, ny = dx / len * r;
       // Always the same turning sense, so that overlapping pieces add up under the non-zero rule.
       AddPiece(out, {{a.x - nx, a.y - ny}, {b.x - nx, b.y - ny}, {b.x + nx, b.y + ny}, {a.x + nx, a.y + ny}});
@@ -240,7 +266,7 @@ std::vector<engobj::Polyline> WidenPath(const std::vector<engobj::Polyline>& fig
         }
       }
       if (sink && out.size() >= batch) {
-        sink(out);
+        if (!sink(out)) return {};
         out.clear();
       }
     }
@@ -256,7 +282,7 @@ std::vector<engobj::Polyline> WidenPath(const std::vector<engobj::Polyline>& fig
       const POINTFIX& at = end == 0 ? p[0] : p[n - 1];
       const POINTFIX& from = end == 0 ? p[1] : p[n - 2];
       double dx = double(at.x) - double(from.x), dy = double(at.y) - double(from.y), len = std::hypot(dx, dy);
-      if (len == 0) continue;
+      if (len == 0 || away(at.y, at.y)) continue;
       if (cap == ENDCAP_ROUND) {
         AddDisc(out, at.x, at.y, r);
       } else if (cap == ENDCAP_SQUARE) {

@@ -5,10 +5,15 @@
 #include "os/spooler/spool_forms.h"
 #include "os/spooler/spooler.h"
 #include "os/win32k/eng_debug.h"
+#include "os/win32k/eng_draw.h"
+#include "os/win32k/eng_surface.h"
+#include "tests/support/eng_objects.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <cstring>
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -163,6 +168,87 @@ TEST_F(EngPrintTest, DeviceNamesDataFileAndAbortReachesTheSurface) {
   EngSetSurfaceDeviceResolver(nullptr);
   EngHostDeleteDevice(hdev);
   EXPECT_EQ(EngGetPrinterDataFileName(hdev), nullptr);
+}
+
+// The host's cancel check, as trvhost's SIGTERM handler answers it: whether the user stopped the
+// run, and how often the driver asked.
+bool stopRun = false;
+int stopAsks = 0;
+bool StopRun() {
+  ++stopAsks;
+  return stopRun;
+}
+
+// A drawing of a path of many points (a fill, a thin line, a styled one, a wide one) asks
+// whether the job is being stopped now and then, not at each span or segment, and once told so
+// paints no more than the rows since it last asked: a SIGTERM arriving inside the drawing is
+// acted on at once, not when the path's last row is painted.
+TEST_F(EngPrintTest, ADrawingOfManyPointsEndsSoonOnceTheJobIsStopped) {
+  HDEV hdev = EngHostCreateDevice(printer_);
+  ASSERT_NE(hdev, nullptr);
+  constexpr LONG kWidth = 64, kHeight = 1024;
+  HBITMAP bitmap = EngCreateBitmap(SIZEL{kWidth, kHeight}, 0, BMF_8BPP, BMF_TOPDOWN, nullptr);
+  ASSERT_NE(bitmap, nullptr);
+  ASSERT_TRUE(EngAssociateSurface(reinterpret_cast<HSURF>(bitmap), hdev, 0));
+  SURFOBJ* surface = EngLockSurface(reinterpret_cast<HSURF>(bitmap));
+  ASSERT_NE(surface, nullptr);
+  // A zigzag of 5,000 points down the whole surface, a few edges of it across each row.
+  std::vector<POINTL> zigzag;
+  for (LONG i = 0; i < 5000; ++i) zigzag.push_back({i % 2 ? kWidth : 0, LONG(int64_t(kHeight) * i / 4999)});
+  zigzag.push_back({0, kHeight});
+  PathPtr path = PolygonPath(zigzag);
+  BrushPtr brush(EngHostCreateSolidBrush(1));
+  auto paintedRows = [&] {
+    LONG rows = 0;
+    for (LONG y = 0; y < kHeight; ++y) {
+      const BYTE* row = static_cast<const BYTE*>(surface->pvScan0) + surface->lDelta * y;
+      bool painted = false;
+      for (LONG x = 0; x < kWidth; ++x) painted = painted || row[x] != 0;
+      rows += painted;
+    }
+    return rows;
+  };
+  enum Kind { kFill, kThin, kStyled, kWide };
+  const struct {
+    const char* name;
+    Kind kind;
+  } drawings[] = {{"fill", kFill}, {"thin line", kThin}, {"styled line", kStyled}, {"wide line", kWide}};
+  // The surface resolves to the device (a test before may have left no resolver).
+  boundDevice = hdev;
+  EngSetSurfaceDeviceResolver(&ResolveToBound);
+  Spooler::SetCancelCheck(&StopRun);
+  for (const auto& drawing : drawings) {
+    for (bool stop : {false, true}) {
+      SCOPED_TRACE(std::string(drawing.name) + (stop ? " stopped" : " running"));
+      std::memset(surface->pvBits, 0, surface->cjBits);
+      stopRun = stop;
+      stopAsks = 0;
+      LINEATTRS line{};
+      line.fl = drawing.kind == kStyled ? LA_ALTERNATE : 0;
+      if (drawing.kind == kWide) {
+        line.fl = LA_GEOMETRIC;
+        line.elWidth.e = 3.0f;
+        line.iJoin = JOIN_MITER;
+        line.iEndCap = ENDCAP_SQUARE;
+      }
+      EXPECT_TRUE(drawing.kind == kFill
+                      ? EngFillPath(surface, path.get(), nullptr, brush.get(), nullptr, 0x0D0D, FP_WINDINGMODE)
+                      : EngStrokePath(surface, path.get(), nullptr, nullptr, brush.get(), nullptr, &line, 0x0D0D));
+      if (stop) {
+        EXPECT_EQ(stopAsks, 1) << "not asked again once told to stop";
+        EXPECT_LE(paintedRows(), 128);
+      } else {
+        EXPECT_EQ(paintedRows(), kHeight);
+        EXPECT_GE(stopAsks, 1);
+        EXPECT_LE(stopAsks, int(zigzag.size() / 32)) << "asked after rows of work, not at each row, span or segment";
+      }
+    }
+  }
+  Spooler::SetCancelCheck(nullptr);
+  EngSetSurfaceDeviceResolver(nullptr);
+  EngUnlockSurface(surface);
+  EngDeleteSurface(reinterpret_cast<HSURF>(bitmap));
+  EngHostDeleteDevice(hdev);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -129,3 +131,135 @@ TEST(BandPathRegion, UprightRowsBetweenEventsBecomeOneRectangle) {
 }
 
 }  // namespace
+
+// The pixels of a region as a mask of the band, row by row.
+std::vector<std::vector<bool>> Pixels(const std::vector<RECTL>& rects, const RECTL& band) {
+  std::vector<std::vector<bool>> mask(size_t(band.bottom - band.top),
+                                      std::vector<bool>(size_t(band.right - band.left)));
+  for (const RECTL& r : rects) {
+    for (LONG y = r.top; y < r.bottom; ++y) {
+      for (LONG x = r.left; x < r.right; ++x) mask[size_t(y - band.top)][size_t(x - band.left)] = true;
+    }
+  }
+  return mask;
+}
+
+PathFigure Star(int points, double cx, double cy, double inner, double outer) {
+  PathFigure star;
+  for (int i = 0; i < points; ++i) {
+    const double angle = 2 * 3.14159265358979323846 * i / points, radius = i % 2 ? inner : outer;
+    star.push_back({cx + radius * std::cos(angle), cy + radius * std::sin(angle)});
+  }
+  return star;
+}
+
+PathFigure Zigzag(int points, double left, double right, double top, double bottom) {
+  PathFigure zigzag;
+  for (int i = 0; i < points; ++i) zigzag.push_back({i % 2 ? right : left, top + (bottom - top) * i / (points - 1)});
+  return zigzag;
+}
+
+// A star of many points over many rows, zigzags, figures that overlap under either rule, the
+// outside of each and a scaled, moved page: the rows hold exactly the plain region's
+// rectangles, and the rows alike (the upright sides of a box) are one row.
+TEST(BandRegion, HoldsThePlainRegionsRowsAndRuns) {
+  const RECTL band = {0, 0, 160, 200};
+  const PathFigure bow = {{0, 0}, {150, 190}, {150, 0}, {0, 190}};
+  struct Case {
+    const char* name;
+    std::vector<PathFigure> figures;
+    double scale;
+    POINTL origin, topLeft;
+  } cases[] = {
+      {"star", {Star(400, 80, 100, 20, 95)}, 1, {0, 0}, {0, 0}},
+      {"zigzag", {Zigzag(301, 5, 150, -10, 210)}, 1, {0, 0}, {0, 0}},
+      {"bow", {bow}, 1, {0, 0}, {0, 0}},
+      {"boxes overlapping", {Box(10, 10, 100, 120), Box(50, 60, 150, 190), Box(20, 130, 40, 150)}, 1, {0, 0}, {0, 0}},
+      {"scaled star below the band's top", {Star(120, 100, 300, 30, 120)}, 0.75, {0, 40}, {0, 150}},
+  };
+  for (const Case& c : cases) {
+    for (bool winding : {false, true}) {
+      for (bool outside : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + (winding ? " winding" : " even-odd") + (outside ? " outside" : ""));
+        const std::vector<RECTL> plain =
+            BandPathRegion(c.figures, c.scale, c.scale, winding, outside, band, c.origin, c.topLeft);
+        BandRegion rows;
+        ASSERT_TRUE(
+            BandPathRows(c.figures, c.scale, c.scale, winding, outside, band, c.origin, c.topLeft, nullptr, &rows));
+        ExpectRects(rows.Rectangles(), plain);
+        EXPECT_EQ(rows.RunCount(), plain.size());
+        // Rows top down that do not overlap, each with runs left to right that do not touch.
+        for (size_t i = 0; i < rows.RowCount(); ++i) {
+          EXPECT_LT(rows.RowAt(i).top, rows.RowAt(i).bottom);
+          if (i > 0) {
+            EXPECT_LE(rows.RowAt(i - 1).bottom, rows.RowAt(i).top);
+          }
+          EXPECT_GT(rows.RunCount(i), 0u);
+          for (const BandRegion::Run* r = rows.RunsBegin(i); r != rows.RunsEnd(i); ++r) {
+            EXPECT_LT(r->left, r->right);
+            if (r != rows.RunsBegin(i)) {
+              EXPECT_LT((r - 1)->right, r->left);
+            }
+          }
+        }
+      }
+    }
+  }
+  // A box's rows are one row however tall: what the region holds does not grow with its height.
+  BandRegion box;
+  ASSERT_TRUE(BandPathRows({Box(2, 10, 6, 190)}, 1, 1, false, false, band, {0, 0}, {0, 0}, nullptr, &box));
+  ASSERT_EQ(box.RowCount(), 1u);
+  EXPECT_EQ(box.RowAt(0).top, 10);
+  EXPECT_EQ(box.RowAt(0).bottom, 190);
+}
+
+TEST(BandRegion, AWalkToldToStopLeavesItEmpty) {
+  const RECTL tall = {0, 0, 8, 1000};
+  BandRegion region;
+  region.AddRows(0, 1, std::vector<BandRegion::Run>{{0, 8}}.data(), 1);
+  int asked = 0;
+  EXPECT_FALSE(BandPathRows(
+      {{{0, 0}, {8, 0}, {0, 1000}}}, 1, 1, false, false, tall, {0, 0}, {0, 0}, [&asked] { return ++asked == 2; },
+      &region));
+  EXPECT_TRUE(region.Empty());
+  EXPECT_EQ(asked, 2);
+}
+
+TEST(BandRegion, RowsAddedJoinOnlyWhereTheyTouchWithTheSameRuns) {
+  const std::vector<BandRegion::Run> one = {{1, 3}, {5, 6}}, other = {{1, 3}};
+  BandRegion region;
+  region.AddRows(0, 2, one.data(), one.size());
+  region.AddRows(2, 5, one.data(), one.size());      // touches, same runs: one row 0-5
+  region.AddRows(5, 6, other.data(), other.size());  // other runs
+  region.AddRows(8, 9, other.data(), other.size());  // same runs after a gap
+  region.AddRows(9, 12, nullptr, 0);                 // nothing
+  ExpectRects(region.Rectangles(), {{1, 0, 3, 5}, {5, 0, 6, 5}, {1, 5, 3, 6}, {1, 8, 3, 9}});
+  EXPECT_EQ(region.RowCount(), 3u);
+}
+
+// The rows' intersection covers the pixels the plain regions' intersection covers: a star
+// within a zigzag, an exclusive star within a box, and regions that share nothing.
+TEST(BandRegion, IntersectionHoldsThePixelsBothHold) {
+  const RECTL band = {0, 0, 160, 200};
+  struct Case {
+    const char* name;
+    std::vector<PathFigure> a, b;
+    bool outsideA;
+  } cases[] = {
+      {"star in zigzag", {Star(300, 80, 100, 25, 95)}, {Zigzag(41, 10, 150, 0, 200)}, false},
+      {"outside of a star in a box", {Star(200, 80, 100, 25, 95)}, {Box(20, 30, 140, 170)}, true},
+      {"apart", {Box(0, 0, 50, 50)}, {Box(60, 60, 100, 100)}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BandRegion a, b;
+    ASSERT_TRUE(BandPathRows(c.a, 1, 1, false, c.outsideA, band, {0, 0}, {0, 0}, nullptr, &a));
+    ASSERT_TRUE(BandPathRows(c.b, 1, 1, false, false, band, {0, 0}, {0, 0}, nullptr, &b));
+    const std::vector<RECTL> plain = IntersectBandRegions(BandPathRegion(c.a, 1, 1, false, c.outsideA, band),
+                                                          BandPathRegion(c.b, 1, 1, false, false, band));
+    const BandRegion both = IntersectBandRegions(a, b);
+    EXPECT_EQ(Pixels(both.Rectangles(), band), Pixels(plain, band));
+    EXPECT_EQ(Pixels(IntersectBandRegions(b, a).Rectangles(), band), Pixels(plain, band));
+  }
+  EXPECT_TRUE(IntersectBandRegions(BandRegion(), BandRegion()).Empty());
+}

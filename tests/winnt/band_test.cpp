@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -557,6 +558,93 @@ TEST(BandManager, ClipPiecesOfAComplexClipAreMergedRowsWithinTheBand) {
   ASSERT_NE(whole, nullptr);
   EXPECT_TRUE(SameRect(whole->rclBounds, RECTL{0, 0, 50, 80}));
   EXPECT_EQ(trivial.Next(), nullptr);
+  bands.EndCall();
+}
+
+// Under a further clip of more runs than a stretch holds, the pieces come as several region
+// clips, each of a stretch of rows below the last and of at most a stretch's runs, together
+// exactly the pixels both clips hold; a clip of few runs comes whole, as one region clip.
+TEST(BandManager, AFurtherClipOfManyRunsIsHandedOutAStretchOfRowsAtATime) {
+  RecordingSink sink;
+  GBandManagerNT bands;
+  bands.Init(&sink, kDevice, SIZEL{640, 400}, BMF_1BPP, 1);
+  bands.BeginPage(kUnscaled);
+  POINTL origin;
+  bands.NextBand(&origin, kUnscaled);
+  const RECTL band = bands.GetBandRect();
+  ASSERT_GE(band.right, 640);
+  ASSERT_GE(band.bottom, 400);
+  // 400 rows of 200 runs, each row's runs one pixel on from the row above's: no two rows join.
+  auto region = std::make_shared<BandRegion>();
+  std::vector<BandRegion::Run> runs;
+  for (LONG y = 0; y < 400; ++y) {
+    runs.clear();
+    for (LONG x = y % 2; x + 1 < 600; x += 3) runs.push_back({x, x + 2});
+    region->AddRows(y, y + 1, runs.data(), runs.size());
+  }
+  ASSERT_GT(region->RunCount(), GBandClipIterator::kStretchRuns);
+  bands.SetFurtherClip(region);
+  // GDI's clip: two boxes, one across the other's rows.
+  CLIPOBJ* gdi = EngCreateClip();
+  const RECTL boxes[] = {{10, 5, 300, 390}, {350, 100, 620, 200}};
+  ASSERT_TRUE(EngHostSetClipRegion(gdi, boxes, 2));
+
+  std::vector<std::vector<bool>> drawn(400, std::vector<bool>(640));
+  int clips = 0;
+  LONG below = 0;
+  {
+    GBandClipIterator it(bands, gdi);
+    while (CLIPOBJ* clip = it.Next()) {
+      ++clips;
+      EXPECT_GE(clip->rclBounds.top, below) << "a stretch starts below the one before";
+      below = clip->rclBounds.bottom;
+      ULONG count = CLIPOBJ_cEnumStart(clip, FALSE, CT_RECTANGLES, CD_RIGHTDOWN, 0);
+      EXPECT_LE(count, GBandClipIterator::kStretchRuns);
+      struct {
+        ULONG c;
+        RECTL rects[64];
+      } batch;
+      BOOL more = TRUE;
+      while (more) {
+        more = CLIPOBJ_bEnum(clip, sizeof batch, reinterpret_cast<ULONG*>(&batch));
+        for (ULONG i = 0; i < batch.c; ++i) {
+          const RECTL& r = batch.rects[i];
+          for (LONG y = r.top; y < r.bottom; ++y) {
+            for (LONG x = r.left; x < r.right; ++x) {
+              EXPECT_FALSE(drawn[size_t(y)][size_t(x)]) << "pixel " << x << ", " << y << " twice";
+              drawn[size_t(y)][size_t(x)] = true;
+            }
+          }
+        }
+      }
+    }
+    EXPECT_FALSE(it.Failed());
+  }
+  EXPECT_GT(clips, 1);
+  int wrong = 0;
+  for (LONG y = 0; y < 400; ++y) {
+    for (LONG x = 0; x < 640; ++x) {
+      const bool inBox = (x >= 10 && x < 300 && y >= 5 && y < 390) || (x >= 350 && x < 620 && y >= 100 && y < 200);
+      const LONG start = x - (x - y % 2) % 3;
+      const bool inRun = x >= y % 2 && (x - y % 2) % 3 < 2 && start + 1 < 600;
+      wrong += drawn[size_t(y)][size_t(x)] != (inBox && inRun);
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+
+  // Few runs: the one region clip of all the pieces.
+  auto few = std::make_shared<BandRegion>();
+  few->AddRows(0, 50, runs.data(), 10);
+  bands.SetFurtherClip(few);
+  {
+    GBandClipIterator it(bands, gdi);
+    CLIPOBJ* clip = it.Next();
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->iDComplexity, DC_COMPLEX);
+    EXPECT_EQ(it.Next(), nullptr);
+  }
+  bands.ClearFurtherClip();
+  EngDeleteClip(gdi);
   bands.EndCall();
 }
 
