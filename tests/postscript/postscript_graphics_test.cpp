@@ -13,6 +13,7 @@
 #include "engine/core/string_attribute.h"
 #include "engine/core/value_attribute.h"
 #include "engine/graphics/brush.h"
+#include "engine/graphics/bundle.h"
 #include "engine/graphics/cap_joint.h"
 #include "engine/graphics/clip_page.h"
 #include "engine/graphics/clip_path.h"
@@ -256,6 +257,55 @@ TEST_F(PostScriptGraphics, ChainedClipsSendEachPathOnce) {
   ASSERT_EQ(generator_->SetClipToPath(&restored), kStatusOk);
   EXPECT_EQ(Bytes(), "grestore\r0 U\r\n" + boxBytes("40") + "0 e AG\r\n0 U\r\n" + boxBytes("30") +
                          "0 e qxclip\r\ngsave\r" + gdiBytes("60"));
+}
+
+// A chained clip takes the printer out of the gsave it keeps the clips below, and a grestore
+// takes back whatever was set after that gsave: a pen set in the same drawing's state as the
+// clip still draws, and so does a brush set before it, the clip sent first.
+TEST_F(PostScriptGraphics, WhatADrawingSetsOutlivesTheGrestoreOfItsChainedClip) {
+  StartPage(false, 100);
+  auto box = [](int16_t left, int16_t right) {
+    GPathGraphic* path = new GPathGraphic;
+    path->AddChild(new GPolygonGraphic(Points({{left, 0}, {right, 0}, {right, 200}, {left, 200}})));
+    return path;
+  };
+  auto whole = [] {
+    std::vector<GCountedHandle> own;
+    own.emplace_back(new GClipToRectangle(GRect{0, 0, 200, 200}, kClipInside, kClipFillEvenOdd));
+    return own;
+  };
+  GCountedHandle outer(new GClipToPath(box(10, 190), kClipInside, kClipFillEvenOdd));
+  auto draw = [this](int16_t y, int16_t width, GClip* clip) {
+    auto* bundle = new GGraphicBundle;
+    bundle->SetPen(new GPen(width, Paint(0, 0, 0), 0));
+    bundle->SetBrush(new GBrush(Paint(0, 0, 0), 0));
+    bundle->SetClip(clip);
+    auto* line = new GPolyLineGraphic(Points({{0, y}, {200, y}}));
+    line->SetAttributes(bundle);
+    return StatusOf(line);
+  };
+  // A thin line under the first clip, then a thick one under a clip within it.
+  ASSERT_EQ(draw(50, 2,
+                 new GClipWithin(static_cast<GClipToPath*>(outer.Get())->GetPath(), kClipInside, kClipFillEvenOdd,
+                                 whole(), GClipChain())),
+            kStatusOk);
+  ASSERT_EQ(
+      draw(120, 20, new GClipWithin(box(30, 170), kClipInside, kClipFillEvenOdd, whole(), GClipChain().With(outer))),
+      kStatusOk);
+  ghostscript::Options options;
+  options.resolution = 100;
+  const ghostscript::Result result = ghostscript::Run(Finish(), options);
+  ASSERT_TRUE(result.Ok()) << result.output;
+  ASSERT_EQ(result.pages.size(), 1u);
+  const ghostscript::Page& p = result.pages[0];
+  auto inked = [&p](int x, int y) { return p.Gray(x, y) < 128; };
+  EXPECT_TRUE(inked(100, 50)) << "the thin line";
+  EXPECT_FALSE(inked(100, 45)) << "above the thin line";
+  EXPECT_FALSE(inked(5, 50)) << "the thin line left of the first clip";
+  EXPECT_TRUE(inked(100, 128)) << "the thick line, 20 wide";
+  EXPECT_TRUE(inked(100, 112)) << "the thick line, 20 wide";
+  EXPECT_FALSE(inked(20, 120)) << "the thick line within the first clip, left of the second";
+  EXPECT_FALSE(inked(180, 120)) << "the thick line within the first clip, right of the second";
 }
 
 TEST_F(PostScriptGraphics, Clips) {
