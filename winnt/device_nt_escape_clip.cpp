@@ -100,17 +100,26 @@ GClip* GDeviceNT::EscapeClipWithin(GClip& escapeClip, CLIPOBJ* pco) {
       return new (std::nothrow) GClipToRectangle(GRect{page.left, page.top, page.left, page.top}, kClipInside,
                                                  kClipFillEvenOdd, escapeClip.GetKey());
     }
+    // On the page as GDI draws it the escapes' clips go as the list that holds them, shared and
+    // never changed: the printer knows the clips it already holds by the list's links, and each
+    // drawing costs only its own rectangles, however long the list.  A later band's text moves
+    // them, each a copy of its own.
+    const bool moved = clipShift_.x != 0 || clipShift_.y != 0;
     std::vector<GCountedHandle> outer;
-    outer.reserve(1 + outerEscapeClips_.GetLength());
+    outer.reserve(moved ? 1 + outerEscapeClips_.GetLength() : 1);
     GClip* gdi = new (std::nothrow) GClipToRectangle(areas, kClipInside, kClipFillEvenOdd, escapeClip.GetKey());
     if (!gdi) return nullptr;
     outer.emplace_back(gdi);
+    if (!moved) {
+      return new (std::nothrow) GClipWithin(pathClip->GetPath(), escapeClip.GetClipRegion(), escapeClip.GetFillRule(),
+                                            std::move(outer), outerEscapeClips_, escapeClip.GetKey());
+    }
     for (const GCountedHandle& held : outerEscapeClips_.OldestFirst()) {
       auto* before = DynCast<GClip>(held.Get());
       if (!before) continue;
-      GClip* moved = CopyEscapeClip(*before);
-      if (!moved) return nullptr;
-      outer.emplace_back(moved);
+      GClip* copy = CopyEscapeClip(*before);
+      if (!copy) return nullptr;
+      outer.emplace_back(copy);
     }
     std::unique_ptr<GClip> own(CopyEscapeClip(escapeClip));
     auto* ownPath = DynCast<GClipToPath>(own.get());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/graphics/clip.h"
+#include "engine/graphics/clip_chain.h"
 
 #include <vector>
 
@@ -48,6 +49,9 @@ class GClipToPath : public GClip {
 // clips (rectangles or paths, each with its own region and rule) are applied first, oldest
 // first, and the path last; a printer that intersects clips itself takes them as they stand,
 // so no clip is ever cut to another.  A handler that knows no nesting sees the path alone.
+// The outer clips are a few of the drawing's own (GDI's rectangles) followed by a list of clips
+// shared with other nested clips (those set one within another): a printer that keeps what it
+// was sent knows that list by its links and sends only what it lacks.
 class GClipWithin : public GClipToPath {
  public:
   // Outer clips a stored one may hold; a longer list is not restored.
@@ -57,6 +61,9 @@ class GClipWithin : public GClipToPath {
   GClipWithin() = default;
   // Holds the path and the outer clips (counted, none null).
   GClipWithin(GPathGraphic* path, int32_t region, int32_t rule, std::vector<GCountedHandle> outer, int32_t key = 0);
+  // Holds the path, the drawing's own outer clips and, after them, the shared list.
+  GClipWithin(GPathGraphic* path, int32_t region, int32_t rule, std::vector<GCountedHandle> own, GClipChain shared,
+              int32_t key = 0);
   // Holds copies of the other's path and outer clips.
   GClipWithin(const GClipWithin& other);
   GClipWithin& operator=(const GClipWithin&) = delete;
@@ -73,12 +80,17 @@ class GClipWithin : public GClipToPath {
   // none of them has bounds.
   bool GetBounds(GRect& bounds) const override;
 
-  // The outer clips, oldest first (no reference is added).
-  size_t GetOuterCount() const { return outer_.size(); }
+  // The outer clips, oldest first (no reference is added): the drawing's own, then the shared
+  // list's.  One of the list's is found by a walk of the list.
+  size_t GetOuterCount() const { return outer_.size() + shared_.GetLength(); }
   GClip* GetOuter(size_t index) const;
+  // The drawing's own outer clips alone, and the shared list.
+  size_t GetOwnOuterCount() const { return outer_.size(); }
+  GClip* GetOwnOuter(size_t index) const;
+  const GClipChain& GetSharedOuter() const { return shared_; }
   // A new clip like this one with `first` (held) as its first outer clip, in place of the one
-  // there when `replace` (and there is one), else in front of them; it shares the path and the
-  // other outer clips.
+  // there when `replace` (and there is one of the drawing's own), else in front of them; it
+  // shares the path and the other outer clips.
   GClipWithin* WithFirstOuter(GClip* first, bool replace) const;
 
  private:
@@ -88,4 +100,5 @@ class GClipWithin : public GClipToPath {
   void RestoreFields(Stream& stream);
 
   std::vector<GCountedHandle> outer_;
+  GClipChain shared_;
 };

@@ -93,6 +93,9 @@ void GPostScript::CopyJobValues(const GPostScript& other) {
   currentY_ = other.currentY_;
   textDownloadMode_ = other.textDownloadMode_;
   currentMedium_ = nullptr;
+  // A new writer has written nothing: no nested clip's level is open on it.
+  ForgetKeptClipLayers();
+  clipLevelOpen_ = false;
   // A channel that failed stays failed for the copy as well.
   writer_->error = other.writer_->error;
   writer_->writingEnabled = other.writer_->writingEnabled;
@@ -271,6 +274,8 @@ void GPostScript::WriteTransform(const GTransformAttribute& attribute) {
 
 GStatus GPostScript::SetTransform(GTransformAttribute* attribute) {
   if (!attribute || !IsInPage()) return TakeOutputStatus();
+  // A grestore would take the placement back: a nested clip's level ends first.
+  CloseClipLevel();
   WriteTransform(*attribute);
   attribute->SetChanged(0);
   return TakeOutputStatus();

@@ -6,7 +6,9 @@
 
 #include "engine/core/attribute_keys.h"
 #include "engine/core/class_ids.h"
+#include "engine/core/counted.h"
 #include "engine/graphics/bitmap.h"
+#include "engine/graphics/clip_chain.h"
 #include "engine/graphics/grey_converters.h"
 #include "engine/graphics/pdl_generator.h"
 #include "engine/graphics/rect.h"
@@ -142,6 +144,9 @@ class GPostScript : public GPdlGenerator, public PslibOutputSink {
   // Only inside a page: the page matrix, then the transform's offset, rotation and scale.
   // Outside a page nothing is written and the attribute stays marked changed.
   [[nodiscard]] GStatus SetTransform(GTransformAttribute* attribute) override;
+  // With a nested clip's level open, a changed clip goes out first: a clip that leaves the level
+  // takes back what was set within it, so the rest follows it.
+  [[nodiscard]] GStatus SendChangedAttributes(int32_t key) override;
   // Attribute 601 sets the device-transform flag.
   [[nodiscard]] GStatus SetValueAttribute(GValueAttribute* attribute) override;
 
@@ -415,11 +420,36 @@ class GPostScript : public GPdlGenerator, public PslibOutputSink {
   void ClipToCurrentPath(int32_t region);
   // The outer clips of a nested clip, then its path, each within the one before.
   [[nodiscard]] GStatus SetClipWithin(GClipWithin* attribute);
+  // One layer of a nested clip; `nested` cuts the clip in force, else it starts over.
+  [[nodiscard]] GStatus SendClipLayer(GClip& clip, bool nested);
+  // Forgets the layers the printer keeps.
+  void ForgetKeptClipLayers();
+  // Takes the printer back out of the level a nested clip opened, if one is open: the clip
+  // layers kept below it are forgotten, and so is every setting made within it.
+  void CloseClipLevel();
+  // Every attribute but the page's placement goes out again before the next mark.
+  void ResendGraphicsStateToPrinter();
 
   std::unique_ptr<PslibWriter> writer_;
   // A nested clip is being written and its first clip has been set: the next clips each
   // intersect the one in force.
   bool clipNested_ = false;
+  // The layers of nested clips the printer keeps: the shared list's clips and the path of the
+  // nested clip sent last, each held so that it stays itself.  The clip in force is the page's
+  // clip cut by each of them, within a gsave opened after them whose clip also keeps to the
+  // drawing's own outer clips (GDI's rectangles, which change from drawing to drawing).
+  struct KeptClipLayer {
+    GCountedHandle path;
+    int32_t region = 0;
+    int32_t rule = 0;
+  };
+  GClipChain keptClipChain_;
+  KeptClipLayer keptClipPath_;
+  // The layers above are in force below the open level.
+  bool clipLayersKept_ = false;
+  bool clipLevelOpen_ = false;
+  // The drawing's own outer clips of the nested clip sent last, in force within the open level.
+  std::vector<GCountedHandle> clipsInLevel_;
   const PsFontProcedures* fontProcedures_ = &PsDefaultFontProcedures();
   int16_t persistedValue_ = 1;
   const GMedia* currentMedium_ = nullptr;

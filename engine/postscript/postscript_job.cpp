@@ -217,6 +217,8 @@ GStatus GPostScript::StartDocument(GDocumentStart* command) {
   firstPagePending_ = 1;
   pageCount_ = 0;
   textStateValue_ = 0;
+  ForgetKeptClipLayers();
+  clipLevelOpen_ = false;
   if (document) document->ClearAllChanged();
   EnterDocument();
   return TakeOutputStatus();
@@ -376,6 +378,8 @@ GStatus GPostScript::StartPage(GPageStart* command) {
 }
 
 GStatus GPostScript::EndPage(GPageEnd*) {
+  // The page's own grestore ends the page's level, not a nested clip's.
+  CloseClipLevel();
   EnterDocument();
   if (!applicationMode_) {
     PslibWritePageTrailer(*writer_);
@@ -428,6 +432,8 @@ GStatus GPostScript::AbortJob(GJobAbort* command) {
     SetSoftFontCounter(0);
     SetUseCounter(0);
   }
+  ForgetKeptClipLayers();
+  clipLevelOpen_ = false;
   // An owned channel is abandoned with the job; whether it took the abort changes nothing for a
   // job that is over, and what the writer met before is the answer.
   (void)GPeripheral::AbortJob(command);
@@ -447,6 +453,9 @@ void GPostScript::WriteFontProcedures(bool withMappings) {
 
 GStatus GPostScript::PassThrough(GPassThroughCommand* command) {
   if (!command || command->GetTargetClassId() != GPostScriptId) return kStatusOk;
+  // The bytes may open or end a form's file, or place a form, each with its own gsave and
+  // grestore: a nested clip's level is not left open across them.
+  CloseClipLevel();
   GStatus status = kStatusOk;
   // Bytes before the first page: the job still begins with the document header.
   if (!applicationMode_ && firstPagePending_ && IsInDocument())
@@ -494,6 +503,24 @@ void GPostScript::FollowForm(const GPassThroughCommand& command) {
   }
 }
 
+void GPostScript::ResendGraphicsStateToPrinter() { ResendGraphicsState(GetStateFor(peripheral::kGraphicsState)); }
+
+GStatus GPostScript::SendChangedAttributes(int32_t key) {
+  GState* state = clipLevelOpen_ && key == peripheral::kGraphicsState ? GetStateFor(key) : nullptr;
+  if (!state) return GPdlGenerator::SendChangedAttributes(key);
+  GStatus status = kStatusOk;
+  bool placementChanged = false;
+  for (uint32_t i = 0; i < state->Children().Count(); ++i) {
+    const GAttribute* child = state->AttributeAt(i);
+    placementChanged = placementChanged || (child && child->isA() == GTransformAttributeId && child->IsChanged());
+  }
+  // A new placement leaves the level itself and sends everything after it.
+  auto* clip = placementChanged ? nullptr : DynCast<GAttribute>(state->FindKindOf(GClipId));
+  if (clip && clip->IsChanged()) status = clip->SendToHandler(this);
+  const GStatus rest = GPdlGenerator::SendChangedAttributes(key);
+  return IsFailure(status) ? status : rest;
+}
+
 void GPostScript::ForgetPrinterFonts() {
   if (GPostScriptDownloadedFontCache* cache = GetDownloadedFontCache()) cache->ForgetDownloads();
   if (blockTable_) {
@@ -505,6 +532,7 @@ void GPostScript::ForgetPrinterFonts() {
 
 GStatus GPostScript::DownloadHeader(GDownloadHeaderCommand* command) {
   if (!command) return TakeOutputStatus();
+  CloseClipLevel();
   if (command->GetKind() == kPsPassThroughHeaderKind) {
     // The procset sent again starts its graphics state over: where it opens a form's file, the
     // form draws from that state wherever it is placed.  Every attribute but the page's

@@ -22,6 +22,7 @@
 #include "engine/graphics/raster_clip.h"
 #include "engine/postscript/pslib_graphics.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -149,6 +150,7 @@ GStatus GPostScript::SetFillMode(GFillMode* attribute) {
 // every image of the page is, so that a shape crossing the edge stops there.
 GStatus GPostScript::SetClipToPage(GClipToPage* attribute) {
   SelectCoordinateSpace(kPsSpaceDriver);
+  CloseClipLevel();
   PslibInitClip(*writer_);
   if (currentMedium_) {
     const GRect area = RasterPrintableArea(GetStateFor(keys::peripheral::kGraphicsState), currentMedium_);
@@ -169,20 +171,140 @@ void GPostScript::ClipToCurrentPath(int32_t region) {
   PslibWriteString(*writer_, kPsClipAgain);
 }
 
-GStatus GPostScript::SetClipWithin(GClipWithin* attribute) {
+// A path clip goes as its path within the clip in force; any other kind as it goes alone, after
+// the page's clip when it starts the clip over.
+GStatus GPostScript::SendClipLayer(GClip& clip, bool nested) {
+  auto* pathClip = DynCast<GClipToPath>(&clip);
   GStatus status = kStatusOk;
-  for (size_t i = 0; i < attribute->GetOuterCount() && status == kStatusOk; ++i) {
-    clipNested_ = i > 0;
-    status = attribute->GetOuter(i)->SendToHandler(this);
+  if (pathClip && !IsA<GClipWithin>(&clip) && pathClip->GetPath()) {
+    clipNested_ = nested;
+    SetDefiningClipPath(1);
+    writeClipMode(*writer_, clip);
+    status = pathClip->GetPath()->Execute(this);
+    if (status == kStatusOk) ClipToCurrentPath(clipRegion(clip));
+    SetDefiningClipPath(0);
+  } else {
+    if (!nested) PslibInitClip(*writer_);
+    clipNested_ = true;
+    status = clip.SendToHandler(this);
   }
-  clipNested_ = attribute->GetOuterCount() > 0;
-  SetDefiningClipPath(1);
-  writeClipMode(*writer_, *attribute);
-  GPathGraphic* path = attribute->GetPath();
-  if (status == kStatusOk && path) status = path->Execute(this);
-  if (status == kStatusOk) ClipToCurrentPath(clipRegion(*attribute));
-  SetDefiningClipPath(0);
   clipNested_ = false;
+  return status;
+}
+
+void GPostScript::ForgetKeptClipLayers() {
+  keptClipChain_ = GClipChain();
+  keptClipPath_ = KeptClipLayer();
+  clipLayersKept_ = false;
+  clipsInLevel_.clear();
+}
+
+void GPostScript::CloseClipLevel() {
+  ForgetKeptClipLayers();
+  if (!clipLevelOpen_) return;
+  clipLevelOpen_ = false;
+  PslibGrestore(*writer_);
+  ResendGraphicsStateToPrinter();
+}
+
+namespace {
+
+bool IsKeptLayer(const GClip* clip, const GCountedHandle& path, int32_t region, int32_t rule) {
+  const auto* pathClip = DynCast<GClipToPath>(clip);
+  return pathClip && pathClip->GetPath() && pathClip->GetPath() == path.Get() && clip->GetClipRegion() == region &&
+         clip->GetFillRule() == rule;
+}
+
+}  // namespace
+
+// An application's clips set one within another, each with drawings under it, would cost the
+// whole list of clips at every drawing if each went out whole.  The printer keeps them instead:
+// the shared list's clips and the nested clip's own path stay in force below a gsave, and a
+// later nested clip whose list grew from them adds only what is new; the drawing's own outer
+// clips (GDI's rectangles) go within the gsave, which a grestore takes back when they change.
+// Intersection does not care for order, so the drawing keeps to the same area.  A list that
+// did not grow from the kept one (a restore, a clip to another path) starts over.
+GStatus GPostScript::SetClipWithin(GClipWithin* attribute) {
+  const GClipChain& shared = attribute->GetSharedOuter();
+  const KeptClipLayer own{GCountedHandle(attribute->GetPath()), attribute->GetClipRegion(), attribute->GetFillRule()};
+  const bool samePath = own.path.Get() == keptClipPath_.path.Get() && own.region == keptClipPath_.region &&
+                        own.rule == keptClipPath_.rule;
+  if (clipLevelOpen_ && clipLayersKept_ && samePath && shared.IsSameAs(keptClipChain_) &&
+      clipsInLevel_.size() == attribute->GetOwnOuterCount()) {
+    bool same = true;
+    for (size_t i = 0; same && i < clipsInLevel_.size(); ++i) {
+      const GClip* mine = attribute->GetOwnOuter(i);
+      same = clipsInLevel_[i].Get() == mine || clipsInLevel_[i]->IsEqualTo(mine);
+    }
+    if (same) {
+      // Already in force (sent again around a picture): it adds nothing.
+      attribute->SetChanged(0);
+      return TakeOutputStatus();
+    }
+  }
+  // The shared list's clips to send, newest first, when the list grew from the kept one.
+  std::vector<GClip*> added;
+  bool grown = false;
+  if (clipLevelOpen_ && clipLayersKept_) {
+    if (shared.IsSameAs(keptClipChain_)) {
+      grown = samePath;
+    } else if (!keptClipPath_.path.IsNull() && shared.GetLength() > keptClipChain_.GetLength()) {
+      // The clip the kept path was set by comes right after the kept list.
+      GClipChain link = shared;
+      while (link.GetLength() > keptClipChain_.GetLength() + 1) {
+        added.push_back(static_cast<GClip*>(link.Newest()->Get()));
+        link = link.Parent();
+      }
+      grown = link.Parent().IsSameAs(keptClipChain_) &&
+              IsKeptLayer(DynCast<GClip>(link.Newest()->Get()), keptClipPath_.path, keptClipPath_.region,
+                          keptClipPath_.rule);
+    }
+  }
+  if (clipLevelOpen_) {
+    clipLevelOpen_ = false;
+    PslibGrestore(*writer_);
+    ResendGraphicsStateToPrinter();
+  }
+  const bool newPath = !grown || !shared.IsSameAs(keptClipChain_);
+  ForgetKeptClipLayers();
+  GStatus status = kStatusOk;
+  bool nested = grown;
+  if (!grown) {
+    added.clear();
+    for (const GCountedHandle& clip : shared.OldestFirst()) added.push_back(static_cast<GClip*>(clip.Get()));
+    std::reverse(added.begin(), added.end());
+  }
+  for (auto clip = added.rbegin(); clip != added.rend() && status == kStatusOk; ++clip) {
+    status = SendClipLayer(**clip, nested);
+    nested = true;
+  }
+  if (status == kStatusOk && newPath && attribute->GetPath()) {
+    clipNested_ = nested;
+    SetDefiningClipPath(1);
+    writeClipMode(*writer_, *attribute);
+    status = attribute->GetPath()->Execute(this);
+    if (status == kStatusOk) ClipToCurrentPath(clipRegion(*attribute));
+    SetDefiningClipPath(0);
+    clipNested_ = false;
+    nested = true;
+  }
+  if (status == kStatusOk && !nested) PslibInitClip(*writer_);
+  if (status == kStatusOk) {
+    PslibGsave(*writer_);
+    clipLevelOpen_ = true;
+    keptClipChain_ = shared;
+    keptClipPath_ = own;
+    clipLayersKept_ = true;
+  }
+  for (size_t i = 0; i < attribute->GetOwnOuterCount() && status == kStatusOk; ++i) {
+    clipNested_ = true;
+    GClip* outer = attribute->GetOwnOuter(i);
+    status = outer->SendToHandler(this);
+    clipsInLevel_.emplace_back(outer);
+  }
+  clipNested_ = false;
+  // What the printer holds is no longer known: the next nested clip starts over.
+  if (status != kStatusOk) ForgetKeptClipLayers();
   attribute->SetChanged(0);
   return Answer(status);
 }
@@ -190,6 +312,7 @@ GStatus GPostScript::SetClipWithin(GClipWithin* attribute) {
 GStatus GPostScript::SetClipToPath(GClipToPath* attribute) {
   SelectCoordinateSpace(kPsSpaceDriver);
   if (auto* within = DynCast<GClipWithin>(attribute)) return SetClipWithin(within);
+  if (!clipNested_) CloseClipLevel();
   SetDefiningClipPath(1);
   writeClipMode(*writer_, *attribute);
   GPathGraphic* path = attribute->GetPath();
@@ -202,6 +325,7 @@ GStatus GPostScript::SetClipToPath(GClipToPath* attribute) {
 
 GStatus GPostScript::SetClipToRectangle(GClipToRectangle* attribute) {
   SelectCoordinateSpace(kPsSpaceDriver);
+  if (!clipNested_) CloseClipLevel();
   writeClipMode(*writer_, *attribute);
   const std::vector<GRect>& rectangles = attribute->GetRectangles();
   const int32_t region = clipRegion(*attribute);
@@ -221,6 +345,7 @@ GStatus GPostScript::SetClipToRectangle(GClipToRectangle* attribute) {
 
 GStatus GPostScript::SetClipToSingleRectangle(GClipToSingleRectangle* attribute) {
   SelectCoordinateSpace(kPsSpaceDriver);
+  if (!clipNested_) CloseClipLevel();
   writeClipMode(*writer_, *attribute);
   const GRect& r = attribute->GetRectangle();
   if (clipNested_) {

@@ -478,4 +478,89 @@ INSTANTIATE_TEST_SUITE_P(Layouts, EscapeClipPentagramTest,
                                            Layout{"scale_50", {"scale=50"}, TRV_DRIVER_DATA_FILE_PS_COLOUR}),
                          [](const testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
 
+// Clips set one within another with drawings under each, GDI's clip changing between them, as
+// an application clipping step by step would: the even clips move the left edge right, the odd
+// ones the top down and the right edge left, so only all of them together give the area (the
+// latest alone lets a drawing out on the left).  Under each a bar across the page, under GDI's
+// clip of the whole page, of x < 1800, or of two parts with a gap between; text and pictures
+// under some.  After the restore a bar under no clip.
+constexpr int kChained = 20;
+int BarTop(int i) { return 1000 + 100 * i; }
+
+std::string ChainedClipsJob() {
+  std::string s = "start-doc name=\"Chained clips\"\nstart-page\n" + std::string(kSave);
+  for (int i = 0; i < kChained; ++i) {
+    const std::string box = i % 2 ? Box(100, 100 + 40 * i, 2350 - 30 * i, 3100) : Box(100 + 30 * i, 100, 2350, 3100);
+    s += ClipPath(box, kInclusive);
+    const std::string gdi = i % 3 == 0 ? ""
+                            : i % 3 == 1
+                                ? ClipOf(0, 0, 1800, kPrintableHeight)
+                                : " clip=\"0,0,900," + std::to_string(kPrintableHeight) + " 1000,0," +
+                                      std::to_string(kPrintableWidth) + "," + std::to_string(kPrintableHeight) + "\"";
+    const int top = BarTop(i);
+    s += "path " + Box(0, top, kPrintableWidth, top + 40) + " close fill=0" + gdi + "\n";
+    if (i % 4 == 1) {
+      s += "text \"WMW\" x=1300 y=" + std::to_string(top + 90) + " size=40 font=\"DejaVu Sans:bold\"" + gdi + "\n";
+    }
+    if (i % 4 == 3) {
+      s += "bitmap file=\"checker.png\" x=1200 y=" + std::to_string(top + 50) + " w=240 h=40" + gdi + "\n";
+    }
+  }
+  s += std::string(kRestore) + "path " + Box(0, 3050, kPrintableWidth, 3100) + " close fill=0\nsend-page\nend-doc\n";
+  return s;
+}
+
+class EscapeClipChainTest : public EscapeClipPagesTest {
+ protected:
+  ProgramRun PrintChain(const Layout& layout, int mode) {
+    settingsData_ = layout.data;
+    std::vector<std::string> choices = {"render-mode=" + std::to_string(mode), "resolution=300", "paper=Letter"};
+    choices.insert(choices.end(), layout.choices.begin(), layout.choices.end());
+    return Print(ChosenDevMode(choices), ChainedClipsJob(), layout.data);
+  }
+};
+
+// Modes 1 and 2 print the chain as mode 3 does, plain and on a scaled page; mode 1 sends each
+// clip's path once, not the whole chain again with every drawing (some 20 clips' worth each).
+TEST_P(EscapeClipChainTest, ChainedClipsPrintAsTheRasterPageAndGoOutOnce) {
+  const Layout& layout = GetParam();
+  const ProgramRun vectors = PrintChain(layout, 1);
+  ASSERT_EQ(vectors.status, 0) << vectors.stderrText;
+  size_t clips = 0;
+  for (size_t at = vectors.output.find("qxclip"); at != std::string::npos; at = vectors.output.find("qxclip", at + 1))
+    ++clips;
+  // A clip each, and a cut of GDI's within it for each drawing: well under the chain's square.
+  EXPECT_LE(clips, size_t(3 * kChained)) << "clips sent";
+  std::vector<std::vector<SheetInk>> modes;
+  for (int mode : {1, 2, 3}) modes.push_back(Sheets(layout.data, mode, layout.choices, ChainedClipsJob()));
+  ASSERT_EQ(modes[2].size(), 1u);
+  for (int mode : {1, 2}) {
+    ASSERT_EQ(modes[size_t(mode - 1)].size(), 1u);
+    EXPECT_LE(InkDifferences(modes[size_t(mode - 1)][0], modes[2][0]), 400) << "mode " << mode;
+  }
+  if (!layout.choices.empty()) return;
+  // The plain page's mode 3, worked out by hand on some bars.
+  const SheetInk& page = modes[2][0];
+  auto inked = [&page](int x, int y) {
+    return page.Near((kMargin + x) * kRendered / kJobResolution, (kMargin + y) * kRendered / kJobResolution);
+  };
+  // Bar 5: within x 220..2200 (clips 4 and 5), GDI's gap at 900..1000.
+  EXPECT_TRUE(inked(400, BarTop(5) + 20));
+  EXPECT_FALSE(inked(160, BarTop(5) + 20)) << "left of clip 4, inside clip 5";
+  EXPECT_FALSE(inked(950, BarTop(5) + 20)) << "in GDI's gap";
+  EXPECT_FALSE(inked(2270, BarTop(5) + 20)) << "right of clip 5";
+  // Bar 8: within x 340..2140 (clips 8 and 7).
+  EXPECT_TRUE(inked(1500, BarTop(8) + 20));
+  EXPECT_FALSE(inked(2240, BarTop(8) + 20)) << "right of clip 7, inside clip 8";
+  // Bar 10: within x 400..2080, GDI's x < 1800.
+  EXPECT_TRUE(inked(1700, BarTop(10) + 20));
+  EXPECT_FALSE(inked(1940, BarTop(10) + 20)) << "right of GDI's clip";
+  EXPECT_TRUE(inked(150, 3075)) << "the bar after the restore";
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, EscapeClipChainTest,
+                         ::testing::Values(Layout{"plain", {}, TRV_DRIVER_DATA_FILE_PS},
+                                           Layout{"scale_50", {"scale=50"}, TRV_DRIVER_DATA_FILE_PS_COLOUR}),
+                         [](const testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
+
 }  // namespace escapeclips

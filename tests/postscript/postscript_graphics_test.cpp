@@ -13,6 +13,7 @@
 #include "engine/core/string_attribute.h"
 #include "engine/core/value_attribute.h"
 #include "engine/graphics/brush.h"
+#include "engine/graphics/bundle.h"
 #include "engine/graphics/cap_joint.h"
 #include "engine/graphics/clip_page.h"
 #include "engine/graphics/clip_path.h"
@@ -134,8 +135,10 @@ TEST_F(PostScriptGraphics, NestedPathsCloseTheirSubPathsAndTheOuterOnePaints) {
   EXPECT_EQ(Bytes(), "O\r\n1 2 Q\r\n1 c M\r\n3 4 N\r\n5 6 Q\r\n1 c M\r\n7 8 P\r\n");
 }
 
-// A clip within others: the first starts from the page's clip as any clip does (CB or AG), each
-// later one cuts what the ones before let through (the procset's qxclip, without its initclip).
+// A clip within others: its path starts from the page's clip as any clip does, and the
+// printer keeps it below a gsave; the drawing's own outer clips cut what it lets through
+// within the gsave (the procset's qxclip, without its initclip), so that a clip that is not
+// nested starts with a grestore.
 TEST_F(PostScriptGraphics, ANestedClipCutsWithinTheClipsBeforeIt) {
   StartPage();
   auto triangle = [] {
@@ -154,12 +157,12 @@ TEST_F(PostScriptGraphics, ANestedClipCutsWithinTheClipsBeforeIt) {
        [] {
          return new GClipToRectangle(std::vector<GRect>{{10, 20, 50, 80}, {60, 20, 90, 40}}, 0, 0);
        },
-       "0 U\r\nO\r\n40 60 10 20 BP\r\n30 20 60 20 BP\r\n0 e AG\r\n"},
+       "0 U\r\nO\r\n40 60 10 20 BP\r\n30 20 60 20 BP\r\n0 e qxclip\r\n"},
       {"one rectangle first",
        [] {
          return new GClipToRectangle(GRect{10, 20, 50, 80}, 0, 0);
        },
-       "0 U\r\n0 e 40 60 10 20 CB\r\n"},
+       "0 U\r\nO\r\n40 60 10 20 BP\r\n0 e qxclip\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -170,19 +173,139 @@ TEST_F(PostScriptGraphics, ANestedClipCutsWithinTheClipsBeforeIt) {
     GClipWithin clip(triangle(), kClipOutside, kClipFillEvenOdd, std::move(outer));
     clip.SetChanged(1);
     ASSERT_EQ(generator_->SetClipToPath(&clip), kStatusOk);
-    EXPECT_EQ(Bytes(), c.firstBytes + "O\r\n30 30 0 0 BP\r\n0 e qxclip\r\n" + "1 U\r\n" + triangleBytes +
-                           "0 e qxclip\r\n" + "0 U\r\n" + triangleBytes + "1 e qxclip\r\n");
+    EXPECT_EQ(Bytes(), "0 U\r\n" + triangleBytes + "1 e AG\r\n" + "gsave\r" + c.firstBytes +
+                           "O\r\n30 30 0 0 BP\r\n0 e qxclip\r\n" + "1 U\r\n" + triangleBytes + "0 e qxclip\r\n");
     EXPECT_FALSE(clip.IsChanged());
     EXPECT_EQ(generator_->IsDefiningClipPath(), 0);
-    // The clips after it start from the page's clip again.
+    // The clips after it start from the page's clip again, out of the nested clip's gsave.
     GClipToSingleRectangle single(GRect{1, 2, 3, 5}, kClipOutside, kClipFillNotGiven);
     ASSERT_EQ(generator_->SetClipToSingleRectangle(&single), kStatusOk);
-    EXPECT_EQ(Bytes(), "1 e 2 3 1 2 CB\r\n");
+    EXPECT_EQ(Bytes(), "grestore\r1 e 2 3 1 2 CB\r\n");
   }
-  // Without outer clips it is the path clip alone.
+  // Without outer clips it is the path clip alone, kept below an empty gsave.
   GClipWithin alone(triangle(), kClipInside, kClipFillEvenOdd, {});
   ASSERT_EQ(generator_->SetClipToPath(&alone), kStatusOk);
-  EXPECT_EQ(Bytes(), "0 U\r\n" + triangleBytes + "0 e AG\r\n");
+  EXPECT_EQ(Bytes(), "0 U\r\n" + triangleBytes + "0 e AG\r\ngsave\r");
+  // The page clip leaves the gsave too.
+  GClipToPage page(keys::bundle::kClip);
+  ASSERT_EQ(generator_->SetClipToPage(&page), kStatusOk);
+  EXPECT_EQ(Bytes().substr(0, 12), "grestore\rY\r\n");
+}
+
+// Clips set one within another, each with drawings under it: the printer keeps the clips it
+// was sent, so each path goes out once however long the list grows, and only the drawing's own
+// rectangles go again when they change.  A list that does not grow from the kept one (after a
+// restore) is sent whole, once.
+TEST_F(PostScriptGraphics, ChainedClipsSendEachPathOnce) {
+  StartPage();
+  auto box = [](int16_t size) {
+    GPathGraphic* path = new GPathGraphic;
+    path->AddChild(new GPolygonGraphic(Points({{0, 0}, {size, 0}, {size, size}, {0, size}})));
+    return path;
+  };
+  const auto boxBytes = [](const std::string& size) {
+    // The open outline is closed, its last point put first.
+    return "O\r\n0 " + size + " Q\r\n5 c M\r\n0 " + size + " 0 0 " + size + " 0 " + size + " " + size + " 0 " + size +
+           " N\r\n";
+  };
+  auto gdi = [](int16_t right) {
+    std::vector<GCountedHandle> own;
+    own.emplace_back(new GClipToRectangle(GRect{0, 0, right, 50}, kClipInside, kClipFillEvenOdd));
+    return own;
+  };
+  const auto gdiBytes = [](const std::string& width) {
+    return "0 U\r\nO\r\n" + width + " 50 0 0 BP\r\n0 e qxclip\r\n";
+  };
+  // The escapes' clips as the device holds them: each path clip, and the list of those before.
+  GCountedHandle a(new GClipToPath(box(40), kClipInside, kClipFillEvenOdd));
+  GCountedHandle b(new GClipToPath(box(30), kClipInside, kClipFillEvenOdd));
+  GCountedHandle c(new GClipToPath(box(20), kClipInside, kClipFillEvenOdd));
+  auto pathOf = [](const GCountedHandle& clip) { return static_cast<GClipToPath*>(clip.Get())->GetPath(); };
+  const GClipChain none;
+  const GClipChain underB = none.With(a);
+  const GClipChain underC = underB.With(b);
+
+  GClipWithin first(pathOf(a), kClipInside, kClipFillEvenOdd, gdi(60), none);
+  ASSERT_EQ(generator_->SetClipToPath(&first), kStatusOk);
+  EXPECT_EQ(Bytes(), "0 U\r\n" + boxBytes("40") + "0 e AG\r\ngsave\r" + gdiBytes("60"));
+  // Sent again (around a picture) it is already in force.
+  ASSERT_EQ(generator_->SetClipToPath(&first), kStatusOk);
+  EXPECT_EQ(Bytes(), "");
+
+  GClipWithin second(pathOf(b), kClipInside, kClipFillEvenOdd, gdi(60), underB);
+  ASSERT_EQ(generator_->SetClipToPath(&second), kStatusOk);
+  EXPECT_EQ(Bytes(), "grestore\r0 U\r\n" + boxBytes("30") + "0 e qxclip\r\ngsave\r" + gdiBytes("60"));
+
+  // GDI's clip changes under the same clip: the rectangles alone go again.
+  GClipWithin narrower(pathOf(b), kClipInside, kClipFillEvenOdd, gdi(45), underB);
+  ASSERT_EQ(generator_->SetClipToPath(&narrower), kStatusOk);
+  EXPECT_EQ(Bytes(), "grestore\rgsave\r" + gdiBytes("45"));
+
+  GClipWithin third(pathOf(c), kClipInside, kClipFillEvenOdd, gdi(45), underC);
+  ASSERT_EQ(generator_->SetClipToPath(&third), kStatusOk);
+  EXPECT_EQ(Bytes(), "grestore\r0 U\r\n" + boxBytes("20") + "0 e qxclip\r\ngsave\r" + gdiBytes("45"));
+
+  // Two clips set at once between drawings: both new ones go, the kept ones do not.
+  GCountedHandle d(new GClipToPath(box(10), kClipInside, kClipFillEvenOdd));
+  GClipWithin fifth(box(5), kClipOutside, kClipFillWinding, gdi(45), underC.With(c).With(d));
+  ASSERT_EQ(generator_->SetClipToPath(&fifth), kStatusOk);
+  EXPECT_EQ(Bytes(), "grestore\r0 U\r\n" + boxBytes("10") + "0 e qxclip\r\n1 U\r\n" + boxBytes("5") +
+                         "1 e qxclip\r\ngsave\r" + gdiBytes("45"));
+
+  // Back under the second after a restore: the list is sent again from the page's clip.
+  GClipWithin restored(pathOf(b), kClipInside, kClipFillEvenOdd, gdi(60), underB);
+  ASSERT_EQ(generator_->SetClipToPath(&restored), kStatusOk);
+  EXPECT_EQ(Bytes(), "grestore\r0 U\r\n" + boxBytes("40") + "0 e AG\r\n0 U\r\n" + boxBytes("30") +
+                         "0 e qxclip\r\ngsave\r" + gdiBytes("60"));
+}
+
+// A chained clip takes the printer out of the gsave it keeps the clips below, and a grestore
+// takes back whatever was set after that gsave: a pen set in the same drawing's state as the
+// clip still draws, and so does a brush set before it, the clip sent first.
+TEST_F(PostScriptGraphics, WhatADrawingSetsOutlivesTheGrestoreOfItsChainedClip) {
+  StartPage(false, 100);
+  auto box = [](int16_t left, int16_t right) {
+    GPathGraphic* path = new GPathGraphic;
+    path->AddChild(new GPolygonGraphic(Points({{left, 0}, {right, 0}, {right, 200}, {left, 200}})));
+    return path;
+  };
+  auto whole = [] {
+    std::vector<GCountedHandle> own;
+    own.emplace_back(new GClipToRectangle(GRect{0, 0, 200, 200}, kClipInside, kClipFillEvenOdd));
+    return own;
+  };
+  GCountedHandle outer(new GClipToPath(box(10, 190), kClipInside, kClipFillEvenOdd));
+  auto draw = [this](int16_t y, int16_t width, GClip* clip) {
+    auto* bundle = new GGraphicBundle;
+    bundle->SetPen(new GPen(width, Paint(0, 0, 0), 0));
+    bundle->SetBrush(new GBrush(Paint(0, 0, 0), 0));
+    bundle->SetClip(clip);
+    auto* line = new GPolyLineGraphic(Points({{0, y}, {200, y}}));
+    line->SetAttributes(bundle);
+    return StatusOf(line);
+  };
+  // A thin line under the first clip, then a thick one under a clip within it.
+  ASSERT_EQ(draw(50, 2,
+                 new GClipWithin(static_cast<GClipToPath*>(outer.Get())->GetPath(), kClipInside, kClipFillEvenOdd,
+                                 whole(), GClipChain())),
+            kStatusOk);
+  ASSERT_EQ(
+      draw(120, 20, new GClipWithin(box(30, 170), kClipInside, kClipFillEvenOdd, whole(), GClipChain().With(outer))),
+      kStatusOk);
+  ghostscript::Options options;
+  options.resolution = 100;
+  const ghostscript::Result result = ghostscript::Run(Finish(), options);
+  ASSERT_TRUE(result.Ok()) << result.output;
+  ASSERT_EQ(result.pages.size(), 1u);
+  const ghostscript::Page& p = result.pages[0];
+  auto inked = [&p](int x, int y) { return p.Gray(x, y) < 128; };
+  EXPECT_TRUE(inked(100, 50)) << "the thin line";
+  EXPECT_FALSE(inked(100, 45)) << "above the thin line";
+  EXPECT_FALSE(inked(5, 50)) << "the thin line left of the first clip";
+  EXPECT_TRUE(inked(100, 128)) << "the thick line, 20 wide";
+  EXPECT_TRUE(inked(100, 112)) << "the thick line, 20 wide";
+  EXPECT_FALSE(inked(20, 120)) << "the thick line within the first clip, left of the second";
+  EXPECT_FALSE(inked(180, 120)) << "the thick line within the first clip, right of the second";
 }
 
 TEST_F(PostScriptGraphics, Clips) {

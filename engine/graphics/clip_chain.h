@@ -1,0 +1,85 @@
+// A list of clips that share their tails: each clip set within the ones before it adds one link
+// and keeps the rest as they are, so a list grows, is kept and is taken back in constant time
+// and memory however long it gets, and two lists with the same link are the same list.
+#pragma once
+
+#include "engine/core/counted.h"
+#include "engine/graphics/clip.h"
+#include "engine/graphics/rect_operations.h"
+
+#include <cstddef>
+#include <memory>
+#include <utility>
+#include <vector>
+
+// The clips newest first; a link is never changed once made, so lists share links.
+class GClipChain {
+ public:
+  GClipChain() = default;
+
+  bool IsEmpty() const { return !head_; }
+  size_t GetLength() const { return head_ ? head_->length : 0; }
+  // The list with `clip` put in front; this list is left as it was.
+  GClipChain With(const GCountedHandle& clip) const {
+    GClipChain longer;
+    longer.head_ = std::make_shared<Link>(clip, head_);
+    return longer;
+  }
+  // The clip put in last; null for an empty list.
+  const GCountedHandle* Newest() const { return head_ ? &head_->clip : nullptr; }
+  // The list as it was before its newest clip was put in.
+  GClipChain Parent() const {
+    GClipChain shorter;
+    if (head_) shorter.head_ = head_->parent;
+    return shorter;
+  }
+  // The same links: the same clips, without looking at them.
+  bool IsSameAs(const GClipChain& other) const { return head_ == other.head_; }
+  // The clips oldest first.
+  std::vector<GCountedHandle> OldestFirst() const {
+    std::vector<GCountedHandle> clips(GetLength());
+    size_t i = clips.size();
+    for (const Link* link = head_.get(); link; link = link->parent.get()) clips[--i] = link->clip;
+    return clips;
+  }
+  // What every inside clip of the list lets through lies within `bounds`; false when none of
+  // them has bounds.  Worked out link by link as the list grows, never again.
+  bool GetBounds(GRect& bounds) const {
+    if (!head_ || !head_->bounded) return false;
+    bounds = head_->bounds;
+    return true;
+  }
+
+ private:
+  struct Link {
+    Link(GCountedHandle held, std::shared_ptr<const Link> before)
+        : clip(std::move(held)), parent(std::move(before)), length(parent ? parent->length + 1 : 1) {
+      bounded = parent && parent->bounded;
+      if (bounded) bounds = parent->bounds;
+      const auto* own = DynCast<GClip>(clip.Get());
+      GRect b;
+      if (own && own->GetClipRegion() != kClipOutside && own->GetBounds(b)) {
+        if (bounded) {
+          GRect both;
+          IntersectRectangles(bounds, both, b);
+          bounds = both;
+        } else {
+          bounds = b;
+          bounded = true;
+        }
+      }
+    }
+    // A long list is let go one link at a time: a recursive release of 100,000 links would run
+    // off the stack.
+    ~Link() {
+      std::shared_ptr<const Link> next = std::move(parent);
+      while (next && next.use_count() == 1) next = std::move(const_cast<Link&>(*next).parent);
+    }
+    GCountedHandle clip;
+    std::shared_ptr<const Link> parent;
+    size_t length;
+    bool bounded = false;
+    GRect bounds{};
+  };
+  std::shared_ptr<const Link> head_;
+};
