@@ -508,11 +508,10 @@ trv_unity_group(winnt1
   winnt/device_nt_document.cpp
   winnt/device_nt_draw.cpp
   winnt/device_nt_escape.cpp
-  winnt/device_nt_escape_clip.cpp
+  winnt/device_nt_escape_parse.cpp
 )
 trv_unity_group(winnt2
   winnt/ddi_order.cpp
-  winnt/device_nt_escape_parse.cpp
   winnt/extension_api.cpp
   winnt/font_charset.cpp
   winnt/font_geometry.cpp
@@ -535,31 +534,36 @@ trv_unity_group(winnt2
   winnt/spooler_channel.cpp
   winnt/text_ink_box.cpp
   winnt/truetype_font_file_nt.cpp
+  winnt/truetype_font_file_pool_nt.cpp
 )
 trv_unity_group(winnt3
-  winnt/device_nt_font.cpp
-  winnt/device_nt_font_handle.cpp
-  winnt/device_nt_pdev.cpp
-  winnt/device_nt_state.cpp
-  winnt/device_nt_stroke_outline.cpp
-  winnt/device_nt_surface.cpp
-  winnt/device_nt_variable_data.cpp
-  winnt/error_device_nt.cpp
-  winnt/font_registry_nt.cpp
+  winnt/device_nt_escape_clip.cpp
   winnt/gdi_brush.cpp
   winnt/glyph_forms.cpp
   winnt/kernel_mapped_file.cpp
   winnt/kernel_start.cpp
   winnt/newhndlr.cpp
   winnt/truetype_face.cpp
-  winnt/truetype_font_file_pool_nt.cpp
   winnt/unicode_nt.cpp
 )
 trv_unity_group(winnt4
+  winnt/device_nt_font.cpp
+  winnt/device_nt_font_handle.cpp
+  winnt/device_nt_pdev.cpp
+  winnt/device_nt_state.cpp
+  winnt/device_nt_surface.cpp
+  winnt/device_nt_variable_data.cpp
+  winnt/error_device_nt.cpp
+  winnt/font_registry_nt.cpp
+)
+trv_unity_group(winnt5
   winnt/device_nt_font_spec.cpp
   winnt/device_nt_text_out.cpp
 )
-trv_unity_group(winnt5
+trv_unity_group(winnt6
+  winnt/device_nt_stroke_outline.cpp
+)
+trv_unity_group(winnt7
   winnt/device_nt_text.cpp
 )
 trv_unity_group(uicore1
@@ -1471,62 +1475,64 @@ trv_unity_group(testwinnt1
   tests/winnt/band_path_region_test.cpp
   tests/winnt/band_test.cpp
   tests/winnt/bitmap_font_manager_nt_test.cpp
-  tests/winnt/ddi_enable_test.cpp
   tests/winnt/ddi_error_test.cpp
   tests/winnt/ddi_guard_test.cpp
   tests/winnt/ddi_route_test.cpp
+  tests/winnt/draw_font_test.cpp
 )
 trv_unity_group(testwinnt2
+  tests/winnt/ddi_enable_test.cpp
   tests/winnt/ddi_order_test.cpp
-  tests/winnt/device_nt_escape_test.cpp
-  tests/winnt/draw_band_test.cpp
-  tests/winnt/draw_font_test.cpp
-  tests/winnt/escape_record_test.cpp
-  tests/winnt/file_test.cpp
-  tests/winnt/font_charset_test.cpp
-  tests/winnt/font_geometry_test.cpp
-)
-trv_unity_group(testwinnt3
   tests/winnt/device_nt_pclxl_test.cpp
   tests/winnt/device_nt_postscript_test.cpp
   tests/winnt/device_nt_soft_font_test.cpp
   tests/winnt/draw_entry_test.cpp
   tests/winnt/draw_route_test.cpp
   tests/winnt/error_device_nt_test.cpp
-  tests/winnt/escape_parse_test.cpp
-  tests/winnt/font_classify_test.cpp
+)
+trv_unity_group(testwinnt3
+  tests/winnt/device_nt_escape_test.cpp
+  tests/winnt/escape_record_test.cpp
+  tests/winnt/file_test.cpp
+  tests/winnt/font_charset_test.cpp
+  tests/winnt/font_geometry_test.cpp
+  tests/winnt/glyph_dropout_test.cpp
+  tests/winnt/kernel_forms_test.cpp
+  tests/winnt/spooler_channel_test.cpp
 )
 trv_unity_group(testwinnt4
   tests/winnt/device_nt_vdp_test.cpp
+  tests/winnt/escape_parse_test.cpp
+  tests/winnt/font_classify_test.cpp
   tests/winnt/gdi_bits_test.cpp
   tests/winnt/gdi_draw_test.cpp
-  tests/winnt/glyph_dropout_test.cpp
   tests/winnt/glyph_set_test.cpp
   tests/winnt/heap_free_test.cpp
   tests/winnt/heap_test.cpp
-  tests/winnt/kernel_new_test.cpp
 )
 trv_unity_group(testwinnt5
-  tests/winnt/font_instance_cache_nt_test.cpp
-  tests/winnt/font_select_test.cpp
-  tests/winnt/glyph_forms_test.cpp
-  tests/winnt/kernel_forms_test.cpp
+  tests/winnt/draw_band_test.cpp
+  tests/winnt/kernel_new_test.cpp
   tests/winnt/newhndlr_test.cpp
-  tests/winnt/pdev_nt_test.cpp
   tests/winnt/printer_data_test.cpp
-  tests/winnt/spooler_channel_test.cpp
-)
-trv_unity_group(testwinnt6
-  tests/winnt/font_registry_test.cpp
-  tests/winnt/nt_services_test.cpp
   tests/winnt/start_test.cpp
   tests/winnt/text_ink_box_test.cpp
-  tests/winnt/text_out_test.cpp
   tests/winnt/truetype_font_file_nt_test.cpp
   tests/winnt/vdp_form_parse_test.cpp
 )
+trv_unity_group(testwinnt6
+  tests/winnt/font_instance_cache_nt_test.cpp
+  tests/winnt/font_select_test.cpp
+  tests/winnt/glyph_forms_test.cpp
+  tests/winnt/nt_services_test.cpp
+  tests/winnt/pdev_nt_test.cpp
+)
 trv_unity_group(testwinnt7
+  tests/winnt/font_registry_test.cpp
   tests/winnt/stdio_test.cpp
+)
+trv_unity_group(testwinnt8
+  tests/winnt/text_out_test.cpp
 )
 trv_unity_group(testwinnt401
   tests/winnt40/exports_test.cpp
