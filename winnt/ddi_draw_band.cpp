@@ -780,8 +780,23 @@ enum class FormsResult { kDrawn, kNoOutline, kFailed, kWholeString };
 // string whose glyphs wind both ways, or whose contours touch on a line of centres where the
 // scan's order tells what is kept, are drawn whole (kWholeString); nothing was made then.
 FormsResult StencilFromForms(GBandManagerNT& band, STROBJ* pstro, FONTOBJ* pfo, const RECTL* prclExtra, ULONG format,
-                             const GlyphPlacer& placer, const RECTL& reach, ScaledSource* copy) {
-  const SIZEL size = {placer.area.right - placer.area.left, placer.area.bottom - placer.area.top};
+                             const GlyphPlacer& placer, const RECTL& reach, const RECTL& shown, RECTL* made,
+                             ScaledSource* copy) {
+  const SIZEL whole = {placer.area.right - placer.area.left, placer.area.bottom - placer.area.top};
+  *made = placer.area;
+  // Only the part of the stencil the band shows is made, with some pixels of room around it:
+  // a glyph's ink and the thin strokes its neighbours keep lie within a pixel of its outline, so
+  // a glyph that lies wholly beyond the room inks nothing shown and is left out, and what the
+  // cut leaves at the room's edge stays out of sight.  An enlarged page's lines run a third past
+  // the sheet, and a string that crosses a band is played in each.
+  constexpr LONG kRoom = 8;
+  const RECTL part = {std::max<LONG>(shown.left - placer.area.left - kRoom, 0),
+                      std::max<LONG>(shown.top - placer.area.top - kRoom, 0),
+                      std::min<LONG>(shown.right - placer.area.left + kRoom, whole.cx),
+                      std::min<LONG>(shown.bottom - placer.area.top + kRoom, whole.cy)};
+  if (part.left >= part.right || part.top >= part.bottom) return FormsResult::kWholeString;
+  const SIZEL size = {part.right - part.left, part.bottom - part.top};
+  const int64_t ox = part.left, oy = part.top;
   const ULONG bits = EngBitsPerPixel(format);
   if (bits == 0 || bits > 32) return FormsResult::kWholeString;
   GlyphFormCache& cache = band.GetGlyphForms();
@@ -794,7 +809,9 @@ FormsResult StencilFromForms(GBandManagerNT& band, STROBJ* pstro, FONTOBJ* pfo, 
     int64_t exactX, exactY;  // where it stands, 28.4
     uint32_t halves;
   };
+  // Every glyph, for a scan of the whole string; those left out have no raster.
   std::vector<Placed> placed;
+  size_t leftOut = 0;
   // Glyphs whose crossings of every line of centres lie apart are scanned by the string's scan
   // as each alone: on each line the count comes back to 0 between them.  Glyphs that meet so
   // are filled and scanned together, from their kept flattenings, as one: the glyphs so joined
@@ -887,6 +904,13 @@ FormsResult StencilFromForms(GBandManagerNT& band, STROBJ* pstro, FONTOBJ* pfo, 
         return false;
       }
       const int64_t wholeX = WholeDots(x), wholeY = WholeDots(y);
+      if (((b.xRight + x) >> 4) < part.left || ((b.xLeft + x) >> 4) >= part.right ||
+          ((b.yBottom + y) >> 4) < part.top || ((b.yTop + y) >> 4) >= part.bottom) {
+        placed.push_back(
+            {nullptr, wholeX, wholeY, b.xLeft + x, b.yTop + y, b.xRight + x, b.yBottom + y, shape, x, y, halves});
+        ++leftOut;
+        return true;
+      }
       std::shared_ptr<const GlyphRaster> raster = shape->Raster(int(x - wholeX * 16), int(y - wholeY * 16), halves);
       if (raster == nullptr) {
         result = FormsResult::kFailed;
@@ -898,9 +922,17 @@ FormsResult StencilFromForms(GBandManagerNT& band, STROBJ* pstro, FONTOBJ* pfo, 
       return true;
     });
     const bool everyGlyph = result == FormsResult::kDrawn;
+    std::vector<Placed> kept;
+    if (everyGlyph && leftOut > 0) {
+      kept.reserve(placed.size() - leftOut);
+      for (const Placed& glyph : placed) {
+        if (glyph.raster != nullptr) kept.push_back(glyph);
+      }
+    }
+    const std::vector<Placed>& shownGlyphs = leftOut > 0 ? kept : placed;
     std::vector<Placed> joined;
-    if (everyGlyph && !JoinMeeting(&placed, &joined)) result = FormsResult::kWholeString;
-    const std::vector<Placed>& drawn = joined.empty() ? placed : joined;
+    if (everyGlyph && !JoinMeeting(&shownGlyphs, &joined)) result = FormsResult::kWholeString;
+    const std::vector<Placed>& drawn = joined.empty() ? shownGlyphs : joined;
     for (const Placed& glyph : drawn) {
       rowSigns |= glyph.raster->rowSigns;
       columnSigns |= glyph.raster->columnSigns;
@@ -927,16 +959,21 @@ FormsResult StencilFromForms(GBandManagerNT& band, STROBJ* pstro, FONTOBJ* pfo, 
       cache.Trim();
       return result == FormsResult::kDrawn ? FormsResult::kFailed : result;
     }
+    *made = {placer.area.left + part.left, placer.area.top + part.top, placer.area.left + part.right,
+             placer.area.top + part.bottom};
     StencilPixels pixels(copy->locked, bits);
     for (const Placed& glyph : drawn) {
+      const int64_t gx = glyph.x - ox, gy = glyph.y - oy;
       for (const GlyphRaster::Run& run : glyph.raster->runs) {
-        const int64_t row = run.y + glyph.y;
-        const int64_t x0 = std::max<int64_t>(run.x0 + glyph.x, 0), x1 = std::min<int64_t>(run.x1 + glyph.x, size.cx);
+        const int64_t row = run.y + gy;
+        const int64_t x0 = std::max<int64_t>(run.x0 + gx, 0), x1 = std::min<int64_t>(run.x1 + gx, size.cx);
         if (row >= 0 && row < size.cy && x0 < x1) pixels.InkRun(LONG(row), LONG(x0), LONG(x1));
       }
     }
     ClipOwner clip{MakeRectangleClip({0, 0, size.cx, size.cy})};
-    if (clip.clip == nullptr || !FillBars(band, prclExtra, placer.area, copy->locked, clip.clip, reach)) {
+    const RECTL partReach = {reach.left - part.left, reach.top - part.top, reach.right - part.left,
+                             reach.bottom - part.top};
+    if (clip.clip == nullptr || !FillBars(band, prclExtra, *made, copy->locked, clip.clip, partReach)) {
       cache.Trim();
       return FormsResult::kFailed;
     }
@@ -950,11 +987,12 @@ FormsResult StencilFromForms(GBandManagerNT& band, STROBJ* pstro, FONTOBJ* pfo, 
     };
     std::vector<Stretch> rows, columns;
     for (const Placed& glyph : drawn) {
+      const int64_t gx = glyph.x - ox, gy = glyph.y - oy;
       for (const ThinStretch& s : glyph.raster->acrossRows) {
-        rows.push_back({s.line + glyph.y, s.start + glyph.x * 16, s.right + glyph.x, s.pixel + glyph.x});
+        rows.push_back({s.line + gy, s.start + gx * 16, s.right + gx, s.pixel + gx});
       }
       for (const ThinStretch& s : glyph.raster->acrossColumns) {
-        columns.push_back({s.line + glyph.x, s.start + glyph.y * 16, s.right + glyph.y, s.pixel + glyph.y});
+        columns.push_back({s.line + gx, s.start + gy * 16, s.right + gy, s.pixel + gy});
       }
     }
     cache.Trim();
@@ -992,14 +1030,14 @@ FormsResult StencilFromForms(GBandManagerNT& band, STROBJ* pstro, FONTOBJ* pfo, 
 // at once.  False, with nothing made, when a glyph has no outline (a face of bitmaps only) or
 // memory runs out.
 bool StencilAtSheetSize(GBandManagerNT& band, STROBJ* pstro, FONTOBJ* pfo, const RECTL* prclExtra, ULONG format,
-                        bool exactOrigins, const RECTL& area, ScaledSource* copy) {
+                        bool exactOrigins, const RECTL& area, const RECTL& shown, RECTL* made, ScaledSource* copy) {
   const SIZEL size = {area.right - area.left, area.bottom - area.top};
   if (pfo == nullptr || size.cx <= 0 || size.cy <= 0) return false;
   const GlyphPlacer placer(band, exactOrigins, area);
   // A glyph set far off the stencil (a font's parts spread over the coordinate range) is cut to
   // it first, so that its fill costs no more than the stencil's pixels.
   const RECTL reach = {-2, -2, size.cx + 2, size.cy + 2};
-  switch (StencilFromForms(band, pstro, pfo, prclExtra, format, placer, reach, copy)) {
+  switch (StencilFromForms(band, pstro, pfo, prclExtra, format, placer, reach, shown, made, copy)) {
     case FormsResult::kDrawn:
       return true;
     case FormsResult::kNoOutline:
@@ -1010,6 +1048,7 @@ bool StencilAtSheetSize(GBandManagerNT& band, STROBJ* pstro, FONTOBJ* pfo, const
       copy->Release();
       break;
   }
+  *made = area;
   const double sx = placer.sx, sy = placer.sy;
   PathOwner glyphs{EngCreatePath()};
   if (glyphs.path == nullptr) return false;
@@ -1099,6 +1138,15 @@ BOOL TextAsStencil(GDeviceNT& device, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo,
   // draws nothing here, and making and stretching its stencil cost a booklet page most of its time.
   RECTL reach = target;
   if (!band.ClampToBand(&reach)) return TRUE;
+  // Every piece of the blit's clip lies within the band and within GDI's clip bounds, scaled.
+  RECTL shown = reach;
+  if (pco != nullptr && pco->iDComplexity != DC_TRIVIAL) {
+    RECTL bounds = pco->rclBounds;
+    band.ScaleRect(&bounds);
+    shown = {std::max(shown.left, bounds.left), std::max(shown.top, bounds.top), std::min(shown.right, bounds.right),
+             std::min(shown.bottom, bounds.bottom)};
+    if (shown.left >= shown.right || shown.top >= shown.bottom) return TRUE;
+  }
   POINTL from = {0, 0};
   POINTL brushOrigin = {0, 0};
   ScaledSource scaled;
@@ -1109,7 +1157,10 @@ BOOL TextAsStencil(GDeviceNT& device, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo,
     });
   };
   const bool scaledByPrinter = device.IsPostScript() != 0 || device.IsXL() != 0;
-  if (StencilAtSheetSize(band, pstro, pfo, prclExtra, pso->iBitmapFormat, scaledByPrinter, target, &scaled)) {
+  RECTL made = target;
+  if (StencilAtSheetSize(band, pstro, pfo, prclExtra, pso->iBitmapFormat, scaledByPrinter, target, shown, &made,
+                         &scaled)) {
+    target = made;
     return blit();
   }
   scaled.Release();

@@ -468,7 +468,17 @@ std::shared_ptr<const GlyphRaster> GlyphShape::Raster(int phaseX, int phaseY, ui
     if (rows == nullptr) return nullptr;
     const CentrePass* columns = Pass(false, phaseX, bits);
     if (columns == nullptr) return nullptr;
-    auto raster = std::make_shared<GlyphRaster>();
+    // A glyph set between dots meets a new phase at nearly every placement: the raster that
+    // would go out to make room is made over in place when nothing else holds it, its lists
+    // keeping their memory, instead of five fresh lists a placement.
+    std::shared_ptr<GlyphRaster> raster;
+    if (kept_.size() >= kRastersKept && kept_.back().raster.use_count() == 1) {
+      raster = std::const_pointer_cast<GlyphRaster>(kept_.back().raster);
+      bytes_ -= kept_.back().bytes;
+      kept_.pop_back();
+    } else {
+      raster = std::make_shared<GlyphRaster>();
+    }
     if (!RasterOfPasses(*rows, phaseX, *columns, phaseY, raster.get())) return nullptr;
     kept_.reserve(kRastersKept);  // before any count changes: nothing below throws
     const size_t bytes = raster->Bytes();

@@ -305,3 +305,61 @@ TEST_F(ScaledBandsTest, DashesOfAHalfSizePageKeepItsScaleInBands) {
 }
 
 }  // namespace
+
+// Text on an enlarged page is drawn into each band it crosses, and only as far as the band and
+// GDI's clip show it: a string's glyphs past the band's rows, past the sheet's right edge or
+// outside its clip are left out of the band's drawing, and what the band shows must be what the
+// whole string draws there.  Two pages of the same lines, the second's two page rows lower
+// (three sheet rows at 150 %): every line lands on the second sheet as on the first, three rows
+// down, whichever of its rows fall in which band and wherever the sheet's edge cuts it.  The
+// lines start at many heights between bands, some run past the sheet's right edge (page column
+// 817 at 300 dpi), some are clipped (to one rectangle or two) and some underlined.
+TEST_F(ScaledBandsTest, EnlargedTextDrawsTheSameInkWhateverBandsAndClipsCutIt) {
+  const char* const faces[] = {"DejaVu Sans", "DejaVu Serif", "Liberation Mono", "Liberation Serif"};
+  std::string script = "start-doc name=Cut\n";
+  for (const int shift : {0, 2}) {
+    script += "start-page\n";
+    int y = 40;
+    for (int line = 0; line < 44; ++line) {
+      const int size = 18 + (line * 7) % 30;
+      y += size + 1;
+      const int top = y + shift;
+      std::string text = "text \"Qjg|WMy hair,lines: ill-fitting " + std::to_string(line) +
+                         " gap ljk\" x=" + std::to_string(20 + (line * 53) % 500) + " y=" + std::to_string(top) +
+                         " size=" + std::to_string(size) + " font=\"" + faces[line % 4] + "\"";
+      if (line % 5 == 1) {
+        text += " clip=\"" + std::to_string(60 + line * 3) + "," + std::to_string(top - size / 2) + ",700," +
+                std::to_string(top + 4) + "\"";
+      } else if (line % 5 == 3) {
+        text += " clip=\"0," + std::to_string(top - size) + ",300," + std::to_string(top) + " 420," +
+                std::to_string(top - size / 3) + ",1600," + std::to_string(top + size) + "\"";
+      }
+      if (line % 3 == 0) text += " underline";
+      script += text + "\n";
+    }
+    script += "send-page\n";
+  }
+  script += "end-doc\n";
+  rasterpages::Geometry letter = {2550, 3300, 0, 0};
+  letter.resolution = 300;
+  std::vector<rasterpages::Page> pages;
+  std::string error;
+  ASSERT_TRUE(rasterpages::ReadPages(PrintWith(TRV_DRIVER_DATA_FILE, "scale=150", 3, script), letter, &pages, &error))
+      << error;
+  ASSERT_EQ(pages.size(), 2u);
+  const rasterpages::Page& first = pages[0];
+  const rasterpages::Page& second = pages[1];
+  ASSERT_GT(first.TotalInk(), 20000) << "the lines print";
+  ASSERT_EQ(first.TotalInk(), second.TotalInk());
+  long differing = 0;
+  int firstRow = -1;
+  for (int y = 0; y + 3 < first.Height(); ++y) {
+    for (int x = 0; x < first.Width(); ++x) {
+      if (first.Ink(x, y) != second.Ink(x, y + 3)) {
+        ++differing;
+        if (firstRow < 0) firstRow = y;
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0) << "first at row " << firstRow;
+}

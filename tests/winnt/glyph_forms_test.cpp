@@ -352,6 +352,38 @@ TEST(GlyphShape, RasterAtAnyPhaseIsTheOutlineSetThere) {
   }
 }
 
+// A raster that goes out to make room is made over for the next phase only when nothing else
+// holds it: one a string still draws from keeps what it drew, however many phases follow, and
+// one made over from an older phase (larger or smaller) holds nothing of it.
+TEST(GlyphShape, ARasterStillHeldIsNeverMadeOver) {
+  for (const double scale : {1.0, 0.5}) {
+    SCOPED_TRACE(scale);
+    Outline outline(scale);
+    std::unique_ptr<GlyphShape> shape = GlyphShape::Make(outline.path.path, scale, scale);
+    ASSERT_NE(shape, nullptr);
+    const auto expected = [&](int phaseX, int phaseY) {
+      GlyphRaster want;
+      EXPECT_TRUE(RasterOfFigures(shape->Figures(FIX(phaseX), FIX(phaseY), 0), &want));
+      return want;
+    };
+    const std::shared_ptr<const GlyphRaster> held = shape->Raster(3, 5, 0);
+    ASSERT_NE(held, nullptr);
+    const GlyphRaster copy = *held;
+    for (int phaseY = 0; phaseY < 16; phaseY += 5) {
+      for (int phaseX = 0; phaseX < 16; ++phaseX) {
+        SCOPED_TRACE(testing::Message() << phaseX << "," << phaseY);
+        const std::shared_ptr<const GlyphRaster> got = shape->Raster(phaseX, phaseY, 0);
+        ASSERT_NE(got, nullptr);
+        ASSERT_NE(got, held);
+        ExpectSameRaster(*got, expected(phaseX, phaseY));
+        if (testing::Test::HasFailure()) return;
+      }
+    }
+    ExpectSameRaster(*held, copy);
+    ExpectSameRaster(*held, expected(3, 5));
+  }
+}
+
 // A large glyph's passes are tens of kilobytes each: however many phases it meets, it keeps them
 // within a bound (the latest each way stays), and what it draws stays right.
 TEST(GlyphShape, KeepsALargeGlyphsPassesWithinABound) {
