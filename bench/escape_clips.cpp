@@ -2,8 +2,8 @@
 // the clip grows: a path of 100 to 100,000 points (a zigzag, a star, Bezier curves, a zigzag
 // reaching past the page's edges), GDI clips of 1 to 10,000 rectangles under a 1,000-point path,
 // 1 to 10,000 nested saves each with a clip, and 1 to 10,000 clips each set within the last
-// with a fill under each.  Every page fills a box and writes a line of text under the clip.
-// Counters: the CPU seconds of the page (page_s), the same page without the escapes' clip
+// with a fill under each, on a plain page and on one held for reverse order.  Every page fills a box and writes a line
+// of text under the clip. Counters: the CPU seconds of the page (page_s), the same page without the escapes' clip
 // (plain_s) and their ratio (vs_plain), the spooled bytes and the peak resident memory (peak_MB).
 // Each runs once (Iterations(1)): the machine may be shared, so compare the ratios and the
 // growth along each row, not the times.
@@ -23,7 +23,8 @@ constexpr const char* kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr int kWidth = 2450, kHeight = 3200;
 constexpr double kPi = 3.14159265358979323846;
 
-enum Kind { kZigzag, kStar, kCurves, kPastTheEdges, kGdiRectangles, kNestedSaves, kChainedClips };
+// kChainedHeld is kChainedClips on pages held before they print (reverse order).
+enum Kind { kZigzag, kStar, kCurves, kPastTheEdges, kGdiRectangles, kNestedSaves, kChainedClips, kChainedHeld };
 
 const char kSave[] = "escape code=4097 data=\"\\x00\\x00\"\n";
 const char kRestore[] = "escape code=4097 data=\"\\x01\\x00\"\n";
@@ -120,6 +121,7 @@ std::string Job(Kind kind, int n, bool plain) {
       for (int i = 0; i < n && !plain; ++i) s << kRestore;
       break;
     case kChainedClips:
+    case kChainedHeld:
       if (!plain) s << kSave;
       for (int i = 0; i < n; ++i) {
         const long inset = 100 + (i % 200);
@@ -143,6 +145,12 @@ jobplay::Host& PsHost() {
   return host;
 }
 
+std::vector<std::string> Settings(int mode, Kind kind) {
+  std::vector<std::string> settings = {"render-mode=" + std::to_string(mode), "resolution=300", "paper=Letter"};
+  if (kind == kChainedHeld) settings.push_back("reverse-order=1");
+  return settings;
+}
+
 // args: render mode, kind, size.
 void BM_EscapeClip(benchmark::State& state) {
   const int mode = int(state.range(0));
@@ -150,8 +158,7 @@ void BM_EscapeClip(benchmark::State& state) {
   const int n = int(state.range(2));
   jobplay::Host& host = PsHost();
   const std::vector<uint8_t> devMode =
-      jobplay::ChosenDevMode(host.Folder(), {"render-mode=" + std::to_string(mode), "resolution=300", "paper=Letter"},
-                             TRV_DRIVER_DATA_FILE_PS);
+      jobplay::ChosenDevMode(host.Folder(), Settings(mode, kind), TRV_DRIVER_DATA_FILE_PS);
   const std::vector<trvhost::ScriptCommand> job = jobplay::ReadJob(Job(kind, n, false));
   const std::vector<trvhost::ScriptCommand> plainJob = jobplay::ReadJob(Job(kind, n, true));
   if (!host.Ready() || devMode.empty() || job.empty() || plainJob.empty()) {
@@ -179,7 +186,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
     for (int kind : {kZigzag, kStar, kCurves, kPastTheEdges}) {
       for (int n : {100, 1000, 10000, 100000}) b->Args({mode, kind, n});
     }
-    for (int kind : {kGdiRectangles, kNestedSaves, kChainedClips}) {
+    for (int kind : {kGdiRectangles, kNestedSaves, kChainedClips, kChainedHeld}) {
       for (int n : {1, 100, 1000, 10000}) b->Args({mode, kind, n});
     }
   }

@@ -35,6 +35,9 @@ class GClipChain {
   }
   // The same links: the same clips, without looking at them.
   bool IsSameAs(const GClipChain& other) const { return head_ == other.head_; }
+  // What names the newest link while the list is held (null for an empty list): a store keeps
+  // each link once by it.
+  const void* LinkIdentity() const { return head_.get(); }
   // The clips oldest first.
   std::vector<GCountedHandle> OldestFirst() const {
     std::vector<GCountedHandle> clips(GetLength());
@@ -82,4 +85,37 @@ class GClipChain {
     GRect bounds{};
   };
   std::shared_ptr<const Link> head_;
+};
+
+// Where the file being saved or restored on this thread keeps the links of the lists its
+// drawings' clips share: a page held before it prints stores each link once, however many
+// drawings lie under it, and reads the lists back sharing their links again, so a printer that
+// keeps what it was sent still sends only what is new.  No keeper outside a page file's save or
+// restore: a clip then holds its whole list.
+class GClipLinkKeeper {
+ public:
+  // The keeper of the save or restore running on this thread, or null.
+  static GClipLinkKeeper* Current();
+  // Makes a keeper current for the scope's life (null: none).
+  class Scope {
+   public:
+    explicit Scope(GClipLinkKeeper* keeper);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    GClipLinkKeeper* outer_;
+  };
+
+  // Stores the links of `chain` not stored before and gives the number of its newest (0 for an
+  // empty list); false when the file cannot take them.
+  [[nodiscard]] virtual bool Keep(const GClipChain& chain, uint32_t& number) = 0;
+  // The list whose newest link is `number`, `length` links long, sharing the links read before;
+  // false for a link that is missing, damaged or of another length.
+  [[nodiscard]] virtual bool Find(uint32_t number, uint32_t length, GClipChain& chain) = 0;
+
+ protected:
+  GClipLinkKeeper() = default;
+  ~GClipLinkKeeper() = default;
 };

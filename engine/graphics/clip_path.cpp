@@ -165,25 +165,59 @@ bool GClipWithin::GetBounds(GRect& bounds) const {
   return known;
 }
 
+namespace {
+
+// Version 1 holds every outer clip; version 2, written into a page file that keeps the shared
+// lists' links once (GClipLinkKeeper), holds the drawing's own outer clips, then the shared
+// list's length and the number of its newest link.
+constexpr int32_t kWholeList = 1;
+constexpr int32_t kLinkedList = 2;
+
+thread_local GClipLinkKeeper* currentKeeper = nullptr;
+
+}  // namespace
+
+GClipLinkKeeper* GClipLinkKeeper::Current() { return currentKeeper; }
+
+GClipLinkKeeper::Scope::Scope(GClipLinkKeeper* keeper) : outer_(currentKeeper) { currentKeeper = keeper; }
+
+GClipLinkKeeper::Scope::~Scope() { currentKeeper = outer_; }
+
 RWspace GClipWithin::binaryStoreSize() const {
   RWspace size = GClipToPath::binaryStoreSize() + 8;
   for (const GCountedHandle& clip : outer_) size += rwStoreSize(clip.Get());
+  if (!shared_.IsEmpty() && GClipLinkKeeper::Current()) return size + 8;
   for (const GCountedHandle& clip : shared_.OldestFirst()) size += rwStoreSize(clip.Get());
   return size;
 }
 
 template <class Stream>
 void GClipWithin::SaveFields(Stream& stream) const {
-  stream << int32_t(1) << int32_t(GetOuterCount());
+  GClipLinkKeeper* keeper = shared_.IsEmpty() ? nullptr : GClipLinkKeeper::Current();
+  if (keeper) {
+    uint32_t newest = 0;
+    if (!keeper->Keep(shared_, newest)) {
+      rwMarkFailed(stream);
+      return;
+    }
+    stream << kLinkedList << int32_t(outer_.size());
+    for (const GCountedHandle& clip : outer_) rwSaveObject(stream, clip.Get());
+    stream << int32_t(shared_.GetLength()) << int32_t(newest);
+    return;
+  }
+  stream << kWholeList << int32_t(GetOuterCount());
   for (const GCountedHandle& clip : outer_) rwSaveObject(stream, clip.Get());
   for (const GCountedHandle& clip : shared_.OldestFirst()) rwSaveObject(stream, clip.Get());
 }
 
 // The outer clips are taken only once all of them were read, each new to this restore; a
-// damaged count reads no further than the data goes.
+// damaged count reads no further than the data goes.  A linked list is found through the page
+// file being read, and fails the restore anywhere else.
 template <class Stream>
 void GClipWithin::RestoreFields(Stream& stream) {
-  if (!ReadVersion(stream, 1)) return;
+  int32_t version = 0;
+  stream >> version;
+  if (version != kWholeList && version != kLinkedList) return;
   int32_t count = 0;
   stream >> count;
   if (rwFailed(stream)) return;
@@ -197,8 +231,20 @@ void GClipWithin::RestoreFields(Stream& stream) {
     if (!clip) return;
     read.emplace_back(clip);
   }
+  GClipChain shared;
+  if (version == kLinkedList) {
+    int32_t length = 0, newest = 0;
+    stream >> length >> newest;
+    if (rwFailed(stream)) return;
+    GClipLinkKeeper* keeper = GClipLinkKeeper::Current();
+    if (!keeper || length <= 0 || uint32_t(length) + uint32_t(count) > kMaxOuterClips ||
+        !keeper->Find(uint32_t(newest), uint32_t(length), shared)) {
+      rwMarkFailed(stream);
+      return;
+    }
+  }
   outer_ = std::move(read);
-  shared_ = GClipChain();
+  shared_ = std::move(shared);
 }
 
 void GClipWithin::saveGuts(RWvostream& stream) const {
@@ -218,5 +264,62 @@ void GClipWithin::restoreGuts(RWvistream& stream) {
 
 void GClipWithin::restoreGuts(RWFile& file) {
   GClipToPath::restoreGuts(file);
+  RestoreFields(file);
+}
+
+TRV_DEFINE_CLASS(GClipChainLink, MPersistentObject);
+
+GClipChainLink::GClipChainLink(GCountedHandle clip, uint32_t parent, uint32_t length)
+    : clip_(std::move(clip)), parent_(parent), length_(length) {}
+
+GClipChainLink::~GClipChainLink() = default;
+
+RWspace GClipChainLink::binaryStoreSize() const {
+  return MPersistentObject::binaryStoreSize() + 12 + rwStoreSize(clip_.Get());
+}
+
+template <class Stream>
+void GClipChainLink::SaveFields(Stream& stream) const {
+  stream << int32_t(1) << int32_t(length_) << int32_t(parent_);
+  rwSaveObject(stream, clip_.Get());
+}
+
+// A link holds a clip of its own; a link of no length, or one without its clip, is damaged.
+template <class Stream>
+void GClipChainLink::RestoreFields(Stream& stream) {
+  int32_t version = 0, length = 0, parent = 0;
+  stream >> version >> length >> parent;
+  if (rwFailed(stream)) return;
+  if (version != 1 || length <= 0) {
+    rwMarkFailed(stream);
+    return;
+  }
+  GClip* clip = RestoreOwnedAs<GClip>(stream);
+  if (!clip) {
+    rwMarkFailed(stream);
+    return;
+  }
+  clip_ = GCountedHandle(clip);
+  length_ = uint32_t(length);
+  parent_ = uint32_t(parent);
+}
+
+void GClipChainLink::saveGuts(RWvostream& stream) const {
+  MPersistentObject::saveGuts(stream);
+  SaveFields(stream);
+}
+
+void GClipChainLink::saveGuts(RWFile& file) const {
+  MPersistentObject::saveGuts(file);
+  SaveFields(file);
+}
+
+void GClipChainLink::restoreGuts(RWvistream& stream) {
+  MPersistentObject::restoreGuts(stream);
+  RestoreFields(stream);
+}
+
+void GClipChainLink::restoreGuts(RWFile& file) {
+  MPersistentObject::restoreGuts(file);
   RestoreFields(file);
 }

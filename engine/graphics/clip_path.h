@@ -8,6 +8,7 @@
 
 constexpr RWClassID GClipToPathId = 502;
 constexpr RWClassID GClipWithinId = 505;
+constexpr RWClassID GClipChainLinkId = 506;
 
 class GPathGraphic;
 
@@ -101,4 +102,37 @@ class GClipWithin : public GClipToPath {
 
   std::vector<GCountedHandle> outer_;
   GClipChain shared_;
+};
+
+// One link of a shared list of outer clips as a page file keeps it (GClipLinkKeeper): its
+// clip, the number of the link before it (0 for none) and the length of the list it ends.
+class GClipChainLink : public MPersistentObject {
+ public:
+  TRV_DECLARE_CLASS(GClipChainLink);
+  GClipChainLink() = default;
+  // Holds the clip (counted, not null).
+  GClipChainLink(GCountedHandle clip, uint32_t parent, uint32_t length);
+  GClipChainLink(const GClipChainLink& other) = default;
+  GClipChainLink& operator=(const GClipChainLink&) = delete;
+  ~GClipChainLink() override;
+
+  RWspace binaryStoreSize() const override;
+  void restoreGuts(RWvistream& stream) override;
+  void restoreGuts(RWFile& file) override;
+  void saveGuts(RWvostream& stream) const override;
+  void saveGuts(RWFile& file) const override;
+
+  const GCountedHandle& GetClip() const { return clip_; }
+  uint32_t GetParent() const { return parent_; }
+  uint32_t GetLength() const { return length_; }
+
+ private:
+  template <class Stream>
+  void SaveFields(Stream& stream) const;
+  template <class Stream>
+  void RestoreFields(Stream& stream);
+
+  GCountedHandle clip_;
+  uint32_t parent_ = 0;
+  uint32_t length_ = 0;
 };

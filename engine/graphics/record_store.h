@@ -11,6 +11,7 @@
 #pragma once
 
 #include "engine/core/persistent.h"
+#include "engine/graphics/clip_chain.h"
 #include "engine/graphics/record.h"
 #include "os/kit/rwbtreeondisk.h"
 
@@ -93,6 +94,10 @@ class MPersistentCompositeOnDiskImp : public MPersistentObject {
 
  private:
   class WalkGuard;
+  // The links of the shared clip lists the page's drawings hold, each kept once in the file.
+  class ClipLinks;
+  friend class ClipLinks;
+  GClipLinkKeeper* clipLinks();
   bool usable() const;
   void openFile();
   void closeFile();
@@ -135,6 +140,8 @@ class MPersistentCompositeOnDiskImp : public MPersistentObject {
   std::unique_ptr<RWFile> reader_;
   bool saveBufferInUse_ = false;
   bool readBufferInUse_ = false;
+  // Made at the first save or restore; shared_ptr, as the class is complete only in the source.
+  std::shared_ptr<ClipLinks> clipLinks_;
 };
 
 class MPersistentCompositeOnDisk : public MPersistentObject {

@@ -5,6 +5,8 @@
 #include "engine/core/class_ids.h"
 #include "engine/core/page_command.h"
 #include "engine/graphics/bitmap_held_rows.h"
+#include "engine/graphics/clip_chain.h"
+#include "engine/graphics/clip_path.h"
 #include "engine/graphics/held_pictures.h"
 #include "engine/graphics/item_checksum.h"
 #include "engine/graphics/record_iterator.h"
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 
 TRV_DEFINE_CLASS(MPersistentCompositeOnDiskImp, MPersistentObject);
 
@@ -469,8 +472,9 @@ void MPersistentCompositeOnDiskImp::openFile() {
     fail();
     return;
   }
-  // A file without items (new, found empty, or erased) has no index yet.
+  // A file without items (new, found empty, or erased) has no index yet, nor links.
   bool fresh = file_->start() == RWNIL;
+  if (fresh) clipLinks_.reset();
   tree_.reset(new RWBTreeOnDisk(*file_, kCacheBlocks));
   if (tree_->Error()) {
     fail();
@@ -550,6 +554,94 @@ using BufferUse = OutermostUse;
 
 }  // namespace
 
+// A shared list's links go into the file as items of their own, under "L" and the link's number
+// in hexadecimal (never a record's key, which has hexadecimal digits alone), each written once
+// however many drawings hold it, and read once however many drawings name it.  A link's number
+// is the file's and holds only while the file lasts; the list it ends is one link longer than
+// its parent's, so a walk of a damaged file's links ends within the length the drawing gave.
+class MPersistentCompositeOnDiskImp::ClipLinks : public GClipLinkKeeper {
+ public:
+  explicit ClipLinks(MPersistentCompositeOnDiskImp& store) : store_(store) {}
+
+  bool Keep(const GClipChain& chain, uint32_t& number) override {
+    std::vector<GClipChain> fresh;
+    uint32_t parent = 0;
+    for (GClipChain at = chain; !at.IsEmpty(); at = at.Parent()) {
+      const auto known = saved_.find(at.LinkIdentity());
+      if (known != saved_.end()) {
+        parent = known->second.first;
+        break;
+      }
+      fresh.push_back(at);
+    }
+    for (auto link = fresh.rbegin(); link != fresh.rend(); ++link) {
+      const uint32_t own = nextNumber();
+      if (own == 0) return false;
+      const GClipChainLink stored(*link->Newest(), parent, uint32_t(link->GetLength()));
+      if (!store_.writeObject(stored, key(own).c_str())) return false;
+      remember(own, *link);
+      parent = own;
+    }
+    number = parent;
+    return true;
+  }
+
+  bool Find(uint32_t number, uint32_t length, GClipChain& chain) override {
+    std::vector<GCountedHandle> clips;  // newest first
+    std::vector<uint32_t> numbers;
+    GClipChain base;
+    uint32_t at = number;
+    for (uint32_t expected = length; expected != 0; --expected) {
+      const auto known = restored_.find(at);
+      if (known != restored_.end()) {
+        if (known->second.GetLength() != expected) return false;
+        base = known->second;
+        at = 0;
+        break;
+      }
+      if (at == 0) return false;
+      std::unique_ptr<MPersistentObject> object(store_.readObject(key(at).c_str(), false));
+      const auto* link = DynCast<GClipChainLink>(object.get());
+      if (!link || link->GetLength() != expected) return false;
+      clips.push_back(link->GetClip());
+      numbers.push_back(at);
+      at = link->GetParent();
+    }
+    if (at != 0) return false;
+    for (size_t i = clips.size(); i-- > 0;) {
+      base = base.With(clips[i]);
+      remember(numbers[i], base);
+    }
+    chain = base;
+    return true;
+  }
+
+ private:
+  static std::string key(uint32_t number) { return "L" + std::string(GRecordKey(number).c_str()); }
+  // A number no item of the file has yet; 0 when none is left.
+  uint32_t nextNumber() {
+    RWoffset ignored = RWNIL;
+    while (next_ != 0 && store_.tree_->findValue(key(next_).c_str(), ignored)) ++next_;
+    return next_ == 0 ? 0 : next_++;
+  }
+  void remember(uint32_t number, const GClipChain& list) {
+    saved_[list.LinkIdentity()] = {number, list};
+    restored_[number] = list;
+  }
+
+  MPersistentCompositeOnDiskImp& store_;
+  // The lists kept by their newest link (held, so that no other link takes its address), and
+  // by number.
+  std::unordered_map<const void*, std::pair<uint32_t, GClipChain>> saved_;
+  std::unordered_map<uint32_t, GClipChain> restored_;
+  uint32_t next_ = 1;
+};
+
+GClipLinkKeeper* MPersistentCompositeOnDiskImp::clipLinks() {
+  if (!clipLinks_) clipLinks_ = std::make_shared<ClipLinks>(*this);
+  return clipLinks_.get();
+}
+
 bool MPersistentCompositeOnDiskImp::writeObject(const MPersistentObject& object, const char* key) {
   BufferUse use(saveBufferInUse_);
   std::unique_ptr<RWFile> ownBuffer;
@@ -562,6 +654,7 @@ bool MPersistentCompositeOnDiskImp::writeObject(const MPersistentObject& object,
   {
     // A page's pictures are kept once for all the folder's page files.
     GHeldPictures::Scope pictures(directory_);
+    GClipLinkKeeper::Scope links(clipLinks());
     rwSaveObject(buffer, &object);
   }
   const std::string& plain = buffer.Bytes();
@@ -618,6 +711,7 @@ MPersistentObject* MPersistentCompositeOnDiskImp::readObject(const char* key, bo
       reader = reader_.get();
     }
     GHeldPictures::Scope pictures(directory_);
+    GClipLinkKeeper::Scope links(clipLinks());
     object = reader ? RestoreObjectAs<MPersistentObject>(*reader) : nullptr;
   }
   if (use.Outermost() && bytes.capacity() > kLargestKeptBuffer) std::string().swap(bytes);

@@ -209,9 +209,17 @@ void GPostScript::CloseClipLevel() {
 
 namespace {
 
+// The same path, or an equal one: a page held before it prints reads each drawing's clip and
+// each shared link back as objects of their own, so the path a drawing was clipped to and the
+// link that later holds it are no longer one object.
+bool IsSamePath(const GPathGraphic* mine, const GCountedHandle& kept) {
+  const auto* theirs = static_cast<const GPathGraphic*>(kept.Get());
+  return mine == theirs || (mine && theirs && mine->IsEqualTo(theirs));
+}
+
 bool IsKeptLayer(const GClip* clip, const GCountedHandle& path, int32_t region, int32_t rule) {
   const auto* pathClip = DynCast<GClipToPath>(clip);
-  return pathClip && pathClip->GetPath() && pathClip->GetPath() == path.Get() && clip->GetClipRegion() == region &&
+  return pathClip && pathClip->GetPath() && IsSamePath(pathClip->GetPath(), path) && clip->GetClipRegion() == region &&
          clip->GetFillRule() == rule;
 }
 
@@ -227,7 +235,7 @@ bool IsKeptLayer(const GClip* clip, const GCountedHandle& path, int32_t region, 
 GStatus GPostScript::SetClipWithin(GClipWithin* attribute) {
   const GClipChain& shared = attribute->GetSharedOuter();
   const KeptClipLayer own{GCountedHandle(attribute->GetPath()), attribute->GetClipRegion(), attribute->GetFillRule()};
-  const bool samePath = own.path.Get() == keptClipPath_.path.Get() && own.region == keptClipPath_.region &&
+  const bool samePath = IsSamePath(attribute->GetPath(), keptClipPath_.path) && own.region == keptClipPath_.region &&
                         own.rule == keptClipPath_.rule;
   if (clipLevelOpen_ && clipLayersKept_ && samePath && shared.IsSameAs(keptClipChain_) &&
       clipsInLevel_.size() == attribute->GetOwnOuterCount()) {

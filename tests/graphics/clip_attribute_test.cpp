@@ -434,4 +434,105 @@ TEST(ClipStream, ANestedClipComesBackWithEveryOuterClip) {
   }
 }
 
+// A page file's keeper of shared links, standing in for the store: it gives one number to the
+// list it keeps and finds that list again only by that number and its length.
+class OneListKeeper : public GClipLinkKeeper {
+ public:
+  bool Keep(const GClipChain& chain, uint32_t& number) override {
+    kept = chain;
+    number = 7;
+    return true;
+  }
+  bool Find(uint32_t number, uint32_t length, GClipChain& chain) override {
+    ++finds;
+    if (number != 7 || length != kept.GetLength()) return false;
+    chain = kept;
+    return true;
+  }
+  GClipChain kept;
+  int finds = 0;
+};
+
+GClipChain ListOf(int length) {
+  GClipChain chain;
+  for (int i = 0; i < length; ++i) {
+    chain = chain.With(GCountedHandle(new GClipToPath(PathAround(GRect{int16_t(i), 0, 90, 90}), 0, 0)));
+  }
+  return chain;
+}
+
+// A nested clip without a path of its own, saved in the linked form: no own outer clips, a
+// shared list `length` long whose newest link is `number`.
+Bytes LinkedClipRecord(int32_t count, int32_t length, int32_t number) {
+  Bytes b = roundtrip::ObjectStart(GClipWithinId, 177, 4);
+  for (uint32_t v : {1u, 1u, 1u}) Put32(b, v);  // attribute version, changed, graphic attribute version
+  for (uint32_t v : {1u, 1u, 0u}) Put32(b, v);  // clip version, fill rule (winding), region (inside)
+  Put32(b, 1);                                  // path clip version
+  b.push_back('@');                             // no path
+  Put32(b, 0);
+  Put32(b, 2);  // the linked form
+  Put32(b, uint32_t(count));
+  Put32(b, uint32_t(length));
+  Put32(b, uint32_t(number));
+  b.push_back('}');
+  return b;
+}
+
+TEST(ClipStream, APageFileKeepsASharedListByItsNewestLink) {
+  OneListKeeper keeper;
+  GClipWithin clip(nullptr, kClipInside, kClipFillWinding, {}, ListOf(3), 177);
+  clip.SetSerial(4);
+  Bytes bytes;
+  {
+    GClipLinkKeeper::Scope scope(&keeper);
+    bytes = roundtrip::SaveBinary(&clip);
+  }
+  EXPECT_EQ(bytes, LinkedClipRecord(0, 3, 7));
+  EXPECT_TRUE(keeper.kept.IsSameAs(clip.GetSharedOuter()));
+  {
+    GClipLinkKeeper::Scope scope(&keeper);
+    bool failed = true;
+    auto back = roundtrip::RestoreBinary<GClipWithin>(bytes, &failed);
+    EXPECT_FALSE(failed);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->GetSharedOuter().IsSameAs(clip.GetSharedOuter()));
+    EXPECT_TRUE(back->IsEqualTo(&clip));
+  }
+  // Anywhere but in a page file the list is saved whole, as before.
+  bool failed = true;
+  auto whole = roundtrip::RestoreBinary<GClipWithin>(roundtrip::SaveBinary(&clip), &failed);
+  EXPECT_FALSE(failed);
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->GetOwnOuterCount(), 3u);
+  EXPECT_TRUE(whole->IsEqualTo(&clip));
+}
+
+TEST(ClipStream, ALinkedListThatCannotBeFoundFailsTheRestore) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    bool inPageFile;
+    bool asksTheFile;
+  };
+  const Case cases[] = {
+      {"outside a page file", LinkedClipRecord(0, 3, 7), false, false},
+      {"a number the file has not", LinkedClipRecord(0, 3, 8), true, true},
+      {"another length", LinkedClipRecord(0, 2, 7), true, true},
+      {"no length", LinkedClipRecord(0, 0, 7), true, false},
+      {"a negative length", LinkedClipRecord(0, -3, 7), true, false},
+      {"a huge length", LinkedClipRecord(0, int32_t(GClipWithin::kMaxOuterClips) + 1, 7), true, false},
+      {"a count past the data", LinkedClipRecord(2, 3, 7), true, false},
+  };
+  for (const Case& c : cases) {
+    OneListKeeper keeper;
+    keeper.kept = ListOf(3);
+    GClipLinkKeeper::Scope scope(c.inPageFile ? &keeper : nullptr);
+    bool failed = false;
+    auto back = roundtrip::RestoreBinary<GClipWithin>(c.bytes, &failed);
+    EXPECT_TRUE(failed) << c.name;
+    EXPECT_FALSE(back) << c.name;
+    EXPECT_EQ(keeper.finds, c.asksTheFile ? 1 : 0) << c.name;
+  }
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include "engine/core/pass_through.h"
 #include "engine/core/string_attribute.h"
 #include "engine/core/value_attribute.h"
+#include "engine/graphics/clip_path.h"
 #include "engine/graphics/graphic_composite.h"
 #include "engine/graphics/path_graphic.h"
 #include "engine/graphics/polygon_graphic.h"
@@ -891,6 +892,114 @@ TEST(RecordStore, AReplacedObjectIsFreedUnread) {
   }
   EXPECT_EQ(keysInFile(path), 4u);  // three objects and the index
   EXPECT_EQ(keysInIndex(path), (std::vector<int32_t>{0x1111, 7, 0x2222}));
+}
+
+// Clips set one within another with a drawing under each, as an application's escapes make
+// them: clip i is path i within the list of clips 0 to i-1, which clip i+1's list shares.
+std::vector<GCountedHandle> chainedClips(int count) {
+  std::vector<GCountedHandle> clips;
+  GClipChain chain;
+  for (int i = 0; i < count; ++i) {
+    GPathGraphic* path = new GPathGraphic;
+    path->AddChild(rectangle(static_cast<int16_t>(i)));
+    clips.emplace_back(new GClipWithin(path, 0, 0, {}, chain, 300 + i));
+    chain = chain.With(GCountedHandle(new GClipToPath(path, 0, 0)));
+  }
+  return clips;
+}
+
+// Page files with the clips and a drawing under each, the clips read back: each link is kept
+// once in the file, and the lists come back sharing their links as they were made.
+TEST(RecordStore, ChainedClipsKeepEachSharedLinkOnce) {
+  TempDir dir;
+  const int kClips = 6;
+  const std::vector<GCountedHandle> clips = chainedClips(kClips);
+  const std::string path = dir.File("page");
+  {
+    MPersistentCompositeOnDisk store(path, 0, 0);
+    for (int i = 0; i < kClips; ++i) {
+      store.AppendHandle(clips[size_t(i)]);
+      store.AppendHandle(held(rectangle(static_cast<int16_t>(i), 400 + i)));
+    }
+    // Read in the store that wrote them, the lists are the ones written.
+    GCountedHandle last = store.HandleIfKey(300 + kClips - 1);
+    ASSERT_FALSE(last.IsNull());
+    const auto* within = DynCast<GClipWithin>(last.Get());
+    ASSERT_TRUE(within);
+    EXPECT_TRUE(within->GetSharedOuter().IsSameAs(static_cast<GClipWithin*>(clips.back().Get())->GetSharedOuter()));
+  }
+  // The clips and drawings, one link for each clip but the last, and the index.
+  EXPECT_EQ(keysInFile(path), uint32_t(2 * kClips + (kClips - 1) + 1));
+  MPersistentCompositeOnDisk store(path, 0, 0);
+  std::vector<GCountedHandle> back;
+  for (int i = 0; i < kClips; ++i) {
+    back.push_back(store.HandleIfKey(300 + i));
+    ASSERT_FALSE(back.back().IsNull()) << i;
+    EXPECT_TRUE(back.back()->IsEqualTo(clips[size_t(i)].Get())) << i;
+    const GClipChain& list = static_cast<GClipWithin*>(back.back().Get())->GetSharedOuter();
+    EXPECT_EQ(list.GetLength(), size_t(i)) << i;
+    if (i > 1) {
+      EXPECT_TRUE(list.Parent().IsSameAs(static_cast<GClipWithin*>(back[size_t(i - 1)].Get())->GetSharedOuter())) << i;
+    }
+  }
+  EXPECT_EQ(store.HasFailed(), 0);
+}
+
+// A page file whose links were tampered with: the clip naming them fails the store, never
+// reads past what the file holds nor walks a loop.
+TEST(RecordStore, DamagedClipLinksFailTheStore) {
+  struct Case {
+    const char* name;
+    // Puts the damage into the closed file's B-tree and items.
+    std::function<void(RWFileManager&, RWBTreeOnDisk&)> damage;
+  };
+  // A link item in its stored form: the link's fields as a kit file holds them.
+  const auto putLink = [](RWFileManager& file, RWBTreeOnDisk& tree, const char* key, uint32_t length, uint32_t parent) {
+    Bytes b;
+    put32(b, 0x8888);
+    put16(b, GClipChainLinkId);
+    for (uint32_t v : {1u, 0u, 0u}) put32(b, v);  // root version, key, serial
+    for (uint32_t v : {1u, length, parent}) put32(b, v);
+    put16(b, 0xFFFF);  // no clip
+    put32(b, 0);
+    const std::string stored = FrameStoredItem(std::string(b.begin(), b.end()));
+    RWoffset old = RWNIL;
+    if (tree.findValue(key, old)) {
+      ASSERT_TRUE(tree.remove(key));
+    }
+    const RWoffset at = file.allocate(static_cast<RWspace>(stored.size()));
+    ASSERT_NE(at, RWNIL);
+    ASSERT_TRUE(file.SeekTo(at) && file.Write(stored.data(), stored.size()));
+    ASSERT_TRUE(tree.insertKeyAndValue(key, at));
+  };
+  const Case cases[] = {
+      {"a missing link", [](RWFileManager&, RWBTreeOnDisk& tree) { ASSERT_TRUE(tree.remove("L1")); }},
+      {"a link that is its own parent",
+       [&](RWFileManager& file, RWBTreeOnDisk& tree) { putLink(file, tree, "L2", 2, 2); }},
+      {"a loop of two links", [&](RWFileManager& file, RWBTreeOnDisk& tree) { putLink(file, tree, "L1", 1, 2); }},
+      {"a link of a huge length",
+       [&](RWFileManager& file, RWBTreeOnDisk& tree) { putLink(file, tree, "L2", 0x7FFFFFFF, 1); }},
+      {"a link without its clip", [&](RWFileManager& file, RWBTreeOnDisk& tree) { putLink(file, tree, "L1", 1, 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.File("page");
+    {
+      MPersistentCompositeOnDisk store(path, 0, 0);
+      for (const GCountedHandle& clip : chainedClips(3)) store.AppendHandle(clip);
+    }
+    {
+      RWFileManager file(path.c_str());
+      RWBTreeOnDisk tree(file);
+      c.damage(file, tree);
+      ASSERT_FALSE(tree.Error());
+    }
+    MPersistentCompositeOnDisk store(path, 0, 0);
+    EXPECT_FALSE(store.HandleIfKey(300).IsNull());
+    EXPECT_TRUE(store.HandleIfKey(302).IsNull());
+    EXPECT_NE(store.HasFailed(), 0);
+  }
 }
 
 }  // namespace

@@ -560,7 +560,37 @@ TEST_P(EscapeClipChainTest, ChainedClipsPrintAsTheRasterPageAndGoOutOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, EscapeClipChainTest,
                          ::testing::Values(Layout{"plain", {}, TRV_DRIVER_DATA_FILE_PS},
-                                           Layout{"scale_50", {"scale=50"}, TRV_DRIVER_DATA_FILE_PS_COLOUR}),
+                                           Layout{"scale_50", {"scale=50"}, TRV_DRIVER_DATA_FILE_PS_COLOUR},
+                                           Layout{"reverse_order", {"reverse-order=1"}, TRV_DRIVER_DATA_FILE_PS}),
                          [](const testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
+
+// A page held for reverse order keeps each chained clip once and plays the chain back as it
+// grew: mode 1's output grows by the same bytes for each further hundred clips (a fill under
+// each), where sending the whole chain again under every drawing grew it by more each time.
+class EscapeClipHeldChainTest : public EscapeClipPagesTest {
+ protected:
+  size_t PrintedBytes(int clips) {
+    std::string job = "start-doc name=\"Held chain\"\nstart-page\n" + std::string(kSave);
+    for (int i = 0; i < clips; ++i) {
+      const int inset = 100 + i % 200;
+      job += ClipPath(Box(inset, inset + i % 7, kPrintableWidth - inset, kPrintableHeight - inset), kInclusive);
+      job += "path " + Box(200, 200 + i, 1200, 1200 + i) + " close fill=0x404040\n";
+    }
+    job += std::string(kRestore) + "send-page\nend-doc\n";
+    settingsData_ = TRV_DRIVER_DATA_FILE_PS;
+    const ProgramRun run = Print(ChosenDevMode({"render-mode=1", "resolution=300", "paper=Letter", "reverse-order=1"}),
+                                 job, TRV_DRIVER_DATA_FILE_PS);
+    EXPECT_EQ(run.status, 0) << run.stderrText;
+    return run.output.size();
+  }
+};
+
+TEST_F(EscapeClipHeldChainTest, AHeldPageSendsEachChainedClipOnce) {
+  const size_t first = PrintedBytes(100), second = PrintedBytes(200), third = PrintedBytes(300);
+  ASSERT_GT(second, first);
+  ASSERT_GT(third, second);
+  // Linear: the two steps alike (the whole chain under each fill made the second 1.7 times the first).
+  EXPECT_LE(double(third - second), 1.2 * double(second - first)) << first << " " << second << " " << third;
+}
 
 }  // namespace escapeclips
