@@ -61,16 +61,7 @@ class GClipChain {
       if (bounded) bounds = parent->bounds;
       const auto* own = DynCast<GClip>(clip.Get());
       GRect b;
-      if (own && own->GetClipRegion() != kClipOutside && own->GetBounds(b)) {
-        if (bounded) {
-          GRect both;
-          IntersectRectangles(bounds, both, b);
-          bounds = both;
-        } else {
-          bounds = b;
-          bounded = true;
-        }
-      }
+      if (own && own->GetClipRegion() != kClipOutside && own->GetBounds(b)) NarrowBounds(bounds, bounded, b);
     }
     // A long list is let go one link at a time: a recursive release of 100,000 links would run
     // off the stack.

@@ -144,16 +144,7 @@ bool GClipWithin::IsEqualTo(const MPersistentObject* other) const {
 
 bool GClipWithin::GetBounds(GRect& bounds) const {
   bool known = GClipToPath::GetBounds(bounds) && GetClipRegion() != kClipOutside;
-  const auto within = [&bounds, &known](const GRect& b) {
-    if (known) {
-      GRect both;
-      IntersectRectangles(bounds, both, b);
-      bounds = both;
-    } else {
-      bounds = b;
-      known = true;
-    }
-  };
+  const auto within = [&bounds, &known](const GRect& b) { NarrowBounds(bounds, known, b); };
   for (size_t i = 0; i < outer_.size(); ++i) {
     const GClip* clip = GetOwnOuter(i);
     GRect b;

@@ -559,7 +559,7 @@ using BufferUse = OutermostUse;
 // however many drawings hold it, and read once however many drawings name it.  A link's number
 // is the file's and holds only while the file lasts; the list it ends is one link longer than
 // its parent's, so a walk of a damaged file's links ends within the length the drawing gave.
-class MPersistentCompositeOnDiskImp::ClipLinks : public GClipLinkKeeper {
+class MPersistentCompositeOnDiskImp::ClipLinks final : public GClipLinkKeeper {
  public:
   explicit ClipLinks(MPersistentCompositeOnDiskImp& store) : store_(store) {}
 

@@ -15,6 +15,17 @@ inline int32_t RectHeight(const GRect& r) { return int32_t(r.bottom) - r.top; }
 
 // The common part of a and b, or all four zero when they do not overlap.
 void IntersectRectangles(const GRect& a, GRect& out, const GRect& b);
+// Bounds narrowed clip by clip: `b` cuts `bounds` when they are known, or becomes them.
+inline void NarrowBounds(GRect& bounds, bool& known, const GRect& b) {
+  if (known) {
+    GRect both;
+    IntersectRectangles(bounds, both, b);
+    bounds = both;
+  } else {
+    bounds = b;
+    known = true;
+  }
+}
 // The smallest rectangle holding every one of `rectangles`; false for an empty list, which
 // bounds nothing.
 bool BoundsOfRectangles(const std::vector<GRect>& rectangles, GRect& bounds);
