@@ -201,22 +201,35 @@ class EscapeClipPagesTest : public ChosenJobTest, public ::testing::WithParamInt
     for (const ghostscript::Page& page : rendered.pages) sheets.push_back(SheetInkOf(page));
     return sheets;
   }
+
+  // The job printed in modes 1, 2 and 3 into `modes`, modes 1 and 2 held to mode 3 sheet by
+  // sheet within `most` pixels: edges of text and of slanted cuts may fall a pixel apart; a
+  // drawing let out of a clip differs by thousands.  `sheets` is how many mode 3 must print
+  // (0: any but none).
+  void PrintInEveryMode(const Layout& layout, const std::string& job, int most,
+                        std::vector<std::vector<SheetInk>>* modes, size_t sheets = 0) {
+    for (int mode : {1, 2, 3}) modes->push_back(Sheets(layout.data, mode, layout.choices, job));
+    const std::vector<SheetInk>& raster = (*modes)[2];
+    if (sheets > 0) {
+      ASSERT_EQ(raster.size(), sheets);
+    } else {
+      ASSERT_FALSE(raster.empty());
+    }
+    for (int mode : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode);
+      const std::vector<SheetInk>& printed = (*modes)[size_t(mode - 1)];
+      ASSERT_EQ(printed.size(), raster.size());
+      for (size_t sheet = 0; sheet < raster.size(); ++sheet) {
+        EXPECT_LE(InkDifferences(printed[sheet], raster[sheet]), most) << "sheet " << sheet + 1;
+      }
+    }
+  }
 };
 
 TEST_P(EscapeClipPagesTest, EveryModePrintsThePageAsTheRasterPage) {
   const Layout& layout = GetParam();
   std::vector<std::vector<SheetInk>> modes;
-  for (int mode : {1, 2, 3}) modes.push_back(Sheets(layout.data, mode, layout.choices));
-  ASSERT_FALSE(modes[2].empty());
-  for (int mode : {1, 2}) {
-    SCOPED_TRACE(testing::Message() << "mode " << mode);
-    ASSERT_EQ(modes[size_t(mode - 1)].size(), modes[2].size());
-    for (size_t sheet = 0; sheet < modes[2].size(); ++sheet) {
-      // Edges of text and of slanted cuts may fall a pixel apart; a drawing let out of a clip
-      // differs by thousands.
-      EXPECT_LE(InkDifferences(modes[size_t(mode - 1)][sheet], modes[2][sheet]), 800) << "sheet " << sheet + 1;
-    }
-  }
+  ASSERT_NO_FATAL_FAILURE(PrintInEveryMode(layout, TableJob(), 800, &modes));
   if (layout.choices.empty()) {
     // The plain page's mode 3, worked out by hand: probes in the fill column (job pixels from the
     // printable area's corner, read at the rendered resolution).
@@ -329,15 +342,7 @@ class EscapeClipsWithinClipsTest : public EscapeClipPagesTest {};
 TEST_P(EscapeClipsWithinClipsTest, EveryModePrintsThePageAsTheRasterPage) {
   const Layout& layout = GetParam();
   std::vector<std::vector<SheetInk>> modes;
-  for (int mode : {1, 2, 3}) modes.push_back(Sheets(layout.data, mode, layout.choices, StripsAndChainsJob()));
-  ASSERT_FALSE(modes[2].empty());
-  for (int mode : {1, 2}) {
-    SCOPED_TRACE(testing::Message() << "mode " << mode);
-    ASSERT_EQ(modes[size_t(mode - 1)].size(), modes[2].size());
-    for (size_t sheet = 0; sheet < modes[2].size(); ++sheet) {
-      EXPECT_LE(InkDifferences(modes[size_t(mode - 1)][sheet], modes[2][sheet]), 800) << "sheet " << sheet + 1;
-    }
-  }
+  ASSERT_NO_FATAL_FAILURE(PrintInEveryMode(layout, StripsAndChainsJob(), 800, &modes));
   if (!layout.choices.empty()) return;
   // Nothing of any drawing within the exclusive path's inside, over the strips and the gaps
   // between them, in any mode: where a clip cut to the strips left slivers along their edges.
@@ -453,12 +458,7 @@ class EscapeClipPentagramTest : public EscapeClipPagesTest {};
 TEST_P(EscapeClipPentagramTest, EveryModeLeavesOutTheSamePartsOfTheStar) {
   const Layout& layout = GetParam();
   std::vector<std::vector<SheetInk>> modes;
-  for (int mode : {1, 2, 3}) modes.push_back(Sheets(layout.data, mode, layout.choices, PentagramJob()));
-  ASSERT_EQ(modes[2].size(), 1u);
-  for (int mode : {1, 2}) {
-    ASSERT_EQ(modes[size_t(mode - 1)].size(), 1u);
-    EXPECT_LE(InkDifferences(modes[size_t(mode - 1)][0], modes[2][0]), 200) << "mode " << mode;
-  }
+  ASSERT_NO_FATAL_FAILURE(PrintInEveryMode(layout, PentagramJob(), 200, &modes, 1));
   if (!layout.choices.empty()) return;
   // The star about (1225, 1000), its points 800 away; the inner pentagon reaches about 300 from
   // the centre.
@@ -532,12 +532,7 @@ TEST_P(EscapeClipChainTest, ChainedClipsPrintAsTheRasterPageAndGoOutOnce) {
   // A clip each, and a cut of GDI's within it for each drawing: well under the chain's square.
   EXPECT_LE(clips, size_t(3 * kChained)) << "clips sent";
   std::vector<std::vector<SheetInk>> modes;
-  for (int mode : {1, 2, 3}) modes.push_back(Sheets(layout.data, mode, layout.choices, ChainedClipsJob()));
-  ASSERT_EQ(modes[2].size(), 1u);
-  for (int mode : {1, 2}) {
-    ASSERT_EQ(modes[size_t(mode - 1)].size(), 1u);
-    EXPECT_LE(InkDifferences(modes[size_t(mode - 1)][0], modes[2][0]), 400) << "mode " << mode;
-  }
+  ASSERT_NO_FATAL_FAILURE(PrintInEveryMode(layout, ChainedClipsJob(), 400, &modes, 1));
   if (!layout.choices.empty()) return;
   // The plain page's mode 3, worked out by hand on some bars.
   const SheetInk& page = modes[2][0];
